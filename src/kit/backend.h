@@ -1,0 +1,51 @@
+#pragma once
+// The platform backend in force: everything the system asks of the machine goes through it.
+// The qt backend talks to the real machine; the test backend runs on a virtual clock with
+// simulated screens and recorded side effects.
+
+#include "kit/clock.h"
+#include "kit/command_runner.h"
+#include "kit/executor.h"
+#include "kit/main_bundle.h"
+#include "kit/main_queue.h"
+#include "kit/notification_center.h"
+#include "kit/paths.h"
+#include "kit/screens.h"
+#include "kit/system_info.h"
+#include "kit/user_defaults.h"
+
+namespace kit {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual Clock& clock() = 0;
+  virtual MainQueue& mainQueue() = 0;
+  virtual Executor& executor() = 0;
+  virtual CommandRunner& commandRunner() = 0;
+  virtual Screens& screens() = 0;
+  virtual const Paths& paths() const = 0;
+  virtual SystemInfo systemInfo() const = 0;
+  virtual const MainBundle& mainBundle() const = 0;
+  virtual NotificationCenter& notificationCenter() = 0;
+  // The program's own user-defaults domain.
+  virtual UserDefaults& standardUserDefaults() = 0;
+  // Another domain (e.g. a helper's or the Dock's stand-in), created on first use.
+  virtual UserDefaults& userDefaults(const QString& domain) = 0;
+};
+
+// The backend in force. Aborts when none was installed: the composition root or the test
+// fixture must install one first.
+Backend& backend();
+bool hasBackend();
+// Installs `b` (not owned); returns the previous one.
+Backend* installBackend(Backend* b);
+
+// Shorthands.
+inline Clock& clock() { return backend().clock(); }
+inline MainQueue& mainQueue() { return backend().mainQueue(); }
+inline const Paths& paths() { return backend().paths(); }
+inline NotificationCenter& notificationCenter() { return backend().notificationCenter(); }
+inline UserDefaults& standardUserDefaults() { return backend().standardUserDefaults(); }
+
+}  // namespace kit

@@ -1,0 +1,120 @@
+#include "kit/dispatch_queue.h"
+
+#include "kit/backend.h"
+
+#include <QSemaphore>
+#include <deque>
+#include <mutex>
+
+namespace kit {
+namespace {
+thread_local const QString* tCurrentLabel = nullptr;
+}
+
+struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State> {
+  struct Task {
+    std::function<void()> work;
+    bool barrier = false;
+  };
+
+  QString label;
+  Kind kind = Kind::Serial;
+  QualityOfService qos = QualityOfService::Default;
+
+  std::mutex mutex;
+  std::deque<Task> tasks;
+  int running = 0;
+  bool exclusiveRunning = false;
+
+  void submit(std::function<void()> work, bool barrier) {
+    {
+      std::lock_guard lock(mutex);
+      tasks.push_back(Task{std::move(work), barrier});
+    }
+    pump();
+  }
+
+  void pump() {
+    std::unique_lock lock(mutex);
+    while (!tasks.empty()) {
+      const Task& front = tasks.front();
+      const bool exclusive = kind == Kind::Serial || front.barrier;
+      const bool canStart = exclusive ? running == 0 : !exclusiveRunning;
+      if (!canStart) break;
+      Task task = std::move(tasks.front());
+      tasks.pop_front();
+      ++running;
+      if (exclusive) exclusiveRunning = true;
+      lock.unlock();
+      auto self = shared_from_this();
+      backend().executor().run([self, work = std::move(task.work), exclusive] {
+        const QString* previous = tCurrentLabel;
+        tCurrentLabel = &self->label;
+        work();
+        tCurrentLabel = previous;
+        self->finished(exclusive);
+      });
+      lock.lock();
+    }
+  }
+
+  void finished(bool exclusive) {
+    {
+      std::lock_guard lock(mutex);
+      --running;
+      if (exclusive) exclusiveRunning = false;
+    }
+    pump();
+  }
+};
+
+DispatchQueue::DispatchQueue(QString label, Kind kind, QualityOfService qos)
+    : state_(std::make_shared<State>()) {
+  state_->label = std::move(label);
+  state_->kind = kind;
+  state_->qos = qos;
+}
+
+DispatchQueue::~DispatchQueue() = default;
+
+DispatchQueue& DispatchQueue::global(QualityOfService qos) {
+  static DispatchQueue userInteractive("com.apple.root.user-interactive-qos", Kind::Concurrent,
+                                       QualityOfService::UserInteractive);
+  static DispatchQueue userInitiated("com.apple.root.user-initiated-qos", Kind::Concurrent,
+                                     QualityOfService::UserInitiated);
+  static DispatchQueue defaultQueue("com.apple.root.default-qos", Kind::Concurrent, QualityOfService::Default);
+  static DispatchQueue utility("com.apple.root.utility-qos", Kind::Concurrent, QualityOfService::Utility);
+  static DispatchQueue background("com.apple.root.background-qos", Kind::Concurrent, QualityOfService::Background);
+  switch (qos) {
+    case QualityOfService::UserInteractive: return userInteractive;
+    case QualityOfService::UserInitiated: return userInitiated;
+    case QualityOfService::Default: return defaultQueue;
+    case QualityOfService::Utility: return utility;
+    case QualityOfService::Background: return background;
+  }
+  return defaultQueue;
+}
+
+void DispatchQueue::async(std::function<void()> work) { state_->submit(std::move(work), false); }
+
+void DispatchQueue::asyncBarrier(std::function<void()> work) { state_->submit(std::move(work), true); }
+
+void DispatchQueue::sync(const std::function<void()>& work) {
+  QSemaphore done;
+  state_->submit([&] { work(); done.release(); }, false);
+  done.acquire();
+}
+
+void DispatchQueue::syncBarrier(const std::function<void()>& work) {
+  QSemaphore done;
+  state_->submit([&] { work(); done.release(); }, true);
+  done.acquire();
+}
+
+const QString& DispatchQueue::label() const { return state_->label; }
+QualityOfService DispatchQueue::qualityOfService() const { return state_->qos; }
+DispatchQueue::Kind DispatchQueue::kind() const { return state_->kind; }
+
+QString DispatchQueue::currentLabel() { return tCurrentLabel ? *tCurrentLabel : QString(); }
+
+}  // namespace kit

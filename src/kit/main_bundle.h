@@ -1,0 +1,21 @@
+#pragma once
+// The program's own bundle: its information dictionary and identifier.
+
+#include <QString>
+#include <QVariantMap>
+
+namespace kit {
+
+struct MainBundle {
+  QVariantMap infoDictionary;
+  QString bundlePath;
+
+  QString bundleIdentifier() const { return infoDictionary.value(QStringLiteral("CFBundleIdentifier")).toString(); }
+  // A string value of the information dictionary; empty when absent or not a string.
+  QString infoString(const QString& key) const;
+
+  // The running program's values.
+  static MainBundle current();
+};
+
+}  // namespace kit

@@ -1,0 +1,214 @@
+#include "kit/property_list.h"
+
+#include <plist/plist.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTimeZone>
+#include <cmath>
+#include <memory>
+
+namespace kit {
+namespace {
+
+struct PlistDeleter {
+  void operator()(plist_t p) const {
+    if (p) plist_free(p);
+  }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+QVariant toVariant(plist_t node) {
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      uint8_t v = 0;
+      plist_get_bool_val(node, &v);
+      return QVariant(v != 0);
+    }
+    case PLIST_UINT: {
+      uint64_t v = 0;
+      plist_get_uint_val(node, &v);
+      return QVariant(static_cast<qint64>(v));
+    }
+    case PLIST_REAL: {
+      double v = 0;
+      plist_get_real_val(node, &v);
+      return QVariant(v);
+    }
+    case PLIST_STRING: {
+      char* s = nullptr;
+      plist_get_string_val(node, &s);
+      QString out = QString::fromUtf8(s ? s : "");
+      free(s);
+      return QVariant(out);
+    }
+    case PLIST_DATA: {
+      char* d = nullptr;
+      uint64_t len = 0;
+      plist_get_data_val(node, &d, &len);
+      QByteArray out(d ? d : "", static_cast<qsizetype>(len));
+      free(d);
+      return QVariant(out);
+    }
+    case PLIST_DATE: {
+      int32_t sec = 0, usec = 0;
+      plist_get_date_val(node, &sec, &usec);
+      const qint64 ms = (static_cast<qint64>(sec) + kReferenceDateOffset) * 1000 + usec / 1000;
+      return QVariant(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+    }
+    case PLIST_ARRAY: {
+      QVariantList list;
+      const uint32_t n = plist_array_get_size(node);
+      list.reserve(n);
+      for (uint32_t i = 0; i < n; ++i) list.append(toVariant(plist_array_get_item(node, i)));
+      return QVariant(list);
+    }
+    case PLIST_DICT: {
+      QVariantMap map;
+      plist_dict_iter it = nullptr;
+      plist_dict_new_iter(node, &it);
+      for (;;) {
+        char* key = nullptr;
+        plist_t val = nullptr;
+        plist_dict_next_item(node, it, &key, &val);
+        if (!val) {
+          free(key);
+          break;
+        }
+        map.insert(QString::fromUtf8(key), toVariant(val));
+        free(key);
+      }
+      free(it);
+      return QVariant(map);
+    }
+    case PLIST_UID: {
+      uint64_t v = 0;
+      plist_get_uid_val(node, &v);
+      return QVariant(static_cast<qint64>(v));
+    }
+    default:
+      return QVariant();
+  }
+}
+
+plist_t fromVariant(const QVariant& v) {
+  switch (v.metaType().id()) {
+    case QMetaType::Bool:
+      return plist_new_bool(v.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+      return plist_new_uint(static_cast<uint64_t>(v.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return plist_new_real(v.toDouble());
+    case QMetaType::QString:
+      return plist_new_string(v.toString().toUtf8().constData());
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      return plist_new_data(b.constData(), static_cast<uint64_t>(b.size()));
+    }
+    case QMetaType::QDateTime: {
+      const qint64 ms = v.toDateTime().toMSecsSinceEpoch() - kReferenceDateOffset * 1000;
+      const qint64 sec = static_cast<qint64>(std::floor(ms / 1000.0));
+      const qint64 usec = (ms - sec * 1000) * 1000;
+      return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(usec));
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+      plist_t arr = plist_new_array();
+      for (const QVariant& item : v.toList()) {
+        if (plist_t child = fromVariant(item)) plist_array_append_item(arr, child);
+      }
+      return arr;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+      plist_t dict = plist_new_dict();
+      const QVariantMap map = v.toMap();
+      for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (plist_t child = fromVariant(it.value())) plist_dict_set_item(dict, it.key().toUtf8().constData(), child);
+      }
+      return dict;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::optional<QVariant> parsePropertyList(const QByteArray& bytes, QString* error) {
+  if (bytes.isEmpty()) {
+    if (error) *error = QStringLiteral("empty file");
+    return std::nullopt;
+  }
+  plist_t root = nullptr;
+  if (plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size()))) {
+    plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+  } else {
+    // The XML reader stops at the first zero byte; make sure there is one after the text.
+    QByteArray text = bytes;
+    text.append('\0');
+    plist_from_xml(text.constData(), static_cast<uint32_t>(bytes.size()), &root);
+  }
+  PlistPtr guard(root);
+  if (!root) {
+    if (error) *error = QStringLiteral("not a property list");
+    return std::nullopt;
+  }
+  return toVariant(root);
+}
+
+QByteArray serializePropertyList(const QVariant& root, PropertyListFormat format) {
+  PlistPtr node(fromVariant(root));
+  if (!node) node.reset(plist_new_dict());
+  char* out = nullptr;
+  uint32_t len = 0;
+  QByteArray bytes;
+  if (format == PropertyListFormat::Binary) {
+    plist_to_bin(node.get(), &out, &len);
+    bytes = QByteArray(out, static_cast<qsizetype>(len));
+    plist_to_bin_free(out);
+  } else {
+    plist_to_xml(node.get(), &out, &len);
+    bytes = QByteArray(out, static_cast<qsizetype>(len));
+    plist_to_xml_free(out);
+  }
+  return bytes;
+}
+
+std::optional<QVariant> readPropertyListFile(const QString& path, QString* error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = f.errorString();
+    return std::nullopt;
+  }
+  return parsePropertyList(f.readAll(), error);
+}
+
+bool writePropertyListFile(const QString& path, const QVariant& root, PropertyListFormat format, QString* error) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  f.write(serializePropertyList(root, format));
+  if (!f.commit()) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kit

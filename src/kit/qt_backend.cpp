@@ -1,0 +1,164 @@
+#include "kit/qt_backend.h"
+
+#include <QGuiApplication>
+#include <QCursor>
+#include <QMetaObject>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <mutex>
+
+namespace kit {
+namespace {
+
+class SteadyClock final : public Clock {
+ public:
+  double mediaTime() const override {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  }
+  QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+class QtMainQueue final : public MainQueue {
+ public:
+  QtMainQueue() : context_(new QObject), mainThread_(QThread::currentThread()) {}
+  ~QtMainQueue() override { delete context_; }
+
+  void async(std::function<void()> work) override {
+    QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
+  }
+
+  TimerId after(double seconds, std::function<void()> work) override { return schedule(seconds, std::move(work), true); }
+  TimerId every(double interval, std::function<void()> work) override {
+    return schedule(interval, std::move(work), false);
+  }
+
+  void cancel(TimerId id) override {
+    onMain([this, id] {
+      std::lock_guard lock(mutex_);
+      if (QTimer* t = timers_.take(id)) t->deleteLater();
+    });
+  }
+
+  bool isMainThread() const override { return QThread::currentThread() == mainThread_; }
+
+ private:
+  void onMain(std::function<void()> work) {
+    if (isMainThread()) {
+      work();
+    } else {
+      async(std::move(work));
+    }
+  }
+
+  TimerId schedule(double seconds, std::function<void()> work, bool once) {
+    const TimerId id = nextId_.fetch_add(1);
+    const int ms = std::max(0, static_cast<int>(seconds * 1000.0 + 0.5));
+    onMain([this, id, ms, once, work = std::move(work)]() mutable {
+      auto* timer = new QTimer(context_);
+      timer->setTimerType(Qt::PreciseTimer);
+      timer->setSingleShot(once);
+      timer->setInterval(ms);
+      {
+        std::lock_guard lock(mutex_);
+        timers_.insert(id, timer);
+      }
+      QObject::connect(timer, &QTimer::timeout, context_, [this, id, once, work = std::move(work)] {
+        if (once) {
+          std::lock_guard lock(mutex_);
+          if (QTimer* t = timers_.take(id)) t->deleteLater();
+        }
+        work();
+      });
+      timer->start();
+    });
+    return id;
+  }
+
+  QObject* context_;
+  QThread* mainThread_;
+  std::atomic<TimerId> nextId_{1};
+  std::mutex mutex_;
+  QHash<TimerId, QTimer*> timers_;
+};
+
+class QtScreens final : public Screens {
+ public:
+  QList<ScreenInfo> screens() const override {
+    QList<ScreenInfo> out;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return out;
+    QList<QScreen*> all = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) {
+      all.removeAll(primary);
+      all.prepend(primary);
+    }
+    int number = 1;
+    for (QScreen* s : all) {
+      ScreenInfo info;
+      info.frame = s->geometry();
+      info.visibleFrame = s->availableGeometry();
+      info.backingScale = s->devicePixelRatio();
+      info.refreshRate = s->refreshRate() > 0 ? s->refreshRate() : 60.0;
+      info.name = s->name();
+      info.number = number++;
+      out.append(info);
+    }
+    return out;
+  }
+  QPointF pointerLocation() const override { return QCursor::pos(); }
+};
+
+}  // namespace
+
+struct QtBackend::Impl {
+  SteadyClock clock;
+  QtMainQueue mainQueue;
+  ThreadPoolExecutor executor;
+  ProcessCommandRunner runner;
+  QtScreens screens;
+  Paths paths = Paths::fromEnvironment();
+  SystemInfo staticInfo = SystemInfo::current();
+  MainBundle bundle = MainBundle::current();
+  NotificationCenter center{&mainQueue};
+  std::mutex domainsMutex;
+  std::map<QString, std::unique_ptr<UserDefaults>> domains;
+};
+
+QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
+
+QtBackend::~QtBackend() {
+  impl_->domains.clear();  // flushes pending writes
+  impl_->executor.waitForDone();
+}
+
+Clock& QtBackend::clock() { return impl_->clock; }
+MainQueue& QtBackend::mainQueue() { return impl_->mainQueue; }
+Executor& QtBackend::executor() { return impl_->executor; }
+CommandRunner& QtBackend::commandRunner() { return impl_->runner; }
+Screens& QtBackend::screens() { return impl_->screens; }
+const Paths& QtBackend::paths() const { return impl_->paths; }
+const MainBundle& QtBackend::mainBundle() const { return impl_->bundle; }
+NotificationCenter& QtBackend::notificationCenter() { return impl_->center; }
+
+SystemInfo QtBackend::systemInfo() const {
+  SystemInfo info = impl_->staticInfo;
+  info.uptimeSeconds = SystemInfo::current().uptimeSeconds;
+  return info;
+}
+
+UserDefaults& QtBackend::standardUserDefaults() { return userDefaults(impl_->bundle.bundleIdentifier()); }
+
+UserDefaults& QtBackend::userDefaults(const QString& domain) {
+  std::lock_guard lock(impl_->domainsMutex);
+  auto& slot = impl_->domains[domain];
+  if (!slot) {
+    slot = std::make_unique<UserDefaults>(domain, impl_->paths.preferences + QLatin1Char('/') + domain + QStringLiteral(".plist"),
+                                          &impl_->mainQueue);
+  }
+  return *slot;
+}
+
+}  // namespace kit

@@ -1,0 +1,153 @@
+#include "kit/test_backend.h"
+
+#include <QThread>
+#include <algorithm>
+
+namespace kit {
+
+VirtualClock::VirtualClock()
+    : wallAtZero_(QDateTime(QDate(2025, 3, 14), QTime(9, 10, 13)).addSecs(-1000)),
+      mainThread_(QThread::currentThreadId()) {}
+
+double VirtualClock::mediaTime() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+QDateTime VirtualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return wallAtZero_.addMSecs(static_cast<qint64>(now_ * 1000.0 + 0.5));
+}
+
+void VirtualClock::setWallTime(const QDateTime& at) {
+  std::lock_guard lock(mutex_);
+  wallAtZero_ = at.addMSecs(-static_cast<qint64>(now_ * 1000.0 + 0.5));
+}
+
+TimerId VirtualClock::add(double due, double interval, std::function<void()> work) {
+  std::lock_guard lock(mutex_);
+  const TimerId id = nextId_++;
+  items_.push_back(Item{id, due, nextSeq_++, interval, std::make_shared<std::function<void()>>(std::move(work))});
+  return id;
+}
+
+void VirtualClock::async(std::function<void()> work) {
+  double now;
+  {
+    std::lock_guard lock(mutex_);
+    now = now_;
+  }
+  add(now, 0, std::move(work));
+}
+
+TimerId VirtualClock::after(double seconds, std::function<void()> work) {
+  return add(mediaTime() + std::max(0.0, seconds), 0, std::move(work));
+}
+
+TimerId VirtualClock::every(double interval, std::function<void()> work) {
+  const double step = std::max(interval, 1e-6);
+  return add(mediaTime() + step, step, std::move(work));
+}
+
+void VirtualClock::cancel(TimerId id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(items_, [id](const Item& i) { return i.id == id; });
+}
+
+bool VirtualClock::isMainThread() const { return QThread::currentThreadId() == mainThread_; }
+
+void VirtualClock::advance(double seconds) {
+  double target;
+  {
+    std::lock_guard lock(mutex_);
+    target = now_ + std::max(0.0, seconds);
+  }
+  for (;;) {
+    std::shared_ptr<std::function<void()>> work;
+    {
+      std::lock_guard lock(mutex_);
+      auto next = std::min_element(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+        return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+      });
+      if (next == items_.end() || next->due > target + 1e-9) {
+        now_ = std::max(now_, target);
+        return;
+      }
+      now_ = std::max(now_, next->due);
+      work = next->work;
+      if (next->interval > 0) {
+        next->due += next->interval;
+        next->seq = nextSeq_++;
+      } else {
+        items_.erase(next);
+      }
+    }
+    (*work)();
+  }
+}
+
+int VirtualClock::pendingCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(items_.size());
+}
+
+TestBackend::TestBackend(Options options)
+    : executor_(options.inlineDispatch ? std::unique_ptr<Executor>(new InlineExecutor)
+                                       : std::unique_ptr<Executor>(new ThreadPoolExecutor)) {
+  paths_ = Paths::underRoot(dir_.path());
+  systemInfo_.platformName = QStringLiteral("Linux");
+  systemInfo_.platformVersion = QStringLiteral("12");
+  systemInfo_.versionDescription = QStringLiteral("Test System 12 (linux 6.1.0)");
+  systemInfo_.processorCount = 8;
+  systemInfo_.memorySize = 16ull << 30;
+  systemInfo_.hardwareModel = QStringLiteral("TestMachine1,1");
+  systemInfo_.cpuBrand = QStringLiteral("Test CPU");
+  systemInfo_.architecture = QStringLiteral("x86_64");
+  systemInfo_.userName = QStringLiteral("tester");
+  systemInfo_.preferredLanguages = {QStringLiteral("en-US")};
+  systemInfo_.uptimeSeconds = 86400.25;
+  bundle_.infoDictionary = {
+      {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.marvek.ostrel.app")},
+      {QStringLiteral("CFBundleName"), QStringLiteral("Tilefold")},
+      {QStringLiteral("CFBundleDisplayName"), QStringLiteral("Tilefold")},
+      {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0")},
+      {QStringLiteral("CFBundleVersion"), QStringLiteral("1")},
+  };
+  ScreenInfo main;
+  main.frame = QRectF(0, 0, 1512, 982);
+  main.visibleFrame = QRectF(0, 37, 1512, 945);
+  main.backingScale = 2.0;
+  main.number = 1;
+  main.refreshRate = 120.0;
+  main.name = QStringLiteral("Built-in Display");
+  screens_.setScreens({main});
+  previous_ = installBackend(this);
+}
+
+TestBackend::~TestBackend() {
+  {
+    std::lock_guard lock(domainsMutex_);
+    domains_.clear();
+  }
+  if (auto* pool = dynamic_cast<ThreadPoolExecutor*>(executor_.get())) pool->waitForDone();
+  installBackend(previous_);
+}
+
+UserDefaults& TestBackend::standardUserDefaults() { return userDefaults(bundle_.bundleIdentifier()); }
+
+UserDefaults& TestBackend::userDefaults(const QString& domain) {
+  std::lock_guard lock(domainsMutex_);
+  auto& slot = domains_[domain];
+  if (!slot) {
+    slot = std::make_unique<UserDefaults>(domain, paths_.preferences + QLatin1Char('/') + domain + QStringLiteral(".plist"),
+                                          &clock_);
+  }
+  return *slot;
+}
+
+void TestBackend::restartUserDefaults() {
+  std::lock_guard lock(domainsMutex_);
+  domains_.clear();
+}
+
+}  // namespace kit

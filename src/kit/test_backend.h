@@ -1,0 +1,119 @@
+#pragma once
+// The deterministic backend for tests: a virtual clock that moves only when the test advances
+// it, a main queue run by that clock, simulated screens, a recording command runner, and files
+// under a folder of the test's own. Installs itself on creation and restores the previous
+// backend when destroyed.
+
+#include "kit/backend.h"
+
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace kit {
+
+class VirtualClock final : public Clock, public MainQueue {
+ public:
+  VirtualClock();
+
+  double mediaTime() const override;
+  QDateTime now() const override;
+  void setWallTime(const QDateTime& at);  // the wall time that media time 0 maps to
+
+  void async(std::function<void()> work) override;
+  TimerId after(double seconds, std::function<void()> work) override;
+  TimerId every(double interval, std::function<void()> work) override;
+  void cancel(TimerId id) override;
+  bool isMainThread() const override;
+
+  // Moves time forward by `seconds`, running every piece of work that falls due, in time order
+  // (work due at the same moment in the order it was scheduled), with the clock set to each
+  // one's due time while it runs.
+  void advance(double seconds);
+  // Runs the work due now, including work that it schedules for now.
+  void runUntilIdle() { advance(0); }
+  // Work waiting to run.
+  int pendingCount() const;
+
+ private:
+  struct Item {
+    TimerId id;
+    double due;
+    quint64 seq;
+    double interval;  // > 0 for repeating work
+    std::shared_ptr<std::function<void()>> work;
+  };
+  TimerId add(double due, double interval, std::function<void()> work);
+
+  mutable std::mutex mutex_;
+  double now_ = 1000.0;  // media time starts away from zero, as a real machine's does
+  QDateTime wallAtZero_;
+  std::vector<Item> items_;
+  TimerId nextId_ = 1;
+  quint64 nextSeq_ = 1;
+  Qt::HANDLE mainThread_;
+};
+
+class SimulatedScreens final : public Screens {
+ public:
+  QList<ScreenInfo> screens() const override { return screens_; }
+  QPointF pointerLocation() const override { return pointer_; }
+  void setScreens(QList<ScreenInfo> screens) { screens_ = std::move(screens); }
+  void setPointerLocation(QPointF p) { pointer_ = p; }
+
+ private:
+  QList<ScreenInfo> screens_;
+  QPointF pointer_;
+};
+
+class TestBackend final : public Backend {
+ public:
+  struct Options {
+    bool inlineDispatch = true;  // dispatch-queue work runs at once on the caller
+  };
+  TestBackend() : TestBackend(Options{}) {}
+  explicit TestBackend(Options options);
+  ~TestBackend() override;
+
+  VirtualClock& virtualClock() { return clock_; }
+  SimulatedScreens& simulatedScreens() { return screens_; }
+  RecordingCommandRunner& recordingRunner() { return runner_; }
+  Paths& mutablePaths() { return paths_; }
+  SystemInfo& mutableSystemInfo() { return systemInfo_; }
+  MainBundle& mutableMainBundle() { return bundle_; }
+  const QString& root() const { return root_; }
+
+  Clock& clock() override { return clock_; }
+  MainQueue& mainQueue() override { return clock_; }
+  Executor& executor() override { return *executor_; }
+  CommandRunner& commandRunner() override { return runner_; }
+  Screens& screens() override { return screens_; }
+  const Paths& paths() const override { return paths_; }
+  SystemInfo systemInfo() const override { return systemInfo_; }
+  const MainBundle& mainBundle() const override { return bundle_; }
+  NotificationCenter& notificationCenter() override { return center_; }
+  UserDefaults& standardUserDefaults() override;
+  UserDefaults& userDefaults(const QString& domain) override;
+
+  // Drops the in-memory user defaults objects (after writing them), so the next access reads
+  // the files again, as a new run of the program would.
+  void restartUserDefaults();
+
+ private:
+  QTemporaryDir dir_;
+  QString root_ = dir_.path();
+  VirtualClock clock_;
+  std::unique_ptr<Executor> executor_;
+  RecordingCommandRunner runner_;
+  SimulatedScreens screens_;
+  Paths paths_;
+  SystemInfo systemInfo_;
+  MainBundle bundle_;
+  NotificationCenter center_{&clock_};
+  std::mutex domainsMutex_;
+  std::map<QString, std::unique_ptr<UserDefaults>> domains_;
+  Backend* previous_ = nullptr;
+};
+
+}  // namespace kit

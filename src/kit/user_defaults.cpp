@@ -1,0 +1,329 @@
+#include "kit/user_defaults.h"
+
+#include "kit/backend.h"
+#include "kit/main_queue.h"
+#include "kit/property_list.h"
+#include "kit/session_log_sink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+
+namespace kit {
+namespace {
+
+bool isIntegerType(const QVariant& v) {
+  switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isRealType(const QVariant& v) {
+  const int id = v.metaType().id();
+  return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+bool isBoolType(const QVariant& v) { return v.metaType().id() == QMetaType::Bool; }
+bool isStringType(const QVariant& v) { return v.metaType().id() == QMetaType::QString; }
+
+// The leading integer of a string, as the platform's numeric string readers take it.
+qint64 leadingInteger(const QString& text) {
+  const QString s = text.trimmed();
+  int i = 0;
+  if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
+  while (i < s.size() && s[i].isDigit()) ++i;
+  bool ok = false;
+  const qint64 v = s.left(i).toLongLong(&ok);
+  return ok ? v : 0;
+}
+
+double leadingDouble(const QString& text) {
+  const QByteArray s = text.trimmed().toUtf8();
+  return std::strtod(s.constData(), nullptr);
+}
+
+QVariant normalise(const QVariant& value) {
+  if (!value.isValid()) return {};
+  if (isIntegerType(value)) return QVariant(value.toLongLong());
+  if (isRealType(value)) return QVariant(value.toDouble());
+  switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+      return value;
+    case QMetaType::QDateTime:
+      return QVariant(value.toDateTime().toUTC());
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+      QVariantList out;
+      for (const QVariant& item : value.toList()) {
+        QVariant n = normalise(item);
+        if (n.isValid()) out.append(n);
+      }
+      return QVariant(out);
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+      QVariantMap out;
+      const QVariantMap in = value.toMap();
+      for (auto it = in.cbegin(); it != in.cend(); ++it) {
+        QVariant n = normalise(it.value());
+        if (n.isValid()) out.insert(it.key(), n);
+      }
+      return QVariant(out);
+    }
+    default:
+      if (value.canConvert<QString>()) return QVariant(value.toString());
+      return {};
+  }
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(QString domain, QString filePath, MainQueue* mainQueue)
+    : domain_(std::move(domain)), filePath_(std::move(filePath)), mainQueue_(mainQueue),
+      alive_(std::make_shared<bool>(true)) {
+  load();
+}
+
+UserDefaults::~UserDefaults() {
+  synchronize();
+  *alive_ = false;
+}
+
+MainQueue& UserDefaults::queue() const { return mainQueue_ ? *mainQueue_ : backend().mainQueue(); }
+
+void UserDefaults::load() {
+  std::lock_guard lock(mutex_);
+  values_.clear();
+  dirty_ = false;
+  writesDisabled_ = false;
+  if (filePath_.isEmpty() || !QFileInfo::exists(filePath_)) return;
+  QFile file(filePath_);
+  if (!file.open(QIODevice::ReadOnly)) {
+    // Present but not readable: leave it alone and never write over it.
+    writesDisabled_ = true;
+    reportToSessionLog(QStringLiteral("USER DEFAULTS: Could not open %1 (%2); starting on defaults, changes are not saved")
+                           .arg(filePath_, file.errorString()));
+    return;
+  }
+  QString error;
+  const std::optional<QVariant> root = parsePropertyList(file.readAll(), &error);
+  file.close();
+  if (root && root->metaType().id() == QMetaType::QVariantMap) {
+    values_ = root->toMap();
+    return;
+  }
+  // Keep the unreadable file for the user, out of the way of the next write.
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = filePath_ + QStringLiteral(".unreadable-") + stamp;
+  for (int n = 2; QFileInfo::exists(target); ++n) {
+    target = filePath_ + QStringLiteral(".unreadable-") + stamp + QStringLiteral("-%1").arg(n);
+  }
+  if (QFile::rename(filePath_, target)) {
+    quarantinedFile_ = target;
+    reportToSessionLog(QStringLiteral("USER DEFAULTS: %1 could not be parsed (%2); kept as %3, starting on defaults")
+                           .arg(filePath_, root ? QStringLiteral("not a dictionary") : error, target));
+  } else {
+    reportToSessionLog(QStringLiteral("USER DEFAULTS: %1 could not be parsed (%2) nor moved aside; starting on defaults")
+                           .arg(filePath_, root ? QStringLiteral("not a dictionary") : error));
+  }
+}
+
+void UserDefaults::reload() { load(); }
+
+QVariant UserDefaults::object(const QString& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.constFind(key);
+  if (it != values_.cend()) return it.value();
+  return registered_.value(key);
+}
+
+QVariantMap UserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+bool UserDefaults::boolValue(const QString& key) const {
+  const QVariant v = object(key);
+  if (isBoolType(v)) return v.toBool();
+  if (isIntegerType(v)) return v.toLongLong() != 0;
+  if (isRealType(v)) return v.toDouble() != 0.0;
+  if (isStringType(v)) {
+    const QString s = v.toString().trimmed();
+    if (s.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0) return true;
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    return leadingInteger(s) != 0;
+  }
+  return false;
+}
+
+qint64 UserDefaults::integer(const QString& key) const {
+  const QVariant v = object(key);
+  if (isBoolType(v)) return v.toBool() ? 1 : 0;
+  if (isIntegerType(v)) return v.toLongLong();
+  if (isRealType(v)) {
+    const double d = v.toDouble();
+    if (!std::isfinite(d)) return 0;
+    return static_cast<qint64>(std::trunc(std::clamp(d, -9.2e18, 9.2e18)));
+  }
+  if (isStringType(v)) return leadingInteger(v.toString());
+  return 0;
+}
+
+double UserDefaults::doubleValue(const QString& key) const {
+  const QVariant v = object(key);
+  if (isBoolType(v)) return v.toBool() ? 1.0 : 0.0;
+  if (isIntegerType(v) || isRealType(v)) return v.toDouble();
+  if (isStringType(v)) return leadingDouble(v.toString());
+  return 0.0;
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const {
+  const QVariant v = object(key);
+  if (isStringType(v)) return v.toString();
+  if (isBoolType(v)) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+  if (isIntegerType(v)) return QString::number(v.toLongLong());
+  if (isRealType(v)) return QString::number(v.toDouble(), 'g', 17);
+  return std::nullopt;
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString& key) const {
+  const QVariant v = object(key);
+  if (v.metaType().id() == QMetaType::QByteArray) return v.toByteArray();
+  return std::nullopt;
+}
+
+std::optional<QVariantList> UserDefaults::array(const QString& key) const {
+  const QVariant v = object(key);
+  if (v.metaType().id() == QMetaType::QVariantList) return v.toList();
+  return std::nullopt;
+}
+
+std::optional<QStringList> UserDefaults::stringArray(const QString& key) const {
+  const auto list = array(key);
+  if (!list) return std::nullopt;
+  QStringList out;
+  for (const QVariant& item : *list) {
+    if (!isStringType(item)) return std::nullopt;
+    out.append(item.toString());
+  }
+  return out;
+}
+
+std::optional<QVariantMap> UserDefaults::dictionary(const QString& key) const {
+  const QVariant v = object(key);
+  if (v.metaType().id() == QMetaType::QVariantMap) return v.toMap();
+  return std::nullopt;
+}
+
+std::optional<bool> UserDefaults::asBool(const QVariant& v) {
+  if (isBoolType(v)) return v.toBool();
+  if (isIntegerType(v)) {
+    const qint64 n = v.toLongLong();
+    if (n == 0 || n == 1) return n == 1;
+  }
+  if (isRealType(v)) {
+    const double d = v.toDouble();
+    if (d == 0.0 || d == 1.0) return d == 1.0;
+  }
+  return std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::asInteger(const QVariant& v) {
+  if (isIntegerType(v)) return v.toLongLong();
+  if (isBoolType(v)) return v.toBool() ? 1 : 0;
+  if (isRealType(v)) {
+    const double d = v.toDouble();
+    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18) return static_cast<qint64>(d);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> UserDefaults::asDouble(const QVariant& v) {
+  if (isRealType(v)) return v.toDouble();
+  if (isIntegerType(v)) {
+    const qint64 n = v.toLongLong();
+    const double d = static_cast<double>(n);
+    if (static_cast<qint64>(d) == n) return d;
+    return std::nullopt;
+  }
+  if (isBoolType(v)) return v.toBool() ? 1.0 : 0.0;
+  return std::nullopt;
+}
+
+std::optional<QString> UserDefaults::asString(const QVariant& v) {
+  if (isStringType(v)) return v.toString();
+  return std::nullopt;
+}
+
+void UserDefaults::set(const QString& key, const QVariant& value) {
+  const QVariant stored = normalise(value);
+  ChangeHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    if (stored.isValid()) {
+      values_.insert(key, stored);
+    } else {
+      values_.remove(key);
+    }
+    dirty_ = true;
+    handler = changeHandler_;
+  }
+  scheduleWrite();
+  if (handler) handler(key, stored);
+}
+
+void UserDefaults::remove(const QString& key) { set(key, QVariant()); }
+
+void UserDefaults::registerDefaults(const QVariantMap& defaults) {
+  std::lock_guard lock(mutex_);
+  for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) registered_.insert(it.key(), normalise(it.value()));
+}
+
+void UserDefaults::setChangeHandler(ChangeHandler handler) {
+  std::lock_guard lock(mutex_);
+  changeHandler_ = std::move(handler);
+}
+
+void UserDefaults::scheduleWrite() {
+  if (filePath_.isEmpty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (writeScheduled_) return;
+    writeScheduled_ = true;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  queue().async([this, alive] {
+    auto a = alive.lock();
+    if (!a || !*a) return;
+    synchronize();
+  });
+}
+
+bool UserDefaults::synchronize() {
+  std::lock_guard lock(mutex_);
+  writeScheduled_ = false;
+  if (!dirty_ || filePath_.isEmpty() || writesDisabled_) return true;
+  QString error;
+  if (!writePropertyListFile(filePath_, QVariant(values_), PropertyListFormat::Xml, &error)) {
+    reportToSessionLog(QStringLiteral("USER DEFAULTS: Could not write %1: %2").arg(filePath_, error));
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace kit

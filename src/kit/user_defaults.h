@@ -1,0 +1,100 @@
+#pragma once
+// User defaults with the platform's semantics: one domain per property-list file, typed values
+// kept apart (Boolean, integer, double, string, data, date, array, dictionary), registered
+// defaults below the stored values, and readers that convert as the platform's readers do.
+//
+// Changes are held in memory at once and written to the file on the next turn of the main queue
+// (several changes in one turn make one write), on `synchronize`, and when the object goes away.
+// A file that cannot be parsed is moved aside, kept, and reported once in the session log; the
+// domain then starts empty.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace kit {
+
+class MainQueue;
+
+class UserDefaults {
+ public:
+  // `filePath` empty: kept in memory only. `mainQueue` null: the backend's main queue.
+  UserDefaults(QString domain, QString filePath, MainQueue* mainQueue = nullptr);
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+
+  const QString& domain() const { return domain_; }
+  const QString& filePath() const { return filePath_; }
+
+  // The stored value, else the registered default; invalid when neither exists.
+  QVariant object(const QString& key) const;
+  bool contains(const QString& key) const { return object(key).isValid(); }
+  // Only the stored values, without registered defaults.
+  QVariantMap dictionaryRepresentation() const;
+
+  // The platform's own readers.
+  bool boolValue(const QString& key) const;       // numbers: non-zero; strings: "YES"/"true" or a non-zero number
+  qint64 integer(const QString& key) const;       // numbers (doubles truncated) and numeric strings; else 0
+  double doubleValue(const QString& key) const;   // numbers and numeric strings; else 0
+  std::optional<QString> string(const QString& key) const;  // strings, and numbers in their textual form
+  std::optional<QByteArray> data(const QString& key) const;
+  std::optional<QVariantList> array(const QString& key) const;
+  std::optional<QStringList> stringArray(const QString& key) const;  // an array of strings only
+  std::optional<QVariantMap> dictionary(const QString& key) const;
+
+  // Typed reads: the value counts only when it converts exactly (7.5 is no integer, "yes" no Boolean).
+  std::optional<bool> typedBool(const QString& key) const { return asBool(object(key)); }
+  std::optional<qint64> typedInteger(const QString& key) const { return asInteger(object(key)); }
+  std::optional<double> typedDouble(const QString& key) const { return asDouble(object(key)); }
+  std::optional<QString> typedString(const QString& key) const { return asString(object(key)); }
+
+  static std::optional<bool> asBool(const QVariant& value);
+  static std::optional<qint64> asInteger(const QVariant& value);
+  static std::optional<double> asDouble(const QVariant& value);
+  static std::optional<QString> asString(const QVariant& value);
+
+  // Stores a value; an invalid QVariant removes the key. Values are normalised to the eight
+  // property-list types (int -> integer, float -> double, QStringList -> array, ...).
+  void set(const QString& key, const QVariant& value);
+  void remove(const QString& key);
+  void registerDefaults(const QVariantMap& defaults);
+
+  // Writes pending changes now; false when the file could not be written.
+  bool synchronize();
+  // Reads the file again, dropping unsaved changes.
+  void reload();
+
+  // Observes every change of a key (key and new value); runs on the thread that made the change.
+  using ChangeHandler = std::function<void(const QString& key, const QVariant& value)>;
+  void setChangeHandler(ChangeHandler handler);
+
+  // Where an unreadable file was moved, when that happened while loading.
+  const QString& quarantinedFile() const { return quarantinedFile_; }
+
+ private:
+  void load();
+  void scheduleWrite();
+  MainQueue& queue() const;
+
+  QString domain_;
+  QString filePath_;
+  MainQueue* mainQueue_;
+  mutable std::recursive_mutex mutex_;
+  QVariantMap values_;
+  QVariantMap registered_;
+  bool dirty_ = false;
+  bool writeScheduled_ = false;
+  bool writesDisabled_ = false;
+  std::shared_ptr<bool> alive_;
+  ChangeHandler changeHandler_;
+  QString quarantinedFile_;
+};
+
+}  // namespace kit

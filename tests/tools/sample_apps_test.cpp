@@ -1,0 +1,127 @@
+#include "make_sample_apps/sample_apps.h"
+
+#include "kit/property_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QProcess>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The icons are drawn with fonts, which need a GUI application (offscreen under the test runner).
+bool haveGuiApplication() {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "tests_tools";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+  }
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString decodeStrings(const QByteArray& bytes) {
+  const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
+  return QStringDecoder(encoding, QStringDecoder::Flag::ConvertInitialBom)(bytes);
+}
+
+TEST(SampleApps, WritesReadableBundlesAndRewritesOnlyItsOwn) {
+  ASSERT_TRUE(haveGuiApplication());
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString apps = root.path() + QStringLiteral("/Applications");
+  ASSERT_TRUE(QDir().mkpath(apps + QStringLiteral("/Other.app/Contents")));
+  ASSERT_TRUE(QDir().mkpath(apps + QStringLiteral("/Sketchbook.app/Contents")));
+  for (const QString& name : {QStringLiteral("/Other.app/Contents/keep"), QStringLiteral("/notes.txt"),
+                              QStringLiteral("/Sketchbook.app/Contents/stale")}) {
+    QFile file(apps + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+
+  const qsizetype expected = sampleapps::sampleApps().size();
+  for (int run = 0; run < 2; ++run) {
+    const sampleapps::WriteResult result = sampleapps::writeSampleApps(root.path());
+    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    ASSERT_EQ(result.bundles, expected);
+  }
+  EXPECT_TRUE(QFile::exists(apps + QStringLiteral("/Other.app/Contents/keep")));
+  EXPECT_TRUE(QFile::exists(apps + QStringLiteral("/notes.txt")));
+  EXPECT_FALSE(QFile::exists(apps + QStringLiteral("/Sketchbook.app/Contents/stale")));
+
+  QSet<QByteArray> plistHeads;
+  for (const sampleapps::SampleApp& app : sampleapps::sampleApps()) {
+    SCOPED_TRACE(app.name.toStdString());
+    const QString contents = sampleapps::bundlePath(root.path(), app) + QStringLiteral("/Contents");
+    plistHeads.insert(readAll(contents + QStringLiteral("/Info.plist")).left(6));
+    const QVariantMap info = kit::readPropertyListFile(contents + QStringLiteral("/Info.plist")).value_or(QVariant()).toMap();
+    EXPECT_EQ(info.value(QStringLiteral("CFBundleIdentifier")).toString(), app.identifier);
+    EXPECT_EQ(info.value(QStringLiteral("CFBundleName")).toString(), app.name);
+    EXPECT_EQ(info.value(QStringLiteral("CFBundleDisplayName")).toString(), app.name);
+    EXPECT_EQ(info.value(QStringLiteral("CFBundlePackageType")).toString(), QStringLiteral("APPL"));
+    EXPECT_EQ(info.value(QStringLiteral("CFBundleShortVersionString")).toString(), app.version);
+
+    const QString executable = contents + QStringLiteral("/MacOS/") + info.value(QStringLiteral("CFBundleExecutable")).toString();
+    EXPECT_EQ(QFile::permissions(executable) & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::WriteOther),
+              QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+
+    QImageReader icon(contents + QStringLiteral("/Resources/") + info.value(QStringLiteral("CFBundleIconFile")).toString() +
+                      QStringLiteral(".icns"));
+    EXPECT_EQ(icon.format(), "icns");
+    QList<int> sizes;
+    for (int i = 0; i < icon.imageCount() && icon.jumpToImage(i); ++i) sizes.append(icon.read().width());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<int>{128, 256, 512}));
+  }
+  EXPECT_EQ(plistHeads, (QSet<QByteArray>{"<?xml ", "bplist"}));
+
+  struct StringsCase {
+    const char* bundle;
+    const char* language;
+    const char* name;
+  };
+  const StringsCase stringsCases[] = {
+      {"System/Applications/Calculator.app", "de", "Rechner"},
+      {"System/Applications/Calculator.app", "fr", "Calculette"},
+      {"System/Applications/Calculator.app", "en", "Calculator"},
+      {"System/Applications/System Settings.app", "de", "Systemeinstellungen"},
+      {"System/Applications/System Settings.app", "fr", "Réglages Système"},
+  };
+  for (const StringsCase& c : stringsCases) {
+    SCOPED_TRACE(std::string(c.bundle) + " " + c.language);
+    const QString text = decodeStrings(readAll(root.path() + u'/' + QString::fromUtf8(c.bundle) + QStringLiteral("/Contents/Resources/") +
+                                               QString::fromUtf8(c.language) + QStringLiteral(".lproj/InfoPlist.strings")));
+    const QString name = QString::fromUtf8(c.name);
+    EXPECT_TRUE(text.contains(QStringLiteral("\"CFBundleDisplayName\" = \"%1\";").arg(name))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"CFBundleName\" = \"%1\";").arg(name))) << text.toStdString();
+  }
+
+  // The executable records its name and arguments in the launch log, one line a launch, and only
+  // when the log is asked for.
+  const QString log = root.path() + QStringLiteral("/launch.log");
+  const QString appStore = root.path() + QStringLiteral("/System/Applications/App Store.app/Contents/MacOS/App Store");
+  for (const bool logged : {true, true, false}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TILEFOLD_LAUNCH_LOG"));
+    if (logged) environment.insert(QStringLiteral("TILEFOLD_LAUNCH_LOG"), log);
+    process.setProcessEnvironment(environment);
+    process.start(appStore, {QStringLiteral("--args"), QStringLiteral("$HOME 'x'")});
+    ASSERT_TRUE(process.waitForFinished());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+  }
+  EXPECT_EQ(readAll(log), QByteArray("App Store --args $HOME 'x'\nApp Store --args $HOME 'x'\n"));
+}
+
+}  // namespace
