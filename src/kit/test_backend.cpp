@@ -1,5 +1,6 @@
 #include "kit/test_backend.h"
 
+#include <QDir>
 #include <QThread>
 #include <algorithm>
 
@@ -95,6 +96,7 @@ TestBackend::TestBackend(Options options)
     : executor_(options.inlineDispatch ? std::unique_ptr<Executor>(new InlineExecutor)
                                        : std::unique_ptr<Executor>(new ThreadPoolExecutor)) {
   paths_ = Paths::underRoot(dir_.path());
+  QDir().mkpath(paths_.home);
   systemInfo_.platformName = QStringLiteral("Linux");
   systemInfo_.platformVersion = QStringLiteral("12");
   systemInfo_.versionDescription = QStringLiteral("Test System 12 (linux 6.1.0)");

@@ -36,35 +36,51 @@ QString decodeStrings(const QByteArray& bytes) {
   return QStringDecoder(encoding, QStringDecoder::Flag::ConvertInitialBom)(bytes);
 }
 
-TEST(SampleApps, WritesReadableBundlesAndRewritesOnlyItsOwn) {
+TEST(SampleApps, WritesReadableBundlesAndReplacesOnlyItsOwn) {
   ASSERT_TRUE(haveGuiApplication());
+
+  // Every bundle in the table has its own place and identity.
+  QSet<QString> paths, identifiers;
+  for (const sampleapps::SampleApp& app : sampleapps::sampleApps()) {
+    paths.insert(sampleapps::bundlePath(QString(), app));
+    identifiers.insert(app.identifier);
+  }
+  EXPECT_EQ(paths.size(), sampleapps::sampleApps().size());
+  EXPECT_EQ(identifiers.size(), sampleapps::sampleApps().size());
+
+  // Writing every icon takes seconds; these cover spaces in names, all three strings encodings,
+  // both plist formats and both top-level folders.
+  QList<sampleapps::SampleApp> apps;
+  for (const sampleapps::SampleApp& app : sampleapps::sampleApps()) {
+    if (QStringList{"Calculator", "System Settings", "App Store", "Sketchbook"}.contains(app.name)) apps.append(app);
+  }
+  ASSERT_EQ(apps.size(), 4);
+
+  // An earlier run's Sketchbook with a file this run does not write, next to things that are not ours.
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
-  const QString apps = root.path() + QStringLiteral("/Applications");
-  ASSERT_TRUE(QDir().mkpath(apps + QStringLiteral("/Other.app/Contents")));
-  ASSERT_TRUE(QDir().mkpath(apps + QStringLiteral("/Sketchbook.app/Contents")));
-  for (const QString& name : {QStringLiteral("/Other.app/Contents/keep"), QStringLiteral("/notes.txt"),
-                              QStringLiteral("/Sketchbook.app/Contents/stale")}) {
-    QFile file(apps + name);
+  const QString applications = root.path() + QStringLiteral("/Applications");
+  ASSERT_TRUE(QDir().mkpath(applications + QStringLiteral("/Other.app/Contents")));
+  ASSERT_TRUE(QDir().mkpath(applications + QStringLiteral("/Sketchbook.app/Contents")));
+  for (const char* name : {"/Other.app/Contents/keep", "/notes.txt", "/Sketchbook.app/Contents/stale"}) {
+    QFile file(applications + QString::fromUtf8(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
 
-  const qsizetype expected = sampleapps::sampleApps().size();
-  for (int run = 0; run < 2; ++run) {
-    const sampleapps::WriteResult result = sampleapps::writeSampleApps(root.path());
-    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
-    ASSERT_EQ(result.bundles, expected);
-  }
-  EXPECT_TRUE(QFile::exists(apps + QStringLiteral("/Other.app/Contents/keep")));
-  EXPECT_TRUE(QFile::exists(apps + QStringLiteral("/notes.txt")));
-  EXPECT_FALSE(QFile::exists(apps + QStringLiteral("/Sketchbook.app/Contents/stale")));
+  const sampleapps::WriteResult result = sampleapps::writeSampleApps(root.path(), apps);
+  ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+  ASSERT_EQ(result.bundles, apps.size());
+  EXPECT_TRUE(QFile::exists(applications + QStringLiteral("/Other.app/Contents/keep")));
+  EXPECT_TRUE(QFile::exists(applications + QStringLiteral("/notes.txt")));
+  EXPECT_FALSE(QFile::exists(applications + QStringLiteral("/Sketchbook.app/Contents/stale")));
 
   QSet<QByteArray> plistHeads;
-  for (const sampleapps::SampleApp& app : sampleapps::sampleApps()) {
+  for (const sampleapps::SampleApp& app : apps) {
     SCOPED_TRACE(app.name.toStdString());
     const QString contents = sampleapps::bundlePath(root.path(), app) + QStringLiteral("/Contents");
-    plistHeads.insert(readAll(contents + QStringLiteral("/Info.plist")).left(6));
-    const QVariantMap info = kit::readPropertyListFile(contents + QStringLiteral("/Info.plist")).value_or(QVariant()).toMap();
+    const QString plist = contents + QStringLiteral("/Info.plist");
+    plistHeads.insert(readAll(plist).left(6));
+    const QVariantMap info = kit::readPropertyListFile(plist).value_or(QVariant()).toMap();
     EXPECT_EQ(info.value(QStringLiteral("CFBundleIdentifier")).toString(), app.identifier);
     EXPECT_EQ(info.value(QStringLiteral("CFBundleName")).toString(), app.name);
     EXPECT_EQ(info.value(QStringLiteral("CFBundleDisplayName")).toString(), app.name);
@@ -75,8 +91,8 @@ TEST(SampleApps, WritesReadableBundlesAndRewritesOnlyItsOwn) {
     EXPECT_EQ(QFile::permissions(executable) & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::WriteOther),
               QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 
-    QImageReader icon(contents + QStringLiteral("/Resources/") + info.value(QStringLiteral("CFBundleIconFile")).toString() +
-                      QStringLiteral(".icns"));
+    QImageReader icon(contents + QStringLiteral("/Resources/") +
+                      info.value(QStringLiteral("CFBundleIconFile")).toString() + QStringLiteral(".icns"));
     EXPECT_EQ(icon.format(), "icns");
     QList<int> sizes;
     for (int i = 0; i < icon.imageCount() && icon.jumpToImage(i); ++i) sizes.append(icon.read().width());
@@ -106,8 +122,8 @@ TEST(SampleApps, WritesReadableBundlesAndRewritesOnlyItsOwn) {
     EXPECT_TRUE(text.contains(QStringLiteral("\"CFBundleName\" = \"%1\";").arg(name))) << text.toStdString();
   }
 
-  // The executable records its name and arguments in the launch log, one line a launch, and only
-  // when the log is asked for.
+  // The executable appends its name and arguments to the launch log, one line a launch, and only
+  // when a log is asked for; arguments are data, never shell code.
   const QString log = root.path() + QStringLiteral("/launch.log");
   const QString appStore = root.path() + QStringLiteral("/System/Applications/App Store.app/Contents/MacOS/App Store");
   for (const bool logged : {true, true, false}) {

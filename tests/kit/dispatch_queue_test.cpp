@@ -1,0 +1,122 @@
+// Dispatch queues: serial order, concurrent readers with barrier writes, sync, queue labels.
+
+#include "kit/dispatch_queue.h"
+#include "kit/test_backend.h"
+
+#include <QSemaphore>
+#include <QStringList>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Guards the waits below against a deadlock; a correct queue never comes near it.
+constexpr int kDeadlockGuardMs = 10000;
+
+class ThreadedDispatchQueueTest : public ::testing::Test {
+ protected:
+  kit::TestBackend backend{kit::TestBackend::Options{.inlineDispatch = false}};
+};
+
+TEST_F(ThreadedDispatchQueueTest, SerialQueueRunsOneTaskAtATimeInOrder) {
+  kit::DispatchQueue queue(QStringLiteral("tests.serial"));
+  constexpr int kTasks = 200;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<int> order;  // touched only by the queue's work, one task at a time
+  QSemaphore done;
+  for (int i = 0; i < kTasks; ++i) {
+    queue.async([&, i] {
+      if (inside.fetch_add(1) != 0) overlapped = true;
+      order.push_back(i);
+      inside.fetch_sub(1);
+      done.release();
+    });
+  }
+  ASSERT_TRUE(done.tryAcquire(kTasks, kDeadlockGuardMs));
+
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(order.size(), size_t(kTasks));
+  for (int i = 0; i < kTasks; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST_F(ThreadedDispatchQueueTest, BarrierWaitsForEarlierReadersRunsAloneAndHoldsBackLaterOnes) {
+  kit::DispatchQueue queue(QStringLiteral("tests.concurrent"), kit::DispatchQueue::Kind::Concurrent);
+  constexpr int kReaders = 3;
+  std::atomic<int> activeReaders{0};
+  std::atomic<int> finishedReaders{0};
+  std::atomic<bool> barrierRunning{false};
+  std::atomic<bool> barrierDone{false};
+  QSemaphore started, gate, done;
+
+  auto reader = [&] {
+    activeReaders.fetch_add(1);
+    started.release();
+    gate.tryAcquire(1, kDeadlockGuardMs);
+    activeReaders.fetch_sub(1);
+    finishedReaders.fetch_add(1);
+    done.release();
+  };
+  for (int i = 0; i < kReaders; ++i) queue.async(reader);
+  // Every reader is inside its work at once, which only parallel readers can be.
+  ASSERT_TRUE(started.tryAcquire(kReaders, kDeadlockGuardMs));
+
+  int readersDuringBarrier = -1, finishedBeforeBarrier = -1;
+  queue.asyncBarrier([&] {
+    barrierRunning = true;
+    readersDuringBarrier = activeReaders.load();
+    finishedBeforeBarrier = finishedReaders.load();
+    barrierRunning = false;
+    barrierDone = true;
+    done.release();
+  });
+  bool laterSawBarrierDone = false, laterOverlappedBarrier = true;
+  queue.async([&] {
+    laterSawBarrierDone = barrierDone.load();
+    laterOverlappedBarrier = barrierRunning.load();
+    done.release();
+  });
+
+  gate.release(kReaders);
+  ASSERT_TRUE(done.tryAcquire(kReaders + 2, kDeadlockGuardMs));
+
+  EXPECT_EQ(finishedBeforeBarrier, kReaders);
+  EXPECT_EQ(readersDuringBarrier, 0);
+  EXPECT_TRUE(laterSawBarrierDone);
+  EXPECT_FALSE(laterOverlappedBarrier);
+}
+
+TEST_F(ThreadedDispatchQueueTest, SyncReturnsAfterItsWorkRanUnderTheQueueLabel) {
+  for (auto kind : {kit::DispatchQueue::Kind::Serial, kit::DispatchQueue::Kind::Concurrent}) {
+    kit::DispatchQueue queue(QStringLiteral("tests.sync"), kind);
+    bool ran = false;
+    QString label;
+    queue.sync([&] {
+      ran = true;
+      label = kit::DispatchQueue::currentLabel();
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(label, QStringLiteral("tests.sync"));
+
+    label.clear();
+    queue.syncBarrier([&] { label = kit::DispatchQueue::currentLabel(); });
+    EXPECT_EQ(label, QStringLiteral("tests.sync"));
+  }
+  EXPECT_TRUE(kit::DispatchQueue::currentLabel().isEmpty());
+}
+
+TEST(InlineDispatchQueueTest, AsyncRunsAtOnceAndNestedSerialWorkAfterTheCurrentTask) {
+  kit::TestBackend backend;
+  kit::DispatchQueue queue(QStringLiteral("tests.inline"));
+  QStringList ran;
+  queue.async([&] {
+    ran << "outer start";
+    queue.async([&] { ran << "nested"; });
+    ran << "outer end";
+  });
+  EXPECT_EQ(ran, (QStringList{"outer start", "outer end", "nested"}));
+}
+
+}  // namespace

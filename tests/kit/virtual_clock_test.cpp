@@ -1,0 +1,106 @@
+// The test backend's virtual clock and the main queue it runs.
+
+#include "kit/test_backend.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+class VirtualClockTest : public ::testing::Test {
+ protected:
+  kit::TestBackend backend;
+  kit::VirtualClock& clock = backend.virtualClock();
+};
+
+TEST_F(VirtualClockTest, RunsWorkInDueOrderAndSameTimeWorkInSchedulingOrder) {
+  QStringList ran;
+  clock.after(0.3, [&] { ran << "c"; });
+  clock.after(0.1, [&] { ran << "a1"; });
+  clock.async([&] { ran << "now"; });
+  clock.after(0.1, [&] { ran << "a2"; });
+  clock.after(0.2, [&] { ran << "b"; });
+  clock.after(0.5, [&] { ran << "late"; });
+
+  clock.advance(0.3);
+
+  EXPECT_EQ(ran, (QStringList{"now", "a1", "a2", "b", "c"}));
+  EXPECT_EQ(clock.pendingCount(), 1);
+}
+
+TEST_F(VirtualClockTest, WorkSeesItsDueTimeAndMayScheduleWorkDueInTheSameAdvance) {
+  const double start = clock.mediaTime();
+  std::vector<double> seen;
+  clock.after(0.2, [&] {
+    seen.push_back(clock.mediaTime());
+    clock.after(0.3, [&] { seen.push_back(clock.mediaTime()); });  // due at 0.5, inside the advance
+    clock.after(0.9, [&] { seen.push_back(clock.mediaTime()); });  // due at 1.1, beyond it
+  });
+
+  clock.advance(1.0);
+
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_DOUBLE_EQ(seen[0], start + 0.2);
+  EXPECT_DOUBLE_EQ(seen[1], start + 0.2 + 0.3);
+  EXPECT_DOUBLE_EQ(clock.mediaTime(), start + 1.0);
+
+  clock.advance(0.1);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(VirtualClockTest, RepeatingWorkFiresOncePerIntervalElapsed) {
+  int fired = 0;
+  clock.every(0.25, [&] { ++fired; });
+
+  clock.advance(1.0);
+  EXPECT_EQ(fired, 4);
+  clock.advance(0.2);
+  EXPECT_EQ(fired, 4);
+  clock.advance(0.05);
+  EXPECT_EQ(fired, 5);
+}
+
+TEST_F(VirtualClockTest, CancelledWorkDoesNotRun) {
+  int once = 0, repeating = 0, selfCancelling = 0;
+  const kit::TimerId pending = clock.after(0.5, [&] { ++once; });
+  const kit::TimerId timer = clock.every(0.1, [&] { ++repeating; });
+  kit::TimerId own = 0;
+  own = clock.every(0.1, [&] {
+    if (++selfCancelling == 3) clock.cancel(own);
+  });
+
+  clock.cancel(pending);
+  clock.advance(0.25);
+  clock.cancel(timer);
+  clock.advance(1.0);
+
+  EXPECT_EQ(once, 0);
+  EXPECT_EQ(repeating, 2);
+  EXPECT_EQ(selfCancelling, 3);
+  EXPECT_EQ(clock.pendingCount(), 0);
+
+  clock.cancel(pending);  // finished and unknown ids are ignored
+  clock.cancel(9999);
+}
+
+TEST_F(VirtualClockTest, WallTimeMovesWithMediaTime) {
+  const QDateTime wall = clock.now();
+  clock.advance(2.5);
+  EXPECT_EQ(wall.msecsTo(clock.now()), 2500);
+
+  const QDateTime set(QDate(2030, 1, 2), QTime(3, 4, 5));
+  clock.setWallTime(set);
+  clock.advance(60);
+  EXPECT_EQ(clock.now(), set.addSecs(60));
+}
+
+TEST_F(VirtualClockTest, SyncOnTheMainThreadRunsInline) {
+  kit::MainQueue& queue = backend.mainQueue();
+  ASSERT_TRUE(queue.isMainThread());
+  bool ran = false;
+  queue.sync([&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+}  // namespace
