@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
 #include <QSet>
@@ -14,17 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The icons are drawn with fonts, which need a GUI application (offscreen under the test runner).
-bool haveGuiApplication() {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "tests_tools";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-  }
-  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 QByteArray readAll(const QString& path) {
   QFile file(path);
@@ -37,8 +25,6 @@ QString decodeStrings(const QByteArray& bytes) {
 }
 
 TEST(SampleApps, WritesReadableBundlesAndReplacesOnlyItsOwn) {
-  ASSERT_TRUE(haveGuiApplication());
-
   // Every bundle in the table has its own place and identity.
   QSet<QString> paths, identifiers;
   for (const sampleapps::SampleApp& app : sampleapps::sampleApps()) {
@@ -52,7 +38,8 @@ TEST(SampleApps, WritesReadableBundlesAndReplacesOnlyItsOwn) {
   // both plist formats and both top-level folders.
   QList<sampleapps::SampleApp> apps;
   for (const sampleapps::SampleApp& app : sampleapps::sampleApps()) {
-    if (QStringList{"Calculator", "System Settings", "App Store", "Sketchbook"}.contains(app.name)) apps.append(app);
+    if (QStringList{"Calculator", "System Settings", "App Store", "Sketchbook"}.contains(app.name))
+      apps.append(app);
   }
   ASSERT_EQ(apps.size(), 4);
 
@@ -87,9 +74,10 @@ TEST(SampleApps, WritesReadableBundlesAndReplacesOnlyItsOwn) {
     EXPECT_EQ(info.value(QStringLiteral("CFBundlePackageType")).toString(), QStringLiteral("APPL"));
     EXPECT_EQ(info.value(QStringLiteral("CFBundleShortVersionString")).toString(), app.version);
 
-    const QString executable = contents + QStringLiteral("/MacOS/") + info.value(QStringLiteral("CFBundleExecutable")).toString();
-    EXPECT_EQ(QFile::permissions(executable) & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::WriteOther),
-              QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    const QString executable =
+        contents + QStringLiteral("/MacOS/") + info.value(QStringLiteral("CFBundleExecutable")).toString();
+    const auto executableBits = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(executable) & (executableBits | QFile::WriteOther), executableBits);
 
     QImageReader icon(contents + QStringLiteral("/Resources/") +
                       info.value(QStringLiteral("CFBundleIconFile")).toString() + QStringLiteral(".icns"));
@@ -115,8 +103,9 @@ TEST(SampleApps, WritesReadableBundlesAndReplacesOnlyItsOwn) {
   };
   for (const StringsCase& c : stringsCases) {
     SCOPED_TRACE(std::string(c.bundle) + " " + c.language);
-    const QString text = decodeStrings(readAll(root.path() + u'/' + QString::fromUtf8(c.bundle) + QStringLiteral("/Contents/Resources/") +
-                                               QString::fromUtf8(c.language) + QStringLiteral(".lproj/InfoPlist.strings")));
+    const QString text = decodeStrings(readAll(root.path() + u'/' + QString::fromUtf8(c.bundle) +
+                                               QStringLiteral("/Contents/Resources/") + QString::fromUtf8(c.language) +
+                                               QStringLiteral(".lproj/InfoPlist.strings")));
     const QString name = QString::fromUtf8(c.name);
     EXPECT_TRUE(text.contains(QStringLiteral("\"CFBundleDisplayName\" = \"%1\";").arg(name))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"CFBundleName\" = \"%1\";").arg(name))) << text.toStdString();
@@ -125,7 +114,8 @@ TEST(SampleApps, WritesReadableBundlesAndReplacesOnlyItsOwn) {
   // The executable appends its name and arguments to the launch log, one line a launch, and only
   // when a log is asked for; arguments are data, never shell code.
   const QString log = root.path() + QStringLiteral("/launch.log");
-  const QString appStore = root.path() + QStringLiteral("/System/Applications/App Store.app/Contents/MacOS/App Store");
+  const QString appStore =
+      root.path() + QStringLiteral("/System/Applications/App Store.app/Contents/MacOS/App Store");
   for (const bool logged : {true, true, false}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
