@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -196,7 +197,7 @@ std::optional<QString> UserDefaults::string(const QString& key) const {
   if (isStringType(v)) return v.toString();
   if (isBoolType(v)) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
   if (isIntegerType(v)) return QString::number(v.toLongLong());
-  if (isRealType(v)) return QString::number(v.toDouble(), 'g', 17);
+  if (isRealType(v)) return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
   return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,16 +64,21 @@ TEST_F(ThreadedDispatchQueueTest, BarrierWaitsForEarlierReadersRunsAloneAndHolds
   ASSERT_TRUE(started.tryAcquire(kReaders, kDeadlockGuardMs));
 
   int readersDuringBarrier = -1, finishedBeforeBarrier = -1;
+  std::atomic<bool> laterStarted{false};
   queue.asyncBarrier([&] {
     barrierRunning = true;
     readersDuringBarrier = activeReaders.load();
     finishedBeforeBarrier = finishedReaders.load();
+    // A window for a later reader that was let in too early to show itself; a correct queue
+    // passes however long this takes.
+    for (int i = 0; i < 20000 && !laterStarted; ++i) std::this_thread::yield();
     barrierRunning = false;
     barrierDone = true;
     done.release();
   });
   bool laterSawBarrierDone = false, laterOverlappedBarrier = true;
   queue.async([&] {
+    laterStarted = true;
     laterSawBarrierDone = barrierDone.load();
     laterOverlappedBarrier = barrierRunning.load();
     done.release();

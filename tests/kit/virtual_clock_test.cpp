@@ -15,16 +15,19 @@ class VirtualClockTest : public ::testing::Test {
 
 TEST_F(VirtualClockTest, RunsWorkInDueOrderAndSameTimeWorkInSchedulingOrder) {
   QStringList ran;
-  clock.after(0.3, [&] { ran << "c"; });
-  clock.after(0.1, [&] { ran << "a1"; });
+  const kit::TimerId timer = clock.every(0.25, [&] { ran << "tick"; });
+  clock.after(0.375, [&] { ran << "c"; });
+  clock.after(0.125, [&] { ran << "a1"; });
   clock.async([&] { ran << "now"; });
-  clock.after(0.1, [&] { ran << "a2"; });
-  clock.after(0.2, [&] { ran << "b"; });
-  clock.after(0.5, [&] { ran << "late"; });
+  clock.after(0.125, [&] { ran << "a2"; });
+  // Due with the timer's second tick, but scheduled before that tick was.
+  clock.after(0.5, [&] { ran << "d"; });
+  clock.after(0.75, [&] { ran << "late"; });
 
-  clock.advance(0.3);
+  clock.advance(0.5);
+  clock.cancel(timer);
 
-  EXPECT_EQ(ran, (QStringList{"now", "a1", "a2", "b", "c"}));
+  EXPECT_EQ(ran, (QStringList{"now", "a1", "a2", "tick", "c", "d", "tick"}));
   EXPECT_EQ(clock.pendingCount(), 1);
 }
 
