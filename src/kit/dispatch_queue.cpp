@@ -3,6 +3,8 @@
 #include "kit/backend.h"
 
 #include <QSemaphore>
+#include <QThread>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -114,6 +116,20 @@ void DispatchQueue::syncBarrier(const std::function<void()>& work) {
 const QString& DispatchQueue::label() const { return state_->label; }
 QualityOfService DispatchQueue::qualityOfService() const { return state_->qos; }
 DispatchQueue::Kind DispatchQueue::kind() const { return state_->kind; }
+
+void concurrentPerform(qsizetype count, const std::function<void(qsizetype)>& work) {
+  if (count <= 0) return;
+  std::atomic<qsizetype> next{0};
+  const int workers = static_cast<int>(std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount())));
+  QSemaphore done;
+  for (int w = 0; w < workers; ++w) {
+    backend().executor().run([&] {
+      for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+      done.release();
+    });
+  }
+  done.acquire(workers);
+}
 
 QString DispatchQueue::currentLabel() { return tCurrentLabel ? *tCurrentLabel : QString(); }
 

@@ -44,4 +44,8 @@ class DispatchQueue {
   std::shared_ptr<State> state_;
 };
 
+// Runs `work(i)` for every i in [0, count) on the backend's executor, several at once, and
+// returns when all are done.
+void concurrentPerform(qsizetype count, const std::function<void(qsizetype)>& work);
+
 }  // namespace kit

@@ -10,7 +10,9 @@ std::optional<ScreenInfo> Screens::mainScreen() const {
 
 std::optional<ScreenInfo> Screens::screenAt(QPointF point) const {
   for (const ScreenInfo& s : screens()) {
-    if (s.frame.contains(point)) return s;
+    // Frames are half-open: a point on the edge two screens share belongs to one of them.
+    const QRectF& f = s.frame;
+    if (point.x() >= f.left() && point.x() < f.right() && point.y() >= f.top() && point.y() < f.bottom()) return s;
   }
   return std::nullopt;
 }

@@ -1,0 +1,15 @@
+#include "kit/security_scope.h"
+
+#include <QFileInfo>
+
+namespace kit {
+
+QByteArray makeSecurityScopedBookmark(const QString& path) { return QUrl::fromLocalFile(path).toEncoded(); }
+
+std::optional<ResolvedBookmark> resolveSecurityScopedBookmark(const QByteArray& data) {
+  const QUrl url = QUrl::fromEncoded(data, QUrl::StrictMode);
+  if (!url.isValid() || !url.isLocalFile() || !QFileInfo::exists(url.toLocalFile())) return std::nullopt;
+  return ResolvedBookmark{url, false};
+}
+
+}  // namespace kit

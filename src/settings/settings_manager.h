@@ -1,0 +1,335 @@
+#pragma once
+// SettingsManager: the one settings object. Every user setting is a typed property read from the
+// user defaults at construction (defaults, clamps, fallbacks, one-time migrations) and written
+// back by its change reaction on every assignment; beside them the derived values and the
+// localized-name resets.
+//
+// Observability: one QObject signal, settingChanged(name), emitted on every assignment of a
+// published property (also of an unchanged value), after the value is stored and before its reaction
+// runs; `name` is the property's name (`SettingName::…`). Views subscribe to the names they read.
+
+#include "settings/settings_options.h"
+#include "settings/wallpaper_snapshot.h"
+
+#include <QColor>
+#include <QColorSpace>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QLatin1String>
+#include <QObject>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+namespace kit {
+class UserDefaults;
+class NotificationCenter;
+class MainQueue;
+}  // namespace kit
+
+using OptionalString = std::optional<QString>;
+using StringSet = QSet<QString>;
+
+// Every published, persisted setting: type, property name, the name's upper-camel form (setter).
+// The key in the user defaults is the property's name except for the few listed in settings_manager.cpp.
+#define TILEFOLD_PERSISTED_SETTINGS(X)                                                      \
+  /* appearance, background and tiles */                                        \
+  X(BackgroundStyle, backgroundStyle, BackgroundStyle)                                       \
+  X(LiquidGlassMaterial, liquidGlassMainWindowMaterial, LiquidGlassMainWindowMaterial)       \
+  X(LiquidGlassMaterial, liquidGlassFoldersBackgroundMaterial, LiquidGlassFoldersBackgroundMaterial) \
+  X(bool, liquidGlassFolderIcons, LiquidGlassFolderIcons)                                    \
+  X(int, liquidGlassTransparency, LiquidGlassTransparency)                                   \
+  X(OptionalString, liquidGlassTintHex, LiquidGlassTintHex)                                  \
+  X(OptionalString, customBackgroundImagePath, CustomBackgroundImagePath)                    \
+  X(bool, applyBlur, ApplyBlur)                                                              \
+  X(bool, applyLaunchpadBlurToBackgroundImage, ApplyLaunchpadBlurToBackgroundImage)          \
+  X(bool, imageDimmingEnabled, ImageDimmingEnabled)                                          \
+  X(bool, imageLighteningEnabled, ImageLighteningEnabled)                                    \
+  X(TextColorStyle, textColorStyle, TextColorStyle)                                          \
+  X(bool, showAppTitleShadows, ShowAppTitleShadows)                                          \
+  X(AppNamesVisibility, appNamesVisibility, AppNamesVisibility)                              \
+  X(AppleLaunchpadWallpaperAccess, appleLaunchpadBlurWallpaperAccess, AppleLaunchpadBlurWallpaperAccess) \
+  X(bool, showEmptyIcons, ShowEmptyIcons)                                                    \
+  X(bool, showAliases, ShowAliases)                                                          \
+  X(bool, showAliasIcon, ShowAliasIcon)                                                      \
+  X(bool, showNotificationBadges, ShowNotificationBadges)                                    \
+  X(bool, showUpdateDots, ShowUpdateDots)                                                    \
+  X(bool, showDynamicCalendarIcon, ShowDynamicCalendarIcon)                                  \
+  /* grid scale and sizes; "gridScalePercent" is the property once named `_gridScalePercent` */ \
+  X(bool, autoDetectGridScale, AutoDetectGridScale)                                          \
+  X(int, gridScalePercent, GridScalePercent)                                                 \
+  X(int, iconSizePercent, IconSizePercent)                                                   \
+  X(int, appNameScalePercent, AppNameScalePercent)                                           \
+  X(int, folderAppNameScalePercent, FolderAppNameScalePercent)                               \
+  X(int, folderIconSizePercent, FolderIconSizePercent)                                       \
+  X(int, normalModeRows, NormalModeRows)                                                     \
+  X(bool, applyScalingToFolders, ApplyScalingToFolders)                                      \
+  /* grid distances and positions */                                            \
+  X(int, normalModeMainGridColumnsDistancePercent, NormalModeMainGridColumnsDistancePercent) \
+  X(int, normalModeFolderColumnsDistancePercent, NormalModeFolderColumnsDistancePercent)     \
+  X(int, folderNamePositionPercent, FolderNamePositionPercent)                               \
+  X(int, normalModeRowsDistancePercent, NormalModeRowsDistancePercent)                       \
+  X(int, normalModeFolderRowsDistancePercent, NormalModeFolderRowsDistancePercent)           \
+  X(int, normalModeAppGridPositionPercent, NormalModeAppGridPositionPercent)                 \
+  X(int, normalModeSearchBoxPositionPercent, NormalModeSearchBoxPositionPercent)             \
+  X(int, normalModePageIndicatorsPositionPercent, NormalModePageIndicatorsPositionPercent)   \
+  X(int, normalModeFolderBoxHeightPercent, NormalModeFolderBoxHeightPercent)                 \
+  X(int, normalModeFolderBoxPositionPercent, NormalModeFolderBoxPositionPercent)             \
+  X(int, normalModeFolderPageIndicatorsPositionPercent, NormalModeFolderPageIndicatorsPositionPercent) \
+  X(int, compactPageIndicatorsPositionPercent, CompactPageIndicatorsPositionPercent)         \
+  /* presentation, pages and folders */                                         \
+  X(bool, compactMode, CompactMode)                                                          \
+  X(bool, macOSLauncherStyle, MacOSLauncherStyle)                                            \
+  X(LauncherContentLayout, launcherContentLayout, LauncherContentLayout)                     \
+  X(bool, hideMenuBarInFullScreen, HideMenuBarInFullScreen)                                  \
+  X(TilefoldOpeningScreenPreference, tilefoldOpeningScreenPreference, TilefoldOpeningScreenPreference) \
+  X(bool, showPageIndicators, ShowPageIndicators)                                            \
+  X(bool, darkerPageIndicatorDots, DarkerPageIndicatorDots)                                  \
+  X(bool, launchpadStyleSearchBox, LaunchpadStyleSearchBox)                                  \
+  X(bool, launchpadStyleFolderSize, LaunchpadStyleFolderSize)                                \
+  X(bool, launchpadStyleFolderAnimation, LaunchpadStyleFolderAnimation)                      \
+  X(bool, showFolderNamesInNormalMode, ShowFolderNamesInNormalMode)                          \
+  X(LaunchAnimationStyle, launchAnimationStyle, LaunchAnimationStyle)                        \
+  X(PageSwitchingStyle, pageSwitchingStyle, PageSwitchingStyle)                              \
+  X(bool, simplifyAnimationForTwoPages, SimplifyAnimationForTwoPages)                        \
+  X(bool, unifiedFoldersBar, UnifiedFoldersBar)                                              \
+  X(bool, compactFoldersAnimation, CompactFoldersAnimation)                                  \
+  X(FolderPersistenceOnLaunch, folderPersistenceOnLaunch, FolderPersistenceOnLaunch)         \
+  X(BackgroundTapBehavior, backgroundTapBehavior, BackgroundTapBehavior)                     \
+  X(bool, quitOnWindowClose, QuitOnWindowClose)                                              \
+  X(bool, closeOnFocusLost, CloseOnFocusLost)                                                \
+  X(bool, showFavoriteAppsRow, ShowFavoriteAppsRow)                                          \
+  X(bool, hideFavoriteAppsRowInFolders, HideFavoriteAppsRowInFolders)                        \
+  X(bool, stopSearchCursorBlinking, StopSearchCursorBlinking)                                \
+  X(bool, showHiddenAppsInSearch, ShowHiddenAppsInSearch)                                    \
+  /* input, gestures, shortcuts, menu bar and Dock */                           \
+  X(bool, enableKeyboardSelection, EnableKeyboardSelection)                                  \
+  X(bool, draggingIconsToDock, DraggingIconsToDock)                                          \
+  X(MouseDragAction, mouseDragAction, MouseDragAction)                                       \
+  X(ForceTouchAction, forceTouchAction, ForceTouchAction)                                    \
+  X(bool, clickAndHoldToEnterDragDropMode, ClickAndHoldToEnterDragDropMode)                  \
+  X(bool, enableTrackpadGestures, EnableTrackpadGestures)                                    \
+  X(bool, enablePinchOpenGesture, EnablePinchOpenGesture)                                    \
+  X(bool, enableSpreadCloseGesture, EnableSpreadCloseGesture)                                \
+  X(bool, requireFiveFingerGestures, RequireFiveFingerGestures)                              \
+  X(int, gestureSensitivityIndex, GestureSensitivityIndex)                                   \
+  X(bool, dynamicGestureAnimation, DynamicGestureAnimation)                                  \
+  X(OpenShortcutType, openShortcut, OpenShortcut)                                            \
+  X(OptionalString, customOpenShortcut, CustomOpenShortcut)                                  \
+  X(TilefoldVisibility, tilefoldVisibility, TilefoldVisibility)                              \
+  X(MenuBarIcon, menuBarIcon, MenuBarIcon)                                                   \
+  X(MenuBarAppsListMode, menuBarAppsListMode, MenuBarAppsListMode)                           \
+  X(DockIconContextMenuMode, dockIconContextMenuMode, DockIconContextMenuMode)               \
+  X(bool, showMoreOptionsInTheDock, ShowMoreOptionsInTheDock)                                \
+  X(bool, showMoreOptionsInContextMenus, ShowMoreOptionsInContextMenus)                      \
+  X(bool, showDockUpdateProgress, ShowDockUpdateProgress)                                    \
+  X(bool, launchpadDockBehavior, LaunchpadDockBehavior)                                      \
+  X(bool, openAtLogin, OpenAtLogin)                                                          \
+  /* launch, updates, localisation, AI sorting, settings window */              \
+  X(bool, retryQuickQuitLaunches, RetryQuickQuitLaunches)                                    \
+  X(bool, autoCheckUpdatesDaily, AutoCheckUpdatesDaily)                                      \
+  X(bool, sendAnonymousUsageData, SendAnonymousUsageData)                                    \
+  X(bool, translateAppNamesOnNextLaunch, TranslateAppNamesOnNextLaunch)                      \
+  X(bool, appNamesLocalized, AppNamesLocalized)                                              \
+  X(bool, hasLaunchedBefore, HasLaunchedBefore)                                              \
+  X(bool, hasCompletedOnboarding, HasCompletedOnboarding)                                    \
+  X(AISortingModelPreference, aiSortingModelPreference, AiSortingModelPreference)            \
+  X(bool, aiSortingOnlyAppsNotInFolders, AiSortingOnlyAppsNotInFolders)                      \
+  X(bool, aiSortingCollapsedInSettings, AiSortingCollapsedInSettings)                        \
+  X(StringSet, collapsedOtherSettingsSections, CollapsedOtherSettingsSections)               \
+  X(FoldersListSortOption, foldersListSortOption, FoldersListSortOption)                     \
+  X(int, settingsSelectedTab, SettingsSelectedTab)                                           \
+  X(double, settingsWindowHeight, SettingsWindowHeight)                                      \
+  /* layout backups (the layout backups'): key "AutomaticLayoutBackupsEnabled" */ \
+  X(bool, automaticLayoutBackups, AutomaticLayoutBackups)
+
+// Published values that are never persisted and have no reaction.
+#define TILEFOLD_TRANSIENT_PUBLISHED(X)                                \
+  X(double, normalModeTopContentInset, NormalModeTopContentInset)     \
+  X(int, wallpaperSnapshotVersion, WallpaperSnapshotVersion)         \
+  X(bool, isSystemAppearanceDark, IsSystemAppearanceDark)
+
+// The names carried by settingChanged, one constant per published property.
+namespace SettingName {
+#define TILEFOLD_SETTING_NAME(Type, name, Name) inline constexpr QLatin1String name{#name};
+TILEFOLD_PERSISTED_SETTINGS(TILEFOLD_SETTING_NAME)
+TILEFOLD_TRANSIENT_PUBLISHED(TILEFOLD_SETTING_NAME)
+#undef TILEFOLD_SETTING_NAME
+}  // namespace SettingName
+
+// Posted by the reactions besides the names of settings_helpers.h (built from the literal).
+inline constexpr QLatin1String hotCornersSettingsChangedNotification{"HotCornersSettingsChanged"};
+inline constexpr QLatin1String openShortcutChangedNotification{"OpenShortcutChanged"};
+inline constexpr QLatin1String launchHoldEndedByClickNotification{"TilefoldLaunchHoldEndedByClick"};
+
+class SettingsManager : public QObject {
+  Q_OBJECT
+
+ public:
+  using WallpaperSourceFingerprint = ::WallpaperSourceFingerprint;
+
+  struct LaunchpadBackdrop {
+    QImage wallpaper;
+    QSizeF screenSize;
+    QColorSpace colorSpace;
+    QImage backdrop;
+  };
+
+  // What a test may pass in place of the program's own services; empty members take the backend's.
+  struct Services {
+    std::function<void(const QString& line)> log;  // the session log (LogManager::shared().log)
+    kit::NotificationCenter* notificationCenter = nullptr;
+    kit::MainQueue* mainQueue = nullptr;
+  };
+
+  // The one instance, over the standard user defaults; created on first use, never released.
+  static SettingsManager& shared();
+
+  explicit SettingsManager(kit::UserDefaults& defaults);
+  SettingsManager(kit::UserDefaults& defaults, Services services);
+  ~SettingsManager() override;
+
+  kit::UserDefaults& userDefaults() const { return defaults_; }
+
+  // Every published property's name, persisted ones first, in declaration order.
+  static const QList<QLatin1String>& publishedSettingNames();
+
+  // Calls `handler` (in `context`'s lifetime) after every assignment of one of the named settings.
+  QMetaObject::Connection observe(std::initializer_list<QLatin1String> names, QObject* context,
+                                  std::function<void()> handler);
+
+  // --- Published settings: `name()` reads, `setName(value)` assigns and runs the reaction ------
+#define TILEFOLD_DECLARE_SETTING(Type, name, Name) \
+  Type name() const { return name##_; }            \
+  void set##Name(Type value);
+  TILEFOLD_PERSISTED_SETTINGS(TILEFOLD_DECLARE_SETTING)
+  TILEFOLD_TRANSIENT_PUBLISHED(TILEFOLD_DECLARE_SETTING)
+#undef TILEFOLD_DECLARE_SETTING
+
+  // --- Plain persisted properties (not published) ----------------------------------------------
+  OptionalString lastSelectedFolderID() const { return lastSelectedFolderID_; }
+  // Stores the value and writes "lastSelectedFolderID"; none removes the key.
+  void setLastSelectedFolderID(OptionalString value);
+  // Read at construction from "wasInFolderView"; whoever changes it writes the key itself.
+  bool wasInFolderView = false;
+
+  // --- Transient state of the window and launch logic (never persisted) -----------
+  std::optional<quint64> optionKeyMonitor;       // the left-mouse-up monitor of construction
+  bool isSliderTracking = false;
+  bool isLaunchingExternalApp = false;
+  QVariant pendingLaunchActivation;              // the launched application's handle, when any
+  std::function<void()> pendingActionAfterClose;
+  OptionalString pendingLaunchAppName;
+  bool isCloseAnimationInProgress = false;
+  int hiddenWindowCleanupGeneration = 0;
+  std::optional<QDateTime> launchAnimationHoldUntil;
+  std::optional<quint64> launchHoldClickMonitor;
+  QImage primedCustomPictureImage;               // null: none
+  OptionalString primedCustomPictureSourcePath;
+  QHash<int, QImage> cachedWallpaperImageByScreenNumber;
+  QHash<int, LaunchpadBackdrop> launchpadBackdropByScreenNumber;
+  std::optional<int> lastAutoWallpaperRefreshScreenNumber;
+  QHash<int, WallpaperSourceFingerprint> wallpaperSourceFingerprintByScreenNumber;
+  bool isWallpaperFolderAccessRequestInProgress = false;
+  bool isSyncingOpenAtLoginFromSystem = false;
+  std::shared_ptr<void> systemAppearanceObservation;  // releasing it ends the observation
+  bool isInteractiveGestureSessionActive = false;
+
+  // --- Derived values, computed on every read ------------------------------------
+  // Compact mode neutralises the full-screen adjustments: factor 1.0, offset 0.
+  double percentScale(int percent) const;
+  double folderIconSizeScale() const;
+  double normalModeRowsDistanceScale() const;
+  double normalModeFolderRowsDistanceScale() const;
+  double normalModeAppGridOffset() const;
+  double normalModeSearchBoxOffset() const;
+  double normalModePageIndicatorsOffset() const;
+  double normalModeFolderBoxOffset() const;
+  double normalModeFolderBoxHeightDelta() const;
+  double normalModeFolderPageIndicatorsOffset() const;
+  double iconLabelSpacing() const;
+  bool usesRealLiquidGlass() const;
+  // True: tile titles are drawn white.
+  bool effectiveTextColorStyle() const;
+  bool effectiveShowAppTitleShadows() const;
+  // The visibility setting includes a Dock icon.
+  bool showsDockIcon() const;
+  // Tile titles are shown in the current presentation (`appNamesVisibility` with `compactMode`).
+  bool showsAppNames() const;
+  // `customBackgroundImagePath` is present and not empty.
+  bool hasCustomBackgroundImage() const;
+  // Writes `appleLaunchpadBlurWallpaperAccess` under its key (the setter does too).
+  void saveAppleLaunchpadBlurWallpaperAccess();
+
+  // Slider stops of the size sliders (21 values) and of the name-scale sliders.
+  static const QList<int>& iconSizePercentSteps();
+  static const QList<int>& nameScalePercentSteps();
+
+  // "#RRGGBB", or "#RRGGBBAA" when the alpha is below 255 of 255; "#000000" for an invalid colour.
+  static QString tintHexString(const QColor& color);
+  bool isOtherSettingsSectionCollapsed(OtherSettingsSectionID section) const;
+  void toggleOtherSettingsSection(OtherSettingsSectionID section, bool collapsed);
+
+  // --- Localized names ----------------------------------------------------
+  // The catalogue now shows localized names. Any thread: from another one it hops to the main queue.
+  void markAppNamesLocalized();
+  // Forgets every localized name so the next scan produces them afresh. Any thread.
+  void invalidateLocalizedAppNames();
+  // Back to untranslated names, with a catalogue refresh. Main thread.
+  void resetLocalizedAppNames();
+
+  // --- System appearance ----------------------------------------------------------
+  // Whether the system appearance is dark now: "AppleInterfaceStyle" equals "Dark".
+  bool systemAppearanceIsDark() const;
+  // The appearance observation's handler: applies the appearance on a later turn of the main queue,
+  // when the settings object still exists and the value differs. Any thread.
+  void handleSystemAppearanceChange();
+  void handleSystemAppearanceChange(bool isDark);
+
+  // --- Deferred set-up of construction ----------
+  void updateNormalModeTopContentInset();
+  void observeSystemAppearance();
+  void installMouseUpMonitor();
+  void installMouseUpMonitorDeferred();
+  void readLoginItemStatusAsync();
+  void syncOpenAtLoginFromSystem(bool enabled);
+  // Marks that another application is being launched. Any thread.
+  void beginExternalAppLaunch();
+
+ signals:
+  void settingChanged(const QString& name);
+
+ private:
+  void load();
+  void loadAppearanceAndTiles();
+  void loadGridAndSizes();
+  void runDeferredSetUp();
+
+  template <typename T>
+  void store(T& field, T value, QLatin1String name);
+  bool reassignIfOutside(int value, int minimum, int maximum, void (SettingsManager::*setter)(int));
+  void refreshApps() const;
+  void post(QLatin1String notification) const;
+  void writeGridScale(int percent) const;
+  void applyTextColorForBackgroundStyle(BackgroundStyle style);
+  void applyInvalidationOnMainThread();
+  void applyMarkLocalizedOnMainThread();
+  void log(const QString& line) const;
+
+  kit::UserDefaults& defaults_;
+  std::function<void(const QString&)> log_;
+  kit::NotificationCenter* center_;
+  kit::MainQueue* mainQueue_;
+
+#define TILEFOLD_SETTING_FIELD(Type, name, Name) Type name##_{};
+  TILEFOLD_PERSISTED_SETTINGS(TILEFOLD_SETTING_FIELD)
+  TILEFOLD_TRANSIENT_PUBLISHED(TILEFOLD_SETTING_FIELD)
+#undef TILEFOLD_SETTING_FIELD
+  OptionalString lastSelectedFolderID_;
+};
