@@ -1,0 +1,72 @@
+#pragma once
+// The record of one tile: an application, a folder tile, an empty placeholder or an App Store
+// installing tile; and the record of one user folder. Plain values, stored as JSON.
+
+#include <QDateTime>
+#include <functional>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+struct AppInfo {
+  QUuid id;
+  QString name;
+  std::optional<QString> customName;
+  QImage icon;  // never stored; rebuilt on every read
+  QString path;
+  std::optional<QString> bundleIdentifier;
+  QString category;
+  bool isEmptyIcon = false;
+  bool isAlias = false;
+
+  // The name shown: the custom name when present and not empty, else the name.
+  QString displayName() const { return customName && !customName->isEmpty() ? *customName : name; }
+  bool isFolderTile() const { return path.startsWith(QLatin1String("folder_")); }
+
+  // Tiles are the same tile when their ids and custom names agree; nothing else counts.
+  friend bool operator==(const AppInfo& a, const AppInfo& b) { return a.id == b.id && a.customName == b.customName; }
+
+  QJsonObject toJson() const;
+  // Fails (nothing) when a required key is missing or of the wrong type. Fills a missing
+  // bundle identifier from the bundle and picks the icon.
+  static std::optional<AppInfo> fromJson(const QJsonObject& object);
+};
+
+struct Folder {
+  QUuid id;
+  QString name;
+  QList<AppInfo> apps;
+  QImage icon;  // the shared folder background; never stored
+  QDateTime createdAt;
+
+  QJsonObject toJson() const;
+  static std::optional<Folder> fromJson(const QJsonObject& object);
+};
+
+// Seconds since 2001-01-01 00:00 UTC, the stored form of dates in these records.
+double referenceSeconds(const QDateTime& date);
+QDateTime dateFromReferenceSeconds(double seconds);
+// The platform's "distant past": the start of year 1.
+QDateTime distantPast();
+
+// An upper-case canonical UUID string, as tile paths and stored records write it.
+QString uuidString(const QUuid& id);
+
+// Lists of records as JSON arrays; a list with one bad element fails as a whole.
+QByteArray encodeAppInfos(const QList<AppInfo>& apps);
+std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json);
+QByteArray encodeFolders(const QList<Folder>& folders);
+std::optional<QList<Folder>> decodeFolders(const QByteArray& json);
+
+// Where tile and folder decoding get what they cannot know themselves: the icon of a path,
+// the folder background and the empty-tile placeholder. Filled by the icon cache and the
+// folder drawing when they exist; until then an empty image.
+struct RecordImageSources {
+  std::function<QImage(const QString& path, const std::optional<QString>& bundleIdentifier)> icon;
+  std::function<QImage()> folderBackground;
+};
+RecordImageSources& recordImageSources();

@@ -1,0 +1,176 @@
+// Loading the catalogue: the scan on a worker, the merge with the saved order, and the
+// publication on the main thread; and saving the tile order.
+
+#include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
+#include "kit/backend.h"
+#include "kit/dispatch_queue.h"
+#include "layout/empty_icon_appearance.h"
+
+namespace {
+
+void log(const QString& line) { LogManager::shared().log(line); }
+
+}  // namespace
+
+void AppManager::loadApps(bool refreshFolders) {
+  if (isLoadingApps) {
+    pendingFullReload = true;
+    if (refreshFolders) pendingFolderRefresh = true;
+    log(QStringLiteral("APP LOAD: loadApps() already running → scheduled pending reload"));
+    return;
+  }
+  isLoadingApps = true;
+  lastDiskReloadTime = kit::clock().now();
+  const double start = kit::clock().mediaTime();
+  log(QStringLiteral("APP LOAD: Starting loadApps()"));
+  const QSet<QString> unhidden = recentlyUnhiddenAppPaths;
+  QMap<QString, AppInfo> installing;
+  for (const AppInfo& a : apps_) {
+    if (installingAppPaths.contains(a.path) && !installing.contains(a.path)) installing.insert(a.path, a);
+  }
+  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated).async([this, refreshFolders, unhidden, installing, start] {
+    loadAppsWorker(refreshFolders, unhidden, installing, start);
+  });
+}
+
+void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing,
+                                double start) {
+  if (settings_.appNamesLocalized()) loadLocalizedNamesCache(defaults_);
+  auto [scanned, urls] = scanInstalledApps();
+  QList<Folder> folders;
+  kit::mainQueue().sync([&] {
+    securityScopedURLs = urls;
+    if (refreshFolders) refreshFolderApps(scanned);
+    folders = folders_;
+  });
+  const QSet<QString> hidden = loadHiddenApps();
+
+  auto heldByFolder = [&](const AppInfo& app) {
+    for (const Folder& folder : folders) {
+      for (const AppInfo& f : folder.apps) {
+        if (f.isEmptyIcon) continue;
+        if (f.path == app.path) return true;
+        if (!f.isAlias && !app.isAlias && f.bundleIdentifier && app.bundleIdentifier &&
+            *f.bundleIdentifier == *app.bundleIdentifier) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  QList<AppInfo> available;
+  for (const AppInfo& a : scanned) {
+    if (!hidden.contains(a.path) && !heldByFolder(a)) available << a;
+  }
+
+  QList<AppInfo> result;
+  bool pathsChanged = false;
+  const auto savedData = defaults_.data(appsKey);
+  const std::optional<QList<AppInfo>> saved = savedData ? decodeAppInfos(*savedData) : std::nullopt;
+  if (saved) {
+    const bool compact = settings_.compactMode();
+    for (const AppInfo& tile : *saved) {
+      if (tile.isEmptyIcon) {
+        result << makeEmptyIcon(tile.path);
+      } else if (tile.isFolderTile()) {
+        if (compact) continue;
+        const QUuid folderId = QUuid::fromString(tile.path.mid(7));
+        const auto folder = folderId.isNull() ? std::nullopt : findFolder(folderId, folders);
+        if (!folder) continue;
+        result << makeFolderTile(*folder, tile.id);
+      } else if (const auto found = matchSavedApp(tile, available)) {
+        if (!unhidden.isEmpty() && (unhidden.contains(tile.path) || unhidden.contains(found->path))) continue;
+        AppInfo app = *found;
+        app.id = tile.id;
+        app.customName = tile.customName;
+        if (tile.path != found->path) pathsChanged = true;
+        result << app;
+      } else if (installing.contains(tile.path)) {
+        result << installing.value(tile.path);
+      }
+    }
+    auto hasNonEmptyTileAt = [&](const QString& path) {
+      return std::any_of(result.cbegin(), result.cend(),
+                         [&](const AppInfo& a) { return !a.isEmptyIcon && a.path == path; });
+    };
+    for (const AppInfo& a : available) {
+      if (!hasNonEmptyTileAt(a.path)) result << a;
+    }
+    for (auto it = installing.cbegin(); it != installing.cend(); ++it) {
+      const bool present =
+          std::any_of(result.cbegin(), result.cend(), [&](const AppInfo& a) { return a.path == it.key(); });
+      if (!present) result << it.value();
+    }
+  } else {
+    if (savedData) noteRejectedStoredValue(appsKey, *savedData);
+    const qint64 count = std::max<qint64>(0, defaults_.integer(emptyIconsCountKey));
+    result = available;
+    for (qint64 i = 0; i < count; ++i) result.prepend(makeEmptyIcon(std::nullopt));
+  }
+
+  kit::mainQueue().async([this, result, pathsChanged, unhidden, start] {
+    finishLoadApps(result, pathsChanged, unhidden, start);
+  });
+}
+
+void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start) {
+  if (hasCompletedInitialAppLoad_ && !unhidden.isEmpty()) {
+    const QDateTime now = kit::clock().now();
+    for (auto it = unhideAppearingTiles.begin(); it != unhideAppearingTiles.end();) {
+      if (it.value().msecsTo(now) >= 1000) {
+        it = unhideAppearingTiles.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (const AppInfo& a : newApps) {
+      if (unhidden.contains(a.path)) unhideAppearingTiles.insert(a.id, now);
+    }
+  }
+  setApps(newApps);
+  rebuildPages();
+  clampCurrentPage();
+  if (!settings_.compactMode()) ensureFolderTilesInGrid();
+  if (hooks_.applyCachedCalendarIcon) hooks_.applyCachedCalendarIcon();
+  if (pathsChanged && !settings_.compactMode()) saveApps();
+  const auto ms = static_cast<qint64>((kit::clock().mediaTime() - start) * 1000.0);
+  log(QStringLiteral("APP LOAD: Completed loadApps() -> apps=%1, pageSize=%2, pages=%3 in %4 ms")
+          .arg(apps_.size())
+          .arg(pageSize())
+          .arg(pages_.size())
+          .arg(ms));
+  if (!hasCompletedInitialAppLoad_) {
+    hasCompletedInitialAppLoad_ = true;
+    emit hasCompletedInitialAppLoadChanged();
+  }
+  startAndSyncPageStore();
+  if (hooks_.afterLoadFollowUps) hooks_.afterLoadFollowUps();
+  if (hooks_.prerenderFolderIcons) hooks_.prerenderFolderIcons();
+  for (const QString& path : unhidden) recentlyUnhiddenAppPaths.remove(path);
+  isLoadingApps = false;
+  if (pendingFullReload) {
+    pendingFullReload = false;
+    const bool refresh = pendingFolderRefresh;
+    pendingFolderRefresh = false;
+    kit::mainQueue().after(0.2, [this, refresh] { loadApps(refresh); });
+  }
+}
+
+void AppManager::saveApps() {
+  preserveRejectedBeforeOverwrite(appsKey);
+  defaults_.set(appsKey, encodeAppInfos(apps_));
+  if (!settings_.compactMode()) saveFolderPositions();
+}
+
+AppInfo AppManager::makeEmptyIcon(const std::optional<QString>& path) const {
+  AppInfo tile;
+  tile.id = QUuid::createUuid();
+  tile.icon = settings_.showEmptyIcons() ? EmptyIconAppearance::placeholderImage() : EmptyIconAppearance::clearImage();
+  tile.path = path && path->startsWith(QLatin1String("empty_icon_"))
+                  ? *path
+                  : QStringLiteral("empty_icon_") + uuidString(QUuid::createUuid());
+  tile.category = QStringLiteral("Empty");
+  tile.isEmptyIcon = true;
+  return tile;
+}

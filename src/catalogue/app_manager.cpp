@@ -1,0 +1,231 @@
+#include "catalogue/app_manager.h"
+
+#include "kit/backend.h"
+#include "kit/dispatch_queue.h"
+#include "layout/rejected_value.h"
+
+#include <QFileInfo>
+#include <mutex>
+
+void AppManagerPageState::setCurrentPage(int page) {
+  if (page == currentPage_) return;
+  currentPage_ = page;
+  emit currentPageChanged(page);
+}
+
+namespace {
+
+AppManager::Settings& sharedSettings() {
+  static AppManager::Settings settings;
+  return settings;
+}
+
+// The localized-names cache: read by many scan workers at once, written by barrier blocks.
+struct LocalizedNamesCache {
+  kit::DispatchQueue queue{QStringLiteral("com.fernhollow.localizedNamesCache"), kit::DispatchQueue::Kind::Concurrent};
+  QMap<QString, QString> names;
+};
+
+LocalizedNamesCache& localizedNames() {
+  static LocalizedNamesCache* cache = new LocalizedNamesCache;
+  return *cache;
+}
+
+}  // namespace
+
+std::atomic<bool> AppManager::didLocalizeNamesThisLaunch{false};
+
+void AppManager::configureShared(Settings settings) { sharedSettings() = std::move(settings); }
+
+namespace {
+std::atomic<AppManager*> gSharedCatalogue{nullptr};
+}
+
+AppManager& AppManager::shared() {
+  static AppManager* instance = [] {
+    auto* catalogue = new AppManager(kit::standardUserDefaults(), sharedSettings(), false);
+    gSharedCatalogue = catalogue;
+    // The first load starts once the instance can be found, so its completion reaches the
+    // shared page layout store.
+    catalogue->loadApps(catalogue->foundSavedFoldersAtStart_);
+    return catalogue;
+  }();
+  return *instance;
+}
+
+AppManager* AppManager::sharedIfCreated() { return gSharedCatalogue.load(); }
+
+AppManager::AppManager(kit::UserDefaults& defaults, Settings settings, bool startLoading)
+    : defaults_(defaults), settings_(std::move(settings)), lastUpdateTime_(kit::clock().now()) {
+  if (settings_.showDynamicCalendarIcon() && hooks_.scheduleCalendarRefresh) hooks_.scheduleCalendarRefresh();
+  foundSavedFoldersAtStart_ = loadFolders(false);
+  if (startLoading) loadApps(foundSavedFoldersAtStart_);
+  updateFolderTilesInGrid();
+  compactModeObserver_ =
+      kit::notificationCenter().addObserver(QStringLiteral("compactModeChanged"), [this](const kit::Notification&) {
+        handleCompactModeChange();
+      });
+}
+
+AppManager::~AppManager() { kit::notificationCenter().removeObserver(compactModeObserver_); }
+
+void AppManager::setApps(QList<AppInfo> apps) {
+  emit objectWillChange();
+  apps_ = std::move(apps);
+  emit appsChanged();
+}
+
+void AppManager::setPages(QList<QList<AppInfo>> pages) {
+  emit objectWillChange();
+  pages_ = std::move(pages);
+  emit pagesChanged();
+  resyncPageStore();
+}
+
+void AppManager::setFolders(QList<Folder> folders) {
+  emit objectWillChange();
+  folders_ = std::move(folders);
+  emit foldersChanged();
+}
+
+void AppManager::setCurrentlyOpenFolder(std::optional<Folder> folder) {
+  emit objectWillChange();
+  currentlyOpenFolder_ = std::move(folder);
+  emit currentlyOpenFolderChanged();
+}
+
+void AppManager::setLastUpdateTime(const QDateTime& time) {
+  emit objectWillChange();
+  lastUpdateTime_ = time;
+  emit lastUpdateTimeChanged();
+}
+
+void AppManager::handleCompactModeChange() {
+  if (hooks_.undoReset) hooks_.undoReset();
+  if (settings_.compactMode()) {
+    saveFolderPositions();
+    updateFolderTilesInGrid();
+  } else {
+    loadApps(false);
+    ensureFolderTilesInGrid();
+    saveApps();
+  }
+}
+
+void AppManager::saveFolderPositions() {
+  QVariantMap positions;
+  for (int i = 0; i < apps_.size(); ++i) {
+    if (apps_[i].path.startsWith(QLatin1String("folder_"))) positions.insert(apps_[i].path.mid(7), i);
+  }
+  defaults_.set(folderPositionsKey, positions);
+}
+
+QMap<QString, qint64> AppManager::loadFolderPositions() const {
+  QMap<QString, qint64> out;
+  const auto stored = defaults_.dictionary(folderPositionsKey);
+  if (!stored) return out;
+  for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+    const int type = it.value().metaType().id();
+    if (type != QMetaType::LongLong && type != QMetaType::Int) return {};
+    out.insert(it.key(), it.value().toLongLong());
+  }
+  return out;
+}
+
+void AppManager::loadLocalizedNamesCache(kit::UserDefaults& defaults) {
+  QMap<QString, QString> cache;
+  if (const auto stored = defaults.dictionary(QStringLiteral("LocalizedAppNamesCache"))) {
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+      if (it.value().metaType().id() != QMetaType::QString) {
+        cache.clear();
+        break;
+      }
+      cache.insert(it.key(), it.value().toString());
+    }
+  }
+  replaceLocalizedNamesCache(cache);
+}
+
+void AppManager::replaceLocalizedNamesCache(const QMap<QString, QString>& cache) {
+  auto& c = localizedNames();
+  c.queue.asyncBarrier([cache] { localizedNames().names = cache; });
+}
+
+void AppManager::storeLocalizedName(const QString& name, const QString& contentPath) {
+  auto& c = localizedNames();
+  c.queue.asyncBarrier([name, contentPath] { localizedNames().names.insert(contentPath, name); });
+}
+
+std::optional<QString> AppManager::cachedLocalizedName(const QString& contentPath) {
+  std::optional<QString> out;
+  localizedNames().queue.sync([&] {
+    auto it = localizedNames().names.constFind(contentPath);
+    if (it != localizedNames().names.cend()) out = it.value();
+  });
+  return out;
+}
+
+QMap<QString, QString> AppManager::localizedNamesCacheSnapshot() {
+  QMap<QString, QString> out;
+  localizedNames().queue.sync([&] { out = localizedNames().names; });
+  return out;
+}
+
+std::optional<Folder> AppManager::findFolder(const QUuid& id, const QList<Folder>& folders) {
+  for (const Folder& f : folders) {
+    if (f.id == id) return f;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> AppManager::indexOfFolderWithId(const QUuid& id, const QList<Folder>& folders) {
+  for (int i = 0; i < folders.size(); ++i) {
+    if (folders[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> AppManager::folderTileIndex(const QUuid& folderId, const QList<AppInfo>& apps) {
+  const QString path = QStringLiteral("folder_") + uuidString(folderId);
+  for (int i = 0; i < apps.size(); ++i) {
+    if (apps[i].path == path) return i;
+  }
+  return std::nullopt;
+}
+
+QList<QList<ReportTile>> AppManager::reportPages() const {
+  QList<QList<ReportTile>> out;
+  for (const auto& page : pages_) {
+    QList<ReportTile> tiles;
+    for (const AppInfo& a : page) tiles.append(ReportTile{a.name, a.path, a.isEmptyIcon});
+    out.append(tiles);
+  }
+  return out;
+}
+
+QList<ReportFolder> AppManager::reportFolders() const {
+  QList<ReportFolder> out;
+  for (const Folder& f : folders_) {
+    ReportFolder folder{f.name, {}};
+    for (const AppInfo& a : f.apps) folder.apps.append(ReportTile{a.name, a.path, a.isEmptyIcon});
+    out.append(folder);
+  }
+  return out;
+}
+
+QSet<QString> AppManager::reportHiddenApps() const { return loadHiddenApps(); }
+
+void AppManager::noteRejectedStoredValue(const QString& key, const QByteArray& data) {
+  std::lock_guard lock(rejectedMutex_);
+  if (!rejectedValues_.contains(key)) rejectedValues_.insert(key, data);
+}
+
+void AppManager::preserveRejectedBeforeOverwrite(const QString& key) {
+  QByteArray data;
+  {
+    std::lock_guard lock(rejectedMutex_);
+    if (!rejectedValues_.contains(key)) return;
+    data = rejectedValues_.take(key);
+  }
+  preserveRejectedDefaultsValue(key, data);
+}

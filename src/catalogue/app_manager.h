@@ -1,0 +1,307 @@
+#pragma once
+// The catalogue: the flat ordered tiles of the main grid, those tiles cut into pages, the
+// folders, and the transient state the grid, folder, drag and rename views bind to. One shared
+// instance; views subscribe to its change signals.
+
+#include "catalogue/app_info.h"
+#include "diagnostics/report_sources.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QSizeF>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <mutex>
+#include <QPointer>
+#include <QImage>
+#include <optional>
+
+namespace kit {
+class UserDefaults;
+}
+
+// The main grid's current page. Assigning the current value again notifies nobody.
+class AppManagerPageState : public QObject {
+  Q_OBJECT
+ public:
+  int currentPage() const { return currentPage_; }
+  void setCurrentPage(int page);
+
+ signals:
+  void currentPageChanged(int page);
+
+ private:
+  int currentPage_ = 0;
+};
+
+// The settings the catalogue reads, as the composition root wires them; the defaults stand
+// for a fresh installation.
+struct AppManagerSettings {
+  std::function<bool()> compactMode = [] { return false; };
+  std::function<bool()> showEmptyIcons = [] { return true; };
+  std::function<bool()> appNamesLocalized = [] { return false; };
+  std::function<bool()> translateAppNamesOnNextLaunch = [] { return false; };
+  std::function<void()> markAppNamesLocalized = [] {};
+  std::function<int()> normalModeRows = [] { return 5; };
+  std::function<bool()> showDynamicCalendarIcon = [] { return false; };
+  std::function<QString()> foldersListSortOption = [] { return QStringLiteral("NewestFirst"); };
+};
+
+class AppManager : public QObject, public CatalogueReportSource {
+  Q_OBJECT
+ public:
+  // One application bundle found by the discovery walk.
+  struct DiscoveredAppCandidate {
+    QString sourcePath;      // the alias or link itself for an alias, else the content path
+    QString contentPath;     // the bundle's real content
+    QString sourceItemName;  // the entry name as listed, with its ".app"
+    bool isAlias = false;
+    QString topRoot;         // label of the walk that found it
+  };
+
+  struct CustomAppFolderSettings {
+    QStringList paths;
+    QMap<QString, QByteArray> bookmarks;
+    QMap<QString, bool> recursiveFlags;
+  };
+
+  // Work that belongs to subsystems built later; each defaults to doing nothing.
+  struct Hooks {
+    std::function<void()> undoReset;                // the grid's undo history: reset
+    std::function<void()> undoBeginChange;          // the grid's undo history: begin a change
+    std::function<void()> prerenderFolderIcons;     // folder icon pre-rendering
+    std::function<QImage(const QList<AppInfo>&, const QSet<QString>&)> makeFolderIcon;
+    std::function<void()> renderIdlePagers;         // keep idle pagers rendering after a change
+    std::function<void()> scheduleCalendarRefresh;  // the live Calendar icon
+    std::function<void()> applyCachedCalendarIcon;  // the live Calendar icon, after a load
+    std::function<void()> afterLoadFollowUps;       // update dots and Dock badges, after a load
+    std::function<void(const QSet<QString>&)> removeFavoriteSlots;  // the favourites row
+    std::function<void(const Folder&)> deleteFolder;                 // folder deletion
+  };
+
+  using Settings = AppManagerSettings;
+
+  static AppManager& shared();
+  // The shared catalogue when something has created it, else null; never creates it.
+  static AppManager* sharedIfCreated();
+  // Wires the shared catalogue's settings before its first use.
+  static void configureShared(Settings settings);
+  // A catalogue over the given defaults; `startLoading` false leaves out the initial load.
+  explicit AppManager(kit::UserDefaults& defaults, Settings settings = {}, bool startLoading = true);
+  ~AppManager() override;
+
+  Hooks& hooks() { return hooks_; }
+  const Settings& settings() const { return settings_; }
+
+  // --- published state -------------------------------------------------------------------
+  const QList<AppInfo>& apps() const { return apps_; }
+  void setApps(QList<AppInfo> apps);
+  const QList<QList<AppInfo>>& pages() const { return pages_; }
+  // Stores the pages, then puts the page layout store's arrangement back (resyncPageStore).
+  void setPages(QList<QList<AppInfo>> pages);
+  const QList<Folder>& folders() const { return folders_; }
+  void setFolders(QList<Folder> folders);
+  AppManagerPageState& pageState() { return pageState_; }
+  bool hasCompletedInitialAppLoad() const { return hasCompletedInitialAppLoad_; }
+  const std::optional<Folder>& currentlyOpenFolder() const { return currentlyOpenFolder_; }
+  void setCurrentlyOpenFolder(std::optional<Folder> folder);
+  const QDateTime& lastUpdateTime() const { return lastUpdateTime_; }
+  void setLastUpdateTime(const QDateTime& time);
+
+  // Transient state other subsystems read and write directly.
+  bool isDragging = false;
+  std::optional<QUuid> draggedAppId;
+  std::optional<int> dragTargetIndex;
+  QSet<int> animatingIndices;
+  QMap<int, QSizeF> neighborOffset;
+  int currentFolderPage = 0;
+  std::optional<AppInfo> lastAppLaunchedFromFolder;
+  std::optional<QDateTime> lastFolderAppLaunchTime;
+  bool folderNeedsRefreshOnNewWindow = false;
+  std::optional<Folder> folderToRefreshOnNewWindow;
+  std::optional<QUuid> renamingAppId;
+  bool isRenamingInFavoritesRow = false;
+  QList<AppInfo> pendingNewFolderApps;
+  std::optional<QUuid> dragDropTargetAppId;
+  std::optional<std::pair<QUuid, QUuid>> pendingFolderCreation;
+  bool isIconShrunk = false;
+  bool dockActivationVisible = false;
+  QList<QUrl> securityScopedURLs;
+  QList<AppInfo> cachedAllAvailableApps;
+  QString lastSearchQuery;
+  QDateTime lastDiskReloadTime = distantPast();
+  static constexpr double diskReloadMinInterval = 2.0;
+  bool isLoadingApps = false;
+  bool pendingFullReload = false;
+  bool pendingFolderRefresh = false;
+  QSet<QString> recentlyUnhiddenAppPaths;
+  QHash<QUuid, QDateTime> unhideAppearingTiles;
+  QSet<QString> installingAppPaths;
+  std::optional<QString> renamingDraft;
+  std::optional<QString> renamingAppPath;
+  bool savesRenameOnCancel = false;
+
+  kit::UserDefaults& userDefaults() const { return defaults_; }
+  static inline const QString appsKey = QStringLiteral("savedApps");
+  static inline const QString hiddenAppsKey = QStringLiteral("hiddenApps");
+  static inline const QString emptyIconsCountKey = QStringLiteral("emptyIconsCount");
+  static inline const QString foldersKey = QStringLiteral("savedFolders");
+  static inline const QString folderPositionsKey = QStringLiteral("folderPositions");
+
+  // --- the catalogue object ---------------------------------------------------------------
+  void handleCompactModeChange();
+  void saveFolderPositions();
+  QMap<QString, qint64> loadFolderPositions() const;
+
+  // Localized names of application bundles, shared with the discovery scan's workers.
+  static void loadLocalizedNamesCache(kit::UserDefaults& defaults);
+  static void replaceLocalizedNamesCache(const QMap<QString, QString>& cache);
+  static void storeLocalizedName(const QString& name, const QString& contentPath);
+  static std::optional<QString> cachedLocalizedName(const QString& contentPath);
+  static QMap<QString, QString> localizedNamesCacheSnapshot();
+  static std::atomic<bool> didLocalizeNamesThisLaunch;
+
+  static std::optional<Folder> findFolder(const QUuid& id, const QList<Folder>& folders);
+  static std::optional<int> indexOfFolderWithId(const QUuid& id, const QList<Folder>& folders);
+  static std::optional<int> folderTileIndex(const QUuid& folderId, const QList<AppInfo>& apps);
+
+  // --- discovery ----------------------------------------------------------------------------
+  std::optional<QUrl> userApplicationsFolderURL() const;
+  std::optional<QString> userApplicationsPath() const;
+  bool hasUserFolderAccess() const;
+  CustomAppFolderSettings customAppFolderSettings() const;
+  void storeCustomAppFolderSettings(const CustomAppFolderSettings& settings);
+  static bool isSymbolicLink(const QString& path);
+  static bool isFinderAlias(const QString& path);
+  static QString symbolicLinkTarget(const QString& path);
+  static QList<DiscoveredAppCandidate> collectAppBundles(const QString& folderPath, const QString& topRoot, int depth,
+                                                         int maxDepth, bool includeAliases);
+  static std::optional<DiscoveredAppCandidate> discoveredCandidate(const QString& sourcePath, const QString& contentPath,
+                                                                   const QString& sourceItemName, bool isAlias,
+                                                                   const QString& topRoot);
+  QList<AppInfo> buildAppInfos(const QList<DiscoveredAppCandidate>& candidates) const;
+  AppInfo makeAppInfo(const DiscoveredAppCandidate& candidate) const;
+
+  // --- localized names -----------------------------------------------------------------------
+  // The name of a bundle in the user's language; the fallback when no source has one.
+  static QString localizedAppName(const QString& bundlePath, const QString& fallback);
+  static QString localizedNameFromResources(const QString& bundlePath, const QString& fallback);
+  // The strings file of the best-matching language, read in-process in any of its forms.
+  static QString localizedNameFromStringsFile(const QString& bundlePath, const QString& fallback);
+  static QString localizedNameFromBundle(const QString& bundlePath, const QString& fallback);
+  static QString storedLocalizedName(const QString& bundlePath, const QString& fallback);
+  static QString categoryForAppName(const QString& name);
+
+  // --- loading and saving -------------------------------------------------------------------
+  void loadApps(bool refreshFolders = false);
+  void saveApps();
+  // The discovery scan: every installed application by name, and the folders whose access it
+  // opened.
+  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps() const;
+
+  // --- pages (src/layout/app_manager_pages.cpp) ---------------------------------------------
+  // BEGIN page layout section
+  // Tiles per page: 21 in compact mode, otherwise seven per row of `normalModeRows`.
+  int pageSize() const;
+  // The observer of `pages`, run after every assignment: while the page layout store is started
+  // and not writing the catalogue itself, syncs it and puts its arrangement back into `pages`.
+  void resyncPageStore();
+  // The tiles of one page of `pages`; an empty list for an index outside them.
+  QList<AppInfo> appsOnPage(int page) const;
+  // Assigns `apps` cut into pages of `pageSize` to `pages`.
+  void rebuildPages();
+  // Keeps the current page on an existing page, and off an empty one where another has tiles.
+  void clampCurrentPage();
+  // END page layout section
+
+  // --- folders -------------------------------------------------------------------------------
+  // Reads "savedFolders"; true when saved folders were decoded.
+  bool loadFolders(bool refresh);
+  void saveFolders();
+  // Orders the folders by the sort option; true when the order changed (and was saved).
+  bool sortFolders(bool notify);
+  // Re-resolves every folder's applications against a fresh scan (or the cached list).
+  void refreshFolderApps(const std::optional<QList<AppInfo>>& fresh);
+  QList<AppInfo> allAppsIncludingHidden();
+  QImage makeFolderIcon(const QList<AppInfo>& apps, const QSet<QString>& hidden) const;
+  static QString folderTilePath(const QUuid& folderId);
+  // A folder tile for the folder; a null id gets a fresh one.
+  static AppInfo makeFolderTile(const Folder& folder, const QUuid& id = QUuid());
+  void ensureFolderTilesInGrid();
+  void updateFolderTilesInGrid();
+  static void removeTilesWithPath(QList<AppInfo>& tiles, const QString& path);
+
+  // --- matching and folder-launch bookkeeping -------------------------------------------------
+  std::optional<AppInfo> currentAppInfo(const QString& path) const;
+  static std::optional<AppInfo> matchSavedApp(const AppInfo& saved, const QList<AppInfo>& scanned);
+  static std::optional<AppInfo> preferredCandidate(QList<AppInfo> candidates);
+  static bool preferredCandidateOrder(const AppInfo& a, const AppInfo& b);
+  static bool folderHoldsAppPath(const Folder& folder, const AppInfo& app);
+  QList<AppInfo> visibleAppsInFolder(const QUuid& folderId) const;
+  bool isInAnyFolder(const AppInfo& app) const;
+  void repaginateOnMain();
+  void recordFolderAppLaunch(const AppInfo& app);
+  bool shouldReopenFolderOnNewWindow() const;
+  void reopenFolderForNewWindow();
+  void clearFolderLaunchState();
+
+  // --- hidden applications and empty tiles ---------------------------------------------------
+  static QSet<QString> defaultHiddenLauncherPaths();
+  QSet<QString> loadHiddenApps() const;
+  void setHiddenApps(const QSet<QString>& hidden);
+  bool removeAppsFromFolders(const QSet<QString>& changed, const QSet<QString>& hidden);
+  void toggleHidden(const QString& path);
+  void hideSystemLauncherApps(const QList<AppInfo>& apps);
+  void restoreHiddenApps(const QSet<QString>& hidden);
+  void refreshFolderTiles();
+  void removeFoldersWithoutVisibleApps();
+  AppInfo makeEmptyIcon(const std::optional<QString>& path) const;
+
+  // --- CatalogueReportSource ---------------------------------------------------------------
+  QList<QList<ReportTile>> reportPages() const override;
+  QList<ReportFolder> reportFolders() const override;
+  QSet<QString> reportHiddenApps() const override;
+
+ signals:
+  // Emitted before any published property changes.
+  void objectWillChange();
+  void appsChanged();
+  void pagesChanged();
+  void foldersChanged();
+  void currentlyOpenFolderChanged();
+  void hasCompletedInitialAppLoadChanged();
+  void lastUpdateTimeChanged();
+
+ private:
+  void removeHiddenTilesFromGrid(const QSet<QString>& paths);
+  // A stored list that failed to decode is copied aside before the first save replaces it.
+  void noteRejectedStoredValue(const QString& key, const QByteArray& data);
+  void preserveRejectedBeforeOverwrite(const QString& key);
+  // The page layout store's part of a re-cut and of a finished load.
+  void applyPageStoreAfterRepaginate();
+  void startAndSyncPageStore();
+  void loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing, double start);
+  void finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start);
+
+  kit::UserDefaults& defaults_;
+  Settings settings_;
+  Hooks hooks_;
+  QList<AppInfo> apps_;
+  QList<QList<AppInfo>> pages_;
+  QList<Folder> folders_;
+  AppManagerPageState pageState_;
+  bool hasCompletedInitialAppLoad_ = false;
+  std::optional<Folder> currentlyOpenFolder_;
+  QDateTime lastUpdateTime_;
+  quint64 compactModeObserver_ = 0;
+  bool foundSavedFoldersAtStart_ = false;
+  std::mutex rejectedMutex_;
+  QMap<QString, QByteArray> rejectedValues_;
+
+  friend class AppManagerTestAccess;
+};

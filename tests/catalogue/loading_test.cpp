@@ -1,0 +1,121 @@
+#include "catalogue_fixture.h"
+
+#include <QDirIterator>
+
+namespace {
+
+class LoadingTest : public CatalogueFixture {
+ protected:
+  void SetUp() override {
+    apps = systemPath("/Applications");
+    writeBundle(apps, "Mail", "com.apple.mail");
+    writeBundle(apps, "Notes", "com.apple.Notes");
+    writeBundle(apps, "Safari", "com.apple.Safari");
+  }
+
+  AppInfo savedTile(const QString& name, const QString& path, const QString& identifier,
+                    std::optional<QString> customName = std::nullopt) {
+    AppInfo a;
+    a.id = QUuid::createUuid();
+    a.name = name;
+    a.path = path;
+    a.bundleIdentifier = identifier;
+    a.category = "Utilities";
+    a.customName = customName;
+    return a;
+  }
+
+  QString apps;
+};
+
+TEST_F(LoadingTest, FirstRunPutsEmptyTilesFirstThenAppsByName) {
+  backend.standardUserDefaults().set("emptyIconsCount", 2);
+  auto catalogue = makeCatalogue();
+  load(*catalogue);
+  EXPECT_EQ(names(catalogue->apps()), (QStringList{"<empty>", "<empty>", "Mail", "Notes", "Safari"}));
+  EXPECT_TRUE(catalogue->hasCompletedInitialAppLoad());
+  EXPECT_FALSE(backend.standardUserDefaults().contains("savedApps"));  // a fresh layout is not saved by the load
+}
+
+TEST_F(LoadingTest, MergeKeepsSavedPlacesFollowsMovedAppsAndAppendsNewOnes) {
+  // Notes moved into a sub-folder; Gone is no longer installed; Mail and Safari are new.
+  QDir(apps + "/Notes.app").removeRecursively();
+  const QString movedNotes = writeBundle(apps + "/Productivity", "Notes", "com.apple.Notes");
+  const AppInfo notes = savedTile("Notes", apps + "/Notes.app", "com.apple.Notes", QStringLiteral("My Notes"));
+  const AppInfo gone = savedTile("Gone", apps + "/Gone.app", "com.example.gone");
+  backend.standardUserDefaults().set("savedApps", encodeAppInfos({gone, notes}));
+
+  auto catalogue = makeCatalogue();
+  load(*catalogue);
+  const QList<AppInfo>& result = catalogue->apps();
+  ASSERT_EQ(names(result), (QStringList{"Notes", "Mail", "Safari"}));
+  EXPECT_EQ(result[0].id, notes.id);
+  EXPECT_EQ(result[0].customName, QStringLiteral("My Notes"));
+  EXPECT_EQ(result[0].path, movedNotes);
+  // The moved path was saved at the end of the load.
+  const auto stored = decodeAppInfos(*backend.standardUserDefaults().data("savedApps"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->first().path, movedNotes);
+}
+
+TEST_F(LoadingTest, RequestsDuringALoadCollapseIntoOneMoreLoad) {
+  auto catalogue = makeCatalogue();
+  catalogue->loadApps(false);  // the worker has run; its result waits on the main queue
+  catalogue->loadApps(false);
+  catalogue->loadApps(true);
+  catalogue->loadApps(false);
+  EXPECT_TRUE(catalogue->pendingFullReload);
+  EXPECT_TRUE(catalogue->pendingFolderRefresh);
+
+  backend.virtualClock().runUntilIdle();
+  EXPECT_FALSE(catalogue->isLoadingApps);
+  const auto countStarts = [] {
+    return LogManager::shared().getAllLogs().count("APP LOAD: Starting loadApps()");
+  };
+  const qsizetype before = countStarts();
+  backend.virtualClock().advance(0.19);
+  EXPECT_EQ(countStarts(), before);
+  backend.virtualClock().advance(0.02);
+  EXPECT_EQ(countStarts(), before + 1);
+  EXPECT_TRUE(LogManager::shared().getAllLogs().contains("FOLDERS: Refreshing folder app data"));
+  backend.virtualClock().advance(1.0);
+  EXPECT_FALSE(catalogue->isLoadingApps);
+  EXPECT_FALSE(catalogue->pendingFullReload);
+}
+
+TEST_F(LoadingTest, AnUnreadableSavedOrderIsKeptAsideBeforeItIsReplaced) {
+  QJsonObject bad = savedTile("Mail", apps + "/Mail.app", "com.apple.mail").toJson();
+  bad.remove("isEmptyIcon");
+  const QByteArray rejected = QJsonDocument(QJsonArray{bad}).toJson(QJsonDocument::Compact);
+  backend.standardUserDefaults().set("savedApps", rejected);
+
+  auto catalogue = makeCatalogue();
+  load(*catalogue);
+  EXPECT_EQ(names(catalogue->apps()), (QStringList{"Mail", "Notes", "Safari"}));
+  catalogue->saveApps();
+
+  QDirIterator it(backend.paths().applicationSupport, {"savedApps-rejected-*"}, QDir::Files);
+  ASSERT_TRUE(it.hasNext());
+  QFile copy(it.next());
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), rejected);
+  EXPECT_NE(*backend.standardUserDefaults().data("savedApps"), rejected);
+}
+
+TEST_F(LoadingTest, HiddenAndFolderHeldAppsGetNoGridTile) {
+  backend.standardUserDefaults().set("hiddenApps", QStringList{apps + "/Safari.app"});
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = "Work";
+  folder.createdAt = QDateTime::currentDateTimeUtc();
+  folder.apps = {savedTile("Mail", apps + "/Mail.app", "com.apple.mail")};
+  backend.standardUserDefaults().set("savedFolders", encodeFolders({folder}));
+
+  auto catalogue = makeCatalogue();
+  load(*catalogue);
+  backend.virtualClock().runUntilIdle();
+  EXPECT_EQ(names(catalogue->apps()), (QStringList{"Notes", "Work"}));
+  EXPECT_TRUE(catalogue->apps().last().isFolderTile());
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The arithmetic on layouts of tile keys: finding, inserting, reflowing, cutting into pages, the
+// longest increasing subsequence and the normalisation against a new flat order.
+
+#include "layout/app_grid_page_store.h"
+#include "layout/grid_page_layout.h"
+#include "layout_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace layout_test;
+
+namespace {
+
+TEST(GridPageLayout, PositionFindsTheFirstOccurrence) {
+  const GridPageLayout layout = layoutFromText("A B | C | D E", 3);
+  EXPECT_EQ(layout.position("D"), (GridPosition{2, 0}));
+  EXPECT_EQ(layout.position("C"), (GridPosition{1, 0}));
+  EXPECT_EQ(layout.position("X"), std::nullopt);
+}
+
+struct InsertCase {
+  const char* label;
+  const char* before;
+  const char* keys;
+  int page;
+  int slot;
+  const char* after;
+};
+
+TEST(GridPageLayout, InsertClampsAndReflowsForward) {
+  const InsertCase cases[] = {
+      {"empty list changes nothing, even past the end", "A B | C", "", 5, 0, "A B | C"},
+      {"a page past the end is one new page", "A B | C", "X Y", 5, 0, "A B | C | X Y"},
+      {"a negative slot is slot 0", "A B | C", "X", 1, -3, "A B | X C"},
+      {"a slot past the end follows the last key", "A B | C", "X", 1, 9, "A B | C X"},
+      {"a negative page is page 0", "A B | C", "X", -2, 1, "A X B | C"},
+      {"overflow cascades page by page", "A B C | D E F | G", "X", 0, 0, "X A B | C D E | F G"},
+      {"the last page overflows into a new one", "A B C", "X", 0, 0, "X A B | C"},
+      {"into no pages at all", "", "X Y Z W", 0, 0, "X Y Z | W"},
+  };
+  for (const auto& c : cases) {
+    GridPageLayout layout = layoutFromText(c.before, 3);
+    layout.insert(keysFromText(c.keys), c.page, c.slot);
+    EXPECT_EQ(textOf(layout), c.after) << c.label;
+    EXPECT_EQ(layout.capacity, 3) << c.label;
+  }
+}
+
+TEST(GridPageLayout, ReflowNeverMovesKeysBackward) {
+  GridPageLayout shortPages = layoutFromText("A | B C D E", 3);
+  shortPages.reflow(0);
+  EXPECT_EQ(textOf(shortPages), "A | B C D | E");
+
+  GridPageLayout withinCapacity = layoutFromText("A | | B C", 3);
+  withinCapacity.reflow(0);
+  EXPECT_EQ(textOf(withinCapacity), "A |  | B C");
+
+  GridPageLayout fromLaterPage = layoutFromText("A B C D | E", 3);
+  fromLaterPage.reflow(1);
+  EXPECT_EQ(textOf(fromLaterPage), "A B C D | E") << "pages before the start are left alone";
+
+  GridPageLayout zeroCapacity = layoutFromText("A B", 0);
+  zeroCapacity.reflow(0);
+  EXPECT_EQ(textOf(zeroCapacity), "A | B") << "a capacity of 0 reflows as 1 and ends";
+}
+
+TEST(GridPageLayout, RemoveItemsKeepsOrEmptiesPages) {
+  GridPageLayout kept = layoutFromText("A B | C | D", 3);
+  kept.removeItems({"C", "A"}, true);
+  EXPECT_EQ(textOf(kept), "B |  | D");
+  GridPageLayout dropped = layoutFromText("A B | C | D", 3);
+  dropped.removeItems({"C"}, false);
+  EXPECT_EQ(textOf(dropped), "A B | D");
+}
+
+TEST(Chunked, CutsIntoPagesOfTheSize) {
+  const auto pages = chunked(numberedTiles(43), 21);
+  EXPECT_EQ(pageSizes(pages), (QList<int>{21, 21, 1}));
+  EXPECT_TRUE(chunked(QList<AppInfo>(), 21).isEmpty());
+  EXPECT_EQ(chunked(keysFromText("A B C"), 0).size(), 3) << "a size below 1 counts as 1";
+}
+
+TEST(LongestIncreasingSubsequence, PicksTheSubsequenceTheStepsDefine) {
+  const std::pair<QList<int>, QList<int>> cases[] = {
+      {{}, {}},
+      {{0, 3, 1, 2, 4}, {0, 2, 3, 4}},
+      {{3, 1, 2}, {1, 2}},
+      {{2, 2, 2}, {2}},  // strictly increasing: equal values replace each other
+      {{4, 3, 2, 1}, {3}},
+      {{0, 1, 2}, {0, 1, 2}},
+  };
+  for (const auto& [values, indices] : cases) EXPECT_EQ(longestIncreasingSubsequence(values), indices) << values.size();
+}
+
+TEST(TileKeys, NumberRepeatedPaths) {
+  EXPECT_EQ(tileKeys(tiles("A B A A")), (QStringList{"A", "B", "A#2", "A#3"}));
+  EXPECT_TRUE(tileKeys(QList<AppInfo>()).isEmpty());
+  QHash<QString, int> counts{{"A", 1}};
+  EXPECT_EQ(tileKeys(tiles("A"), counts), QStringList{"A#2"});
+}
+
+struct NormalizeCase {
+  const char* label;
+  const char* layout;
+  const char* order;
+  QSet<QString> pinned;
+  std::optional<std::pair<QString, GridPosition>> placement;
+  const char* result;
+};
+
+TEST(Normalize, KeepsTheUsersArrangement) {
+  const NormalizeCase cases[] = {
+      {"a new key takes the place of a removed one", "A B C | D E", "A X C D E", {}, {}, "A X C | D E"},
+      {"nothing vacated: in front of the next stable key", "A B | C D", "A B X C D", {}, {}, "A B | X C D"},
+      {"a moved key goes in front of the next stable key", "A B C | D E", "A C D B E", {}, {}, "A C | D B E"},
+      {"a new last key goes to the last page", "A B C | D", "A B C D Y", {}, {}, "A B C | D Y"},
+      {"an empty layout is filled from (0, 0)", "", "A B C D E F G", {}, {}, "A B C | D E F | G"},
+      {"an unchanged order leaves even empty pages", "A B | | C", "A B C", {}, {}, "A B |  | C"},
+      {"a key the order lacks goes, with its page", "A B C | D", "A B C", {}, {}, "A B C"},
+      {"a new first key goes to the front", "A B | C", "X A B C", {}, {}, "X A B | C"},
+      {"a replacement stays on the page of the key it replaces", "A B | C D", "A X C D", {}, {}, "A X | C D"},
+      {"a replacement at the end stays on that page too", "A B | C D", "A X", {}, {}, "A X"},
+      {"vacated place on another page: append", "A B | C D", "A C D B", {}, {}, "A | C D B"},
+      {"pinned keys stay although the order lacks them", "A F B | C", "A B C", {"F"}, {}, "A F B | C"},
+      {"pinned keys stay although the order moves them", "A F B | C", "F A B C", {"F"}, {}, "A F B | C"},
+      {"pinned keys only shift around insertions", "A F B | C", "A X B C", {"F"}, {}, "A F X | B C"},
+      {"pinned candidates not laid out are placed normally", "A B", "A B F", {"F"}, {}, "A B F"},
+      {"a placement puts the key there", "A B C | D E", "A B C D E N", {}, {{"N", {1, 0}}}, "A B C | N D E"},
+      {"a placement past the end makes a new page", "A B C | D E", "A B C D E N", {}, {{"N", {9, 9}}},
+       "A B C | D E | N"},
+  };
+  for (const auto& c : cases) {
+    GridPageLayout layout = layoutFromText(c.layout, 3);
+    PlacementLookup lookup;
+    if (c.placement) {
+      lookup = [p = *c.placement](const QString& key) -> std::optional<GridPosition> {
+        return key == p.first ? std::optional(p.second) : std::nullopt;
+      };
+    }
+    AppGridPageStore::normalize(keysFromText(c.order), c.pinned, lookup, layout);
+    EXPECT_EQ(textOf(layout), c.result) << c.label;
+    EXPECT_EQ(layout.capacity, 3) << c.label;
+  }
+}
+
+TEST(Normalize, FollowsAnyReorderWithoutLosingOrDuplicatingKeys) {
+  const QStringList order = keysFromText("A B C D E F G H I J K L M");
+  QStringList shuffled = order;
+  std::reverse(shuffled.begin() + 2, shuffled.begin() + 9);
+  shuffled.removeAt(4);
+  shuffled.append("N");
+  GridPageLayout layout = layoutFromText("A B | C D E F | G H I J | K L M", 4);
+  AppGridPageStore::normalize(shuffled, {}, {}, layout);
+  EXPECT_EQ(layout.flattened(), shuffled);
+  for (const QStringList& page : layout.pages) EXPECT_LE(page.size(), 4);
+}
+
+}  // namespace
