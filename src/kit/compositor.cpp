@@ -1,0 +1,400 @@
+#include "kit/compositor.h"
+
+#include <QPainterPath>
+#include <QtMath>
+#include <QPaintDevice>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+namespace kit {
+namespace {
+
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+QRectF contentsRect(const QRectF& bounds, QSizeF imagePoints, ContentsGravity gravity) {
+  if (imagePoints.isEmpty()) return bounds;
+  switch (gravity) {
+    case ContentsGravity::Resize:
+      return bounds;
+    case ContentsGravity::ResizeAspect:
+    case ContentsGravity::ResizeAspectFill: {
+      const double sx = bounds.width() / imagePoints.width(), sy = bounds.height() / imagePoints.height();
+      const double s = gravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+      const QSizeF size = imagePoints * s;
+      return QRectF(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    }
+    case ContentsGravity::Center:
+      return QRectF(bounds.center() - QPointF(imagePoints.width() / 2, imagePoints.height() / 2), imagePoints);
+  }
+  return bounds;
+}
+
+// Scales of a transform along its two axes (how many device pixels one point covers).
+QSizeF axisScales(const QTransform& t) { return {std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())}; }
+
+// One pass of a running box blur of `radius` over a line of `n` alpha values `stride` apart.
+void boxBlurLine(const quint8* in, quint8* out, int n, int stride, int radius) {
+  if (radius <= 0) {
+    for (int i = 0; i < n; ++i) out[i * stride] = in[i * stride];
+    return;
+  }
+  const int width = 2 * radius + 1;
+  int sum = 0;
+  for (int i = -radius; i <= radius; ++i) {
+    if (i >= 0 && i < n) sum += in[i * stride];
+  }
+  for (int i = 0; i < n; ++i) {
+    out[i * stride] = static_cast<quint8>((sum + width / 2) / width);
+    const int add = i + radius + 1, drop = i - radius;
+    if (add < n) sum += in[add * stride];
+    if (drop >= 0) sum -= in[drop * stride];
+  }
+}
+
+// Approximates a Gaussian of deviation `sigma` with three box blurs in each direction.
+void gaussianBlurAlpha(std::vector<quint8>& alpha, int w, int h, double sigma) {
+  if (sigma <= 0.3) return;
+  // Box sizes whose three passes give the wanted variance (the usual three-box fit).
+  const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int upper = lower + 2;
+  const double m = std::round((12 * sigma * sigma - 3.0 * lower * lower - 4.0 * 3 * lower - 3.0 * 3) / (-4.0 * lower - 4));
+  int radii[3];
+  for (int i = 0; i < 3; ++i) radii[i] = ((i < m ? lower : upper) - 1) / 2;
+
+  std::vector<quint8> scratch(alpha.size());
+  for (int radius : radii) {
+    for (int y = 0; y < h; ++y) boxBlurLine(alpha.data() + y * w, scratch.data() + y * w, w, 1, radius);
+    for (int x = 0; x < w; ++x) boxBlurLine(scratch.data() + x, alpha.data() + x, h, w, radius);
+  }
+}
+
+quint64 hashCombine(quint64 seed, quint64 v) { return seed ^ (v + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
+
+quint64 hashDouble(quint64 seed, double v) {
+  quint64 bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return hashCombine(seed, bits);
+}
+
+}  // namespace
+
+LayerRenderCache& Compositor::renderCache(const Layer& layer) {
+  if (!layer.renderCache_) layer.renderCache_ = std::make_unique<LayerRenderCache>();
+  return *layer.renderCache_;
+}
+
+struct Compositor::Context {
+  double time;
+  double devicePixelRatio;
+  bool animating = false;
+};
+
+bool Compositor::render(QPainter& painter, const Layer& root, double time) {
+  Context context{time, painter.device() ? painter.device()->devicePixelRatioF() : 1.0};
+  root.changePending_ = false;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  if (root.hasAnimations()) {
+    const LayerValues values = root.presentation(time);
+    drawLayer(painter, root, values, 1.0, context);
+  } else {
+    drawLayer(painter, root, root.model(), 1.0, context);
+  }
+  painter.restore();
+  return context.animating;
+}
+
+QImage Compositor::renderToImage(const Layer& root, QSize size, double time, double devicePixelRatio) {
+  QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  render(painter, root, time);
+  return image;
+}
+
+void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                           Context& context) {
+  if (layer.isHidden()) return;
+  if (layer.hasAnimations() && layer.isAnimating(context.time)) context.animating = true;
+  opacity *= clamp01(values.opacity);
+  if (opacity <= 0.0005) return;
+
+  const QTransform parentWorld = painter.worldTransform();
+  painter.setWorldTransform(values.toSuperlayer() * parentWorld);
+
+  const bool rounded = values.cornerRadius > 0;
+  if (values.shadowOpacity > 0 && values.shadowColor.alpha() > 0 && !layer.masksToBounds()) {
+    drawShadow(painter, layer, values, opacity, context);
+  }
+  if (layer.mask() || (layer.masksToBounds() && rounded)) {
+    drawMasked(painter, layer, values, opacity, context);
+  } else if (layer.masksToBounds()) {
+    painter.save();
+    painter.setClipRect(values.bounds, Qt::IntersectClip);
+    drawLayerBody(painter, layer, values, opacity, context);
+    painter.restore();
+  } else {
+    drawLayerBody(painter, layer, values, opacity, context);
+  }
+  painter.setWorldTransform(parentWorld);
+}
+
+void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                               Context& context) {
+  const QRectF& bounds = values.bounds;
+  const double radius = std::min(values.cornerRadius, std::min(bounds.width(), bounds.height()) / 2);
+
+  if (values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0) {
+    painter.setOpacity(opacity);
+    if (radius > 0) {
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(values.backgroundColor);
+      painter.drawRoundedRect(bounds, radius, radius);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+    } else {
+      painter.fillRect(bounds, values.backgroundColor);
+    }
+  }
+
+  if (!layer.contents().isNull()) {
+    painter.setOpacity(opacity);
+    drawContents(painter, layer, values, context);
+  }
+
+  const auto& sublayers = layer.sublayers();
+  if (!sublayers.empty()) {
+    const QTransform world = painter.worldTransform();
+    const QTransform sublayerTransform = values.sublayerTransformAboutAnchor();
+    if (!sublayerTransform.isIdentity()) painter.setWorldTransform(sublayerTransform * world);
+    bool ordered = true;  // all at z 0 and unanimated: draw as listed, without copying values
+    for (const LayerPtr& l : sublayers) {
+      if (l->model().zPosition != 0 || l->hasAnimations()) ordered = false;
+    }
+    if (ordered) {
+      for (const LayerPtr& l : sublayers) drawLayer(painter, *l, l->model(), opacity, context);
+    } else {
+      std::vector<std::pair<const Layer*, LayerValues>> items;
+      items.reserve(sublayers.size());
+      for (const LayerPtr& l : sublayers) {
+        items.emplace_back(l.get(), l->hasAnimations() ? l->presentation(context.time) : l->model());
+      }
+      std::stable_sort(items.begin(), items.end(),
+                       [](const auto& a, const auto& b) { return a.second.zPosition < b.second.zPosition; });
+      for (const auto& [l, v] : items) drawLayer(painter, *l, v, opacity, context);
+    }
+    painter.setWorldTransform(world);
+  }
+
+  if (values.borderWidth > 0 && values.borderColor.alpha() > 0) {
+    painter.setOpacity(opacity);
+    const double w = values.borderWidth;
+    QPen pen(values.borderColor, w);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF inner = bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    if (radius > 0) {
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      const double r = std::max(0.0, radius - w / 2);
+      painter.drawRoundedRect(inner, r, r);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+    } else {
+      painter.drawRect(inner);
+    }
+  }
+}
+
+void Compositor::drawContents(QPainter& painter, const Layer& layer, const LayerValues& values, Context&) {
+  const QImage& image = layer.contents();
+  const QSizeF points = QSizeF(image.size()) / layer.contentsScale();
+  const QRectF target = contentsRect(values.bounds, points, layer.contentsGravity());
+  if (target.isEmpty()) return;
+
+  const QSizeF scales = axisScales(painter.deviceTransform());
+  const double deviceWidth = target.width() * scales.width(), deviceHeight = target.height() * scales.height();
+  const QImage* source = &image;
+  // Bilinear filtering skips pixels when it shrinks by more than half: draw from a reduction
+  // that is at least as large as the target instead.
+  if (deviceWidth * 2 <= image.width() && deviceHeight * 2 <= image.height()) {
+    LayerRenderCache& cache = renderCache(layer);
+    if (cache.contentsKey != image.cacheKey()) {
+      cache.reductions.clear();
+      cache.contentsKey = image.cacheKey();
+    }
+    for (size_t level = 0;; ++level) {
+      const QImage& larger = level == 0 ? image : cache.reductions[level - 1];
+      const int w = std::max(1, larger.width() / 2), h = std::max(1, larger.height() / 2);
+      if (w < deviceWidth || h < deviceHeight || (w == larger.width() && h == larger.height())) break;
+      if (cache.reductions.size() <= level) {
+        cache.reductions.push_back(
+            larger.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        ++stats_.contentsReduced;
+      }
+      source = &cache.reductions[level];
+    }
+  }
+  const QTransform device = painter.deviceTransform();
+  const bool pixelForPixel = device.m12() == 0 && device.m21() == 0 && device.m11() > 0 && device.m22() > 0 &&
+                             std::abs(deviceWidth - source->width()) < 0.01 &&
+                             std::abs(deviceHeight - source->height()) < 0.01;
+  if (pixelForPixel) {
+    // One image pixel per device pixel: copied onto whole device pixels it stays sharp, and the
+    // copy is several times cheaper than filtering.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, *source, QRectF(source->rect()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  } else {
+    painter.drawImage(target, *source, QRectF(source->rect()));
+  }
+}
+
+void Compositor::drawShadow(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                            Context& context) {
+  const bool hasBackground = values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0;
+  const QImage& contents = layer.contents();
+  if (!hasBackground && contents.isNull()) return;
+  const QRectF& bounds = values.bounds;
+  if (bounds.isEmpty()) return;
+
+  const double scale = context.devicePixelRatio;
+  const double radius = std::min(values.cornerRadius, std::min(bounds.width(), bounds.height()) / 2);
+  const QColor color = values.shadowColor;
+  quint64 key = hashCombine(0, static_cast<quint64>(contents.isNull() ? 0 : contents.cacheKey()));
+  key = hashDouble(key, bounds.width());
+  key = hashDouble(key, bounds.height());
+  key = hashDouble(key, radius);
+  key = hashDouble(key, values.shadowRadius);
+  key = hashDouble(key, scale);
+  key = hashCombine(key, (static_cast<quint64>(color.rgb()) << 1) | (hasBackground ? 1 : 0));
+  key = hashCombine(key, static_cast<quint64>(layer.contentsGravity()));
+  key = hashDouble(key, layer.contentsScale());
+
+  LayerRenderCache& cache = renderCache(layer);
+  if (cache.shadowKey != key || cache.shadow.isNull()) {
+    const double sigma = std::max(0.0, values.shadowRadius) * scale;
+    const int pad = static_cast<int>(std::ceil(sigma * 3)) + 1;
+    const int w = static_cast<int>(std::ceil(bounds.width() * scale)) + 2 * pad;
+    const int h = static_cast<int>(std::ceil(bounds.height() * scale)) + 2 * pad;
+    QImage shape(w, h, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+      QPainter p(&shape);
+      p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      p.translate(pad, pad);
+      p.scale(scale, scale);
+      p.translate(-bounds.topLeft());
+      if (hasBackground) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(bounds, radius, radius);
+      }
+      if (!contents.isNull()) {
+        const QRectF target = contentsRect(bounds, QSizeF(contents.size()) / layer.contentsScale(), layer.contentsGravity());
+        p.drawImage(target, contents, QRectF(contents.rect()));
+      }
+    }
+    std::vector<quint8> alpha(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+      for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * w + x] = static_cast<quint8>(qAlpha(line[x]));
+    }
+    gaussianBlurAlpha(alpha, w, h, sigma);
+    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
+    const int r = color.red(), g = color.green(), b = color.blue();
+    for (int y = 0; y < h; ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+      for (int x = 0; x < w; ++x) {
+        const int a = alpha[static_cast<size_t>(y) * w + x];
+        line[x] = qRgba(r * a / 255, g * a / 255, b * a / 255, a);
+      }
+    }
+    shadow.setDevicePixelRatio(scale);
+    cache.shadow = std::move(shadow);
+    cache.shadowOrigin = bounds.topLeft() - QPointF(pad / scale, pad / scale);
+    cache.shadowKey = key;
+    ++stats_.shadowsRasterised;
+  }
+  painter.setOpacity(opacity * clamp01(values.shadowOpacity) * color.alphaF());
+  const QPointF origin = cache.shadowOrigin + QPointF(values.shadowOffset.width(), values.shadowOffset.height());
+  painter.drawImage(QRectF(origin, QSizeF(cache.shadow.size()) / scale), cache.shadow, QRectF(cache.shadow.rect()));
+}
+
+void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                            Context& context) {
+  // The area the masked drawing can cover, in the layer's space.
+  QRectF area;
+  std::optional<LayerValues> maskValues;
+  if (const LayerPtr& mask = layer.mask()) {
+    maskValues = mask->hasAnimations() ? mask->presentation(context.time) : mask->model();
+    area = maskValues->toSuperlayer().mapRect(maskValues->bounds);
+    if (layer.masksToBounds()) area = area.intersected(values.bounds);
+  } else {
+    area = values.bounds;
+  }
+  const QTransform device = painter.deviceTransform();
+  QRect region = device.mapRect(area).toAlignedRect();
+  if (QPaintDevice* target = painter.device()) {
+    // Some devices report their size in pixels, others in points: this bounds both.
+    const double dpr = target->devicePixelRatioF();
+    region = region.intersected(QRect(0, 0, qCeil(target->width() * dpr), qCeil(target->height() * dpr)));
+  }
+  if (painter.hasClipping()) region = region.intersected(device.mapRect(painter.clipBoundingRect()).toAlignedRect());
+  if (region.isEmpty()) return;
+  ++stats_.scratchPasses;
+
+  const QTransform toScratch = device * QTransform::fromTranslate(-region.x(), -region.y());
+  QImage scratch(region.size(), QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(Qt::transparent);
+  QPainter p(&scratch);
+  p.setRenderHints(painter.renderHints());
+  p.setWorldTransform(toScratch);
+  drawLayerBody(p, layer, values, opacity, context);
+
+  auto cut = [&](const std::function<void(QPainter&)>& drawMask) {
+    QImage alpha(region.size(), QImage::Format_ARGB32_Premultiplied);
+    alpha.fill(Qt::transparent);
+    {
+      QPainter m(&alpha);
+      m.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      m.setWorldTransform(toScratch);
+      drawMask(m);
+    }
+    p.resetTransform();
+    p.setOpacity(1);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, alpha);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  };
+  if (maskValues) {
+    cut([&](QPainter& m) { drawLayer(m, *layer.mask(), *maskValues, 1.0, context); });
+  }
+  if (layer.masksToBounds() && values.cornerRadius > 0) {
+    const double radius = std::min(values.cornerRadius, std::min(values.bounds.width(), values.bounds.height()) / 2);
+    cut([&](QPainter& m) {
+      m.setPen(Qt::NoPen);
+      m.setBrush(Qt::black);
+      m.drawRoundedRect(values.bounds, radius, radius);
+    });
+  } else if (layer.masksToBounds()) {
+    cut([&](QPainter& m) { m.fillRect(values.bounds, Qt::black); });
+  }
+  p.end();
+
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  scratch.setDevicePixelRatio(dpr);
+  painter.save();
+  painter.resetTransform();
+  painter.setOpacity(1);
+  painter.drawImage(QPointF(region.topLeft()) / dpr, scratch);
+  painter.restore();
+}
+
+}  // namespace kit

@@ -1,0 +1,65 @@
+#pragma once
+// The compositor draws a layer tree with QPainter, at the layers' presentation values for a
+// given media time: into a window's backing store, or into an image (tests look at its pixels).
+//
+// It draws per layer, in this order: the shadow, the background, the contents, the sublayers
+// (by z position, then in order), the border. Opacity multiplies down the tree (each layer is
+// drawn at the product of its and its ancestors' opacities; overlapping sublayers are not
+// flattened first). Masking to rounded bounds and mask layers draw the masked subtree into a
+// scratch image and cut it with an antialiased mask; masking to square, axis-aligned bounds is
+// a plain clip. Contents drawn one image pixel per device pixel are copied onto whole device
+// pixels (sharp, and several times cheaper than filtering); scaled or rotated ones are filtered.
+//
+// What it rasterises is cached on the layer and reused until what it came from changes: blurred
+// shadows (per contents image, size, radius, colour and device scale) and reduced copies of
+// contents images that are drawn at less than half their size (so downscaling stays smooth).
+// Main thread only.
+
+#include "kit/layer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cstdint>
+
+namespace kit {
+
+// What the compositor keeps on a layer between frames.
+struct LayerRenderCache {
+  quint64 shadowKey = 0;
+  QImage shadow;          // the blurred shadow at device scale
+  QPointF shadowOrigin;   // its top left in the layer's space
+  qint64 contentsKey = 0; // cacheKey of the contents image the reductions came from
+  std::vector<QImage> reductions;  // halvings of the contents: 1/2, 1/4, ...
+};
+
+class Compositor {
+ public:
+  struct Stats {
+    int shadowsRasterised = 0;
+    int contentsReduced = 0;
+    int scratchPasses = 0;
+  };
+
+  // Draws `root` into `painter`'s current coordinate space (the root's superlayer space).
+  // Draws over what is there: the caller clears when it needs to. Returns whether an animation
+  // in the drawn tree will still change what it shows after `time` (keep drawing frames).
+  bool render(QPainter& painter, const Layer& root, double time);
+  // An image of `size` points at `devicePixelRatio`, cleared to transparent, with `root` drawn.
+  QImage renderToImage(const Layer& root, QSize size, double time, double devicePixelRatio = 1.0);
+
+  const Stats& stats() const { return stats_; }
+
+ private:
+  struct Context;
+  void drawLayer(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
+  void drawLayerBody(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
+  void drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
+  void drawShadow(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
+  void drawContents(QPainter& painter, const Layer& layer, const LayerValues& values, Context& context);
+
+  static LayerRenderCache& renderCache(const Layer& layer);
+
+  Stats stats_;
+};
+
+}  // namespace kit

@@ -1,0 +1,158 @@
+// The compositor: pixels where drawing faults would show, presentation at a time, caching.
+
+#include "kit/compositor.h"
+#include "kit/layer.h"
+#include "kit/test_backend.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kit::Layer;
+using kit::LayerPtr;
+
+LayerPtr solid(const QRectF& frame, const QColor& color) {
+  LayerPtr l = Layer::create();
+  l->setFrame(frame);
+  l->setBackgroundColor(color);
+  return l;
+}
+
+class CompositorTest : public ::testing::Test {
+ protected:
+  kit::TestBackend backend;
+  kit::Compositor compositor;
+  double now = backend.virtualClock().mediaTime();
+};
+
+TEST_F(CompositorTest, DrawsClipsMasksOpacityAndTransformsWhereTheyShow) {
+  LayerPtr root = Layer::create();
+  root->setFrame(QRectF(0, 0, 96, 64));
+
+  // A rounded clip: its child covers it and more, but the corners and the outside stay empty.
+  LayerPtr box = solid(QRectF(0, 0, 24, 24), Qt::red);
+  box->setCornerRadius(8);
+  box->setMasksToBounds(true);
+  box->addSublayer(solid(QRectF(-4, -4, 32, 32), Qt::blue));
+  root->addSublayer(box);
+
+  // Opacity multiplies down the tree: 0.5 inside 0.5.
+  LayerPtr fade = Layer::create();
+  fade->setFrame(QRectF(32, 0, 32, 32));
+  fade->setOpacity(0.5);
+  LayerPtr halfWhite = solid(QRectF(0, 0, 32, 32), Qt::white);
+  halfWhite->setOpacity(0.5);
+  fade->addSublayer(halfWhite);
+  root->addSublayer(fade);
+
+  // A mask layer whose contents are opaque on the left half only.
+  QImage leftHalf(32, 32, QImage::Format_ARGB32_Premultiplied);
+  leftHalf.fill(Qt::transparent);
+  QPainter(&leftHalf).fillRect(0, 0, 16, 32, Qt::black);
+  LayerPtr masked = solid(QRectF(0, 32, 32, 32), Qt::green);
+  LayerPtr mask = Layer::create();
+  mask->setFrame(QRectF(0, 0, 32, 32));
+  mask->setContents(leftHalf);
+  masked->setMask(mask);
+  root->addSublayer(masked);
+
+  // A sublayer transform moves a child scaled about its anchor point.
+  LayerPtr container = Layer::create();
+  container->setFrame(QRectF(64, 0, 32, 64));
+  container->setSublayerTransform(QTransform::fromTranslate(0, 32));
+  LayerPtr scaled = solid(QRectF(8, 8, 8, 8), Qt::yellow);
+  scaled->setTransform(QTransform::fromScale(2, 2));  // covers 4 ... 20 of the container
+  container->addSublayer(scaled);
+  root->addSublayer(container);
+
+  struct Probe {
+    QPoint at;
+    QColor color;  // invalid: expect transparent
+    const char* what;
+  };
+  const Probe probes[] = {
+      {{0, 0}, {}, "rounded corner"},
+      {{1, 12}, Qt::blue, "edge beside the corner"},
+      {{12, 12}, Qt::blue, "inside the clip"},
+      {{26, 12}, {}, "sublayer outside the clip"},
+      {{8, 48}, Qt::green, "opaque half of the mask"},
+      {{24, 48}, {}, "clear half of the mask"},
+      {{76, 44}, Qt::yellow, "scaled and moved"},
+      {{76, 12}, {}, "where it would be without the sublayer transform"},
+      {{66, 44}, {}, "outside the scaled child"},
+  };
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const QImage image = compositor.renderToImage(*root, QSize(96, 64), now, scale);
+    for (const Probe& p : probes) {
+      const QRgb pixel = image.pixel(p.at * scale);
+      if (!p.color.isValid()) {
+        EXPECT_EQ(qAlpha(pixel), 0) << p.what;
+      } else {
+        EXPECT_EQ(QColor::fromRgba(pixel), p.color) << p.what;
+      }
+    }
+    const QRgb quarter = image.pixel(QPoint(48, 16) * scale);
+    EXPECT_NEAR(qAlpha(quarter), 64, 1) << "opacity 0.5 inside 0.5";
+    EXPECT_NEAR(qRed(quarter), 64, 1);  // premultiplied white
+  }
+}
+
+TEST_F(CompositorTest, DrawsThePresentationAtTheGivenTimeAndSaysWhileItStillChanges) {
+  LayerPtr root = Layer::create();
+  root->setFrame(QRectF(0, 0, 40, 10));
+  LayerPtr mover = solid(QRectF(0, 0, 10, 10), Qt::red);
+  root->addSublayer(mover);
+  kit::BasicAnimation slide(QStringLiteral("position.x"));
+  slide.from = 5.0;
+  slide.to = 35.0;
+  slide.duration = 1;
+  mover->addAnimation(slide, "slide");
+
+  QImage image(40, 10, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  EXPECT_TRUE(compositor.render(painter, *root, now + 0.5));
+  EXPECT_EQ(qAlpha(image.pixel(3, 5)), 0);
+  EXPECT_EQ(QColor::fromRgba(image.pixel(20, 5)), QColor(Qt::red));
+
+  image.fill(Qt::transparent);
+  EXPECT_FALSE(compositor.render(painter, *root, now + 1.5));
+  EXPECT_EQ(QColor::fromRgba(image.pixel(3, 5)), QColor(Qt::red));  // back at the model position
+}
+
+TEST_F(CompositorTest, RasterisesShadowsAndReductionsOnlyWhenTheirSourceChanges) {
+  LayerPtr root = Layer::create();
+  root->setFrame(QRectF(0, 0, 64, 64));
+  QImage icon(256, 256, QImage::Format_ARGB32_Premultiplied);
+  icon.fill(Qt::darkCyan);
+  LayerPtr tile = Layer::create();
+  tile->setFrame(QRectF(16, 8, 32, 32));
+  tile->setContents(icon);
+  tile->setShadowOpacity(1);
+  tile->setShadowRadius(3);
+  tile->setShadowOffset(QSizeF(0, 6));
+  root->addSublayer(tile);
+
+  const QImage first = compositor.renderToImage(*root, QSize(64, 64), now);
+  EXPECT_EQ(compositor.stats().shadowsRasterised, 1);
+  EXPECT_EQ(compositor.stats().contentsReduced, 3);  // 128, 64, 32
+  EXPECT_GT(qAlpha(first.pixel(32, 43)), 0);         // shadow below the tile
+  EXPECT_EQ(qAlpha(first.pixel(32, 2)), 0);          // and none far above it
+  EXPECT_EQ(QColor::fromRgba(first.pixel(32, 24)), QColor(Qt::darkCyan));
+
+  tile->setPosition(QPointF(30, 30));
+  tile->setShadowOpacity(0.5);
+  compositor.renderToImage(*root, QSize(64, 64), now);
+  EXPECT_EQ(compositor.stats().shadowsRasterised, 1);
+  EXPECT_EQ(compositor.stats().contentsReduced, 3);
+
+  QImage other = icon.copy();
+  other.fill(Qt::darkRed);
+  tile->setContents(other);
+  compositor.renderToImage(*root, QSize(64, 64), now);
+  EXPECT_EQ(compositor.stats().shadowsRasterised, 2);
+  EXPECT_EQ(compositor.stats().contentsReduced, 6);
+}
+
+}  // namespace
