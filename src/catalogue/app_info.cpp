@@ -1,6 +1,7 @@
 #include "catalogue/app_info.h"
 
 #include "catalogue/app_bundle.h"
+#include "catalogue/app_icon.h"
 #include "layout/empty_icon_appearance.h"
 
 #include <QJsonDocument>
@@ -38,7 +39,12 @@ QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
 QString uuidString(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 RecordImageSources& recordImageSources() {
-  static RecordImageSources sources;
+  // Until the icon cache takes over, icons are read from the bundles directly.
+  static RecordImageSources sources{
+      [](const QString& path, const std::optional<QString>&) {
+        return path.startsWith(QLatin1String("folder_")) ? QImage() : applicationIconAt(path);
+      },
+      {}};
   return sources;
 }
 

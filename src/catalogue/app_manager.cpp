@@ -1,6 +1,9 @@
 #include "catalogue/app_manager.h"
 
 #include "kit/backend.h"
+#include "layout/empty_icon_appearance.h"
+#include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
 #include "kit/dispatch_queue.h"
 #include "layout/rejected_value.h"
 
@@ -15,9 +18,31 @@ void AppManagerPageState::setCurrentPage(int page) {
 
 namespace {
 
-AppManager::Settings& sharedSettings() {
-  static AppManager::Settings settings;
-  return settings;
+// The shared catalogue reads the shared settings object.
+AppManager::Settings sharedSettings() {
+  AppManager::Settings s;
+  s.compactMode = [] { return SettingsManager::shared().compactMode(); };
+  s.showEmptyIcons = [] { return SettingsManager::shared().showEmptyIcons(); };
+  s.appNamesLocalized = [] { return SettingsManager::shared().appNamesLocalized(); };
+  s.translateAppNamesOnNextLaunch = [] { return SettingsManager::shared().translateAppNamesOnNextLaunch(); };
+  s.markAppNamesLocalized = [] { SettingsManager::shared().markAppNamesLocalized(); };
+  s.normalModeRows = [] { return SettingsManager::shared().normalModeRows(); };
+  s.showDynamicCalendarIcon = [] { return SettingsManager::shared().showDynamicCalendarIcon(); };
+  s.foldersListSortOption = [] { return rawValue(SettingsManager::shared().foldersListSortOption()); };
+  return s;
+}
+
+// What the settings object asks of the shared catalogue.
+void connectSettingsSeams(AppManager& catalogue) {
+  SettingsSeams& seams = settingsSeams();
+  seams.refreshFolderTiles = [&catalogue] { catalogue.refreshFolderTiles(); };
+  seams.replaceLocalizedNamesCache = [](const QHash<QString, QString>& names) {
+    QMap<QString, QString> cache;
+    for (auto it = names.cbegin(); it != names.cend(); ++it) cache.insert(it.key(), it.value());
+    AppManager::replaceLocalizedNamesCache(cache);
+  };
+  seams.setDidLocalizeNamesThisLaunch = [](bool value) { AppManager::didLocalizeNamesThisLaunch = value; };
+  seams.setEmptyIconsVisible = [](bool visible) { EmptyIconAppearance::shared().setIsVisible(visible); };
 }
 
 // The localized-names cache: read by many scan workers at once, written by barrier blocks.
@@ -35,8 +60,6 @@ LocalizedNamesCache& localizedNames() {
 
 std::atomic<bool> AppManager::didLocalizeNamesThisLaunch{false};
 
-void AppManager::configureShared(Settings settings) { sharedSettings() = std::move(settings); }
-
 namespace {
 std::atomic<AppManager*> gSharedCatalogue{nullptr};
 }
@@ -45,6 +68,7 @@ AppManager& AppManager::shared() {
   static AppManager* instance = [] {
     auto* catalogue = new AppManager(kit::standardUserDefaults(), sharedSettings(), false);
     gSharedCatalogue = catalogue;
+    connectSettingsSeams(*catalogue);
     // The first load starts once the instance can be found, so its completion reaches the
     // shared page layout store.
     catalogue->loadApps(catalogue->foundSavedFoldersAtStart_);

@@ -39,8 +39,8 @@ class AppManagerPageState : public QObject {
   int currentPage_ = 0;
 };
 
-// The settings the catalogue reads, as the composition root wires them; the defaults stand
-// for a fresh installation.
+// The settings the catalogue reads: the shared catalogue reads the settings object; the
+// defaults here stand for a fresh installation, for catalogues made in tests.
 struct AppManagerSettings {
   std::function<bool()> compactMode = [] { return false; };
   std::function<bool()> showEmptyIcons = [] { return true; };
@@ -89,8 +89,6 @@ class AppManager : public QObject, public CatalogueReportSource {
   static AppManager& shared();
   // The shared catalogue when something has created it, else null; never creates it.
   static AppManager* sharedIfCreated();
-  // Wires the shared catalogue's settings before its first use.
-  static void configureShared(Settings settings);
   // A catalogue over the given defaults; `startLoading` false leaves out the initial load.
   explicit AppManager(kit::UserDefaults& defaults, Settings settings = {}, bool startLoading = true);
   ~AppManager() override;

@@ -62,3 +62,29 @@ TEST_F(RecordsTest, EqualityLooksOnlyAtIdAndCustomName) {
 }
 
 }  // namespace
+
+#include "catalogue/app_icon.h"
+
+namespace {
+
+class AppIconTest : public CatalogueFixture {};
+
+TEST_F(AppIconTest, BundleIconFileIsReadElseTheGenericIcon) {
+  const QString bundle = writeBundle(backend.root() + "/Apps", "Paint");
+  QVariantMap info{{"CFBundleName", "Paint"}, {"CFBundleIconFile", "Paint.png"}};
+  kit::writePropertyListFile(bundle + "/Contents/Info.plist", info);
+  QImage red(512, 512, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  QDir().mkpath(bundle + "/Contents/Resources");
+  ASSERT_TRUE(red.save(bundle + "/Contents/Resources/Paint.png"));
+
+  const QImage icon = applicationIconAt(bundle);
+  EXPECT_EQ(icon.width(), 256);  // scaled down to the cached size
+  EXPECT_EQ(icon.pixelColor(128, 128), QColor(Qt::red));
+
+  const QString plain = writeBundle(backend.root() + "/Apps", "Plain");
+  EXPECT_EQ(applicationIconAt(plain), genericApplicationIcon());
+  EXPECT_EQ(applicationIconAt(backend.root() + "/Apps/Missing.app"), genericApplicationIcon());
+}
+
+}  // namespace
