@@ -13,6 +13,8 @@ constexpr int kIconPixels = 256;
 
 // The largest image of an icon file, scaled down to kIconPixels.
 QImage readIconFile(const QString& path) {
+  // Asking the image plugins about a file that is not there is costly; look first.
+  if (!QFileInfo::exists(path)) return {};
   QImageReader reader(path);
   QImage best;
   do {

@@ -16,6 +16,9 @@
 
 namespace kit {
 
+class Application;
+class WindowServer;
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -32,6 +35,9 @@ class Backend {
   virtual UserDefaults& standardUserDefaults() = 0;
   // Another domain (e.g. a helper's or the Dock's stand-in), created on first use.
   virtual UserDefaults& userDefaults(const QString& domain) = 0;
+  // The desktop's windowing side, and the running program's application object over it.
+  virtual WindowServer& windowServer() = 0;
+  virtual Application& application() = 0;
 };
 
 // The backend in force. Aborts when none was installed: the composition root or the test

@@ -1,5 +1,8 @@
 #include "kit/qt_backend.h"
 
+#include "kit/application.h"
+#include "kit/window_server_qt.h"
+
 #include <QGuiApplication>
 #include <QCursor>
 #include <QMetaObject>
@@ -125,11 +128,15 @@ struct QtBackend::Impl {
   NotificationCenter center{&mainQueue};
   std::mutex domainsMutex;
   std::map<QString, std::unique_ptr<UserDefaults>> domains;
+  std::unique_ptr<QtWindowServer> windowServer;
+  std::unique_ptr<Application> application;
 };
 
 QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
 
 QtBackend::~QtBackend() {
+  impl_->application.reset();
+  impl_->windowServer.reset();
   impl_->domains.clear();  // flushes pending writes
   impl_->executor.waitForDone();
 }
@@ -159,6 +166,20 @@ UserDefaults& QtBackend::userDefaults(const QString& domain) {
                                           &impl_->mainQueue);
   }
   return *slot;
+}
+
+}  // namespace kit
+
+namespace kit {
+
+WindowServer& QtBackend::windowServer() {
+  if (!impl_->windowServer) impl_->windowServer = std::make_unique<QtWindowServer>(impl_->clock);
+  return *impl_->windowServer;
+}
+
+Application& QtBackend::application() {
+  if (!impl_->application) impl_->application = std::make_unique<Application>(windowServer(), impl_->center, impl_->clock);
+  return *impl_->application;
 }
 
 }  // namespace kit

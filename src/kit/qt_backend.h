@@ -26,6 +26,9 @@ class QtBackend final : public Backend {
   NotificationCenter& notificationCenter() override;
   UserDefaults& standardUserDefaults() override;
   UserDefaults& userDefaults(const QString& domain) override;
+  // Created on first use; they need the QApplication.
+  WindowServer& windowServer() override;
+  Application& application() override;
 
  private:
   struct Impl;

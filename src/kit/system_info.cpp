@@ -66,9 +66,14 @@ bool SystemInfo::isAppleSilicon() const {
 
 SystemInfo SystemInfo::current() {
   SystemInfo info;
-  info.platformName = QSysInfo::productType() == QLatin1String("unknown") ? QSysInfo::kernelType()
-                                                                         : QSysInfo::prettyProductName();
-  info.platformVersion = QSysInfo::productVersion();
+  // Named like the platform's own texts do ("macOS 26.0.0"): the kernel and its version.
+  QString kernel = QSysInfo::kernelType();
+  if (!kernel.isEmpty()) kernel[0] = kernel[0].toUpper();
+  info.platformName = kernel;
+  const QStringList kernelParts = QSysInfo::kernelVersion().section(QLatin1Char('-'), 0, 0).split(QLatin1Char('.'));
+  info.platformVersion = QStringLiteral("%1.%2.%3")
+                             .arg(kernelParts.value(0, QStringLiteral("0")), kernelParts.value(1, QStringLiteral("0")),
+                                  kernelParts.value(2, QStringLiteral("0")));
   info.versionDescription = QStringLiteral("%1 (%2 %3)")
                                 .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion());
   if (auto v = OperatingSystemVersion::parse(qEnvironmentVariable("TILEFOLD_OS_VERSION"))) {

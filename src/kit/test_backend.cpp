@@ -1,5 +1,8 @@
 #include "kit/test_backend.h"
 
+#include "kit/application.h"
+#include "kit/window_server_testing.h"
+
 #include <QDir>
 #include <QThread>
 #include <algorithm>
@@ -123,10 +126,12 @@ TestBackend::TestBackend(Options options)
   main.refreshRate = 120.0;
   main.name = QStringLiteral("Built-in Display");
   screens_.setScreens({main});
+  windowServer_ = std::make_unique<TestWindowServer>(screens_);
   previous_ = installBackend(this);
 }
 
 TestBackend::~TestBackend() {
+  application_.reset();
   {
     std::lock_guard lock(domainsMutex_);
     domains_.clear();
@@ -150,6 +155,17 @@ UserDefaults& TestBackend::userDefaults(const QString& domain) {
 void TestBackend::restartUserDefaults() {
   std::lock_guard lock(domainsMutex_);
   domains_.clear();
+}
+
+}  // namespace kit
+
+namespace kit {
+
+WindowServer& TestBackend::windowServer() { return *windowServer_; }
+
+Application& TestBackend::application() {
+  if (!application_) application_ = std::make_unique<Application>(*windowServer_, center_, clock_);
+  return *application_;
 }
 
 }  // namespace kit

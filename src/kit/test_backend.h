@@ -13,6 +13,9 @@
 
 namespace kit {
 
+class Application;
+class TestWindowServer;
+
 class VirtualClock final : public Clock, public MainQueue {
  public:
   VirtualClock();
@@ -79,6 +82,7 @@ class TestBackend final : public Backend {
   VirtualClock& virtualClock() { return clock_; }
   SimulatedScreens& simulatedScreens() { return screens_; }
   RecordingCommandRunner& recordingRunner() { return runner_; }
+  TestWindowServer& testWindowServer() { return *windowServer_; }
   Paths& mutablePaths() { return paths_; }
   SystemInfo& mutableSystemInfo() { return systemInfo_; }
   MainBundle& mutableMainBundle() { return bundle_; }
@@ -95,6 +99,8 @@ class TestBackend final : public Backend {
   NotificationCenter& notificationCenter() override { return center_; }
   UserDefaults& standardUserDefaults() override;
   UserDefaults& userDefaults(const QString& domain) override;
+  WindowServer& windowServer() override;
+  Application& application() override;
 
   // Drops the in-memory user defaults objects (after writing them), so the next access reads
   // the files again, as a new run of the program would.
@@ -113,6 +119,8 @@ class TestBackend final : public Backend {
   NotificationCenter center_{&clock_};
   std::mutex domainsMutex_;
   std::map<QString, std::unique_ptr<UserDefaults>> domains_;
+  std::unique_ptr<TestWindowServer> windowServer_;
+  std::unique_ptr<Application> application_;  // created on first use
   Backend* previous_ = nullptr;
 };
 

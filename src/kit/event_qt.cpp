@@ -1,0 +1,111 @@
+#include "kit/event_qt.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
+
+namespace kit {
+namespace {
+
+ModifierFlags flagOfModifierKey(int key) {
+  switch (key) {
+    case Qt::Key_Control: return ModifierFlag::command;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr: return ModifierFlag::option;
+    case Qt::Key_Shift: return ModifierFlag::shift;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R: return ModifierFlag::control;
+    case Qt::Key_CapsLock: return ModifierFlag::capsLock;
+    default: return 0;
+  }
+}
+
+int phaseFromQt(Qt::ScrollPhase phase) {
+  switch (phase) {
+    case Qt::ScrollBegin: return EventPhase::began;
+    case Qt::ScrollUpdate: return EventPhase::changed;
+    case Qt::ScrollEnd: return EventPhase::ended;
+    default: return EventPhase::none;
+  }
+}
+
+}  // namespace
+
+Event eventFromQt(const QKeyEvent& qe) {
+  const int key = qe.key();
+  const quint16 code = keyCodeFromQtKey(key).value_or(0xFFFF);
+  ModifierFlags flags = modifierFlagsFromQt(qe.modifiers());
+  if (const ModifierFlags own = flagOfModifierKey(key)) {
+    flags = qe.type() == QEvent::KeyPress ? (flags | own) : (flags & ~own);
+    Event e = Event::flagsChangedEvent(flags, code);
+    e.timestamp = Event::key(EventType::keyDown, 0).timestamp;
+    return e;
+  }
+  const EventType type = qe.type() == QEvent::KeyRelease ? EventType::keyUp : EventType::keyDown;
+  Event e = Event::key(type, code, flags & ~ModifierFlag::numericPad);
+  if (!qe.text().isEmpty() && qe.text().at(0).isPrint()) e.characters = qe.text();
+  if (key >= 0x20 && key <= 0x7E && e.charactersIgnoringModifiers.isEmpty()) {
+    e.charactersIgnoringModifiers = QString(QChar(key)).toLower();
+  }
+  e.isARepeat = qe.isAutoRepeat();
+  return e;
+}
+
+Event eventFromQt(const QMouseEvent& qe, int clickCount) {
+  EventType type = EventType::mouseMoved;
+  const Qt::MouseButton button = qe.button();
+  const Qt::MouseButtons held = qe.buttons();
+  switch (qe.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      type = button == Qt::LeftButton ? EventType::leftMouseDown
+             : button == Qt::RightButton ? EventType::rightMouseDown : EventType::otherMouseDown;
+      break;
+    case QEvent::MouseButtonRelease:
+      type = button == Qt::LeftButton ? EventType::leftMouseUp
+             : button == Qt::RightButton ? EventType::rightMouseUp : EventType::otherMouseUp;
+      break;
+    default:
+      type = (held & Qt::LeftButton) ? EventType::leftMouseDragged
+             : (held & Qt::RightButton) ? EventType::rightMouseDragged
+             : held ? EventType::otherMouseDragged : EventType::mouseMoved;
+      break;
+  }
+  Event e = Event::mouse(type, qe.position(), modifierFlagsFromQt(qe.modifiers()), clickCount);
+  e.locationOnScreen = qe.globalPosition();
+  return e;
+}
+
+Event eventFromQt(const QWheelEvent& qe) {
+  const bool precise = !qe.pixelDelta().isNull();
+  // Precise deltas are points; wheel notches (120 per step) become lines as the platform's are.
+  const QPointF delta = precise ? QPointF(qe.pixelDelta()) : QPointF(qe.angleDelta()) / 120.0;
+  int phase = phaseFromQt(qe.phase());
+  int momentum = EventPhase::none;
+  if (qe.phase() == Qt::ScrollMomentum) {
+    phase = EventPhase::none;
+    momentum = EventPhase::changed;
+  }
+  Event e = Event::scroll(qe.position(), delta.x(), delta.y(), precise, phase, momentum);
+  e.modifierFlags = modifierFlagsFromQt(qe.modifiers());
+  e.locationOnScreen = qe.globalPosition();
+  e.isDirectionInvertedFromDevice = qe.inverted();
+  return e;
+}
+
+std::optional<Event> eventFromQt(const QNativeGestureEvent& qe) {
+  int phase = EventPhase::changed;
+  switch (qe.gestureType()) {
+    case Qt::BeginNativeGesture: phase = EventPhase::began; break;
+    case Qt::EndNativeGesture: phase = EventPhase::ended; break;
+    case Qt::ZoomNativeGesture: break;
+    default: return std::nullopt;
+  }
+  Event e = Event::magnifyEvent(qe.position(), qe.gestureType() == Qt::ZoomNativeGesture ? qe.value() : 0.0, phase);
+  e.locationOnScreen = qe.globalPosition();
+  return e;
+}
+
+}  // namespace kit

@@ -1,0 +1,268 @@
+#include "kit/view_text_field.h"
+
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/event_qt.h"
+#include "kit/notification_center.h"
+#include "kit/window.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
+
+namespace kit {
+
+// Undo for the field without a native control: each run of typing is one step.
+struct TextField::History final : UndoManager {
+  TextField* field;
+  std::vector<QString> undoStack;
+  std::vector<QString> redoStack;
+  bool typingRun = false;
+
+  explicit History(TextField* f) : field(f) {}
+  void record(const QString& before, bool typing) {
+    if (!(typing && typingRun)) undoStack.push_back(before);
+    typingRun = typing;
+    redoStack.clear();
+  }
+  bool canUndo() const override { return !undoStack.empty(); }
+  bool canRedo() const override { return !redoStack.empty(); }
+  void undo() override {
+    if (undoStack.empty()) return;
+    redoStack.push_back(field->text_);
+    restore(undoStack.back());
+    undoStack.pop_back();
+  }
+  void redo() override {
+    if (redoStack.empty()) return;
+    undoStack.push_back(field->text_);
+    restore(redoStack.back());
+    redoStack.pop_back();
+  }
+  void restore(const QString& text) {
+    typingRun = false;
+    field->text_ = text;
+    if (field->onTextChanged) field->onTextChanged(text);
+  }
+};
+
+namespace {
+
+// Draws the field's insertion point zero wide while the caret is hidden.
+class HiddenCaretStyle final : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TextCursorWidth) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+}  // namespace
+
+// The hosted QLineEdit: its own undo, and a filter that runs its keys through the application's
+// monitors and key equivalents first.
+struct TextField::Native final : QObject, UndoManager {
+  TextField* field;
+  QPointer<QLineEdit> edit;
+  std::unique_ptr<QProxyStyle> caretStyle;
+
+  explicit Native(TextField* f, QWidget* parent) : field(f), edit(new QLineEdit(parent)) {
+    edit->installEventFilter(this);
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { field->userEdited(text); });
+    QObject::connect(edit, &QLineEdit::returnPressed, this, [this] {
+      if (field->onSubmit) field->onSubmit();
+    });
+    edit->show();
+  }
+  ~Native() override { delete edit.data(); }
+
+  bool canUndo() const override { return edit && edit->isUndoAvailable(); }
+  bool canRedo() const override { return edit && edit->isRedoAvailable(); }
+  void undo() override {
+    if (!edit) return;
+    edit->undo();
+    field->userEdited(edit->text());
+  }
+  void redo() override {
+    if (!edit) return;
+    edit->redo();
+    field->userEdited(edit->text());
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != edit) return false;
+    Window* window = field->window();
+    if (!window) return false;
+    if (event->type() == QEvent::FocusIn && window->firstResponder() != field) {
+      window->makeFirstResponder(field);
+      return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    Event e = eventFromQt(*static_cast<QKeyEvent*>(event));
+    e.window = window;
+    e.windowNumber = window->windowNumber();
+    Application& app = application();
+    std::optional<Event> passed = app.monitors().runLocal(e);
+    bool consumed = !passed;
+    if (!consumed && passed->type == EventType::keyDown && (passed->modifierFlags & ModifierFlag::command)) {
+      consumed = window->performKeyEquivalent(*passed);
+    }
+    // The update notification follows the field's own handling of the key.
+    mainQueue().async([] {
+      if (hasBackend()) notificationCenter().post(AppNotification::didUpdate);
+    });
+    return consumed;
+  }
+};
+
+TextField::TextField() : history_(std::make_unique<History>(this)) {}
+
+TextField::~TextField() = default;
+
+QString TextField::text() const { return text_; }
+
+void TextField::setText(const QString& text) {
+  text_ = text;
+  if (native_ && native_->edit && native_->edit->text() != text) native_->edit->setText(text);
+}
+
+void TextField::setPlaceholder(const QString& placeholder) {
+  placeholder_ = placeholder;
+  applyLook();
+}
+
+void TextField::setEditable(bool editable) {
+  editable_ = editable;
+  applyLook();
+}
+
+void TextField::setFont(const QFont& font) {
+  font_ = font;
+  applyLook();
+}
+
+void TextField::setTextColor(const QColor& color) {
+  textColor_ = color;
+  applyLook();
+}
+
+void TextField::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  applyLook();
+}
+
+void TextField::setBordered(bool bordered) {
+  bordered_ = bordered;
+  applyLook();
+}
+
+void TextField::setCaretHidden(bool hidden) {
+  caretHidden_ = hidden;
+  applyLook();
+}
+
+void TextField::selectAll() {
+  if (native_ && native_->edit) native_->edit->selectAll();
+}
+
+QLineEdit* TextField::lineEdit() const { return native_ ? native_->edit.data() : nullptr; }
+
+void TextField::applyLook() {
+  QLineEdit* edit = lineEdit();
+  if (!edit) return;
+  edit->setPlaceholderText(placeholder_);
+  edit->setReadOnly(!editable_);
+  edit->setFrame(bordered_);
+  edit->setAlignment(alignment_);
+  if (font_) edit->setFont(*font_);
+  QString style;
+  if (!bordered_) style += QStringLiteral("QLineEdit { background: transparent; border: none; }");
+  if (textColor_) style += QStringLiteral("QLineEdit { color: %1; }").arg(textColor_->name(QColor::HexArgb));
+  edit->setStyleSheet(style);
+  if (caretHidden_ && !native_->caretStyle) {
+    native_->caretStyle = std::make_unique<HiddenCaretStyle>();
+    edit->setStyle(native_->caretStyle.get());
+  } else if (!caretHidden_ && native_->caretStyle) {
+    edit->setStyle(nullptr);
+    native_->caretStyle.reset();
+  }
+}
+
+void TextField::userEdited(const QString& text) {
+  if (text == text_) return;
+  if (!native_) {
+    const bool typing = text.startsWith(text_) && text.size() == text_.size() + 1;
+    history_->record(text_, typing);
+  }
+  text_ = text;
+  if (onTextChanged) onTextChanged(text);
+}
+
+bool TextField::becomeFirstResponder() {
+  if (QLineEdit* edit = lineEdit()) edit->setFocus(Qt::OtherFocusReason);
+  if (onBeginEditing) onBeginEditing();
+  return true;
+}
+
+bool TextField::resignFirstResponder() {
+  if (QLineEdit* edit = lineEdit(); edit && edit->hasFocus()) edit->clearFocus();
+  history_->typingRun = false;
+  if (onEndEditing) onEndEditing();
+  return true;
+}
+
+bool TextField::keyDown(const Event& event) {
+  if (!editable_ || native_) return false;
+  const quint16 code = event.keyCode;
+  if (code == KeyCode::returnKey || code == KeyCode::keypadEnter) {
+    if (onSubmit) onSubmit();
+    return true;
+  }
+  if (event.modifierFlags & (ModifierFlag::command | ModifierFlag::control)) return false;
+  if (code == KeyCode::deleteKey) {
+    if (!text_.isEmpty()) {
+      history_->record(text_, false);
+      text_.chop(1);
+      if (onTextChanged) onTextChanged(text_);
+    }
+    return true;
+  }
+  const QString chars = event.characters;
+  if (chars.isEmpty()) return false;
+  const char16_t c = chars.at(0).unicode();
+  if (c < 0x20 || c == 0x7F || (c >= 0xF700 && c <= 0xF8FF)) return false;
+  userEdited(text_ + chars);
+  return true;
+}
+
+UndoManager* TextField::undoManager() {
+  if (native_) return native_.get();
+  return history_.get();
+}
+
+void TextField::viewDidMoveToWindow() {
+  // A native control belongs to one window: drop it when the field moves.
+  if (native_ && (!window() || !window()->peer() || native_->edit->parentWidget() != window()->peer()->nativeParent())) {
+    native_.reset();
+  }
+  if (window()) setNeedsLayout();
+}
+
+void TextField::syncNativeControls() {
+  Window* w = window();
+  QWidget* parent = (w && w->peer()) ? w->peer()->nativeParent() : nullptr;
+  if (!parent) return;
+  if (!native_) {
+    native_ = std::make_unique<Native>(this, parent);
+    native_->edit->setText(text_);
+    applyLook();
+  }
+  const QRectF rect = convertRectTo(bounds(), nullptr);
+  const QRect geometry = rect.toAlignedRect();
+  if (native_->edit->geometry() != geometry) native_->edit->setGeometry(geometry);
+  const bool visible = !isHiddenOrHasHiddenAncestor();
+  if (native_->edit->isVisible() != visible) native_->edit->setVisible(visible);
+}
+
+}  // namespace kit

@@ -1,0 +1,117 @@
+#pragma once
+// The platform's windowing half, behind the kit's windows, views, menus, alerts and application
+// object: what differs between the real desktop (QtWindowServer) and the tests
+// (TestWindowServer). System code does not call it; it uses kit::Window, kit::Application and
+// friends, which call it.
+
+#include "kit/event.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace kit {
+
+class Alert;
+struct DragItem;
+class View;
+class Menu;
+class MenuItem;
+class OpenPanel;
+class Pasteboard;
+class SavePanel;
+class StatusItem;
+class Window;
+enum class CursorShape;
+
+// Another program as the platform describes it.
+struct RunningApplication {
+  QString localizedName;
+  QString bundleIdentifier;  // the desktop entry or window class where the platform has no bundles
+  qint64 processIdentifier = 0;
+  bool operator==(const RunningApplication&) const = default;
+};
+
+// The platform's half of one window: it shows what the kit window holds.
+class WindowPeer {
+ public:
+  virtual ~WindowPeer() = default;
+  // Title, level, style, alpha, shadow, minimum size or background changed: read them again.
+  virtual void attributesChanged() = 0;
+  virtual void frameChanged() = 0;
+  virtual void orderFront() = 0;
+  virtual void orderOut() = 0;
+  // Asks the platform for the keyboard focus.
+  virtual void makeKey() = 0;
+  // The layer tree or a view's drawing changed: draw again on the next frame.
+  virtual void setNeedsDisplay() = 0;
+  // Where native controls (text fields) live; null where there are none.
+  virtual QWidget* nativeParent() { return nullptr; }
+};
+
+// The platform's half of a tray icon.
+class StatusItemPeer {
+ public:
+  virtual ~StatusItemPeer() = default;
+  virtual void update() = 0;  // image, tool tip, menu or visibility changed
+};
+
+class WindowServer {
+ public:
+  virtual ~WindowServer() = default;
+
+  // --- Windows
+  virtual std::unique_ptr<WindowPeer> createWindowPeer(Window& window) = 0;
+
+  // --- Input state now
+  virtual ModifierFlags currentModifierFlags() const = 0;
+  virtual int pressedMouseButtons() const = 0;  // bit 0 left, bit 1 right, bit 2 and up others
+  virtual double doubleClickInterval() const = 0;
+  // Kinds of events the platform can watch while they go to other programs.
+  virtual EventMask globalEventsAvailable() const = 0;
+  // Starts or stops watching; events arrive through Application::deliverGlobalEvent.
+  virtual void watchGlobalEvents(EventMask mask) = 0;
+
+  // --- The application
+  virtual void activateApplication() = 0;
+  virtual void hideApplication() = 0;
+  virtual void unhideApplication() = 0;
+  // Ends the event loop; the program exits when its main function returns.
+  virtual void terminateApplication() = 0;
+  virtual void setApplicationIcon(const QImage& image) = 0;
+  // The program that has the keyboard focus (possibly this one), when the platform says.
+  virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+  virtual RunningApplication currentApplication() const = 0;
+  virtual bool openURL(const QUrl& url) = 0;
+
+  // --- Menus, alerts, panels (modal: they return when the user is done)
+  virtual void mainMenuChanged(Menu* menu) = 0;
+  // Shows `menu` at a point on screen; returns the chosen item, or null when dismissed.
+  virtual MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) = 0;
+  // Returns the response (Alert::firstButtonReturn + index of the button).
+  virtual int runAlert(Alert& alert) = 0;
+  // Shows `alert` attached to `window`; calls `done` with the response later.
+  virtual void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) = 0;
+  // Chosen URLs, or none when cancelled.
+  virtual std::optional<QList<QUrl>> runOpenPanel(OpenPanel& panel) = 0;
+  virtual std::optional<QUrl> runSavePanel(SavePanel& panel) = 0;
+  // A modal drag of `item` out of `source`; returns the operation performed.
+  virtual int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) = 0;
+
+  // --- Pasteboards, cursor, tray
+  virtual Pasteboard& generalPasteboard() = 0;
+  virtual void setCursor(CursorShape shape) = 0;
+  virtual void setCursorHidden(bool hidden) = 0;
+  // False where no tray host runs; status items then stay invisible.
+  virtual bool statusItemsAvailable() const = 0;
+  virtual std::unique_ptr<StatusItemPeer> createStatusItemPeer(StatusItem& item) = 0;
+};
+
+}  // namespace kit

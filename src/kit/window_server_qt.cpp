@@ -1,0 +1,803 @@
+#include "kit/window_server_qt.h"
+
+#include "kit/alert.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/compositor.h"
+#include "kit/cursor.h"
+#include "kit/event_qt.h"
+#include "kit/menu.h"
+#include "kit/notification_center.h"
+#include "kit/panel.h"
+#include "kit/pasteboard.h"
+#include "kit/pasteboard_drag.h"
+#include "kit/status_item.h"
+#include "kit/view.h"
+#include "kit/window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDrag>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHash>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleHints>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWidget>
+#include <array>
+#include <dlfcn.h>
+
+namespace kit {
+namespace {
+
+// --- X11, loaded at run time so the program also runs where there is none.
+
+struct X11 {
+  using Display = void;
+  using XWindow = unsigned long;
+  using Atom = unsigned long;
+  Display* (*openDisplay)(const char*) = nullptr;
+  int (*closeDisplay)(Display*) = nullptr;
+  XWindow (*defaultRootWindow)(Display*) = nullptr;
+  int (*queryPointer)(Display*, XWindow, XWindow*, XWindow*, int*, int*, int*, int*, unsigned*) = nullptr;
+  int (*queryKeymap)(Display*, char[32]) = nullptr;
+  unsigned long (*keycodeToKeysym)(Display*, unsigned char, int, int) = nullptr;
+  Atom (*internAtom)(Display*, const char*, int) = nullptr;
+  int (*getWindowProperty)(Display*, XWindow, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
+                           unsigned long*, unsigned char**) = nullptr;
+  int (*free)(void*) = nullptr;
+  Display* display = nullptr;
+  XWindow root = 0;
+
+  X11() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    auto load = [lib](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(lib, name)); };
+    load(openDisplay, "XOpenDisplay");
+    load(closeDisplay, "XCloseDisplay");
+    load(defaultRootWindow, "XDefaultRootWindow");
+    load(queryPointer, "XQueryPointer");
+    load(queryKeymap, "XQueryKeymap");
+    load(keycodeToKeysym, "XkbKeycodeToKeysym");
+    load(internAtom, "XInternAtom");
+    load(getWindowProperty, "XGetWindowProperty");
+    load(free, "XFree");
+    if (!openDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym || !internAtom ||
+        !getWindowProperty || !free) {
+      return;
+    }
+    display = openDisplay(nullptr);
+    if (display) root = defaultRootWindow(display);
+  }
+  ~X11() {
+    if (display && closeDisplay) closeDisplay(display);
+  }
+  bool available() const { return display != nullptr; }
+
+  QByteArray property(XWindow window, const char* name, Atom type, bool* ok = nullptr) const {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = getWindowProperty(display, window, internAtom(display, name, 0), 0, 1024, 0, type, &actualType,
+                                         &format, &count, &after, &data);
+    QByteArray out;
+    if (status == 0 && data && count > 0) out = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count * (format == 32 ? sizeof(long) : format / 8)));
+    if (data) free(data);
+    if (ok) *ok = status == 0 && !out.isEmpty();
+    return out;
+  }
+};
+
+constexpr unsigned kShiftMask = 1, kControlMask = 4, kMod1Mask = 8, kMod4Mask = 64;
+constexpr unsigned kButton1Mask = 256, kButton2Mask = 512, kButton3Mask = 1024;
+
+ModifierFlags flagsFromX11(unsigned mask) {
+  ModifierFlags f = 0;
+  if (mask & kShiftMask) f |= ModifierFlag::shift;
+  if (mask & kControlMask) f |= ModifierFlag::command;
+  if (mask & kMod1Mask) f |= ModifierFlag::option;
+  if (mask & kMod4Mask) f |= ModifierFlag::control;
+  if (mask & 2) f |= ModifierFlag::capsLock;
+  return f;
+}
+
+// X keysyms of the keys the kit's table names, to Qt keys.
+std::optional<int> qtKeyFromKeysym(unsigned long sym) {
+  if (sym >= 0x20 && sym <= 0x7e) return static_cast<int>(QChar(static_cast<char16_t>(sym)).toUpper().unicode());
+  if (sym >= 0xffbe && sym <= 0xffd1) return Qt::Key_F1 + static_cast<int>(sym - 0xffbe);
+  static const QHash<unsigned long, int> special{
+      {0xff0d, Qt::Key_Return}, {0xff1b, Qt::Key_Escape}, {0xff09, Qt::Key_Tab}, {0xff08, Qt::Key_Backspace},
+      {0xff51, Qt::Key_Left},   {0xff52, Qt::Key_Up},     {0xff53, Qt::Key_Right}, {0xff54, Qt::Key_Down},
+      {0xffff, Qt::Key_Delete}, {0xff50, Qt::Key_Home},   {0xff57, Qt::Key_End},   {0xff55, Qt::Key_PageUp},
+      {0xff56, Qt::Key_PageDown}, {0xff8d, Qt::Key_Enter}, {0xffe1, Qt::Key_Shift}, {0xffe2, Qt::Key_Shift},
+      {0xffe3, Qt::Key_Control}, {0xffe4, Qt::Key_Control}, {0xffe9, Qt::Key_Alt}, {0xffea, Qt::Key_Alt},
+      {0xffeb, Qt::Key_Meta},   {0xffec, Qt::Key_Meta},
+  };
+  if (const auto it = special.constFind(sym); it != special.constEnd()) return *it;
+  return std::nullopt;
+}
+
+Qt::CursorShape qtCursor(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::arrow: return Qt::ArrowCursor;
+    case CursorShape::pointingHand: return Qt::PointingHandCursor;
+    case CursorShape::openHand: return Qt::OpenHandCursor;
+    case CursorShape::closedHand: return Qt::ClosedHandCursor;
+    case CursorShape::iBeam: return Qt::IBeamCursor;
+    case CursorShape::crosshair: return Qt::CrossCursor;
+    case CursorShape::resizeLeftRight: return Qt::SizeHorCursor;
+    case CursorShape::resizeUpDown: return Qt::SizeVerCursor;
+    case CursorShape::operationNotAllowed: return Qt::ForbiddenCursor;
+    case CursorShape::dragCopy: return Qt::DragCopyCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
+QString keySequenceText(const MenuItem& item) {
+  QString key = item.keyEquivalent();
+  if (key.isEmpty()) return {};
+  ModifierFlags mask = item.keyEquivalentModifierMask();
+  if (key.size() == 1 && key.at(0).isLetter() && key.at(0).isUpper()) mask |= ModifierFlag::shift;
+  static const QHash<QString, QString> names{{QStringLiteral("\r"), QStringLiteral("Return")},
+                                             {QStringLiteral("\x1b"), QStringLiteral("Esc")},
+                                             {QStringLiteral("\t"), QStringLiteral("Tab")},
+                                             {QStringLiteral("\x7f"), QStringLiteral("Backspace")},
+                                             {QStringLiteral(" "), QStringLiteral("Space")}};
+  key = names.value(key, key.toUpper());
+  return QKeySequence(QKeySequence::fromString(key)[0].key() | qtModifiersFromFlags(mask)).toString(QKeySequence::NativeText);
+}
+
+// --- Windows
+
+class WindowWidget final : public QWidget {
+ public:
+  WindowWidget(Window& window, Clock& clock, Compositor& compositor)
+      : window_(window), clock_(clock), compositor_(compositor) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    frameTimer_.setSingleShot(true);
+    QObject::connect(&frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    applyAttributes();
+    setGeometry(window_.frame().toRect());
+  }
+
+  void applyAttributes() {
+    const StyleMask style = window_.styleMask();
+    Qt::WindowFlags flags = Qt::Window;
+    // Content drawn under the title bar leaves no room for the desktop's own title bar.
+    if (!(style & WindowStyle::titled) || (style & WindowStyle::fullSizeContentView)) flags |= Qt::FramelessWindowHint;
+    if (window_.level() > WindowLevel::normal) flags |= Qt::WindowStaysOnTopHint;
+    if (!window_.hasShadow()) flags |= Qt::NoDropShadowWindowHint;
+    if (flags != windowFlags()) {
+      const bool visible = isVisible();
+      setWindowFlags(flags);
+      if (visible) show();
+    }
+    const bool translucent = !window_.isOpaque() || window_.backgroundColor().alpha() < 255;
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
+    setWindowTitle(window_.title());
+    setWindowOpacity(window_.alphaValue());
+    setMinimumSize(window_.minSize().toSize());
+    update();
+  }
+
+  void scheduleFrame() {
+    if (!frameTimer_.isActive()) frameTimer_.start(0);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    window_.displayIfNeeded();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), window_.backgroundColor());
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    bool animating = false;
+    if (View* content = window_.contentView()) {
+      Layer& root = *content->layer();
+      QPointer<WindowWidget> self(this);
+      root.setTreeChangedHandler([self] {
+        if (self) self->scheduleFrame();
+      });
+      animating = compositor_.render(painter, root, clock_.mediaTime());
+    }
+    if (animating) {
+      const double rate = screen() && screen()->refreshRate() > 0 ? screen()->refreshRate() : 60.0;
+      frameTimer_.start(static_cast<int>(1000.0 / rate));
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    const double now = clock_.mediaTime();
+    const bool quick = now - lastPress_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0 &&
+                       (e->globalPosition() - lastPressPoint_).manhattanLength() < 5;
+    clicks_ = quick ? clicks_ + 1 : 1;
+    lastPress_ = now;
+    lastPressPoint_ = e->globalPosition();
+    send(eventFromQt(*e, clicks_));
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { send(eventFromQt(*e, clicks_)); }
+  void mouseMoveEvent(QMouseEvent* e) override { send(eventFromQt(*e, e->buttons() ? clicks_ : 0)); }
+  void wheelEvent(QWheelEvent* e) override { send(eventFromQt(*e)); }
+  void keyPressEvent(QKeyEvent* e) override { send(eventFromQt(*e)); }
+  void keyReleaseEvent(QKeyEvent* e) override { send(eventFromQt(*e)); }
+  void leaveEvent(QEvent*) override { window_.platformPointerLeft(); }
+  void moveEvent(QMoveEvent*) override { window_.platformFrameChanged(geometry()); }
+  void resizeEvent(QResizeEvent*) override {
+    window_.platformFrameChanged(geometry());
+    update();
+  }
+  void closeEvent(QCloseEvent* e) override {
+    // The kit decides: a close request goes through the window's delegate.
+    e->ignore();
+    window_.platformCloseRequested();
+  }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) window_.platformFocusChanged(true);
+    QWidget::changeEvent(e);
+  }
+  // Tab belongs to the kit's key handling, not to Qt's focus chain.
+  bool focusNextPrevChild(bool) override { return false; }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::NativeGesture) {
+      if (auto ev = eventFromQt(*static_cast<QNativeGestureEvent*>(e))) send(*ev);
+      return true;
+    }
+    return QWidget::event(e);
+  }
+
+ private:
+  void send(Event e) {
+    e.window = &window_;
+    e.windowNumber = window_.windowNumber();
+    application().sendEvent(e);
+  }
+
+  Window& window_;
+  Clock& clock_;
+  Compositor& compositor_;
+  QTimer frameTimer_;
+  double lastPress_ = -1;
+  QPointF lastPressPoint_;
+  int clicks_ = 0;
+};
+
+class QtWindowPeer final : public WindowPeer {
+ public:
+  QtWindowPeer(Window& window, Clock& clock, Compositor& compositor)
+      : window_(window), widget_(new WindowWidget(window, clock, compositor)) {}
+  ~QtWindowPeer() override { delete widget_.data(); }
+
+  void attributesChanged() override {
+    if (widget_) widget_->applyAttributes();
+  }
+  void frameChanged() override {
+    if (widget_ && widget_->geometry() != window_.frame().toRect()) widget_->setGeometry(window_.frame().toRect());
+  }
+  void orderFront() override {
+    if (!widget_) return;
+    widget_->show();
+    widget_->raise();
+  }
+  void orderOut() override {
+    if (widget_) widget_->hide();
+  }
+  void makeKey() override {
+    if (widget_) widget_->activateWindow();
+  }
+  void setNeedsDisplay() override {
+    if (widget_) widget_->scheduleFrame();
+  }
+  QWidget* nativeParent() override { return widget_; }
+
+ private:
+  Window& window_;
+  QPointer<WindowWidget> widget_;
+};
+
+// --- Clipboard
+
+class ClipboardPasteboard final : public Pasteboard {
+ public:
+  ClipboardPasteboard() {
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &context_, [this] { ++changes_; });
+  }
+  qint64 clearContents() override {
+    text_ = QString();
+    urls_.clear();
+    QGuiApplication::clipboard()->clear();
+    return changes_;
+  }
+  void writeString(const QString& text) override {
+    text_ = text;
+    publish();
+  }
+  void writeFileURLs(const QList<QUrl>& urls) override {
+    urls_ = urls;
+    publish();
+  }
+  QString string() const override {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText() ? data->text() : QString();
+  }
+  QList<QUrl> fileURLs() const override {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QList<QUrl> out;
+    if (data && data->hasUrls()) {
+      for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) out.append(url);
+      }
+    }
+    return out;
+  }
+  qint64 changeCount() const override { return changes_; }
+
+ private:
+  void publish() {
+    auto* data = new QMimeData;
+    if (!text_.isNull()) data->setText(text_);
+    if (!urls_.isEmpty()) data->setUrls(urls_);
+    QGuiApplication::clipboard()->setMimeData(data);
+  }
+  QObject context_;
+  QString text_;
+  QList<QUrl> urls_;
+  qint64 changes_ = 0;
+};
+
+// --- Tray
+
+class TrayPeer final : public StatusItemPeer {
+ public:
+  explicit TrayPeer(StatusItem& item) : item_(item) {
+    QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_, [this](QSystemTrayIcon::ActivationReason) {
+      item_.platformClicked();
+    });
+    update();
+  }
+  void update() override {
+    QIcon icon = item_.image().isNull() ? QApplication::windowIcon() : QIcon(QPixmap::fromImage(item_.image()));
+    icon_.setIcon(icon);
+    icon_.setToolTip(item_.toolTip());
+    icon_.setVisible(item_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
+  }
+
+ private:
+  StatusItem& item_;
+  QSystemTrayIcon icon_;
+};
+
+}  // namespace
+
+// --- The server
+
+struct QtWindowServer::Impl {
+  Clock& clock;
+  Compositor compositor;
+  std::unique_ptr<X11> x11;
+  ClipboardPasteboard clipboard;
+  QTimer globalTimer;
+  QTimer activeWindowTimer;
+  EventMask watched = 0;
+  bool overrideCursor = false;
+  // The last outside state seen, to turn polls into events.
+  QPoint pointer{-1, -1};
+  unsigned mask = 0;
+  std::array<char, 32> keys{};
+  unsigned long activeWindow = 0;
+  std::optional<RunningApplication> frontmost;
+
+  explicit Impl(Clock& c) : clock(c) {
+    x11 = std::make_unique<X11>();
+    globalTimer.setTimerType(Qt::PreciseTimer);
+    globalTimer.setInterval(16);
+    QObject::connect(&globalTimer, &QTimer::timeout, &globalTimer, [this] { pollGlobal(); });
+    if (x11->available()) {
+      activeWindowTimer.setInterval(250);
+      QObject::connect(&activeWindowTimer, &QTimer::timeout, &activeWindowTimer, [this] { pollActiveWindow(); });
+      activeWindowTimer.start();
+    }
+    auto screensChanged = [] {
+      if (hasBackend()) notificationCenter().post(AppNotification::didChangeScreenParameters);
+    };
+    QObject* context = &globalTimer;  // the connections end with the server
+    auto watchScreen = [screensChanged, context](QScreen* screen) {
+      QObject::connect(screen, &QScreen::geometryChanged, context, screensChanged);
+      QObject::connect(screen, &QScreen::availableGeometryChanged, context, screensChanged);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, context, [watchScreen, screensChanged](QScreen* screen) {
+      watchScreen(screen);
+      screensChanged();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, context, screensChanged);
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, context, screensChanged);
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context, [](Qt::ApplicationState state) {
+      if (!hasBackend()) return;
+      if (state == Qt::ApplicationActive) {
+        application().activate(false);
+      } else {
+        application().deactivate();
+      }
+    });
+  }
+
+  void deliver(Event e) {
+    e.timestamp = clock.mediaTime();
+    e.window = nullptr;
+    application().deliverGlobalEvent(e);
+  }
+
+  void pollGlobal() {
+    if (!x11 || !x11->available()) return;
+    X11::XWindow rootReturn = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned m = 0;
+    if (!x11->queryPointer(x11->display, x11->root, &rootReturn, &child, &rx, &ry, &wx, &wy, &m)) return;
+    Application& app = application();
+    const QPoint now(rx, ry);
+    const ModifierFlags flags = flagsFromX11(m);
+    // The pointer belongs to another program when none of ours lies under it.
+    const bool outside = !app.windowAt(now);
+    if (now != pointer && pointer.x() >= 0 && outside) {
+      Event e = Event::mouse((m & kButton1Mask) ? EventType::leftMouseDragged
+                             : (m & kButton3Mask) ? EventType::rightMouseDragged : EventType::mouseMoved,
+                             now, flags);
+      e.locationOnScreen = now;
+      deliver(e);
+    }
+    const unsigned buttons = m & (kButton1Mask | kButton2Mask | kButton3Mask);
+    const unsigned changed = buttons ^ (mask & (kButton1Mask | kButton2Mask | kButton3Mask));
+    if (changed && outside) {
+      auto button = [&](unsigned bit, EventType down, EventType up) {
+        if (!(changed & bit)) return;
+        Event e = Event::mouse((buttons & bit) ? down : up, now, flags);
+        e.locationOnScreen = now;
+        deliver(e);
+      };
+      button(kButton1Mask, EventType::leftMouseDown, EventType::leftMouseUp);
+      button(kButton3Mask, EventType::rightMouseDown, EventType::rightMouseUp);
+      button(kButton2Mask, EventType::otherMouseDown, EventType::otherMouseUp);
+    }
+    const unsigned modifierBits = kShiftMask | kControlMask | kMod1Mask | kMod4Mask | 2;
+    if ((m & modifierBits) != (mask & modifierBits) && !app.isActive()) {
+      Event e = Event::flagsChangedEvent(flags);
+      e.locationOnScreen = now;
+      deliver(e);
+    }
+    pointer = now;
+    mask = m;
+    if (watched & (EventMasks::keyDown | EventMasks::keyUp)) pollKeys(flags, app.isActive());
+  }
+
+  void pollKeys(ModifierFlags flags, bool ours) {
+    std::array<char, 32> current{};
+    x11->queryKeymap(x11->display, current.data());
+    for (int byte = 0; byte < 32; ++byte) {
+      const unsigned char diff = static_cast<unsigned char>(current[byte] ^ keys[byte]);
+      if (!diff || ours) continue;
+      for (int bit = 0; bit < 8; ++bit) {
+        if (!(diff & (1 << bit))) continue;
+        const int keycode = byte * 8 + bit;
+        const unsigned long sym = x11->keycodeToKeysym(x11->display, static_cast<unsigned char>(keycode), 0, 0);
+        const std::optional<int> qtKey = qtKeyFromKeysym(sym);
+        const std::optional<quint16> code = qtKey ? keyCodeFromQtKey(*qtKey) : std::nullopt;
+        if (!code) continue;
+        const bool down = current[byte] & (1 << bit);
+        if (*qtKey == Qt::Key_Shift || *qtKey == Qt::Key_Control || *qtKey == Qt::Key_Alt || *qtKey == Qt::Key_Meta) continue;
+        deliver(Event::key(down ? EventType::keyDown : EventType::keyUp, *code, flags));
+      }
+    }
+    keys = current;
+  }
+
+  void pollActiveWindow() {
+    bool ok = false;
+    const QByteArray active = x11->property(x11->root, "_NET_ACTIVE_WINDOW", 33 /* XA_WINDOW */, &ok);
+    if (!ok || active.size() < static_cast<qsizetype>(sizeof(long))) return;
+    const unsigned long window = *reinterpret_cast<const unsigned long*>(active.constData());
+    if (window == activeWindow) return;
+    activeWindow = window;
+    if (!window) return;
+    const QByteArray pidData = x11->property(window, "_NET_WM_PID", 6 /* XA_CARDINAL */);
+    const qint64 pid = pidData.size() >= static_cast<qsizetype>(sizeof(long)) ? *reinterpret_cast<const long*>(pidData.constData()) : 0;
+    if (pid == QCoreApplication::applicationPid()) return;
+    const QList<QByteArray> wmClass = x11->property(window, "WM_CLASS", 31 /* XA_STRING */).split('\0');
+    RunningApplication app;
+    app.processIdentifier = pid;
+    app.bundleIdentifier = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass.at(1)) : QString();
+    app.localizedName = app.bundleIdentifier.isEmpty() && !wmClass.isEmpty() ? QString::fromLocal8Bit(wmClass.at(0)) : app.bundleIdentifier;
+    frontmost = app;
+    if (hasBackend()) application().otherApplicationActivated(app);
+  }
+};
+
+QtWindowServer::QtWindowServer(Clock& clock) : impl_(std::make_unique<Impl>(clock)) {}
+
+QtWindowServer::~QtWindowServer() = default;
+
+std::unique_ptr<WindowPeer> QtWindowServer::createWindowPeer(Window& window) {
+  return std::make_unique<QtWindowPeer>(window, impl_->clock, impl_->compositor);
+}
+
+ModifierFlags QtWindowServer::currentModifierFlags() const {
+  return modifierFlagsFromQt(QGuiApplication::queryKeyboardModifiers());
+}
+
+int QtWindowServer::pressedMouseButtons() const {
+  const Qt::MouseButtons b = QGuiApplication::mouseButtons();
+  return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0);
+}
+
+double QtWindowServer::doubleClickInterval() const {
+  return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+}
+
+EventMask QtWindowServer::globalEventsAvailable() const {
+  if (!impl_->x11->available()) return 0;
+  return EventMasks::mouseMoved | EventMasks::leftMouseDown | EventMasks::leftMouseUp | EventMasks::rightMouseDown |
+         EventMasks::rightMouseUp | EventMasks::otherMouseDown | EventMasks::otherMouseUp | EventMasks::leftMouseDragged |
+         EventMasks::rightMouseDragged | EventMasks::flagsChanged | EventMasks::keyDown | EventMasks::keyUp;
+}
+
+void QtWindowServer::watchGlobalEvents(EventMask mask) {
+  impl_->watched = mask;
+  if (mask && impl_->x11->available()) {
+    if (!impl_->globalTimer.isActive()) impl_->globalTimer.start();
+  } else {
+    impl_->globalTimer.stop();
+  }
+}
+
+void QtWindowServer::activateApplication() {
+  if (Window* key = application().keyWindow()) {
+    if (QWidget* w = key->peer() ? key->peer()->nativeParent() : nullptr) {
+      w->raise();
+      w->activateWindow();
+    }
+  }
+}
+
+void QtWindowServer::terminateApplication() { QCoreApplication::quit(); }
+
+void QtWindowServer::setApplicationIcon(const QImage& image) {
+  QApplication::setWindowIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+}
+
+std::optional<RunningApplication> QtWindowServer::frontmostApplication() const { return impl_->frontmost; }
+
+RunningApplication QtWindowServer::currentApplication() const {
+  const MainBundle& bundle = backend().mainBundle();
+  return RunningApplication{QCoreApplication::applicationName(), bundle.bundleIdentifier(),
+                            QCoreApplication::applicationPid()};
+}
+
+bool QtWindowServer::openURL(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+MenuItem* QtWindowServer::popUpMenu(Menu& menu, QPointF screenLocation) {
+  QHash<QAction*, MenuItem*> items;
+  std::function<void(QMenu*, Menu&)> fill = [&](QMenu* qmenu, Menu& source) {
+    for (const auto& item : source.items()) {
+      if (item->isHidden()) continue;
+      if (item->isSeparatorItem()) {
+        qmenu->addSeparator();
+        continue;
+      }
+      if (Menu* sub = item->submenu()) {
+        QMenu* child = qmenu->addMenu(item->title());
+        child->setEnabled(item->isEnabled());
+        fill(child, *sub);
+        continue;
+      }
+      QAction* action = qmenu->addAction(item->title());
+      if (!item->image().isNull()) action->setIcon(QIcon(QPixmap::fromImage(item->image())));
+      action->setEnabled(item->isEnabled());
+      if (item->state() != MenuItem::State::off) {
+        action->setCheckable(true);
+        action->setChecked(true);
+      }
+      action->setToolTip(item->toolTip());
+      const QString shortcut = keySequenceText(*item);
+      if (!shortcut.isEmpty()) action->setText(item->title() + QLatin1Char('\t') + shortcut);
+      items.insert(action, item.get());
+    }
+  };
+  QMenu qmenu;
+  fill(&qmenu, menu);
+  QAction* chosen = qmenu.exec(screenLocation.toPoint());
+  return items.value(chosen, nullptr);
+}
+
+namespace {
+
+// An alert as a dialog: message, informative text, an optional field and check box, buttons.
+QDialog* makeAlertDialog(Alert& alert, QWidget* parent, QLineEdit** field, QCheckBox** check,
+                         QList<QPushButton*>* buttons) {
+  auto* dialog = new QDialog(parent);
+  dialog->setWindowTitle(QCoreApplication::applicationName());
+  auto* layout = new QVBoxLayout(dialog);
+  auto* message = new QLabel(alert.messageText, dialog);
+  QFont bold = message->font();
+  bold.setBold(true);
+  message->setFont(bold);
+  message->setWordWrap(true);
+  layout->addWidget(message);
+  if (!alert.informativeText.isEmpty()) {
+    auto* info = new QLabel(alert.informativeText, dialog);
+    info->setWordWrap(true);
+    layout->addWidget(info);
+  }
+  *field = nullptr;
+  if (alert.accessoryText) {
+    *field = new QLineEdit(*alert.accessoryText, dialog);
+    layout->addWidget(*field);
+  }
+  *check = nullptr;
+  if (alert.showsSuppressionButton) {
+    *check = new QCheckBox(QCoreApplication::translate("kit", "Do not show this message again"), dialog);
+    layout->addWidget(*check);
+  }
+  auto* box = new QDialogButtonBox(dialog);
+  for (int i = 0; i < alert.buttons().size(); ++i) {
+    const QString& title = alert.buttons().at(i);
+    const bool cancel = title == QStringLiteral("Cancel");
+    QPushButton* button = box->addButton(title, cancel ? QDialogButtonBox::RejectRole : QDialogButtonBox::AcceptRole);
+    if (i == 0) button->setDefault(true);
+    buttons->append(button);
+    QObject::connect(button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(Alert::firstButtonReturn + i); });
+  }
+  layout->addWidget(box);
+  return dialog;
+}
+
+int responseOf(int result, const Alert& alert) {
+  if (result >= Alert::firstButtonReturn) return result;
+  // Escape or the window's close: the Cancel button's answer, else the last button's.
+  const int cancel = static_cast<int>(alert.buttons().indexOf(QStringLiteral("Cancel")));
+  return Alert::firstButtonReturn + (cancel >= 0 ? cancel : static_cast<int>(alert.buttons().size()) - 1);
+}
+
+}  // namespace
+
+int QtWindowServer::runAlert(Alert& alert) {
+  QLineEdit* field = nullptr;
+  QCheckBox* check = nullptr;
+  QList<QPushButton*> buttons;
+  std::unique_ptr<QDialog> dialog(makeAlertDialog(alert, nullptr, &field, &check, &buttons));
+  dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const int response = responseOf(dialog->exec(), alert);
+  if (field) alert.accessoryText = field->text();
+  if (check) alert.suppressionButtonChecked = check->isChecked();
+  return response;
+}
+
+void QtWindowServer::beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) {
+  QLineEdit* field = nullptr;
+  QCheckBox* check = nullptr;
+  QList<QPushButton*> buttons;
+  QWidget* parent = window.peer() ? window.peer()->nativeParent() : nullptr;
+  QDialog* dialog = makeAlertDialog(alert, parent, &field, &check, &buttons);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  Alert* target = &alert;
+  QObject::connect(dialog, &QDialog::finished, dialog, [target, field, check, done = std::move(done)](int result) {
+    if (field) target->accessoryText = field->text();
+    if (check) target->suppressionButtonChecked = check->isChecked();
+    if (done) done(responseOf(result, *target));
+  });
+  dialog->open();
+}
+
+std::optional<QList<QUrl>> QtWindowServer::runOpenPanel(OpenPanel& panel) {
+  QFileDialog dialog;
+  dialog.setWindowTitle(panel.title);
+  if (!panel.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+  if (panel.canChooseDirectories && !panel.canChooseFiles) {
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+  } else {
+    dialog.setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+  if (!panel.allowedFileExtensions.isEmpty()) {
+    QStringList patterns;
+    for (const QString& ext : panel.allowedFileExtensions) patterns << QStringLiteral("*.") + ext;
+    dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+  }
+  if (panel.directoryURL.isValid()) dialog.setDirectoryUrl(panel.directoryURL);
+  if (panel.level > WindowLevel::normal) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.selectedUrls();
+}
+
+std::optional<QUrl> QtWindowServer::runSavePanel(SavePanel& panel) {
+  QFileDialog dialog;
+  dialog.setWindowTitle(panel.title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  if (!panel.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+  if (!panel.allowedFileExtensions.isEmpty()) dialog.setDefaultSuffix(panel.allowedFileExtensions.first());
+  if (panel.directoryURL.isValid()) dialog.setDirectoryUrl(panel.directoryURL);
+  dialog.selectFile(panel.nameFieldStringValue);
+  if (panel.level > WindowLevel::normal) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
+  return dialog.selectedUrls().first();
+}
+
+int QtWindowServer::runDragSession(View& source, const DragItem& item, const Event&, int allowed) {
+  QWidget* widget = source.window() && source.window()->peer() ? source.window()->peer()->nativeParent() : nullptr;
+  if (!widget) return DragOperation::none;
+  auto* data = new QMimeData;
+  if (!item.text.isEmpty()) data->setText(item.text);
+  if (!item.fileURLs.isEmpty()) data->setUrls(item.fileURLs);
+  QDrag drag(widget);  // QDrag owns the data; deleted with the drag
+  drag.setMimeData(data);
+  if (!item.image.isNull()) {
+    drag.setPixmap(QPixmap::fromImage(item.image));
+    drag.setHotSpot(QPoint(item.image.width() / 2, item.image.height() / 2));
+  }
+  Qt::DropActions actions;
+  if (allowed & DragOperation::copy) actions |= Qt::CopyAction;
+  if (allowed & DragOperation::move) actions |= Qt::MoveAction;
+  if (allowed & (DragOperation::link | DragOperation::generic)) actions |= Qt::LinkAction;
+  switch (drag.exec(actions ? actions : Qt::CopyAction)) {
+    case Qt::CopyAction: return DragOperation::copy;
+    case Qt::MoveAction: return DragOperation::move;
+    case Qt::LinkAction: return DragOperation::link;
+    default: return DragOperation::none;
+  }
+}
+
+Pasteboard& QtWindowServer::generalPasteboard() { return impl_->clipboard; }
+
+void QtWindowServer::setCursor(CursorShape shape) {
+  const QCursor cursor(qtCursor(shape));
+  if (impl_->overrideCursor) {
+    QGuiApplication::changeOverrideCursor(cursor);
+  } else {
+    QGuiApplication::setOverrideCursor(cursor);
+    impl_->overrideCursor = true;
+  }
+}
+
+void QtWindowServer::setCursorHidden(bool hidden) {
+  if (hidden) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
+
+bool QtWindowServer::statusItemsAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+std::unique_ptr<StatusItemPeer> QtWindowServer::createStatusItemPeer(StatusItem& item) {
+  return std::make_unique<TrayPeer>(item);
+}
+
+}  // namespace kit

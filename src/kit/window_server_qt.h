@@ -1,0 +1,55 @@
+#pragma once
+// The qt backend's window server: kit windows are top-level QWidgets (frameless and
+// stay-on-top as their style and level ask) that draw their layer tree with the compositor and
+// host native controls; menus, alerts and panels are Qt Widgets dialogs; the tray is
+// QSystemTrayIcon; the clipboard is QClipboard. On X11 it also watches the pointer and keyboard
+// outside the program for global monitors and follows the active window of other programs
+// (_NET_ACTIVE_WINDOW); elsewhere those report nothing.
+// Create it after the QApplication, on the main thread.
+
+#include "kit/window_server.h"
+
+#include <memory>
+
+namespace kit {
+
+class Clock;
+
+class QtWindowServer final : public WindowServer {
+ public:
+  explicit QtWindowServer(Clock& clock);
+  ~QtWindowServer() override;
+
+  std::unique_ptr<WindowPeer> createWindowPeer(Window& window) override;
+  ModifierFlags currentModifierFlags() const override;
+  int pressedMouseButtons() const override;
+  double doubleClickInterval() const override;
+  EventMask globalEventsAvailable() const override;
+  void watchGlobalEvents(EventMask mask) override;
+  void activateApplication() override;
+  void hideApplication() override {}
+  void unhideApplication() override {}
+  void terminateApplication() override;
+  void setApplicationIcon(const QImage& image) override;
+  std::optional<RunningApplication> frontmostApplication() const override;
+  RunningApplication currentApplication() const override;
+  bool openURL(const QUrl& url) override;
+  void mainMenuChanged(Menu*) override {}
+  MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) override;
+  int runAlert(Alert& alert) override;
+  void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) override;
+  std::optional<QList<QUrl>> runOpenPanel(OpenPanel& panel) override;
+  std::optional<QUrl> runSavePanel(SavePanel& panel) override;
+  int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) override;
+  Pasteboard& generalPasteboard() override;
+  void setCursor(CursorShape shape) override;
+  void setCursorHidden(bool hidden) override;
+  bool statusItemsAvailable() const override;
+  std::unique_ptr<StatusItemPeer> createStatusItemPeer(StatusItem& item) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kit

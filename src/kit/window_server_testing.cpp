@@ -1,0 +1,206 @@
+#include "kit/window_server_testing.h"
+
+#include "kit/alert.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/cursor.h"
+#include "kit/menu.h"
+#include "kit/panel.h"
+#include "kit/status_item.h"
+#include "kit/test_backend.h"
+#include "kit/window.h"
+
+#include <QLineF>
+
+namespace kit {
+
+class TestWindowServer::Peer final : public WindowPeer {
+ public:
+  Peer(std::shared_ptr<std::map<const Window*, PeerRecord>> records, const Window& window)
+      : records_(std::move(records)), window_(&window) {
+    (*records_)[window_] = {};
+  }
+  ~Peer() override { records_->erase(window_); }
+  void attributesChanged() override {}
+  void frameChanged() override {}
+  void orderFront() override { ++(*records_)[window_].orderFronts; }
+  void orderOut() override { ++(*records_)[window_].orderOuts; }
+  void makeKey() override { ++(*records_)[window_].makeKeys; }
+  void setNeedsDisplay() override { ++(*records_)[window_].displayRequests; }
+
+ private:
+  std::shared_ptr<std::map<const Window*, PeerRecord>> records_;
+  const Window* window_;
+};
+
+namespace {
+
+class NullStatusItemPeer final : public StatusItemPeer {
+ public:
+  void update() override {}
+};
+
+}  // namespace
+
+TestWindowServer::TestWindowServer(SimulatedScreens& screens)
+    : screens_(screens),
+      // Like X11: the pointer, its buttons and the keyboard can be watched; magnify and
+      // pressure cannot.
+      globalAvailable_(EventMasks::any & ~(EventMasks::magnify | EventMasks::pressure)),
+      cursor_(CursorShape::arrow) {}
+
+TestWindowServer::~TestWindowServer() = default;
+
+TestWindowServer::PeerRecord TestWindowServer::peerRecord(const Window& window) const {
+  const auto it = records_->find(&window);
+  return it == records_->end() ? PeerRecord{} : it->second;
+}
+
+std::unique_ptr<WindowPeer> TestWindowServer::createWindowPeer(Window& window) {
+  return std::make_unique<Peer>(records_, window);
+}
+
+void TestWindowServer::send(Event event, Window* window) {
+  event.window = window;
+  event.windowNumber = window ? window->windowNumber() : 0;
+  if (window && event.locationOnScreen.isNull() && !event.locationInWindow.isNull()) {
+    event.locationOnScreen = window->convertPointToScreen(event.locationInWindow);
+  }
+  if (window && !event.isKey() && event.type != EventType::flagsChanged) {
+    event.locationInWindow = window->convertPointFromScreen(event.locationOnScreen);
+  }
+  if (event.type != EventType::flagsChanged) event.modifierFlags |= modifiers_;
+  application().sendEvent(event);
+}
+
+void TestWindowServer::mouse(EventType type, QPointF screenPoint, Window* window) {
+  screens_.setPointerLocation(screenPoint);
+  Application& app = application();
+  Event e = Event::mouse(type, QPointF(), 0, 1);
+  e.locationOnScreen = screenPoint;
+  if (e.isMouseDown()) {
+    const double now = app.clock().mediaTime();
+    const bool quick = lastClickTime_ >= 0 && now - lastClickTime_ <= doubleClickInterval() &&
+                       QLineF(screenPoint, lastClickPoint_).length() < 5;
+    clickCount_ = quick ? clickCount_ + 1 : 1;
+    lastClickTime_ = now;
+    lastClickPoint_ = screenPoint;
+    buttons_ |= 1 << e.buttonNumber;
+  } else if (e.isMouseUp()) {
+    buttons_ &= ~(1 << e.buttonNumber);
+  }
+  e.clickCount = (e.isMouseDown() || e.isMouseUp() || e.isMouseDragged()) ? clickCount_ : 0;
+  Window* target = window ? window : app.windowAt(screenPoint);
+  if (!target) {
+    // Outside every window of the program: the event belongs to another program.
+    injectGlobalEvent(e);
+    return;
+  }
+  send(e, target);
+}
+
+void TestWindowServer::click(QPointF screenPoint, Window* window) {
+  mouse(EventType::leftMouseDown, screenPoint, window);
+  mouse(EventType::leftMouseUp, screenPoint, window);
+}
+
+void TestWindowServer::key(EventType type, quint16 keyCode, ModifierFlags flags) {
+  Event e = Event::key(type, keyCode, flags | modifiers_);
+  send(e, application().keyWindow());
+}
+
+void TestWindowServer::typeKey(quint16 keyCode, ModifierFlags flags) {
+  key(EventType::keyDown, keyCode, flags);
+  key(EventType::keyUp, keyCode, flags);
+}
+
+void TestWindowServer::scroll(QPointF screenPoint, double dx, double dy, bool precise, int phase, int momentumPhase) {
+  screens_.setPointerLocation(screenPoint);
+  Event e = Event::scroll(QPointF(), dx, dy, precise, phase, momentumPhase);
+  e.locationOnScreen = screenPoint;
+  Window* target = application().windowAt(screenPoint);
+  if (!target) {
+    injectGlobalEvent(e);
+    return;
+  }
+  send(e, target);
+}
+
+void TestWindowServer::injectGlobalEvent(const Event& event) {
+  if (!(watched_ & event.mask())) return;
+  Event e = event;
+  e.window = nullptr;
+  e.windowNumber = 0;
+  application().deliverGlobalEvent(e);
+}
+
+void TestWindowServer::activateOtherApplication(const RunningApplication& app) {
+  frontmost_ = app;
+  application().otherApplicationActivated(app);
+}
+
+RunningApplication TestWindowServer::currentApplication() const {
+  const MainBundle& bundle = backend().mainBundle();
+  return RunningApplication{bundle.infoDictionary.value(QStringLiteral("CFBundleName")).toString(),
+                            bundle.bundleIdentifier(), 4242};
+}
+
+bool TestWindowServer::openURL(const QUrl& url) {
+  opened_.append(url);
+  return true;
+}
+
+MenuItem* TestWindowServer::popUpMenu(Menu& menu, QPointF) {
+  shownMenus_.append(menu.title());
+  return menuChooser_ ? menuChooser_(menu) : nullptr;
+}
+
+int TestWindowServer::runAlert(Alert& alert) {
+  shownAlerts_.append({alert.messageText, alert.informativeText, alert.buttons(), false});
+  if (alertResponses_.empty()) return Alert::firstButtonReturn;
+  const int response = alertResponses_.front();
+  alertResponses_.pop_front();
+  return response;
+}
+
+void TestWindowServer::beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) {
+  shownAlerts_.append({alert.messageText, alert.informativeText, alert.buttons(), true});
+  pendingSheets_[&window] = std::move(done);
+}
+
+bool TestWindowServer::answerAlertSheet(Window& window, int response) {
+  const auto it = pendingSheets_.find(&window);
+  if (it == pendingSheets_.end()) return false;
+  auto done = std::move(it->second);
+  pendingSheets_.erase(it);
+  if (done) done(response);
+  return true;
+}
+
+std::optional<QList<QUrl>> TestWindowServer::runOpenPanel(OpenPanel&) {
+  ++panelsShown_;
+  if (openResults_.empty()) return std::nullopt;
+  const auto [chosen, urls] = openResults_.front();
+  openResults_.pop_front();
+  if (!chosen) return std::nullopt;
+  return urls;
+}
+
+std::optional<QUrl> TestWindowServer::runSavePanel(SavePanel&) {
+  ++panelsShown_;
+  if (saveResults_.empty()) return std::nullopt;
+  auto result = std::move(saveResults_.front());
+  saveResults_.pop_front();
+  return result;
+}
+
+int TestWindowServer::runDragSession(View&, const DragItem& item, const Event&, int allowed) {
+  dragged_.append(item);
+  return dragResult_ & allowed;
+}
+
+std::unique_ptr<StatusItemPeer> TestWindowServer::createStatusItemPeer(StatusItem&) {
+  return std::make_unique<NullStatusItemPeer>();
+}
+
+}  // namespace kit

@@ -1,0 +1,157 @@
+#pragma once
+// The test backend's window server: windows kept in memory with what was done to them, input
+// state the test sets, scripted answers for menus, alerts and panels, a clipboard in memory,
+// and a recorded log of activations, URLs opened and cursors. Events are injected with the
+// helpers below, which route them as the desktop would (to the window under the pointer, to the
+// key window for keys).
+
+#include "kit/pasteboard.h"
+#include "kit/pasteboard_drag.h"
+#include "kit/window_server.h"
+
+#include <QStringList>
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace kit {
+
+class SimulatedScreens;
+class Window;
+
+class TestWindowServer final : public WindowServer {
+ public:
+  explicit TestWindowServer(SimulatedScreens& screens);
+  ~TestWindowServer() override;
+
+  // --- What the windows' peers saw
+  struct PeerRecord {
+    int orderFronts = 0;
+    int orderOuts = 0;
+    int makeKeys = 0;
+    int displayRequests = 0;
+  };
+  PeerRecord peerRecord(const Window& window) const;
+
+  // --- Input
+  void setModifierFlags(ModifierFlags flags) { modifiers_ = flags; }
+  void setPressedMouseButtons(int buttons) { buttons_ = buttons; }
+  // Sends a mouse event at a point on screen to the window there (or `window`, when given), as
+  // the desktop would; the pointer moves there. Click counts follow the double-click interval on
+  // the virtual clock.
+  void mouse(EventType type, QPointF screenPoint, Window* window = nullptr);
+  void click(QPointF screenPoint, Window* window = nullptr);
+  // A key event for the key window (or none, when there is none).
+  void key(EventType type, quint16 keyCode, ModifierFlags flags = 0);
+  void typeKey(quint16 keyCode, ModifierFlags flags = 0);  // down and up
+  void scroll(QPointF screenPoint, double dx, double dy, bool precise, int phase = 0, int momentumPhase = 0);
+  // Completes an event (window, number, locations, flags) and sends it through the application.
+  void send(Event event, Window* window);
+
+  // --- Events of other programs
+  void setGlobalEventsAvailable(EventMask mask) { globalAvailable_ = mask; }
+  EventMask watchedGlobalEvents() const { return watched_; }
+  // Delivered to the global monitors when their kind is watched.
+  void injectGlobalEvent(const Event& event);
+
+  // --- Other programs
+  void setFrontmostApplication(std::optional<RunningApplication> app) { frontmost_ = std::move(app); }
+  // Another program takes the focus: it becomes frontmost and the application deactivates.
+  void activateOtherApplication(const RunningApplication& app);
+  const QList<QUrl>& openedURLs() const { return opened_; }
+  int activationRequests() const { return activations_; }
+  bool terminated() const { return terminated_; }
+  bool applicationHidden() const { return hidden_; }
+
+  // --- Menus, alerts, panels
+  // Chooses the item of a shown menu (null: dismiss); without a chooser menus are dismissed.
+  void setMenuChooser(std::function<MenuItem*(Menu&)> chooser) { menuChooser_ = std::move(chooser); }
+  // Titles of the menus shown, in order.
+  const QStringList& shownMenus() const { return shownMenus_; }
+  // Responses for the next alerts, in order; without one an alert answers its first button.
+  void queueAlertResponse(int response) { alertResponses_.push_back(response); }
+  struct ShownAlert {
+    QString messageText;
+    QString informativeText;
+    QStringList buttons;
+    bool asSheet = false;
+  };
+  const QList<ShownAlert>& shownAlerts() const { return shownAlerts_; }
+  // Answers the alert sheet on `window`.
+  bool answerAlertSheet(Window& window, int response);
+  void queueOpenPanelResult(std::optional<QList<QUrl>> result) { openResults_.push_back({result.has_value(), result.value_or(QList<QUrl>())}); }
+  void queueSavePanelResult(std::optional<QUrl> result) { saveResults_.push_back(std::move(result)); }
+  int panelsShown() const { return panelsShown_; }
+  // The operation the next drag ends with (none: cancelled), and the items dragged so far.
+  void setDragResult(int operation) { dragResult_ = operation; }
+  const QList<DragItem>& draggedItems() const { return dragged_; }
+
+  // --- Cursor and tray
+  CursorShape cursor() const { return cursor_; }
+  bool cursorHidden() const { return cursorHidden_; }
+  void setStatusItemsAvailable(bool available) { trayAvailable_ = available; }
+
+  // WindowServer
+  std::unique_ptr<WindowPeer> createWindowPeer(Window& window) override;
+  ModifierFlags currentModifierFlags() const override { return modifiers_; }
+  int pressedMouseButtons() const override { return buttons_; }
+  double doubleClickInterval() const override { return 0.5; }
+  EventMask globalEventsAvailable() const override { return globalAvailable_; }
+  void watchGlobalEvents(EventMask mask) override { watched_ = mask; }
+  void activateApplication() override { ++activations_; }
+  void hideApplication() override { hidden_ = true; }
+  void unhideApplication() override { hidden_ = false; }
+  void terminateApplication() override { terminated_ = true; }
+  void setApplicationIcon(const QImage&) override {}
+  std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
+  RunningApplication currentApplication() const override;
+  bool openURL(const QUrl& url) override;
+  void mainMenuChanged(Menu*) override {}
+  MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) override;
+  int runAlert(Alert& alert) override;
+  void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) override;
+  std::optional<QList<QUrl>> runOpenPanel(OpenPanel& panel) override;
+  std::optional<QUrl> runSavePanel(SavePanel& panel) override;
+  int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) override;
+  Pasteboard& generalPasteboard() override { return clipboard_; }
+  void setCursor(CursorShape shape) override { cursor_ = shape; }
+  void setCursorHidden(bool hidden) override { cursorHidden_ = hidden; }
+  bool statusItemsAvailable() const override { return trayAvailable_; }
+  std::unique_ptr<StatusItemPeer> createStatusItemPeer(StatusItem& item) override;
+
+ private:
+  class Peer;
+  friend class Peer;
+
+  SimulatedScreens& screens_;
+  ModifierFlags modifiers_ = 0;
+  int buttons_ = 0;
+  EventMask globalAvailable_;
+  EventMask watched_ = 0;
+  std::optional<RunningApplication> frontmost_;
+  QList<QUrl> opened_;
+  int activations_ = 0;
+  bool terminated_ = false;
+  bool hidden_ = false;
+  std::function<MenuItem*(Menu&)> menuChooser_;
+  QStringList shownMenus_;
+  std::deque<int> alertResponses_;
+  QList<ShownAlert> shownAlerts_;
+  std::map<const Window*, std::function<void(int)>> pendingSheets_;
+  std::deque<std::pair<bool, QList<QUrl>>> openResults_;
+  std::deque<std::optional<QUrl>> saveResults_;
+  int panelsShown_ = 0;
+  int dragResult_ = 0;
+  QList<DragItem> dragged_;
+  MemoryPasteboard clipboard_;
+  CursorShape cursor_;
+  bool cursorHidden_ = false;
+  bool trayAvailable_ = true;
+  // Shared with the peers: a released window may outlive the server on a pending queue item.
+  std::shared_ptr<std::map<const Window*, PeerRecord>> records_ = std::make_shared<std::map<const Window*, PeerRecord>>();
+  double lastClickTime_ = -1;
+  QPointF lastClickPoint_;
+  int clickCount_ = 0;
+};
+
+}  // namespace kit

@@ -1,0 +1,133 @@
+// Menus: key equivalents, automatic enabling, tracking notifications and context menus.
+
+#include "kit/application.h"
+#include "kit/menu.h"
+#include "kit/notification_center.h"
+#include "kit/test_backend.h"
+#include "kit/view.h"
+#include "kit/window.h"
+#include "kit/window_server_testing.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kit::Menu;
+using kit::MenuItem;
+
+class MenuTest : public ::testing::Test {
+ protected:
+  kit::TestBackend backend;
+  kit::TestWindowServer& server = backend.testWindowServer();
+  kit::Application& app = backend.application();
+};
+
+TEST_F(MenuTest, KeyEquivalentsMatchTheirModifiersExactly) {
+  auto menu = Menu::create("Main");
+  auto edit = Menu::create("Edit");
+  QStringList ran;
+  edit->addItem("Undo", [&](MenuItem&) { ran << "undo"; }, "z");
+  edit->addItem("Redo", [&](MenuItem&) { ran << "redo"; }, "Z");  // upper case: Shift too
+  MenuItem* hide = edit->addItem("Hide Others", [&](MenuItem&) { ran << "others"; }, "h");
+  hide->setKeyEquivalentModifierMask(kit::ModifierFlag::command | kit::ModifierFlag::option);
+  menu->addItem("Edit")->setSubmenu(edit);
+  app.setMainMenu(menu);
+
+  using namespace kit::ModifierFlag;
+  struct Case {
+    quint16 key;
+    kit::ModifierFlags flags;
+    bool taken;
+  };
+  const Case cases[] = {
+      {kit::KeyCode::z, command, true},          {kit::KeyCode::z, command | shift, true},
+      {kit::KeyCode::z, command | option, false}, {kit::KeyCode::z, 0, false},
+      {kit::KeyCode::h, command | option, true}, {kit::KeyCode::h, command, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app.performKeyEquivalent(kit::Event::key(kit::EventType::keyDown, c.key, c.flags)), c.taken)
+        << c.key << " " << c.flags;
+  }
+  EXPECT_EQ(ran, (QStringList{"undo", "redo", "others"}));
+  EXPECT_EQ(edit->supermenu(), menu.get());
+}
+
+TEST_F(MenuTest, ValidatorsEnableItemsWhenTheMenuUpdatesAndDisabledItemsDoNotRun) {
+  auto menu = Menu::create();
+  bool canDelete = false;
+  int deletes = 0;
+  MenuItem* item = menu->addItem("Delete", [&](MenuItem&) { ++deletes; }, "d");
+  item->setValidator([&](const MenuItem&) { return canDelete; });
+
+  menu->update();
+  EXPECT_FALSE(item->isEnabled());
+  EXPECT_TRUE(menu->performKeyEquivalent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::d, kit::ModifierFlag::command)));
+  EXPECT_EQ(deletes, 0);
+
+  canDelete = true;
+  menu->update();
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_TRUE(item->performAction());
+  EXPECT_EQ(deletes, 1);
+
+  menu->setAutoenablesItems(false);
+  item->setEnabled(false);
+  menu->update();
+  EXPECT_FALSE(item->isEnabled());
+}
+
+TEST_F(MenuTest, PopUpTracksTheMenuAndRunsTheChosenItemAfterItCloses) {
+  auto menu = Menu::create("Tile");
+  QStringList log;
+  backend.notificationCenter().addObserver(kit::MenuNotification::didBeginTracking,
+                                           [&](const kit::Notification& n) { log << "begin " + n.object.value<Menu*>()->title(); });
+  backend.notificationCenter().addObserver(kit::MenuNotification::didEndTracking, [&](const kit::Notification&) { log << "end"; });
+  MenuItem* open = menu->addItem("Open", [&](MenuItem& item) {
+    log << "open " + item.representedObject().toString() + (menu->isTracking() ? " while tracking" : "");
+  });
+  open->setRepresentedObject(QStringLiteral("Safari"));
+  menu->addItem(MenuItem::separator());
+
+  server.setMenuChooser([&](Menu& m) { return m.itemAt(0); });
+  EXPECT_TRUE(menu->popUp(QPointF(10, 10)));
+  server.setMenuChooser({});
+  EXPECT_FALSE(menu->popUp(QPointF(10, 10)));
+
+  EXPECT_EQ(log, (QStringList{"begin Tile", "end", "open Safari", "begin Tile", "end"}));
+  EXPECT_EQ(server.shownMenus(), (QStringList{"Tile", "Tile"}));
+}
+
+TEST_F(MenuTest, ChangesToItemsAreAnnounced) {
+  auto menu = Menu::create();
+  int added = 0, changed = 0;
+  backend.notificationCenter().addObserver(kit::MenuNotification::didAddItem, [&](const kit::Notification&) { ++added; });
+  backend.notificationCenter().addObserver(kit::MenuNotification::didChangeItem, [&](const kit::Notification&) { ++changed; });
+  MenuItem* item = menu->addItem("Show");
+  item->setTitle("Hide");
+  item->setState(MenuItem::State::on);
+  item->setState(MenuItem::State::on);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(changed, 2);
+}
+
+TEST_F(MenuTest, RightClickOpensTheContextMenuOfTheViewUnderThePointer) {
+  struct TileView : kit::View {
+    std::shared_ptr<Menu> menu = Menu::create("Context");
+    std::shared_ptr<Menu> menuForEvent(const kit::Event&) override { return menu; }
+  };
+  auto window = kit::Window::create(QRectF(0, 0, 300, 300));
+  auto tile = std::make_shared<TileView>();
+  tile->setFrame(QRectF(10, 10, 50, 50));
+  window->contentView()->addSubview(tile);
+  window->makeKeyAndOrderFront();
+
+  server.mouse(kit::EventType::rightMouseDown, QPointF(20, 20));
+  server.setModifierFlags(kit::ModifierFlag::control);
+  server.mouse(kit::EventType::leftMouseDown, QPointF(30, 30));
+  server.setModifierFlags(0);
+  server.mouse(kit::EventType::rightMouseDown, QPointF(200, 200));  // no menu there
+  EXPECT_EQ(server.shownMenus(), (QStringList{"Context", "Context"}));
+}
+
+}  // namespace
