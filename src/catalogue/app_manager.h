@@ -260,6 +260,14 @@ class AppManager : public QObject, public CatalogueReportSource {
   void removeFoldersWithoutVisibleApps();
   AppInfo makeEmptyIcon(const std::optional<QString>& path) const;
 
+  // --- grid editing (src/layout/) ------------------------------------------------------------
+  // BEGIN grid editing section
+  // END grid editing section
+
+  // --- catalogue operations and launching (src/catalogue/) -----------------------------------
+  // BEGIN catalogue operations section
+  // END catalogue operations section
+
   // --- CatalogueReportSource ---------------------------------------------------------------
   QList<QList<ReportTile>> reportPages() const override;
   QList<ReportFolder> reportFolders() const override;
