@@ -24,6 +24,7 @@
 namespace kit {
 class UserDefaults;
 }
+class AppGridPageStore;
 
 // The main grid's current page. Assigning the current value again notifies nobody.
 class AppManagerPageState : public QObject {
@@ -259,6 +260,13 @@ class AppManager : public QObject, public CatalogueReportSource {
   void refreshFolderTiles();
   void removeFoldersWithoutVisibleApps();
   AppInfo makeEmptyIcon(const std::optional<QString>& path) const;
+  void addEmptyIcon();
+  void removeLastEmptyIcon();
+  void removeEmptyIcon(const QUuid& id);
+  void removeAllEmptyIcons();
+  void syncEmptyIconsCount();
+  // The page layout store that follows this catalogue, when there is one.
+  AppGridPageStore* pageStore();
 
   // --- grid editing (src/layout/) ------------------------------------------------------------
   // BEGIN grid editing section

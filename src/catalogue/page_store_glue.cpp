@@ -14,6 +14,8 @@ AppGridPageStore* storeOf(AppManager& catalogue) {
 
 }  // namespace
 
+AppGridPageStore* AppManager::pageStore() { return storeOf(*this); }
+
 void AppManager::applyPageStoreAfterRepaginate() {
   AppGridPageStore* store = storeOf(*this);
   if (!store || !store->isStarted() || store->isApplyingOrder()) return;
@@ -24,6 +26,7 @@ void AppManager::applyPageStoreAfterRepaginate() {
 void AppManager::startAndSyncPageStore() {
   AppGridPageStore* store = storeOf(*this);
   if (!store) return;
+  if (!store->hooks().syncEmptyIconsCount) store->hooks().syncEmptyIconsCount = [this] { syncEmptyIconsCount(); };
   store->start();
   store->syncFromAppManager();
   store->applyLayoutToAppManager(true);

@@ -125,3 +125,65 @@ TEST_F(HiddenAppsTest, EmptyTilesKeepAGivenPathButNeverAnApplicationsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+class EmptyTilesTest : public CatalogueFixture {
+ protected:
+  void SetUp() override {
+    catalogue = makeCatalogue();
+    catalogue->hooks().undoReset = [this] { ++resets; };
+  }
+  std::unique_ptr<AppManager> catalogue;
+  int resets = 0;
+};
+
+TEST_F(EmptyTilesTest, SingleRemovalsFollowTheStoredCountAndPreferTheGrid) {
+  auto& d = backend.standardUserDefaults();
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = "F";
+  folder.apps = {catalogue->makeEmptyIcon(std::nullopt)};
+  catalogue->setFolders({folder});
+  catalogue->setApps({catalogue->makeEmptyIcon(std::nullopt)});
+
+  // A count of 0 protects the tiles from single removals.
+  catalogue->removeLastEmptyIcon();
+  EXPECT_EQ(catalogue->apps().size(), 1);
+
+  d.set("emptyIconsCount", 2);
+  catalogue->removeLastEmptyIcon();  // the grid's tile goes first
+  EXPECT_TRUE(catalogue->apps().isEmpty());
+  EXPECT_EQ(catalogue->folders().first().apps.size(), 1);
+  catalogue->removeLastEmptyIcon();  // then the folder's
+  EXPECT_TRUE(catalogue->folders().first().apps.isEmpty());
+  EXPECT_EQ(d.integer("emptyIconsCount"), 0);
+  EXPECT_EQ(resets, 3);
+
+  d.set("emptyIconsCount", 2);
+  catalogue->removeLastEmptyIcon();  // nothing left anywhere: the count still falls
+  EXPECT_EQ(d.integer("emptyIconsCount"), 1);
+}
+
+TEST_F(EmptyTilesTest, RemoveAllClearsEveryEmptyTileWhateverTheCount) {
+  auto& d = backend.standardUserDefaults();
+  catalogue->setApps({catalogue->makeEmptyIcon(std::nullopt), catalogue->makeEmptyIcon(std::nullopt)});
+  catalogue->removeAllEmptyIcons();
+  EXPECT_TRUE(catalogue->apps().isEmpty());
+  EXPECT_EQ(d.integer("emptyIconsCount"), 0);
+  EXPECT_TRUE(d.contains("emptyIconsCount"));
+
+  catalogue->setApps({catalogue->makeEmptyIcon(std::nullopt)});
+  catalogue->syncEmptyIconsCount();
+  EXPECT_EQ(d.integer("emptyIconsCount"), 1);
+}
+
+TEST_F(EmptyTilesTest, AddingWithoutAStoreAppendsAndCounts) {
+  catalogue->addEmptyIcon();
+  ASSERT_EQ(catalogue->apps().size(), 1);
+  EXPECT_TRUE(catalogue->apps().first().isEmptyIcon);
+  EXPECT_EQ(backend.standardUserDefaults().integer("emptyIconsCount"), 1);
+  EXPECT_EQ(resets, 1);
+}
+
+}  // namespace
