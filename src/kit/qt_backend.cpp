@@ -1,5 +1,7 @@
 #include "kit/qt_backend.h"
 
+#include "kit/appearance.h"
+
 #include "kit/application.h"
 #include "kit/window_server_qt.h"
 
@@ -156,7 +158,16 @@ SystemInfo QtBackend::systemInfo() const {
   return info;
 }
 
-UserDefaults& QtBackend::standardUserDefaults() { return userDefaults(impl_->bundle.bundleIdentifier()); }
+UserDefaults& QtBackend::standardUserDefaults() {
+  UserDefaults& defaults = userDefaults(impl_->bundle.bundleIdentifier());
+  // The system's appearance key is read through the program's own defaults; it comes from the
+  // desktop, below anything stored.
+  static std::once_flag registered;
+  std::call_once(registered, [&] {
+    if (desktopPrefersDark()) defaults.registerDefaults({{QStringLiteral("AppleInterfaceStyle"), QStringLiteral("Dark")}});
+  });
+  return defaults;
+}
 
 UserDefaults& QtBackend::userDefaults(const QString& domain) {
   std::lock_guard lock(impl_->domainsMutex);

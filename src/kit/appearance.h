@@ -1,0 +1,16 @@
+#pragma once
+// The desktop's light or dark appearance. Qt 6.4 has no colour-scheme query, so the window
+// colour of the application palette decides: a dark window colour means a dark appearance.
+
+#include <functional>
+#include <memory>
+
+namespace kit {
+
+bool desktopPrefersDark();
+
+// Calls `onChange` with the new answer whenever the application palette changes; the observation
+// lasts as long as the returned handle.
+std::shared_ptr<void> observeDesktopAppearance(std::function<void(bool dark)> onChange);
+
+}  // namespace kit
