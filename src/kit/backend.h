@@ -17,6 +17,7 @@
 namespace kit {
 
 class Application;
+class DistributedNotificationCenter;
 class WindowServer;
 
 class Backend {
@@ -38,6 +39,8 @@ class Backend {
   // The desktop's windowing side, and the running program's application object over it.
   virtual WindowServer& windowServer() = 0;
   virtual Application& application() = 0;
+  // Notifications between processes of the same user, created on first use.
+  virtual DistributedNotificationCenter& distributedNotificationCenter() = 0;
 };
 
 // The backend in force. Aborts when none was installed: the composition root or the test

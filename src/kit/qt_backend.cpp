@@ -1,6 +1,7 @@
 #include "kit/qt_backend.h"
 
 #include "kit/appearance.h"
+#include "kit/distributed_notification_center.h"
 
 #include "kit/application.h"
 #include "kit/window_server_qt.h"
@@ -132,11 +133,13 @@ struct QtBackend::Impl {
   std::map<QString, std::unique_ptr<UserDefaults>> domains;
   std::unique_ptr<QtWindowServer> windowServer;
   std::unique_ptr<Application> application;
+  std::unique_ptr<DistributedNotificationCenter> distributedCenter;
 };
 
 QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
 
 QtBackend::~QtBackend() {
+  impl_->distributedCenter.reset();
   impl_->application.reset();
   impl_->windowServer.reset();
   impl_->domains.clear();  // flushes pending writes
@@ -186,6 +189,14 @@ namespace kit {
 WindowServer& QtBackend::windowServer() {
   if (!impl_->windowServer) impl_->windowServer = std::make_unique<QtWindowServer>(impl_->clock);
   return *impl_->windowServer;
+}
+
+DistributedNotificationCenter& QtBackend::distributedNotificationCenter() {
+  if (!impl_->distributedCenter) {
+    impl_->distributedCenter = std::make_unique<DistributedNotificationCenter>(
+        impl_->paths.runtime + QStringLiteral("/distributed"), impl_->mainQueue);
+  }
+  return *impl_->distributedCenter;
 }
 
 Application& QtBackend::application() {

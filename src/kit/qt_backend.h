@@ -29,6 +29,7 @@ class QtBackend final : public Backend {
   // Created on first use; they need the QApplication.
   WindowServer& windowServer() override;
   Application& application() override;
+  DistributedNotificationCenter& distributedNotificationCenter() override;
 
  private:
   struct Impl;

@@ -1,5 +1,7 @@
 #include "kit/test_backend.h"
 
+#include "kit/distributed_notification_center.h"
+
 #include "kit/application.h"
 #include "kit/window_server_testing.h"
 
@@ -131,6 +133,7 @@ TestBackend::TestBackend(Options options)
 }
 
 TestBackend::~TestBackend() {
+  distributedCenter_.reset();
   application_.reset();
   {
     std::lock_guard lock(domainsMutex_);
@@ -162,6 +165,13 @@ void TestBackend::restartUserDefaults() {
 namespace kit {
 
 WindowServer& TestBackend::windowServer() { return *windowServer_; }
+
+DistributedNotificationCenter& TestBackend::distributedNotificationCenter() {
+  if (!distributedCenter_) {
+    distributedCenter_ = std::make_unique<DistributedNotificationCenter>(paths_.runtime + QStringLiteral("/distributed"), clock_);
+  }
+  return *distributedCenter_;
+}
 
 Application& TestBackend::application() {
   if (!application_) application_ = std::make_unique<Application>(*windowServer_, center_, clock_);

@@ -101,6 +101,7 @@ class TestBackend final : public Backend {
   UserDefaults& userDefaults(const QString& domain) override;
   WindowServer& windowServer() override;
   Application& application() override;
+  DistributedNotificationCenter& distributedNotificationCenter() override;
 
   // Drops the in-memory user defaults objects (after writing them), so the next access reads
   // the files again, as a new run of the program would.
@@ -121,6 +122,7 @@ class TestBackend final : public Backend {
   std::map<QString, std::unique_ptr<UserDefaults>> domains_;
   std::unique_ptr<TestWindowServer> windowServer_;
   std::unique_ptr<Application> application_;  // created on first use
+  std::unique_ptr<DistributedNotificationCenter> distributedCenter_;  // created on first use
   Backend* previous_ = nullptr;
 };
 

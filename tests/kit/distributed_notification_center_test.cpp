@@ -318,3 +318,15 @@ TEST(DistributedNotificationRules, ChecksPeerCredentials) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DistributedCenterBackendTest, TestBackendOffersOneCentreInItsRuntimeFolder) {
+  kit::TestBackend backend;
+  kit::DistributedNotificationCenter& center = backend.distributedNotificationCenter();
+  EXPECT_EQ(&center, &backend.distributedNotificationCenter());
+  EXPECT_TRUE(center.isActive());
+  EXPECT_TRUE(QFileInfo(backend.paths().runtime + "/distributed").isDir());
+}
+
+}  // namespace
