@@ -97,15 +97,16 @@ bool AppManager::removeAppsFromFolders(const QSet<QString>& changed, const QSet<
 }
 
 void AppManager::toggleHidden(const QString& path) {
-  QSet<QString> set = loadHiddenApps();
-  if (set.contains(path)) {
-    set.remove(path);
-  } else {
-    set.insert(path);
-  }
+  // The set is read when the step runs, so toggles queued in one turn build on each other.
   QPointer<AppManager> self(this);
-  kit::mainQueue().async([self, set] {
+  kit::mainQueue().async([self, path] {
     if (!self) return;
+    QSet<QString> set = self->loadHiddenApps();
+    if (set.contains(path)) {
+      set.remove(path);
+    } else {
+      set.insert(path);
+    }
     if (self->hooks_.undoBeginChange) self->hooks_.undoBeginChange();
     self->setHiddenApps(set);
   });
@@ -117,8 +118,10 @@ void AppManager::hideSystemLauncherApps(const QList<AppInfo>& apps) {
                              QStringLiteral("/Applications/Launchpad.app"),
                              QStringLiteral("/System/Applications/Apps.app")};
   for (const AppInfo& a : apps) {
-    bool launcher = a.path.contains(QLatin1String("Launchpad.app")) || a.name == QLatin1String("Launchpad") ||
-                    a.path.contains(QLatin1String("Apps.app")) || a.name == QLatin1String("Apps");
+    // The bundle's own name, so "/Applications/SetApps.app" is not taken for the launcher.
+    const QString bundleName = a.path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    bool launcher = bundleName == QLatin1String("Launchpad.app") || a.name == QLatin1String("Launchpad") ||
+                    bundleName == QLatin1String("Apps.app") || a.name == QLatin1String("Apps");
     for (const QString& p : fixed) launcher |= a.path == kit::paths().system(p);
     launcher |= bundleIdentifierAt(a.path) == QStringLiteral("com.apple.launchpad.launcher");
     if (launcher) set.insert(a.path);

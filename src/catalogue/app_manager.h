@@ -270,10 +270,152 @@ class AppManager : public QObject, public CatalogueReportSource {
 
   // --- grid editing (src/layout/) ------------------------------------------------------------
   // BEGIN grid editing section
+  // What grid editing asks of subsystems built later (src/layout/grid_editing_seams.h).
+  struct EditingSeams;
+  EditingSeams& editingSeams();
+  // The whole arrangement at one moment, kept by the undo history (src/layout/layout_snapshot.h).
+  struct LayoutSnapshot;
+  // Writes a snapshot back into the catalogue, the page layout store and the favourites row.
+  void restoreLayoutSnapshot(const LayoutSnapshot& snapshot);
+  static bool isTileOfFolder(const Folder& folder, const AppInfo& tile);
+
+  // Drag state and group moves (src/layout/tile_drag_state.cpp).
+  struct TileLocation {
+    std::optional<QUuid> folderId;  // none: the main grid
+    int index = 0;
+    friend bool operator==(const TileLocation&, const TileLocation&) = default;
+  };
+  void beginDragging(const QUuid& id);
+  void setDraggedApp(const QUuid& id);
+  void endDragging();
+  void cancelDrag();
+  void clearDropTarget();
+  std::optional<TileLocation> locateApp(const QString& path) const;
+  void moveApps(const QStringList& memberPaths, const QString& anchorPath, const std::optional<QUuid>& sourceFolderId);
+  void moveAppIntoFolder(const AppInfo& tile, const QUuid& folderId);
+  static bool isSameApp(const AppInfo& a, const AppInfo& b);
+  // The list with the group gathered at the anchor (keeping the other pages when it can).
+  QList<AppInfo> placeGroupAtAnchor(QList<AppInfo> list, const QString& anchorPath, const TileLocation& location,
+                                    const std::optional<QUuid>& sourceFolderId, const QSet<QString>& others,
+                                    const QSet<QString>& all, const QList<AppInfo>& group, int pageSize);
+
+  // Inline renaming (src/layout/inline_rename.cpp). The click monitor's events reach
+  // `handleRenameClickEvent` (src/layout/inline_rename.h).
+  std::optional<quint64> renameClickMonitor;
+  void beginRenaming(const AppInfo& tile, bool inFavoritesRow);
+  void endRenaming();
+  void commitRename(const QUuid& id, const QString& name);
+  void restoreOriginalNames();
+  void removeRenameClickMonitor();
+  std::optional<QString> pendingRenameDraft(const QUuid& id) const;
+  std::optional<QString> renamePathForId(const QUuid& id) const;
+  static bool matchesIdOrPath(const AppInfo& tile, const QUuid& id, const std::optional<QString>& path);
+
+  // Removing applications to the Trash (src/layout/app_removal.cpp).
+  bool moveToTrash(const AppInfo& tile, bool finish);
+  void finishMoveToTrash(const AppInfo& tile);
+  void removeAppAfterTrash(const AppInfo& tile);
+  void removeTrashedAppFromFavorites(const QString& path);
+  static bool isSystemApp(const AppInfo& tile);
+  static bool canRemoveApp(const AppInfo& tile);
+  static bool hasPathPrefix(const QString& prefix, const AppInfo& tile);
+
+  std::shared_ptr<EditingSeams> editingSeams_;
   // END grid editing section
 
   // --- catalogue operations and launching (src/catalogue/) -----------------------------------
   // BEGIN catalogue operations section
+  // Work of subsystems built later that the catalogue operations call; each defaults to nothing.
+  struct OperationHooks {
+    std::function<void()> refreshLastUsedDates;  // update dots: the applications' last-used dates
+    std::function<bool()> showUpdateDots;        // the setting of the same name
+    std::function<void()> refreshUpdateDots;     // update dots, for the catalogue's paths
+    std::function<void(const QString& path)> pruneIconCaches;  // drop cached icons of keys beginning with a path
+    // Renders ahead the icons an open folder draws: (path, icon) pairs.
+    std::function<void(const QList<std::pair<QString, QImage>>&)> prefetchFolderIcons;
+    std::function<void()> setFoldersSortOptionCustom;  // through the settings object, so it is stored
+  };
+  OperationHooks operationHooks;
+
+  // What a launch asks of the rest of the program: `appLaunchServices()` (catalogue/app_launching.h).
+
+  // --- launching
+  static void launchApp(const QUrl& applicationURL, const std::optional<QUrl>& scopedFolderURL, bool launcherHold,
+                        bool recordLaunch);
+  // The fallback launch in the background; the application is found by its bundle path.
+  static void openWithCommandInBackground(const QUrl& bundleURL, const QString& displayName,
+                                          const std::optional<QUrl>& scopedFolderURL, bool deferActivation);
+  // The fallback launch itself, on the calling thread.
+  static void launchWithOpenCommand(const QUrl& bundleURL, const QString& displayName,
+                                    const std::optional<QUrl>& scopedFolderURL, bool deferActivation);
+
+  // --- refresh
+  void refreshApps(bool skipDiskReload = false, bool forceDiskReload = false);
+
+  // --- queries and sorting
+  QList<AppInfo> allAvailableApps();
+  QList<AppInfo> appsNotInFolders();
+  bool isAppAvailableForFolder(const AppInfo& app, const std::optional<QUuid>& editedFolderId) const;
+  void sortAllAppsAlphabetically();
+  void sortOpenFolderAlphabetically();
+  void sortFolderAlphabetically(const QUuid& folderId);
+  // The display name lower-cased and composed, for the plain alphabetical orders.
+  static QString sortKey(const AppInfo& app);
+  static bool sortKeyLess(const QString& a, const QString& b);
+  // Sorts the tiles that are not empty; empty tiles keep their positions.
+  QList<AppInfo> sortedKeepingEmptyTiles(const QList<AppInfo>& tiles,
+                                         const std::function<bool(const AppInfo&, const AppInfo&)>& less) const;
+  // A scanned record with the catalogue's id and custom name for its path.
+  AppInfo mergedWithCatalogue(const AppInfo& scanned) const;
+
+  // --- reset before an import
+  void resetLayoutForImport();
+
+  // --- folders: creating, deleting, reordering, contents
+  Folder createFolder(const QString& name, const QList<AppInfo>& apps, bool takeOffGrid);
+  void insertFolderTile(const Folder& folder, const QSet<QString>& paths, std::optional<int> index);
+  void addFolderTile(const Folder& folder, std::optional<int> index = std::nullopt);
+  void deleteFolder(const Folder& folder);
+  void deleteFolderTile(const AppInfo& tile);
+  void moveFolderUp(const QUuid& folderId);
+  void moveFolderDown(const QUuid& folderId);
+  void moveFolder(const QUuid& folderId, int destination);
+  void updateFolder(const Folder& folder, bool deferGridRefresh);
+  bool removeAppFromFolder(const AppInfo& app, const QUuid& folderId, bool addBackToGrid);
+  bool moveAppToFolder(const AppInfo& app, const QUuid& folderId);
+  void postCloseFolder();
+  void prerenderFolderIcons(const std::optional<QUuid>& folderId);
+
+  // --- folder placement for the AI sorting
+  struct FixedFolderPlacement {
+    QString bundleIdentifier;
+    QStringList folderNames;
+    QString newFolderName;
+  };
+  // The system applications that always go to a folder chosen by name, in placing order.
+  static const QList<FixedFolderPlacement>& fixedFolderPlacements();
+  static std::optional<int> folderIndex(const QList<Folder>& folders, const QString& name);
+  static QList<int> folderIndices(const QStringList& names, const QList<Folder>& folders);
+  void removeAppFromAllFolders(const QUuid& appId, QList<Folder>& folders, const QSet<QString>& iconExclusions) const;
+  void placeFixedAppInFolder(const QString& bundleIdentifier, const QStringList& folderNames,
+                             const QString& newFolderName, const QHash<QString, AppInfo>& appsByBundleId,
+                             QSet<QUuid>& placedIds, QList<Folder>& newFolders, const QSet<QString>& iconExclusions);
+  void placeFixedAppInFolderPartial(const QString& bundleIdentifier, const QStringList& folderNames,
+                                    const QString& newFolderName, const QHash<QString, AppInfo>& appsByBundleId,
+                                    QSet<QUuid>& placedIds, const QSet<QString>& iconExclusions,
+                                    QList<Folder>& newFolders);
+  static bool displayNameOrder(const AppInfo& a, const AppInfo& b);
+  bool isRecentlyUnhidden(const QUuid& tileId) const;
+
+  // --- App Store installing tiles and follow-ups
+  bool containsApp(const QString& path) const;
+  std::optional<QUuid> addInstallingAppTile(const QString& path, const QString& name, const QImage& icon);
+  void removeInstallingAppTile(const QString& path);
+  void finishInstallingAppTile(const QString& path, const std::function<AppInfo(const AppInfo&)>& maker);
+  bool iconNeedsReplacing(const QString& bundleIdentifier, const QImage& icon) const;
+  void replaceIconOnMain(const QString& bundleIdentifier, const QImage& icon);
+  void replaceIcon(const QString& bundleIdentifier, const QImage& icon);
+  void refreshAppTile(const QString& path, const QImage& icon);
   // END catalogue operations section
 
   // --- CatalogueReportSource ---------------------------------------------------------------

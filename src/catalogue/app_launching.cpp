@@ -1,0 +1,167 @@
+// Launching an application: the workspace's open with deferred activation, the quick-quit
+// check, and the fallback launch.
+
+#include "catalogue/app_launching.h"
+
+#include "catalogue/app_bundle.h"
+#include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
+#include "kit/backend.h"
+#include "kit/dispatch_queue.h"
+#include "kit/security_scope.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+constexpr double kQuickQuitCheckDelay = 1.5;
+
+void print(const QString& line) {
+  const auto& printer = appLaunchServices().print;
+  if (printer) {
+    printer(line);
+    return;
+  }
+  std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+kit::Workspace& launchWorkspace() {
+  kit::Workspace* w = appLaunchServices().workspace;
+  return w ? *w : kit::workspace();
+}
+
+bool isOn(const std::function<bool()>& flag) { return flag && flag(); }
+
+QString comparablePath(const QUrl& url) {
+  const QString path = url.toLocalFile();
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+void endScope(const std::optional<QUrl>& scoped, const QString& message) {
+  if (!scoped) return;
+  kit::stopAccessingSecurityScopedResource(*scoped);
+  print(message);
+}
+
+// What one launch carries from the call to its later steps.
+struct LaunchContext {
+  QString displayName;
+  QUrl resolvedURL;
+  std::optional<QUrl> scopedFolderURL;
+  bool deferActivation = false;
+  bool retryQuickQuits = false;
+  std::optional<kit::WorkspaceApplication> runningApplication;
+};
+
+bool stillRunning(const LaunchContext& launch) {
+  const QString resolved = comparablePath(launch.resolvedURL);
+  for (const kit::WorkspaceApplication& app : launchWorkspace().runningApplications()) {
+    if (app.isTerminated) continue;
+    if (app.localizedName == launch.displayName) return true;
+    if (app.bundleURL && comparablePath(*app.bundleURL) == resolved) return true;
+  }
+  return false;
+}
+
+void quickQuitCheck(const LaunchContext& launch) {
+  if (stillRunning(launch)) {
+    endScope(launch.scopedFolderURL,
+             QStringLiteral("Stopped accessing security-scoped resource after app launch (NSWorkspace success)"));
+    return;
+  }
+  print(QStringLiteral("NSWorkspace launch appears to have closed quickly for %1. Falling back to /usr/bin/open -a.")
+            .arg(launch.displayName));
+  AppManager::openWithCommandInBackground(launch.resolvedURL, launch.displayName, launch.scopedFolderURL,
+                                          launch.deferActivation);
+}
+
+void completeLaunch(const LaunchContext& launch, const kit::WorkspaceOpenResult& result) {
+  if (!result.succeeded()) {
+    print(QStringLiteral("NSWorkspace primary launch failed for %1: %2. Falling back to /usr/bin/open -a.")
+              .arg(launch.displayName, result.errorDescription));
+    AppManager::openWithCommandInBackground(launch.resolvedURL, launch.displayName, launch.scopedFolderURL,
+                                            launch.deferActivation);
+    return;
+  }
+  LaunchContext opened = launch;
+  opened.runningApplication = result.application;
+  const auto& services = appLaunchServices();
+  if (opened.deferActivation && services.registerLaunchedApp) {
+    services.registerLaunchedApp(opened.runningApplication, opened.displayName);
+  }
+  if (opened.retryQuickQuits) {
+    kit::mainQueue().after(kQuickQuitCheckDelay, [opened] { quickQuitCheck(opened); });
+    return;
+  }
+  endScope(opened.scopedFolderURL,
+           QStringLiteral("Stopped accessing security-scoped resource after app launch (NSWorkspace success, "
+                          "quick-quit retry disabled)"));
+}
+
+}  // namespace
+
+AppLaunchServices& appLaunchServices() {
+  static AppLaunchServices services;
+  return services;
+}
+
+void AppManager::launchApp(const QUrl& applicationURL, const std::optional<QUrl>& scopedFolderURL, bool launcherHold,
+                           bool recordLaunch) {
+  const AppLaunchServices& services = appLaunchServices();
+  QUrl resolved = applicationURL;
+  if (const auto target = resolveAliasTargetPath(applicationURL.toLocalFile())) resolved = QUrl::fromLocalFile(*target);
+  const QString path = resolved.toLocalFile();
+
+  if (services.isTrackingInstall && services.isTrackingInstall(path)) {
+    if (scopedFolderURL) kit::stopAccessingSecurityScopedResource(*scopedFolderURL);
+    return;
+  }
+  if (recordLaunch && services.recordLaunch) services.recordLaunch(resolved);
+  if (services.noteLaunch) services.noteLaunch(path);
+  if (services.handDockBack) services.handDockBack(QStringLiteral("an app launch"));
+
+  LaunchContext launch;
+  launch.displayName = QFileInfo(path).completeBaseName();
+  launch.resolvedURL = resolved;
+  launch.scopedFolderURL = scopedFolderURL;
+  launch.retryQuickQuits = isOn(services.retryQuickQuitLaunches);
+  const bool presentationOptions = isOn(services.presentationOptionsActive);
+  launch.deferActivation = (launcherHold && isOn(services.usesRealLiquidGlass)) || presentationOptions;
+  if (launch.deferActivation) {
+    if (services.beginExternalAppLaunch) services.beginExternalAppLaunch();
+    if (presentationOptions && services.blankMenuBarForLaunch) services.blankMenuBarForLaunch();
+  }
+
+  const kit::WorkspaceOpenResult result = launchWorkspace().openApplication(resolved, !launch.deferActivation);
+  kit::mainQueue().async([launch, result] { completeLaunch(launch, result); });
+}
+
+void AppManager::openWithCommandInBackground(const QUrl& bundleURL, const QString& displayName,
+                                             const std::optional<QUrl>& scopedFolderURL, bool deferActivation) {
+  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
+      .async([bundleURL, displayName, scopedFolderURL, deferActivation] {
+        launchWithOpenCommand(bundleURL, displayName, scopedFolderURL, deferActivation);
+      });
+}
+
+void AppManager::launchWithOpenCommand(const QUrl& bundleURL, const QString& displayName,
+                                       const std::optional<QUrl>& scopedFolderURL, bool deferActivation) {
+  // The bundle's path, not its name: another application of the same name must not start.
+  const QString path = bundleURL.toLocalFile();
+  QString error;
+  if (!launchWorkspace().openWithFallbackLauncher(kit::backend().commandRunner(), path, &error)) {
+    LogManager::shared().log(
+        QStringLiteral("LAUNCH: fallback launch of %1 failed (%2): %3").arg(displayName, path, error));
+  }
+  if (deferActivation) {
+    kit::mainQueue().async([displayName] {
+      const auto& services = appLaunchServices();
+      if (services.registerLaunchedApp) services.registerLaunchedApp(std::nullopt, displayName);
+    });
+  }
+  endScope(scopedFolderURL, QStringLiteral("Stopped accessing security-scoped resource after fallback CLI app launch"));
+}
