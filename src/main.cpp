@@ -1,12 +1,21 @@
 // Tilefold: an application launcher. The composition root: picks the platform backend, builds
-// the shared objects and runs the main loop.
+// the shared objects, hands the start-up to the application delegate and runs the main loop.
 
+#include "app/app_delegate.h"
+#include "app/launch_presentation_gate.h"
+#include "app/shell_wiring.h"
+#include "app/subsystem_wiring.h"
+#include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
-#include "settings/settings_manager.h"
+#include "kit/application.h"
+#include "kit/distributed_notification_center.h"
 #include "kit/qt_backend.h"
+#include "settings/settings_manager.h"
+#include "settings/window_fade_state.h"
 
 #include <QApplication>
+#include <QLockFile>
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -16,14 +25,36 @@ int main(int argc, char* argv[]) {
 
   kit::QtBackend backend;
   kit::installBackend(&backend);
+  int status = 0;
+  {
+    LogManager::shared();
+    kit::DistributedNotificationCenter distributed(distributedNotificationFolder(kit::paths().runtime), kit::mainQueue());
+    const auto instanceLock = acquireInstanceLock(kit::paths().runtime);
+    if (instanceLock) {
+      installShellSeams();
+      SettingsManager::shared();
+      // Creating the catalogue starts the first scan of the installed applications.
+      LogManager::shared().setCatalogueSource(&AppManager::shared());
+      installSubsystemWiring();
 
-  LogManager::shared();
-  SettingsManager::shared();
-  // Creating the catalogue starts the first scan of the installed applications.
-  LogManager::shared().setCatalogueSource(&AppManager::shared());
+      AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),
+                            LaunchPresentationGate::shared(), &AppManager::shared(),
+                            [](const QString& line) { LogManager::shared().log(line); }, &distributed});
+      kit::application().setDelegate(&delegate);
+      delegate.applicationWillFinishLaunching();
+      delegate.applicationDidFinishLaunching();
+      // The launcher's first window, as the window group shows it at launch.
+      delegate.showMainWindow();
 
-  const int status = QApplication::exec();
-  kit::standardUserDefaults().synchronize();
+      status = QApplication::exec();
+      kit::application().setDelegate(nullptr);
+      kit::standardUserDefaults().synchronize();
+    } else {
+      // Another instance runs: starting the program again reopens it, as a Dock icon click does.
+      LogManager::shared().log(QStringLiteral("LAUNCH: Tilefold is already running, asking it to reopen"));
+      distributed.post(kReopenNotification);
+    }
+  }
   kit::installBackend(nullptr);
   return status;
 }

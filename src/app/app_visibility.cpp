@@ -1,0 +1,161 @@
+// Where the program shows itself, open at login, and hiding when another program comes forward.
+
+#include "app/app_delegate.h"
+#include "app/window_control.h"
+
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/status_item.h"
+#include "kit/window.h"
+#include "app/main_window_lookup.h"
+#include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+const QString kDockTileBundleIdentifier = QStringLiteral("com.marvek.ostrel.app.docktile");
+const QString kMenuBarVisibleKey = QStringLiteral("showHotCornersMenuBar");
+const QString kAutostartFileName = QStringLiteral("tilefold.desktop");
+
+// A desktop entry's Exec argument, quoted as the Desktop Entry rules ask.
+QString quotedExecArgument(const QString& path) {
+  QString escaped;
+  for (QChar c : path) {
+    if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') escaped += u'\\';
+    escaped += c;
+  }
+  escaped.replace(QStringLiteral("%"), QStringLiteral("%%"));
+  return u'"' + escaped + u'"';
+}
+
+}  // namespace
+
+bool WindowControl::isMenuBarItemVisible() const { return menuBarItem_ && menuBarItem_->isVisible(); }
+
+void WindowControl::applyAppVisibility() {
+  const TilefoldVisibility visibility = settings_.tilefoldVisibility();
+  log(QStringLiteral("SettingsManager: Applying app visibility - ") + rawValue(visibility));
+  const kit::ActivationPolicy whenNoDockIcon = callSeam(shellServices().isPresentedThroughPresentationOptions)
+                                                   ? kit::ActivationPolicy::regular
+                                                   : kit::ActivationPolicy::accessory;
+  bool showItem = false;
+  kit::ActivationPolicy policy = kit::ActivationPolicy::regular;
+  QString changeLine;
+  switch (visibility) {
+    case TilefoldVisibility::dockOnly:
+      changeLine = QStringLiteral("SettingsManager: Hiding menu bar (dock only)");
+      break;
+    case TilefoldVisibility::dockAndMenuBar:
+      showItem = true;
+      changeLine = QStringLiteral("SettingsManager: Showing menu bar (dock and menu bar)");
+      break;
+    case TilefoldVisibility::menuBarOnly:
+      showItem = true;
+      policy = whenNoDockIcon;
+      changeLine = QStringLiteral("SettingsManager: Showing menu bar (menu bar only)");
+      break;
+    case TilefoldVisibility::hidden:
+      policy = whenNoDockIcon;
+      changeLine = QStringLiteral("SettingsManager: Hiding menu bar (hidden)");
+      break;
+  }
+  if (isMenuBarItemVisible() != showItem) {
+    log(changeLine);
+    settings_.userDefaults().set(kMenuBarVisibleKey, showItem);
+    if (showItem) {
+      if (!menuBarItem_) {
+        menuBarItem_ = kit::StatusItem::create();
+        menuBarItem_->setToolTip(QStringLiteral("Tilefold"));
+        menuBarItem_->onClick = [] {
+          if (AppDelegate* delegate = AppDelegate::shared()) delegate->toggleMainWindow(QStringLiteral("menu bar"));
+        };
+      }
+      menuBarItem_->setVisible(true);
+    } else {
+      menuBarItem_.reset();
+    }
+  }
+  // The Dock icon has no counterpart on this desktop: the policy is kept as the program's state.
+  kit::application().setActivationPolicy(policy);
+  log(QStringLiteral("SettingsManager: App visibility applied successfully"));
+}
+
+QString WindowControl::autostartEntryPath() const {
+  const QString folder = deps_.autostartFolder.isEmpty() ? kit::paths().home + QStringLiteral("/.config/autostart")
+                                                         : deps_.autostartFolder;
+  return folder + u'/' + kAutostartFileName;
+}
+
+void WindowControl::applyOpenAtLogin() {
+  const QString path = autostartEntryPath();
+  QString error;
+  if (settings_.openAtLogin()) {
+    const QString executable =
+        deps_.executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : deps_.executablePath;
+    QSaveFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+      error = QStringLiteral("The folder %1 cannot be created.").arg(QFileInfo(path).absolutePath());
+    } else if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+      error = file.errorString();
+    } else {
+      QTextStream out(&file);
+      out << "[Desktop Entry]\n"
+          << "Type=Application\n"
+          << "Name=Tilefold\n"
+          << "Exec=" << quotedExecArgument(executable) << "\n"
+          << "X-GNOME-Autostart-enabled=true\n";
+      out.flush();
+      if (!file.commit()) error = file.errorString();
+    }
+    if (error.isEmpty()) {
+      log(QStringLiteral("SettingsManager: Registered Tilefold for launch at login"));
+      kit::notificationCenter().post(hotCornersSettingsChangedNotification);
+      return;
+    }
+  } else {
+    if (!QFile::exists(path) || QFile::remove(path)) {
+      log(QStringLiteral("SettingsManager: Unregistered Tilefold from launch at login"));
+      kit::notificationCenter().post(hotCornersSettingsChangedNotification);
+      return;
+    }
+    error = QStringLiteral("The file %1 cannot be removed.").arg(path);
+  }
+  log(QStringLiteral("SettingsManager: Failed to update 'Open at login' – ") + error);
+}
+
+std::optional<bool> WindowControl::readLoginItemStatus() const {
+  QFile file(autostartEntryPath());
+  if (!file.exists()) return false;
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+  const QString text = QString::fromUtf8(file.readAll());
+  for (const QString& raw : text.split(u'\n')) {
+    const QString line = raw.trimmed();
+    if (line.compare(QStringLiteral("Hidden=true"), Qt::CaseInsensitive) == 0) return false;
+    if (line.compare(QStringLiteral("X-GNOME-Autostart-enabled=false"), Qt::CaseInsensitive) == 0) return false;
+  }
+  return true;
+}
+
+void WindowControl::hideOnOtherAppActivation(const std::optional<kit::RunningApplication>& app) {
+  if (!settings_.closeOnFocusLost()) return;
+  if (settings_.isWallpaperFolderAccessRequestInProgress) return;
+  if (isLaunchHoldActive()) return;
+  if (const auto graceEnd = callSeam(shellServices().relaunchGraceEndsAtMediaTime);
+      graceEnd && kit::clock().mediaTime() < *graceEnd) {
+    return;
+  }
+  if (app) {
+    if (app->processIdentifier == kit::application().currentApplication().processIdentifier) return;
+    if (app->bundleIdentifier == kDockTileBundleIdentifier) return;
+  }
+  if (!findVisibleMainWindow()) return;
+  const bool launchpadExit = callSeam(shellServices().isDockLaunchPending) && !settings_.compactMode();
+  if (settings_.quitOnWindowClose()) closeWindowAndQuit(launchpadExit);
+  else closeMainWindow(launchpadExit);
+}

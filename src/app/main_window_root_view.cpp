@@ -1,0 +1,136 @@
+#include "app/main_window_root_view.h"
+
+#include "app/launch_presentation_gate.h"
+#include "app/main_window_lookup.h"
+#include "app/shell_services.h"
+#include "app/window_control.h"
+#include "kit/animation.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/transaction.h"
+#include "kit/window.h"
+#include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
+#include "settings/window_fade_state.h"
+
+#include <QPointer>
+
+namespace {
+constexpr double kRevealDuration = 0.3;
+const QColor kPlainBackground(16, 18, 26, 214);
+// The grid's smallest frame in each presentation.
+constexpr QSizeF kCompactGridMinimum(600, 120);
+constexpr QSizeF kFullScreenGridMinimum(800, 600);
+}  // namespace
+
+MainWindowRootView::MainWindowRootView(bool isCompact, SettingsManager& settings, WindowFadeState& fade,
+                                       LaunchPresentationGate& gate, WindowControl& control)
+    : isCompact_(isCompact),
+      settings_(settings),
+      fade_(fade),
+      gate_(gate),
+      windowDelegate_(settings, {[&control](kit::Window& w) { control.hideWindow(w); },
+                                 [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); },
+                                 [] { callSeam(shellServices().closeSettingsWindow); }}) {
+  background_ = kit::Layer::create(QStringLiteral("background"));
+  background_->setBackgroundColor(kPlainBackground);
+  layer()->addSublayer(background_);
+  gridHost_ = std::make_shared<kit::View>();
+  addSubview(gridHost_);
+  shownObserver_ = kit::notificationCenter().addObserver(QStringLiteral("TilefoldWindowShown"),
+                                                         [this](const kit::Notification&) { windowShown(); });
+  fadeConnection_ = QObject::connect(&fade_, &WindowFadeState::shouldFadeOutChanged, [this](bool) { update(); });
+  insetConnection_ = settings_.observe({SettingName::normalModeTopContentInset}, &settings_, [this] { setNeedsLayout(); });
+  kit::Transaction::withoutActions([this] { update(); });
+}
+
+MainWindowRootView::~MainWindowRootView() {
+  if (kit::hasBackend()) kit::notificationCenter().removeObserver(shownObserver_);
+  QObject::disconnect(fadeConnection_);
+  QObject::disconnect(insetConnection_);
+}
+
+double MainWindowRootView::contentOpacity() const {
+  if (fade_.shouldFadeOut()) return 0.0;
+  return isVisible_ ? 1.0 : 0.0;
+}
+
+double MainWindowRootView::revealDuration() const {
+  return settings_.isInteractiveGestureSessionActive ? 0.0 : kRevealDuration;
+}
+
+void MainWindowRootView::setGridView(kit::ViewPtr grid) {
+  gridHost_->removeFromSuperview();
+  gridHost_ = std::move(grid);
+  addSubview(gridHost_);
+  setNeedsLayout();
+  update();
+}
+
+void MainWindowRootView::layout() {
+  kit::Transaction::withoutActions([this] {
+    const QRectF b = bounds();
+    background_->setFrame(b);
+    const QSizeF minimum = isCompact_ ? kCompactGridMinimum : kFullScreenGridMinimum;
+    const double top = isCompact_ ? 0.0 : settings_.normalModeTopContentInset();
+    gridHost_->setFrame(QRectF(0, top, std::max(minimum.width(), b.width()), std::max(minimum.height(), b.height() - top)));
+  });
+}
+
+void MainWindowRootView::update() {
+  const double o = contentOpacity();
+  // In full screen with the Launchpad entrance the background fades with the content.
+  const bool backgroundFollows = !isCompact_ && settings_.launchAnimationStyle() == LaunchAnimationStyle::launchpadEntrance;
+  kit::Transaction::Scope scope;
+  kit::Transaction::setAnimationDuration(revealDuration());
+  kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+  background_->setOpacity(backgroundFollows ? o : 1.0);
+  gridHost_->layer()->setOpacity(o);
+}
+
+void MainWindowRootView::setVisibleState(bool visible) {
+  if (isVisible_ == visible) return;
+  isVisible_ = visible;
+  update();
+}
+
+void MainWindowRootView::viewDidMoveToWindow() {
+  kit::Window* w = window();
+  if (!w || w == configuredWindow_) return;
+  configuredWindow_ = w;
+  if (isCompact_) {
+    const bool keepTransparent = !w->isVisible() && !gate_.hasOpened(w);
+    configureCompactWindow(*w, settings_, windowDelegate_, keepTransparent);
+  } else {
+    configureFullScreenWindow(*w, settings_, windowDelegate_);
+  }
+  setNeedsLayout();
+  // The first window in the list that is a main window, visible or not, is the one held.
+  kit::Window* held = nullptr;
+  for (kit::Window* candidate : kit::application().windows()) {
+    if (isMainWindow(*candidate)) {
+      held = candidate;
+      break;
+    }
+  }
+  std::weak_ptr<kit::View> self = weak_from_this();
+  gate_.holdFirstAppearance(held, [self] {
+    if (auto view = std::static_pointer_cast<MainWindowRootView>(self.lock())) view->reveal();
+  });
+}
+
+void MainWindowRootView::reveal() {
+  if (shellServices().fadeInMainWindow) {
+    shellServices().fadeInMainWindow();
+  } else if (kit::Window* w = findVisibleMainWindow(); w && w->alphaValue() < 1.0) {
+    animateWindowAlpha(w->shared_from_this(), 1.0, revealDuration(), {});
+  }
+  setVisibleState(true);
+  kit::notificationCenter().post(QStringLiteral("TriggerLaunchAnimation"));
+}
+
+void MainWindowRootView::windowShown() {
+  if (fade_.shouldFadeOut()) fade_.setShouldFadeOut(false);
+  setVisibleState(true);
+  kit::notificationCenter().post(QStringLiteral("TriggerLaunchAnimation"));
+}

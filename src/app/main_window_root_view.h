@@ -1,0 +1,58 @@
+#pragma once
+// The root of every main window: the window's configuration for its presentation, the
+// background, and the place of the main grid view, kept invisible until the window may appear
+// and then faded in. Until the backgrounds and the grid exist, the background is a plain dark
+// translucent fill and the grid's place an empty view of the grid's frame. Main thread only.
+
+#include "kit/notification_center.h"
+#include "kit/view.h"
+#include "window/main_window_configuration.h"
+
+#include <QMetaObject>
+#include <memory>
+
+class LaunchPresentationGate;
+class SettingsManager;
+class WindowControl;
+class WindowFadeState;
+
+class MainWindowRootView : public kit::View {
+ public:
+  MainWindowRootView(bool isCompact, SettingsManager& settings, WindowFadeState& fade, LaunchPresentationGate& gate,
+                     WindowControl& control);
+  ~MainWindowRootView() override;
+
+  bool isCompact() const { return isCompact_; }
+  // Whether the content has been revealed.
+  bool isRevealed() const { return isVisible_; }
+  // The content's opacity now: 0 while fading out or before the reveal, else 1.
+  double contentOpacity() const;
+  // Where the main grid view goes; its frame follows the window with the grid's minimum size.
+  kit::View* gridHost() const { return gridHost_.get(); }
+  // Puts the main grid view in place of the empty host.
+  void setGridView(kit::ViewPtr grid);
+  const kit::LayerPtr& backgroundLayer() const { return background_; }
+
+  void layout() override;
+  void update() override;
+  void viewDidMoveToWindow() override;
+
+ private:
+  void reveal();
+  void windowShown();
+  void setVisibleState(bool visible);
+  double revealDuration() const;
+
+  bool isCompact_;
+  bool isVisible_ = false;
+  SettingsManager& settings_;
+  WindowFadeState& fade_;
+  LaunchPresentationGate& gate_;
+  MainWindowDelegate windowDelegate_;
+  kit::LayerPtr background_;
+  kit::ViewPtr gridHost_;
+  kit::ObserverToken shownObserver_ = 0;
+  QMetaObject::Connection fadeConnection_;
+  QMetaObject::Connection insetConnection_;
+  kit::Window* configuredWindow_ = nullptr;
+};

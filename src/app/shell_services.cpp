@@ -1,0 +1,6 @@
+#include "app/shell_services.h"
+
+ShellServices& shellServices() {
+  static ShellServices services;
+  return services;
+}

@@ -1,0 +1,63 @@
+#include "app/shell_wiring.h"
+
+#include "app/window_control.h"
+#include "catalogue/app_manager.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "settings/settings_seams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+
+namespace {
+
+// The login item's state as the autostart entry says; read off the main thread.
+std::optional<bool> readAutostartEntry(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return false;
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+  for (const QByteArray& raw : file.readAll().split('\n')) {
+    const QByteArray line = raw.trimmed().toLower();
+    if (line == "hidden=true" || line == "x-gnome-autostart-enabled=false") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void installShellSeams() {
+  auto& seams = settingsSeams();
+  seams.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
+  seams.applyOpenAtLogin = [] { WindowControl::shared().applyOpenAtLogin(); };
+  const QString autostartPath = kit::paths().home + QStringLiteral("/.config/autostart/tilefold.desktop");
+  seams.readLoginItemStatus = [autostartPath] { return readAutostartEntry(autostartPath); };
+  seams.installLeftMouseUpMonitor = [](std::function<void()> onLeftMouseUp) -> std::optional<quint64> {
+    return kit::application().addLocalMonitor(kit::EventMasks::leftMouseUp,
+                                              [onLeftMouseUp](const kit::Event& e) -> std::optional<kit::Event> {
+                                                onLeftMouseUp();
+                                                return e;
+                                              });
+  };
+  if (!seams.refreshApps) {
+    seams.refreshApps = [](bool skipDiskReload, bool forceDiskReload) {
+      AppManager& catalogue = AppManager::shared();
+      if (skipDiskReload && !forceDiskReload) catalogue.repaginateOnMain();
+      // The shared catalogue starts its first load when it is created; a second one would only
+      // scan the same disk again.
+      else if (catalogue.hasCompletedInitialAppLoad() || forceDiskReload) catalogue.loadApps();
+    };
+  }
+}
+
+std::unique_ptr<QLockFile> acquireInstanceLock(const QString& runtimeFolder) {
+  QDir().mkpath(runtimeFolder);
+  auto lock = std::make_unique<QLockFile>(runtimeFolder + QStringLiteral("/tilefold.lock"));
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) return nullptr;
+  return lock;
+}
+
+QString distributedNotificationFolder(const QString& runtimeFolder) {
+  return runtimeFolder + QStringLiteral("/notifications");
+}

@@ -1,0 +1,43 @@
+#include "app/subsystem_wiring.h"
+
+#include "app/folder_tile_icon.h"
+#include "app/shell_services.h"
+#include "backup/layout_backup_manager.h"
+#include "catalogue/app_launching.h"
+#include "catalogue/app_manager.h"
+#include "catalogue/launch_stats.h"
+#include "diagnostics/log_manager.h"
+#include "grid/icon_cache.h"
+#include "layout/grid_undo_history.h"
+#include "settings/settings_manager.h"
+
+void installSubsystemWiring() {
+  // Icons and folder backgrounds for every tile read or built from here on.
+  installIconCacheAsImageSource();
+  recordImageSources().folderBackground = [] { return cachedFolderIconBackground(); };
+
+  AppManager& catalogue = AppManager::shared();
+  catalogue.hooks().makeFolderIcon = [](const QList<AppInfo>& apps, const QSet<QString>& hidden) {
+    return makeFolderIcon(apps, hidden);
+  };
+  catalogue.hooks().deleteFolder = [&catalogue](const Folder& folder) { catalogue.deleteFolder(folder); };
+  catalogue.hooks().prerenderFolderIcons = [&catalogue] { catalogue.prerenderFolderIcons(std::nullopt); };
+  catalogue.operationHooks.pruneIconCaches = [](const QString& path) { IconCache::pruneSharedCaches(path); };
+  catalogue.operationHooks.setFoldersSortOptionCustom = [] {
+    SettingsManager::shared().setFoldersListSortOption(FoldersListSortOption::custom);
+  };
+
+  // Undo records from now on; the catalogue's hooks lead to it.
+  GridUndoHistory::shared();
+
+  AppLaunchServices& launch = appLaunchServices();
+  launch.recordLaunch = [](const QUrl& url) { AppLaunchStats::shared().recordLaunch(url); };
+  launch.retryQuickQuitLaunches = [] { return SettingsManager::shared().retryQuickQuitLaunches(); };
+  launch.usesRealLiquidGlass = [] { return SettingsManager::shared().usesRealLiquidGlass(); };
+  launch.beginExternalAppLaunch = [] { SettingsManager::shared().beginExternalAppLaunch(); };
+
+  LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
+  ShellServices& shell = shellServices();
+  shell.performAutomaticBackupIfNeeded = [] { LayoutBackupManager::shared().performAutomaticBackupIfNeeded(); };
+  shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
+}

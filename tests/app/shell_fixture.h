@@ -1,0 +1,81 @@
+#pragma once
+// A shell over the test backend: one 1440 x 900 screen whose visible frame leaves a 25-point
+// menu bar, fresh settings, fade state, gate, window control and delegate, the session log
+// collected in memory, and the shell's hooks reset afterwards.
+
+#include "app/app_delegate.h"
+#include "app/launch_presentation_gate.h"
+#include "app/shell_services.h"
+#include "app/window_control.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/test_backend.h"
+#include "kit/window.h"
+#include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
+#include "settings/window_fade_state.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest() {
+    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
+    backend.simulatedScreens().setPointerLocation(QPointF(700, 400));
+    shellServices() = ShellServices{};
+    settingsSeams() = SettingsSeams{};
+    settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
+    settings->setTilefoldVisibility(TilefoldVisibility::dockOnly);
+    control = std::make_unique<WindowControl>(*settings, fade, WindowControl::Dependencies{logger(), backend.root() + QStringLiteral("/autostart"), QStringLiteral("/opt/tilefold/bin/tilefold")});
+    gate = std::make_unique<LaunchPresentationGate>(LaunchPresentationGate::Dependencies{[this] { return catalogueLoaded; }, logger()});
+  }
+  ~ShellTest() override {
+    delegate.reset();
+    shellServices() = ShellServices{};
+    settingsSeams() = SettingsSeams{};
+  }
+
+  std::function<void(const QString&)> logger() {
+    return [this](const QString& line) { lines << line; };
+  }
+
+  AppDelegate& makeDelegate() {
+    delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{*settings, *control, fade, *gate, nullptr, logger(), nullptr});
+    return *delegate;
+  }
+
+  // The lines of the session log that start with one of the prefixes, in order.
+  QStringList linesStartingWith(const QStringList& prefixes) const {
+    QStringList out;
+    for (const QString& line : lines) {
+      for (const QString& p : prefixes) {
+        if (line.startsWith(p)) {
+          out << line;
+          break;
+        }
+      }
+    }
+    return out;
+  }
+
+  std::vector<kit::Window*> mainWindows() const {
+    std::vector<kit::Window*> out;
+    for (kit::Window* w : kit::application().windows()) {
+      if (w->identifier() == QStringLiteral("TilefoldMainWindow")) out.push_back(w);
+    }
+    return out;
+  }
+
+  void advance(double seconds) { backend.virtualClock().advance(seconds); }
+
+  kit::TestBackend backend;
+  QStringList lines;
+  bool catalogueLoaded = true;
+  WindowFadeState fade;
+  std::unique_ptr<SettingsManager> settings;
+  std::unique_ptr<WindowControl> control;
+  std::unique_ptr<LaunchPresentationGate> gate;
+  std::unique_ptr<AppDelegate> delegate;
+};

@@ -1,0 +1,101 @@
+// The window control: visibility, open at login, the launch hold and the launched application.
+
+#include "shell_fixture.h"
+
+#include "kit/event.h"
+#include "kit/window_server_testing.h"
+
+#include <QFile>
+
+namespace {
+
+using WindowControlTest = ShellTest;
+
+TEST_F(WindowControlTest, VisibilitySetsThePolicyAndTheMenuBarItem) {
+  struct Case {
+    TilefoldVisibility visibility;
+    kit::ActivationPolicy policy;
+    bool menuBarItem;
+  };
+  const Case cases[] = {
+      {TilefoldVisibility::dockAndMenuBar, kit::ActivationPolicy::regular, true},
+      {TilefoldVisibility::menuBarOnly, kit::ActivationPolicy::accessory, true},
+      {TilefoldVisibility::hidden, kit::ActivationPolicy::accessory, false},
+      {TilefoldVisibility::dockOnly, kit::ActivationPolicy::regular, false},
+  };
+  for (const Case& c : cases) {
+    settings->setTilefoldVisibility(c.visibility);
+    control->applyAppVisibility();
+    EXPECT_EQ(kit::application().activationPolicy(), c.policy) << rawValue(c.visibility).toStdString();
+    EXPECT_EQ(control->isMenuBarItemVisible(), c.menuBarItem) << rawValue(c.visibility).toStdString();
+  }
+  // Applying the same visibility again writes only the two framing lines.
+  lines.clear();
+  control->applyAppVisibility();
+  EXPECT_EQ(lines, (QStringList{"SettingsManager: Applying app visibility - DockOnly",
+                                "SettingsManager: App visibility applied successfully"}));
+}
+
+TEST_F(WindowControlTest, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
+  const QString path = control->autostartEntryPath();
+  EXPECT_EQ(control->readLoginItemStatus(), false);
+  settings->setOpenAtLogin(true);
+  control->applyOpenAtLogin();
+  ASSERT_TRUE(QFile::exists(path));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("Exec=\"/opt/tilefold/bin/tilefold\""));
+  EXPECT_EQ(control->readLoginItemStatus(), true);
+  settings->setOpenAtLogin(false);
+  control->applyOpenAtLogin();
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(lines.contains(QStringLiteral("SettingsManager: Registered Tilefold for launch at login")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("SettingsManager: Unregistered Tilefold from launch at login")));
+}
+
+TEST_F(WindowControlTest, LaunchHoldKeepsTheLongerEndAndAClickOutsideEndsItOnce) {
+  int ended = 0;
+  backend.notificationCenter().addObserver(launchHoldEndedByClickNotification, [&](const kit::Notification&) { ++ended; });
+  control->extendLaunchAnimationHold(1.2);
+  advance(0.1);
+  control->extendLaunchAnimationHold(0.22);  // never shortens the 1.2 s hold
+  advance(0.5);
+  EXPECT_TRUE(control->isLaunchHoldActive());
+  EXPECT_TRUE(control->hasLaunchHoldClickMonitor());
+  kit::Event click;
+  click.type = kit::EventType::leftMouseDown;
+  backend.testWindowServer().injectGlobalEvent(click);
+  EXPECT_FALSE(control->isLaunchHoldActive());
+  EXPECT_FALSE(control->hasLaunchHoldClickMonitor());
+  backend.testWindowServer().injectGlobalEvent(click);
+  EXPECT_EQ(ended, 1);
+
+  // An expired hold removes its monitor at the next check, silently.
+  control->extendLaunchAnimationHold(0.22);
+  advance(0.3);
+  EXPECT_FALSE(control->hasLaunchHoldClickMonitor());
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(WindowControlTest, LaunchedAppComesForwardByItsProcessAfterTheHide) {
+  QList<qint64> activated;
+  shellServices().activateApplication = [&](const LaunchedApplication& app) {
+    activated << app.processIdentifier;
+    return true;
+  };
+  shellServices().isProcessRunning = [](qint64) { return true; };
+  settings->beginExternalAppLaunch();
+  control->registerLaunchedApp(LaunchedApplication{4242, QStringLiteral("/Applications/Notes.app"), QStringLiteral("Notes")},
+                               QStringLiteral("Notes"));
+  EXPECT_TRUE(activated.isEmpty());  // waits for the window to finish hiding
+  control->activatePendingLaunchedApp();
+  EXPECT_EQ(activated, (QList<qint64>{4242}));
+  control->activatePendingLaunchedApp();
+  EXPECT_EQ(activated.size(), 1);
+
+  // A name alone never brings some other program of that name forward.
+  control->registerLaunchedApp(std::nullopt, QStringLiteral("Notes"));
+  EXPECT_EQ(activated.size(), 1);
+}
+
+}  // namespace
