@@ -1,0 +1,173 @@
+#include "grid/app_file_actions.h"
+
+#include "catalogue/app_bundle.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/localized.h"
+#include "kit/menu.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+const char* const kMenuContext = "AppFileActions";
+
+bool ask(const std::function<bool()>& f) { return f && f(); }
+void run(const std::function<void()>& f) {
+  if (f) f();
+}
+
+QList<QUrl> fileURLs(const QStringList& paths) {
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  return urls;
+}
+
+// Closes the launcher as a launch does, then runs `action` at once or once the window has gone.
+void closeLauncherThen(std::function<void()> action) {
+  const AppFileActionServices& s = appFileActionServices();
+  run(s.closeAfterAppLaunch);
+  run(s.applyAppVisibility);
+  if (s.handDockBack) s.handDockBack(QStringLiteral("an app launch"));
+  const bool presentationOptions = ask(s.presentationOptionsActive);
+  if ((ask(s.usesRealLiquidGlass) || presentationOptions) && !ask(s.quitOnWindowClose)) {
+    run(s.beginExternalAppLaunch);
+    if (presentationOptions) run(s.blankMenuBarForLaunch);
+    if (s.setPendingActionAfterClose) {
+      s.setPendingActionAfterClose(std::move(action));
+      if (!ask(s.isLaunchingExternalApp)) run(s.activatePendingLaunchedApp);
+    }
+    return;
+  }
+  action();
+}
+
+}  // namespace
+
+AppFileActionServices& appFileActionServices() {
+  static AppFileActionServices services;
+  return services;
+}
+
+void appendFileActionItems(kit::Menu& menu, const QString& path) {
+  if (!ask(appFileActionServices().showMoreOptionsInContextMenus)) return;
+  struct Entry {
+    const char* title;
+    void (SingleAppMenuTarget::*action)(const kit::MenuItem&);
+    const char* actionName;
+  };
+  const Entry entries[] = {
+      {QT_TRANSLATE_NOOP("AppFileActions", "Show in Finder"), &SingleAppMenuTarget::showInFinder,
+       "showInFinder:"},
+      {QT_TRANSLATE_NOOP("AppFileActions", "Get Info"), &SingleAppMenuTarget::getInfo, "getInfo:"},
+      {QT_TRANSLATE_NOOP("AppFileActions", "Quick Look"), &SingleAppMenuTarget::quickLook,
+       "quickLook:"},
+  };
+  for (const Entry& entry : entries) {
+    // The platform's symbol images do not exist here: the items show no image.
+    auto item = kit::MenuItem::create(
+        kit::localized(kMenuContext, entry.title, "Context menu item"),
+        [action = entry.action](kit::MenuItem& sender) { (SingleAppMenuTarget::shared().*action)(sender); }, QString(),
+        QString::fromLatin1(entry.actionName));
+    item->setRepresentedObject(path);
+    item->setEnabled(true);
+    menu.addItem(item);
+  }
+  menu.addItem(kit::MenuItem::separator());
+}
+
+SingleAppMenuTarget& SingleAppMenuTarget::shared() {
+  static SingleAppMenuTarget target;
+  return target;
+}
+
+QStringList SingleAppMenuTarget::paths(const kit::MenuItem& sender) {
+  const QVariant& object = sender.representedObject();
+  if (object.typeId() != QMetaType::QString) return {};
+  return {object.toString()};
+}
+
+void SingleAppMenuTarget::showInFinder(const kit::MenuItem& sender) { showInFinderAfterClose(paths(sender)); }
+void SingleAppMenuTarget::getInfo(const kit::MenuItem& sender) { getInfoAfterClose(paths(sender)); }
+void SingleAppMenuTarget::quickLook(const kit::MenuItem& sender) { AppQuickLookController::shared().preview(paths(sender)); }
+
+void showInFinderAfterClose(const QStringList& paths) {
+  const QList<QUrl> urls = fileURLs(paths);
+  if (urls.isEmpty()) return;
+  closeLauncherThen([urls] { revealInFinder(urls); });
+}
+
+void getInfoAfterClose(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  closeLauncherThen([paths] { showFinderInfo(paths); });
+}
+
+void revealInFinder(const QList<QUrl>& fileURLs) {
+  if (const auto& reveal = appFileActionServices().revealInFileManager) {
+    reveal(fileURLs);
+    return;
+  }
+  kit::application().revealInFileManager(fileURLs);
+}
+
+void showFinderInfo(const QStringList& paths) {
+  const AppFileActionServices& s = appFileActionServices();
+  if (!s.showInfoWindows) {
+    if (s.log) s.log(QStringLiteral("Get Info: the Finder/Show Info service failed"));
+    return;
+  }
+  s.showInfoWindows(paths);
+}
+
+AppFileInfo AppFileInfo::read(const QString& path) {
+  AppFileInfo info;
+  info.path = path;
+  const QFileInfo file(path);
+  info.name = file.completeBaseName();
+  if (const auto plist = readBundleInfo(path)) {
+    const QString display = plist->value(QStringLiteral("CFBundleDisplayName")).toString();
+    const QString bundleName = plist->value(QStringLiteral("CFBundleName")).toString();
+    if (!display.isEmpty()) info.name = display;
+    else if (!bundleName.isEmpty()) info.name = bundleName;
+    const QString identifier = plist->value(QStringLiteral("CFBundleIdentifier")).toString();
+    if (!identifier.isEmpty()) info.bundleIdentifier = identifier;
+    QString version = plist->value(QStringLiteral("CFBundleShortVersionString")).toString();
+    if (version.isEmpty()) version = plist->value(QStringLiteral("CFBundleVersion")).toString();
+    if (!version.isEmpty()) info.version = version;
+  }
+  if (file.isFile()) {
+    info.sizeOnDisk = file.size();
+  } else {
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      it.next();
+      const QFileInfo entry = it.fileInfo();
+      if (!entry.isSymLink()) info.sizeOnDisk += entry.size();
+    }
+  }
+  return info;
+}
+
+QString formattedFileSize(qint64 bytes) {
+  return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+AppQuickLookController& AppQuickLookController::shared() {
+  static AppQuickLookController controller;
+  return controller;
+}
+
+void AppQuickLookController::preview(const QStringList& paths) {
+  const QList<QUrl> urls = fileURLs(paths);
+  if (urls.isEmpty()) return;
+  urls_ = urls;
+  run(appFileActionServices().showPreviewPanel);
+}
+
+std::optional<QUrl> AppQuickLookController::previewItem(int index) const {
+  if (index < 0 || index >= urls_.size()) return std::nullopt;
+  return urls_.at(index);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// File actions on applications, offered by the tile menus and the bulk menu of a multi-selection:
+// reveal in the file manager, an information window, and a quick preview. Revealing and
+// inspecting close the launcher first, the way a launch does, and in some presentations wait
+// until the window has gone. Main thread.
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace kit {
+class Menu;
+class MenuItem;
+}  // namespace kit
+
+// What the file actions ask of the rest of the program. The composition root fills the shared
+// set; tests fill their own. Unfilled entries do nothing and answer false.
+struct AppFileActionServices {
+  std::function<bool()> showMoreOptionsInContextMenus;
+  std::function<bool()> quitOnWindowClose;
+  std::function<bool()> usesRealLiquidGlass;
+  // Full screen is active in its presentation-options mode.
+  std::function<bool()> presentationOptionsActive;
+  std::function<void()> closeAfterAppLaunch;
+  std::function<void()> applyAppVisibility;
+  std::function<void(const QString& reason)> handDockBack;
+  std::function<void()> beginExternalAppLaunch;
+  std::function<void()> blankMenuBarForLaunch;
+  // `pendingActionAfterClose` of the settings object, replaced by each deferral.
+  std::function<void(std::function<void()>)> setPendingActionAfterClose;
+  std::function<bool()> isLaunchingExternalApp;
+  std::function<void()> activatePendingLaunchedApp;
+  // Default: the kit application's file-manager reveal.
+  std::function<bool(const QList<QUrl>&)> revealInFileManager;
+  // Shows the information window of each path (default: none is shown).
+  std::function<void(const QStringList& paths)> showInfoWindows;
+  // Shows the preview panel on the controller's items (default: none is shown).
+  std::function<void()> showPreviewPanel;
+  std::function<void(const QString& line)> log;  // the session log
+};
+AppFileActionServices& appFileActionServices();
+
+// Adds "Show in Finder", "Get Info" and "Quick Look" for one application, then a separator,
+// when the context menus show more options.
+void appendFileActionItems(kit::Menu& menu, const QString& path);
+
+// The target of the file-action menu items: each item carries the application's path as its
+// represented object.
+class SingleAppMenuTarget {
+ public:
+  static SingleAppMenuTarget& shared();
+  void showInFinder(const kit::MenuItem& sender);
+  void getInfo(const kit::MenuItem& sender);
+  void quickLook(const kit::MenuItem& sender);
+
+ private:
+  static QStringList paths(const kit::MenuItem& sender);
+};
+
+void showInFinderAfterClose(const QStringList& paths);
+void getInfoAfterClose(const QStringList& paths);
+void revealInFinder(const QList<QUrl>& fileURLs);
+// Opens the information window of each path.
+void showFinderInfo(const QStringList& paths);
+
+// What the information window shows of an application.
+struct AppFileInfo {
+  QString name;
+  QString path;
+  std::optional<QString> bundleIdentifier;
+  std::optional<QString> version;
+  qint64 sizeOnDisk = 0;  // bytes of its files, links not followed
+
+  static AppFileInfo read(const QString& path);
+};
+// "12.3 MB" and the like, in decimal units as the platform's information window writes them.
+QString formattedFileSize(qint64 bytes);
+
+// Feeds the preview panel: the files to page through, the first shown first.
+class AppQuickLookController {
+ public:
+  static AppQuickLookController& shared();
+  void preview(const QStringList& paths);
+  const QList<QUrl>& urls() const { return urls_; }
+  int numberOfPreviewItems() const { return int(urls_.size()); }
+  // None outside the items.
+  std::optional<QUrl> previewItem(int index) const;
+
+  // The panel's window level, above the launcher.
+  static constexpr int kPanelLevel = 5;
+
+ private:
+  QList<QUrl> urls_;
+};

@@ -1,0 +1,237 @@
+#include "grid/icon_cache.h"
+
+#include "catalogue/app_icon.h"
+#include "catalogue/app_info.h"
+#include "kit/appearance.h"
+#include "kit/backend.h"
+#include "kit/dispatch_queue.h"
+#include "settings/settings_manager.h"
+
+#include <QPainter>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+const QString kQueueLabel = QStringLiteral("com.tilefold.iconcache");
+constexpr int kMinimumCapacity = 50;
+constexpr int kMinimumPixels = 16;
+// Larger requests would only allocate huge bitmaps no screen shows; they draw at this size.
+constexpr int kMaximumPixels = 4096;
+
+std::atomic<quint64> gRasterized{0};
+
+bool showDynamicCalendarIcon() {
+  if (const auto& hook = iconCacheHooks().showDynamicCalendarIcon) return hook();
+  return SettingsManager::shared().showDynamicCalendarIcon();
+}
+
+double mainScreenScale() {
+  std::optional<double> scale;
+  if (const auto& hook = iconCacheHooks().mainScreenScale) {
+    scale = hook();
+  } else if (const auto screen = kit::backend().screens().mainScreen()) {
+    scale = screen->backingScale;
+  }
+  return scale.value_or(2.0);
+}
+
+// A placeholder of `pixels` square points that draws the source scaled into it: the source
+// itself, marked with a pixel ratio that makes its size in points the bitmap's.
+QImage placeholder(const QImage& source, int pixels) {
+  if (source.isNull()) {
+    QImage blank(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    return blank;
+  }
+  QImage image = source;
+  image.setDevicePixelRatio(double(std::max(source.width(), source.height())) / pixels);
+  return image;
+}
+
+}  // namespace
+
+IconCacheHooks& iconCacheHooks() {
+  static IconCacheHooks hooks;
+  return hooks;
+}
+
+IconCache::IconCache(int capacity)
+    : capacity_(std::max(capacity, kMinimumCapacity)),
+      queue_(std::make_unique<kit::DispatchQueue>(kQueueLabel, kit::DispatchQueue::Kind::Serial,
+                                                  kit::QualityOfService::UserInitiated)) {}
+
+IconCache::~IconCache() = default;
+
+IconCache& IconCache::shared() {
+  static auto* cache = new IconCache(400);
+  return *cache;
+}
+
+IconCache& IconCache::sizedIcons() {
+  static auto* cache = new IconCache(512);
+  return *cache;
+}
+
+kit::DispatchQueue& IconCache::rasterQueue() {
+  static auto* queue = new kit::DispatchQueue(QStringLiteral("com.tilefold.iconcache.raster"),
+                                              kit::DispatchQueue::Kind::Serial, kit::QualityOfService::UserInitiated);
+  return *queue;
+}
+
+std::optional<QImage> IconCache::lookup(const QString& key) {
+  std::lock_guard lock(mutex_);
+  const auto found = dict_.find(key);
+  if (found == dict_.end()) return std::nullopt;
+  order_.splice(order_.begin(), order_, found->second);
+  return found->second->image;
+}
+
+void IconCache::store(const QString& key, const QImage& image) {
+  std::lock_guard lock(mutex_);
+  if (const auto found = dict_.find(key); found != dict_.end()) {
+    found->second->image = image;
+    order_.splice(order_.begin(), order_, found->second);
+    return;
+  }
+  order_.push_front(Node{key, image});
+  dict_.emplace(key, order_.begin());
+  if (int(dict_.size()) > capacity_) {
+    dict_.erase(order_.back().key);
+    order_.pop_back();
+  }
+}
+
+void IconCache::pruneKeys(const QString& path) {
+  std::lock_guard lock(mutex_);
+  const QString sizedPrefix = path + QLatin1Char('#');
+  for (auto it = order_.begin(); it != order_.end();) {
+    if (it->key == path || it->key.startsWith(sizedPrefix)) {
+      dict_.erase(it->key);
+      it = order_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+QStringList IconCache::keysByRecency() const {
+  std::lock_guard lock(mutex_);
+  QStringList keys;
+  for (const Node& node : order_) keys << node.key;
+  return keys;
+}
+
+std::optional<QImage> IconCache::cachedIcon(const QString& key) {
+  return lookup(key);
+}
+
+QImage IconCache::icon(const QString& path, const std::optional<QString>& bundleIdentifier) {
+  if (showDynamicCalendarIcon()) {
+    if (const auto& live = iconCacheHooks().liveCalendarIcon) {
+      if (const auto image = live(path, bundleIdentifier)) {
+        store(path, *image);
+        return *image;
+      }
+    }
+  }
+  if (auto hit = cachedIcon(path)) return *hit;
+  const auto& workspace = iconCacheHooks().workspaceIcon;
+  const QImage image = workspace ? workspace(path) : applicationIconAt(path);
+  store(path, image);
+  return image;
+}
+
+QImage IconCache::sizedIcon(const QString& path, const QImage& source, double pointSize) {
+  const int px = pixelSize(pointSize);
+  if (!path.isEmpty()) {
+    if (auto hit = cachedIcon(sizedKey(path, px))) return *hit;
+    prefetchSizedIcons({Item{path, source}}, px);
+  }
+  return placeholder(source, px);
+}
+
+QImage IconCache::sizedIconOrSource(const QString& path, const QImage& source, double pointSize) {
+  const int px = pixelSize(pointSize);
+  if (auto hit = cachedIcon(sizedKey(path, px))) return *hit;
+  prefetchSizedIcons({Item{path, source}}, px);
+  return source;
+}
+
+void IconCache::prefetchSizedIcons(const QList<Item>& items, int px) {
+  QList<Item> missing;
+  for (const Item& item : items) {
+    if (!lookup(sizedKey(item.first, px))) missing << item;
+  }
+  if (missing.isEmpty()) return;
+  rasterQueue().async([this, missing = std::move(missing), px] {
+    for (const Item& item : missing) {
+      const QString key = sizedKey(item.first, px);
+      if (lookup(key)) continue;  // an earlier task made it
+      const auto bitmap = rasterize(item.second, px);
+      if (!bitmap) continue;
+      gRasterized.fetch_add(1, std::memory_order_relaxed);
+      store(key, *bitmap);
+    }
+  });
+}
+
+int IconCache::pixelSize(double pointSize) { return pixelSize(pointSize, mainScreenScale()); }
+
+int IconCache::pixelSize(double pointSize, double scale) {
+  const double raw = std::round(scale * pointSize * 1.3);  // halves away from zero
+  if (std::isnan(raw) || raw < kMinimumPixels) return kMinimumPixels;
+  if (raw > kMaximumPixels) return kMaximumPixels;
+  return int(raw);
+}
+
+QString IconCache::sizedKey(const QString& path, int px) { return path + QLatin1Char('#') + QString::number(px); }
+
+std::optional<QImage> IconCache::rasterize(const QImage& image, int px) {
+  if (px <= 0) return std::nullopt;
+  QImage bitmap(px, px, QImage::Format_ARGB32_Premultiplied);
+  if (bitmap.isNull()) return std::nullopt;
+  bitmap.fill(Qt::transparent);
+  QPainter painter;
+  if (!painter.begin(&bitmap)) return std::nullopt;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QRectF(0, 0, px, px), image, QRectF(image.rect()));
+  painter.end();
+  return bitmap;
+}
+
+quint64 IconCache::rasterizedCount() { return gRasterized.load(std::memory_order_relaxed); }
+
+void IconCache::pruneSharedCaches(const QString& path) {
+  shared().pruneKeys(path);
+  sizedIcons().pruneKeys(path);
+}
+
+void installIconCacheAsImageSource() {
+  recordImageSources().icon = [](const QString& path, const std::optional<QString>& bundleIdentifier) {
+    // Folder tiles draw their own composition; they have no icon of a path.
+    return path.startsWith(QLatin1String("folder_")) ? QImage() : IconCache::shared().icon(path, bundleIdentifier);
+  };
+}
+
+bool prefersLightIconVariant() {
+  const BackgroundStyle style = SettingsManager::shared().backgroundStyle();
+  if (style != BackgroundStyle::transparentWhite && style != BackgroundStyle::transparentBlack) return false;
+  return !kit::desktopPrefersDark();
+}
+
+bool usesLiquidGlassFolderIconVariant() {
+  // The glass folder composition needs the platform's glass effect, which this platform lacks:
+  // the classic composition is always chosen, as on systems before the glass one.
+  return false;
+}
+
+QImage rasterizedTileIcon(const QImage& image, const AppInfo& app, bool wanted, double pointSize) {
+  if (!wanted || !prefersLightIconVariant()) return image;
+  if (app.isEmptyIcon) {
+    const auto& empty = iconCacheHooks().emptyTileImage;
+    return IconCache::sizedIcons().sizedIcon(QString(), empty ? empty() : QImage(), pointSize);
+  }
+  return IconCache::sizedIcons().sizedIcon(app.path, app.icon, pointSize);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Application icons kept in memory: the workspace is asked for an application's icon once, and
+// every icon is rasterised off the main thread at the pixel size in which tiles draw it. Two
+// shared least-recently-used caches; a tile never waits for a bitmap, it draws a placeholder
+// until the bitmap exists.
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace kit {
+class DispatchQueue;
+}
+struct AppInfo;
+
+// What the icon cache asks of other subsystems. Empty members take the program's own services.
+struct IconCacheHooks {
+  // The live Calendar icon of a path and bundle identifier, or none for any other application.
+  std::function<std::optional<QImage>(const QString& path, const std::optional<QString>& bundleIdentifier)>
+      liveCalendarIcon;
+  // `SettingsManager.showDynamicCalendarIcon`.
+  std::function<bool()> showDynamicCalendarIcon;
+  // The workspace's icon of the file at a path (default: the bundle's icon or the generic one).
+  std::function<QImage(const QString& path)> workspaceIcon;
+  // Pixels per point of the main screen, none without a main screen.
+  std::function<std::optional<double>()> mainScreenScale;
+  // The shared image of an empty tile (default: none).
+  std::function<QImage()> emptyTileImage;
+};
+IconCacheHooks& iconCacheHooks();
+
+class IconCache {
+ public:
+  using Item = std::pair<QString, QImage>;  // an application's path and its source icon
+
+  // The capacity is never below 50.
+  explicit IconCache(int capacity);
+  ~IconCache();
+  IconCache(const IconCache&) = delete;
+  IconCache& operator=(const IconCache&) = delete;
+
+  // The icon of each application by path (400 entries).
+  static IconCache& shared();
+  // Bitmaps of icons at a pixel size, keyed "path#px" (512 entries).
+  static IconCache& sizedIcons();
+  // The one serial queue that rasterises for the sized cache.
+  static kit::DispatchQueue& rasterQueue();
+
+  int capacity() const { return capacity_; }
+  kit::DispatchQueue& queue() { return *queue_; }
+
+  // --- Primitives. Each is one serialised step on the cache, callable from any thread and from
+  // work of `queue()`. The serial queue stays for callers that group steps on it; the steps take
+  // the cache's lock on the caller's own thread, because a hop to a queue thread costs more per
+  // lookup than a page of tiles can afford.
+  // A hit becomes the most recently used entry.
+  std::optional<QImage> lookup(const QString& key);
+  // Replaces an existing key's image without evicting; a new key may evict the least recent one.
+  void store(const QString& key, const QImage& image);
+  // Drops the entry of `path` and every "path#..." entry.
+  void pruneKeys(const QString& path);
+  // Keys from the most to the least recently used.
+  QStringList keysByRecency() const;
+
+  // --- Entry points, callable from any thread.
+  std::optional<QImage> cachedIcon(const QString& key);
+  // The icon of an application (the live Calendar icon first when that setting is on).
+  QImage icon(const QString& path, const std::optional<QString>& bundleIdentifier);
+  // The bitmap of `source` at `pointSize`; until it exists a placeholder of the same size in
+  // points that draws the source. An empty path is never cached.
+  QImage sizedIcon(const QString& path, const QImage& source, double pointSize);
+  // Like sizedIcon, but a miss gives the source itself.
+  QImage sizedIconOrSource(const QString& path, const QImage& source, double pointSize);
+  // Schedules the rasterisation of every item not cached yet, without waiting.
+  void prefetchSizedIcons(const QList<Item>& items, int pixelSize);
+
+  // The pixel size of a bitmap drawn at `pointSize` on the main screen: round(scale × p × 1.3),
+  // at least 16.
+  static int pixelSize(double pointSize);
+  static int pixelSize(double pointSize, double scale);
+  static QString sizedKey(const QString& path, int pixelSize);
+  // Draws `image` into a square bitmap of `pixelSize` pixels; none when it cannot be made.
+  static std::optional<QImage> rasterize(const QImage& image, int pixelSize);
+  // Bitmaps the raster queue has drawn in this run; lets diagnostics see repeated work.
+  static quint64 rasterizedCount();
+
+  // Drops a path's entries from both shared caches (the catalogue does it before it rebuilds
+  // an application's record).
+  static void pruneSharedCaches(const QString& path);
+
+ private:
+  struct Node {
+    QString key;
+    QImage image;
+  };
+
+  int capacity_;
+  std::list<Node> order_;  // head first
+  std::unordered_map<QString, std::list<Node>::iterator> dict_;
+  std::unique_ptr<kit::DispatchQueue> queue_;
+  mutable std::mutex mutex_;
+};
+
+// Makes the shared icon cache the source of icons for tile and folder records.
+void installIconCacheAsImageSource();
+
+// --- Which icon variant a tile shows (main thread).
+bool prefersLightIconVariant();
+bool usesLiquidGlassFolderIconVariant();
+QImage rasterizedTileIcon(const QImage& image, const AppInfo& app, bool wanted, double pointSize);

@@ -1,0 +1,6 @@
+#include "grid/paging_hooks.h"
+
+PagingHooks& PagingHooks::shared() {
+  static PagingHooks hooks;
+  return hooks;
+}

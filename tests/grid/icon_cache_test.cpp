@@ -1,0 +1,198 @@
+#include "grid/icon_cache.h"
+
+#include "kit/dispatch_queue.h"
+#include "kit/test_backend.h"
+
+#include <QSemaphore>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage solidImage(QColor colour, int side = 64) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(colour);
+  return image;
+}
+
+class IconCacheTest : public ::testing::Test {
+ protected:
+  explicit IconCacheTest(kit::TestBackend::Options options = {}) : backend(options) {
+    saved = iconCacheHooks();
+    iconCacheHooks() = {};
+    iconCacheHooks().showDynamicCalendarIcon = [this] { return calendarSetting; };
+    iconCacheHooks().mainScreenScale = [this] { return scale; };
+    iconCacheHooks().workspaceIcon = [this](const QString& path) {
+      workspaceRequests << path;
+      return solidImage(Qt::red);
+    };
+  }
+  ~IconCacheTest() override { iconCacheHooks() = saved; }
+
+  template <typename F>
+  auto onQueue(IconCache& cache, F&& f) {
+    decltype(f()) result{};
+    cache.queue().sync([&] { result = f(); });
+    return result;
+  }
+
+  kit::TestBackend backend;
+  IconCacheHooks saved;
+  bool calendarSetting = false;
+  std::optional<double> scale = 2.0;
+  QStringList workspaceRequests;
+};
+
+TEST_F(IconCacheTest, CapacityIsNeverBelowFifty) {
+  EXPECT_EQ(IconCache(10).capacity(), 50);
+  EXPECT_EQ(IconCache(50).capacity(), 50);
+  EXPECT_EQ(IconCache(51).capacity(), 51);
+  EXPECT_EQ(IconCache::shared().capacity(), 400);
+  EXPECT_EQ(IconCache::sizedIcons().capacity(), 512);
+}
+
+TEST_F(IconCacheTest, EvictsTheLeastRecentlyUsedAndOnlyOnNewKeys) {
+  IconCache cache(400);
+  const QImage image = solidImage(Qt::blue);
+  cache.queue().sync([&] {
+    for (int i = 0; i < 400; ++i) cache.store(QStringLiteral("/A%1.app").arg(i), image);
+    // Using the oldest makes the second oldest the one to go.
+    ASSERT_TRUE(cache.lookup(QStringLiteral("/A0.app")));
+    cache.store(QStringLiteral("/A5.app"), solidImage(Qt::green));  // existing key: nothing leaves
+    EXPECT_EQ(cache.keysByRecency().size(), 400);
+    EXPECT_EQ(cache.keysByRecency().front(), QStringLiteral("/A5.app"));
+    EXPECT_EQ(cache.lookup(QStringLiteral("/A5.app"))->pixel(0, 0), QColor(Qt::green).rgb());
+
+    cache.store(QStringLiteral("/A400.app"), image);
+    const QStringList keys = cache.keysByRecency();
+    EXPECT_EQ(keys.size(), 400);
+    EXPECT_FALSE(keys.contains(QStringLiteral("/A1.app")));
+    EXPECT_TRUE(keys.contains(QStringLiteral("/A0.app")));
+    EXPECT_EQ(keys.back(), QStringLiteral("/A2.app"));
+    EXPECT_FALSE(cache.lookup(QStringLiteral("/missing")));
+  });
+}
+
+TEST_F(IconCacheTest, PruneRemovesThePathAndItsSizedKeysOnly) {
+  IconCache cache(50);
+  const QImage image = solidImage(Qt::blue);
+  cache.queue().sync([&] {
+    for (const char* key : {"/A.app", "/A.app#166", "/A.app#65", "/A.app2", "/A.app/Contents", "/B.app#166"})
+      cache.store(QString::fromLatin1(key), image);
+    cache.pruneKeys(QStringLiteral("/A.app"));
+    QStringList keys = cache.keysByRecency();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"/A.app/Contents", "/A.app2", "/B.app#166"}));
+  });
+}
+
+TEST_F(IconCacheTest, PixelSizes) {
+  struct Case {
+    double points;
+    double scale;
+    int pixels;
+  };
+  const Case cases[] = {{1, 2, 16},    {64, 2, 166},         {50, 1, 65},      {10, 1, 16},
+                        {0, 2, 16},    {-5, 2, 16},          {NAN, 2, 16},     {INFINITY, 2, 4096},
+                        {1e12, 2, 4096}};
+  for (const Case& c : cases) EXPECT_EQ(IconCache::pixelSize(c.points, c.scale), c.pixels) << c.points << " " << c.scale;
+
+  scale = std::nullopt;  // no main screen: a 2x screen is assumed
+  EXPECT_EQ(IconCache::pixelSize(64), 166);
+  scale = 1.0;
+  EXPECT_EQ(IconCache::pixelSize(50), 65);
+  EXPECT_EQ(IconCache::sizedKey(QStringLiteral("/A.app"), 166), QStringLiteral("/A.app#166"));
+}
+
+TEST_F(IconCacheTest, RasterizeDrawsASquareBitmap) {
+  QImage wide(40, 20, QImage::Format_ARGB32_Premultiplied);
+  wide.fill(Qt::red);
+  const auto bitmap = IconCache::rasterize(wide, 32);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->size(), QSize(32, 32));
+  EXPECT_EQ(bitmap->pixel(16, 16), QColor(Qt::red).rgb());
+  EXPECT_GT(qAlpha(bitmap->pixel(31, 31)), 200);  // stretched over the whole square
+  EXPECT_FALSE(IconCache::rasterize(wide, 0));
+  EXPECT_FALSE(IconCache::rasterize(wide, -3));
+}
+
+TEST_F(IconCacheTest, WorkspaceIsAskedOncePerPath) {
+  IconCache cache(50);
+  cache.icon(QStringLiteral("/A.app"), std::nullopt);
+  cache.icon(QStringLiteral("/A.app"), std::nullopt);
+  EXPECT_EQ(workspaceRequests, QStringList{"/A.app"});
+  EXPECT_TRUE(cache.cachedIcon(QStringLiteral("/A.app")));
+}
+
+TEST_F(IconCacheTest, LiveCalendarIconReplacesTheCachedOneWhenTheSettingIsOn) {
+  IconCache cache(50);
+  const QString calendar = QStringLiteral("/System/Applications/Calendar.app");
+  iconCacheHooks().liveCalendarIcon = [&](const QString& path, const std::optional<QString>&) -> std::optional<QImage> {
+    if (path == calendar) return solidImage(Qt::yellow);
+    return std::nullopt;
+  };
+  cache.icon(calendar, QStringLiteral("com.apple.iCal"));  // setting off: the workspace's icon
+  EXPECT_EQ(cache.cachedIcon(calendar)->pixel(0, 0), QColor(Qt::red).rgb());
+
+  calendarSetting = true;
+  EXPECT_EQ(cache.icon(calendar, QStringLiteral("com.apple.iCal")).pixel(0, 0), QColor(Qt::yellow).rgb());
+  EXPECT_EQ(cache.cachedIcon(calendar)->pixel(0, 0), QColor(Qt::yellow).rgb());
+  cache.icon(QStringLiteral("/B.app"), std::nullopt);  // another application goes to the workspace
+  EXPECT_EQ(workspaceRequests, (QStringList{calendar, "/B.app"}));
+}
+
+TEST_F(IconCacheTest, SizedIconGivesAPlaceholderThenTheBitmap) {
+  IconCache cache(50);
+  const QImage source = solidImage(Qt::blue, 256);
+  // The test backend runs queue work inline: the bitmap exists as soon as the miss returns.
+  const QImage first = cache.sizedIcon(QStringLiteral("/A.app"), source, 64);
+  EXPECT_EQ(first.deviceIndependentSize(), QSizeF(166, 166));
+  EXPECT_NE(first.devicePixelRatio(), 1.0);  // the source itself, drawn scaled
+  EXPECT_EQ(first.size(), source.size());
+  const QImage second = cache.sizedIcon(QStringLiteral("/A.app"), source, 64);
+  EXPECT_EQ(second.size(), QSize(166, 166));
+  EXPECT_EQ(second.devicePixelRatio(), 1.0);
+  EXPECT_EQ(second.pixel(80, 80), QColor(Qt::blue).rgb());
+
+  // An empty path is never cached.
+  const QImage empty = cache.sizedIcon(QString(), source, 50);
+  EXPECT_EQ(empty.deviceIndependentSize(), QSizeF(130, 130));
+  EXPECT_TRUE(onQueue(cache, [&] { return cache.keysByRecency(); }) == QStringList{"/A.app#166"});
+
+  // The "or source" form hands the source itself back on a miss.
+  const QImage fallback = cache.sizedIconOrSource(QStringLiteral("/B.app"), source, 32);
+  EXPECT_EQ(fallback.cacheKey(), source.cacheKey());
+  EXPECT_TRUE(cache.cachedIcon(QStringLiteral("/B.app#83")));
+}
+
+TEST_F(IconCacheTest, PrefetchCountsPresenceAsUse) {
+  IconCache cache(50);
+  const QImage source = solidImage(Qt::blue);
+  cache.prefetchSizedIcons({{"/A.app", source}, {"/B.app", source}}, 100);
+  EXPECT_EQ(onQueue(cache, [&] { return cache.keysByRecency(); }), (QStringList{"/B.app#100", "/A.app#100"}));
+  const quint64 drawn = IconCache::rasterizedCount();
+  cache.prefetchSizedIcons({{"/A.app", source}}, 100);
+  EXPECT_EQ(IconCache::rasterizedCount(), drawn);
+  EXPECT_EQ(onQueue(cache, [&] { return cache.keysByRecency(); }), (QStringList{"/A.app#100", "/B.app#100"}));
+}
+
+class IconCacheThreadedTest : public IconCacheTest {
+ protected:
+  IconCacheThreadedTest() : IconCacheTest(kit::TestBackend::Options{false}) {}
+};
+
+TEST_F(IconCacheThreadedTest, TwoMissesBeforeTheBitmapDrawItOnce) {
+  IconCache cache(50);
+  const QImage source = solidImage(Qt::blue);
+  QSemaphore gate;
+  IconCache::rasterQueue().async([&] { gate.acquire(); });  // hold the raster queue
+  const quint64 drawn = IconCache::rasterizedCount();
+  cache.sizedIcon(QStringLiteral("/A.app"), source, 20);
+  cache.sizedIcon(QStringLiteral("/A.app"), source, 20);
+  EXPECT_FALSE(cache.cachedIcon(QStringLiteral("/A.app#52")));
+  gate.release();
+  IconCache::rasterQueue().sync([] {});  // both tasks have run
+  EXPECT_EQ(IconCache::rasterizedCount(), drawn + 1);
+  EXPECT_TRUE(cache.cachedIcon(QStringLiteral("/A.app#52")));
+}
+
+}  // namespace
