@@ -1,0 +1,42 @@
+#pragma once
+// One AI service's API key in the platform keychain: one generic-password item per provider.
+// The key lives there and nowhere else; log lines name only the provider's label and a status.
+
+#include "settings/settings_options.h"
+
+#include <QString>
+#include <optional>
+
+class LogManager;
+class SecretStore;
+
+class AIAPIKeyStorage {
+ public:
+  AIAPIKeyStorage(QString service, QString account, QString label, SecretStore& store, LogManager& log);
+
+  // The two items over the platform keychain and the session log.
+  static AIAPIKeyStorage& gemini();
+  static AIAPIKeyStorage& groq();
+  static AIAPIKeyStorage& forProvider(AISortingProvider provider);
+
+  const QString& service() const { return service_; }
+  const QString& account() const { return account_; }
+  const QString& label() const { return label_; }
+
+  // The stored key, unchanged; nothing when there is none, the keychain refuses or fails, or
+  // the item is not UTF-8 text. Any thread.
+  std::optional<QString> loadKey() const;
+  // Stores the key trimmed of surrounding white space; an empty key deletes the item instead.
+  // The item is replaced in place, so a failed save keeps the key stored before. True when the
+  // keychain holds what was asked for.
+  bool saveKey(const QString& key) const;
+  // Removes the item; true also when there was none.
+  bool deleteKey() const;
+
+ private:
+  QString service_;
+  QString account_;
+  QString label_;
+  SecretStore& store_;
+  LogManager& log_;
+};

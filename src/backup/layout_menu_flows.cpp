@@ -1,0 +1,120 @@
+#include "backup/layout_menu_flows.h"
+
+#include "backup/launchpad_importer.h"
+#include "backup/layout_backup_manager.h"
+#include "kit/alert.h"
+#include "kit/backend.h"
+#include "kit/dispatch_queue.h"
+#include "kit/localized.h"
+
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+
+QString tr(const char* english, const char* comment) { return kit::localized("LayoutMenuFlows", english, comment); }
+
+kit::DispatchQueue& userInitiated() { return kit::DispatchQueue::global(kit::QualityOfService::UserInitiated); }
+
+void fill(kit::Alert& alert, kit::Alert::Style style, const QString& title, const QString& message, const QString& button) {
+  alert.style = style;
+  alert.messageText = title;
+  alert.informativeText = message;
+  alert.addButton(button);
+}
+
+}  // namespace
+
+LayoutMenuFlows::LayoutMenuFlows(LayoutBackupManager& backups, LaunchpadImportTarget& importTarget)
+    : backups_(backups), importTarget_(importTarget) {}
+
+void LayoutMenuFlows::exportLayout(const QString& path) {
+  userInitiated().async([this, path] {
+    const bool success = !backups_.exportBackup(path);
+    kit::mainQueue().async([this, success] { showLayoutExportedAlert(success); });
+  });
+}
+
+void LayoutMenuFlows::showLayoutExportedAlert(bool success) {
+  kit::Alert alert;
+  if (success) {
+    fill(alert, kit::Alert::Style::informational, tr("Layout Export Successful", "Layout export success title"),
+         tr("Your layout backup has been saved.", "Layout export success message"),
+         tr("Nice!", "Layout export success button"));
+  } else {
+    fill(alert, kit::Alert::Style::warning, tr("Layout Export Failed", "Layout export error title"),
+         tr("Could not save the layout backup.", "Layout export error message"),
+         tr("Understood", "Generic acknowledge button"));
+  }
+  // kit alerts have no window level of their own yet; in compact mode this alert belongs at the
+  // floating level, above the compact launcher window.
+  alert.runModal();
+}
+
+void LayoutMenuFlows::runAutomaticLaunchpadImport() {
+  const bool success = LaunchpadImporter::importFromAppleLaunchpad(importTarget_);
+  kit::mainQueue().async([this, success] { showLaunchpadImportResult(success); });
+}
+
+void LayoutMenuFlows::showLaunchpadImportResult(bool success) {
+  showImportResult(success,
+                   "Could not import app arrangement from Apple Launchpad. Make sure you have Apple Launchpad data "
+                   "available.",
+                   "Import error message");
+}
+
+std::optional<QString> LayoutMenuFlows::databaseInFolder(const QString& folder) {
+  const QString direct = folder + QStringLiteral("/db");
+  if (QFileInfo(direct).isFile()) return direct;
+  const QString nested = folder + QStringLiteral("/db/db");
+  if (QFileInfo(nested).isFile()) return nested;
+  return std::nullopt;
+}
+
+void LayoutMenuFlows::importLaunchpadFromFolderInBackground(const QString& folder) {
+  userInitiated().async([this, folder] { importLaunchpadFromFolder(folder); });
+}
+
+void LayoutMenuFlows::importLaunchpadFromFolder(const QString& folder) {
+  const auto database = databaseInFolder(folder);
+  if (!database) {
+    kit::mainQueue().async([this] { showDatabaseNotFoundAlert(); });
+    return;
+  }
+  const bool success = LaunchpadImporter::importFromDatabase(*database, importTarget_);
+  kit::mainQueue().async([this, success] { showFolderImportResult(success); });
+}
+
+void LayoutMenuFlows::showDatabaseNotFoundAlert() {
+  kit::Alert alert;
+  fill(alert, kit::Alert::Style::warning, tr("Import Failed", "Import error title"),
+       tr("Could not find the database file in the selected folder.", "Database not found error message"),
+       tr("OK", "OK button"));
+  alert.runModal();
+}
+
+void LayoutMenuFlows::showFolderImportResult(bool success) {
+  showImportResult(success,
+                   "Could not import app arrangement from the selected folder. Make sure it contains valid Launchpad "
+                   "data.",
+                   "Manual import error message");
+}
+
+void LayoutMenuFlows::showImportSucceededAlert(kit::Alert& alert) {
+  fill(alert, kit::Alert::Style::informational, tr("Import Successful", "Import success title"),
+       tr("App arrangement has been imported from Apple Launchpad.", "Import success message"),
+       tr("This is awesome!", "Import success button"));
+  alert.runModal();
+}
+
+void LayoutMenuFlows::showImportResult(bool success, const char* failureMessage, const char* failureComment) {
+  auto alert = std::make_shared<kit::Alert>();
+  if (!success) {
+    fill(*alert, kit::Alert::Style::warning, tr("Import Failed", "Import error title"), tr(failureMessage, failureComment),
+         tr("OK", "OK button"));
+    alert->runModal();
+    return;
+  }
+  // The new arrangement is already in place; the pause lets the user see it behind the alert.
+  kit::mainQueue().after(importSuccessAlertDelay, [this, alert] { showImportSucceededAlert(*alert); });
+}
