@@ -8,10 +8,32 @@
 #include "catalogue/launch_stats.h"
 #include "diagnostics/log_manager.h"
 #include "grid/icon_cache.h"
+#include "kit/appearance.h"
+#include "kit/backend.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
+
+namespace {
+
+// The desktop's appearance reaches the settings object as the platform's appearance key.
+void publishDesktopAppearance(bool dark) {
+  kit::standardUserDefaults().registerDefaults(
+      {{QStringLiteral("AppleInterfaceStyle"), dark ? QStringLiteral("Dark") : QStringLiteral("Light")}});
+}
+
+}  // namespace
 
 void installSubsystemWiring() {
+  settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
+    publishDesktopAppearance(kit::desktopPrefersDark());
+    onChange();
+    return kit::observeDesktopAppearance([onChange](bool dark) {
+      publishDesktopAppearance(dark);
+      onChange();
+    });
+  };
+
   // Icons and folder backgrounds for every tile read or built from here on.
   installIconCacheAsImageSource();
   recordImageSources().folderBackground = [] { return cachedFolderIconBackground(); };
