@@ -139,8 +139,12 @@ void AppManager::refreshFolderApps(const std::optional<QList<AppInfo>>& fresh) {
 }
 
 QList<AppInfo> AppManager::allAppsIncludingHidden() {
-  if (cachedAllAvailableApps.isEmpty()) cachedAllAvailableApps = scanInstalledApps().first;
-  return cachedAllAvailableApps;
+  const QList<AppInfo> source = cachedAllAvailableApps.isEmpty() ? scanInstalledApps().first : cachedAllAvailableApps;
+  QList<AppInfo> merged;
+  merged.reserve(source.size());
+  for (const AppInfo& app : source) merged << mergedWithCatalogue(app);
+  cachedAllAvailableApps = merged;
+  return merged;
 }
 
 QImage AppManager::makeFolderIcon(const QList<AppInfo>& apps, const QSet<QString>& hidden) const {
