@@ -6,6 +6,7 @@
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
+#include "folders/folder_geometry.h"
 #include "diagnostics/log_manager.h"
 #include "grid/icon_cache.h"
 #include "kit/appearance.h"
@@ -44,6 +45,16 @@ void installSubsystemWiring() {
   };
   catalogue.hooks().deleteFolder = [&catalogue](const Folder& folder) { catalogue.deleteFolder(folder); };
   catalogue.hooks().prerenderFolderIcons = [&catalogue] { catalogue.prerenderFolderIcons(std::nullopt); };
+  catalogue.operationHooks.prefetchFolderIcons = [](const QList<std::pair<QString, QImage>>& items) {
+    const SettingsManager& settings = SettingsManager::shared();
+    const FolderGeometrySettings geometry{settings.compactMode(), settings.launchpadStyleFolderSize(),
+                                          settings.applyScalingToFolders(), settings.gridScalePercent(),
+                                          settings.folderIconSizePercent()};
+    const auto screen = kit::backend().screens().mainScreen();
+    const auto pixels = folderPrerenderPixelSize(geometry, screen ? std::optional(screen->frame.width()) : std::nullopt,
+                                                 screen ? std::optional(screen->backingScale) : std::nullopt);
+    if (pixels) IconCache::sizedIcons().prefetchSizedIcons(items, *pixels);
+  };
   catalogue.operationHooks.pruneIconCaches = [](const QString& path) { IconCache::pruneSharedCaches(path); };
   catalogue.operationHooks.setFoldersSortOptionCustom = [] {
     SettingsManager::shared().setFoldersListSortOption(FoldersListSortOption::custom);
