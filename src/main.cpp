@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
   int status = 0;
   {
     LogManager::shared();
-    kit::DistributedNotificationCenter distributed(distributedNotificationFolder(kit::paths().runtime), kit::mainQueue());
+    kit::DistributedNotificationCenter& distributed = kit::backend().distributedNotificationCenter();
     const auto instanceLock = acquireInstanceLock(kit::paths().runtime);
     if (instanceLock) {
       installShellSeams();

@@ -57,7 +57,3 @@ std::unique_ptr<QLockFile> acquireInstanceLock(const QString& runtimeFolder) {
   if (!lock->tryLock(0)) return nullptr;
   return lock;
 }
-
-QString distributedNotificationFolder(const QString& runtimeFolder) {
-  return runtimeFolder + QStringLiteral("/notifications");
-}

@@ -15,5 +15,3 @@ void installShellSeams();
 // Holds the per-user instance lock while the program runs; null when another instance holds it.
 std::unique_ptr<QLockFile> acquireInstanceLock(const QString& runtimeFolder);
 
-// The folder of the per-user distributed notification sockets.
-QString distributedNotificationFolder(const QString& runtimeFolder);

@@ -46,22 +46,9 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
   });
   const QSet<QString> hidden = loadHiddenApps();
 
-  auto heldByFolder = [&](const AppInfo& app) {
-    for (const Folder& folder : folders) {
-      for (const AppInfo& f : folder.apps) {
-        if (f.isEmptyIcon) continue;
-        if (f.path == app.path) return true;
-        if (!f.isAlias && !app.isAlias && f.bundleIdentifier && app.bundleIdentifier &&
-            *f.bundleIdentifier == *app.bundleIdentifier) {
-          return true;
-        }
-      }
-    }
-    return false;
-  };
   QList<AppInfo> available;
   for (const AppInfo& a : scanned) {
-    if (!hidden.contains(a.path) && !heldByFolder(a)) available << a;
+    if (!hidden.contains(a.path) && !isHeldByAnyFolder(a, folders)) available << a;
   }
 
   QList<AppInfo> result;

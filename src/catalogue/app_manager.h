@@ -243,6 +243,9 @@ class AppManager : public QObject, public CatalogueReportSource {
   static bool folderHoldsAppPath(const Folder& folder, const AppInfo& app);
   QList<AppInfo> visibleAppsInFolder(const QUuid& folderId) const;
   bool isInAnyFolder(const AppInfo& app) const;
+  // Whether one of the folders holds the application: same path, or, neither being an alias,
+  // the same bundle identifier. Empty tiles hold nothing.
+  static bool isHeldByAnyFolder(const AppInfo& app, const QList<Folder>& folders);
   void repaginateOnMain();
   void recordFolderAppLaunch(const AppInfo& app);
   bool shouldReopenFolderOnNewWindow() const;

@@ -104,8 +104,10 @@ QList<AppInfo> AppManager::visibleAppsInFolder(const QUuid& folderId) const {
   return out;
 }
 
-bool AppManager::isInAnyFolder(const AppInfo& app) const {
-  for (const Folder& folder : folders_) {
+bool AppManager::isInAnyFolder(const AppInfo& app) const { return isHeldByAnyFolder(app, folders_); }
+
+bool AppManager::isHeldByAnyFolder(const AppInfo& app, const QList<Folder>& folders) {
+  for (const Folder& folder : folders) {
     for (const AppInfo& f : folder.apps) {
       if (f.isEmptyIcon) continue;
       if (f.path == app.path) return true;

@@ -1,5 +1,7 @@
 #include "grid/tile_decorations.h"
 
+#include "kit/image_blur.h"
+
 #include "kit/appearance.h"
 #include "settings/settings_manager.h"
 
@@ -10,37 +12,6 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Blurs the alpha of a premultiplied black shadow image with three box passes.
-void blurShadow(QImage& image, int radius) {
-  if (radius < 1) return;
-  const int w = image.width(), h = image.height();
-  std::vector<int> line(std::max(w, h));
-  auto pass = [&](bool horizontal) {
-    const int length = horizontal ? w : h, lines = horizontal ? h : w;
-    for (int l = 0; l < lines; ++l) {
-      auto at = [&](int i) -> QRgb& {
-        return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? l : i))[horizontal ? i : l];
-      };
-      for (int i = 0; i < length; ++i) line[i] = qAlpha(at(i));
-      int sum = 0;
-      for (int i = 0; i <= radius && i < length; ++i) sum += line[i];
-      for (int i = 0; i < length; ++i) {
-        at(i) = qRgba(0, 0, 0, sum / (2 * radius + 1));
-        if (i - radius >= 0) sum -= line[i - radius];
-        if (i + radius + 1 < length) sum += line[i + radius + 1];
-      }
-    }
-  };
-  for (int i = 0; i < 3; ++i) {
-    pass(true);
-    pass(false);
-  }
-}
-
-}  // namespace
 
 double DragDropDeleteBadge::diameter() const { return std::clamp(iconSize * 0.24, 19.0, 29.0); }
 
@@ -84,7 +55,7 @@ QImage DragDropDeleteBadge::render(double scale) const {
       p.setBrush(Qt::black);
       p.drawEllipse(disc.translated(0, s.dy));
     }
-    blurShadow(shadow, int(std::lround(s.radius * scale / 2)));
+    kit::boxBlurShadow(shadow, int(std::lround(s.radius * scale / 2)));
     QPainter p(&image);
     p.setOpacity(s.opacity);
     p.drawImage(0, 0, shadow);

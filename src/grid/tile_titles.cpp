@@ -1,5 +1,7 @@
 #include "grid/tile_titles.h"
 
+#include "kit/image_blur.h"
+
 #include "settings/settings_manager.h"
 
 #include <QFontDatabase>
@@ -48,37 +50,6 @@ double dotGap(double f) { return std::max(0.22 * f, 3.0) + 2 - 0.5; }
 // view computes it.
 double titleDotShift(double textWidth, double cellWidth, double f) {
   return 0.5 * textWidth + (dotGap(f) + dotDiameter(f)) - 0.5 * std::min(0.975 * 147.5 * f / 13, cellWidth);
-}
-
-// Three box-blur passes over the alpha of a premultiplied image approximate a Gaussian of
-// standard deviation about `radius` pixels.
-void blurAlpha(QImage& image, int radius) {
-  if (radius < 1) return;
-  const int w = image.width(), h = image.height();
-  std::vector<int> line(std::max(w, h));
-  auto pass = [&](bool horizontal) {
-    const int length = horizontal ? w : h, lines = horizontal ? h : w;
-    for (int l = 0; l < lines; ++l) {
-      auto at = [&](int i) -> QRgb& {
-        return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? l : i))[horizontal ? i : l];
-      };
-      for (int i = 0; i < length; ++i) line[i] = qAlpha(at(i));
-      int sum = 0;
-      const int window = 2 * radius + 1;
-      for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? line[i] : 0;
-      for (int i = 0; i < length; ++i) {
-        const int a = sum / window;
-        at(i) = qRgba(0, 0, 0, a);
-        const int out = i - radius, in = i + radius + 1;
-        if (out >= 0) sum -= line[out];
-        if (in < length) sum += line[in];
-      }
-    }
-  };
-  for (int i = 0; i < 3; ++i) {
-    pass(true);
-    pass(false);
-  }
 }
 
 }  // namespace
@@ -142,7 +113,7 @@ Label render(const Key& key) {
     shadow.setDotsPerMeterY(kDotsPerMeterAt72Dpi);
     shadow.fill(Qt::transparent);
     drawText(shadow, Qt::black, origin + QPointF(0, R / s));
-    blurAlpha(shadow, int(std::lround(R)));
+    kit::boxBlurShadow(shadow, int(std::lround(R)));
     QPainter p(&image);
     p.setOpacity(0.2);
     p.drawImage(0, 0, shadow);
