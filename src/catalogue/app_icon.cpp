@@ -3,6 +3,7 @@
 #include "catalogue/app_bundle.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,16 +12,52 @@ namespace {
 
 constexpr int kIconPixels = 256;
 
-// The largest image of an icon file, scaled down to kIconPixels.
+// The edge in pixels of an ICNS representation, by its type; 0 for masks and unknown types.
+int icnsRepresentationPixels(const QByteArray& type) {
+  static const QHash<QByteArray, int> pixels{
+      {"is32", 16},  {"icp4", 16},  {"il32", 32},  {"icp5", 32},  {"ic11", 32},  {"ih32", 48},
+      {"icp6", 64},  {"ic12", 64},  {"it32", 128}, {"ic07", 128}, {"ic08", 256}, {"ic13", 256},
+      {"ic09", 512}, {"ic14", 512}, {"ic10", 1024}};
+  return pixels.value(type, 0);
+}
+
+// The index of the image to read from an icon file with several: the smallest that is at least
+// kIconPixels wide, else the largest; none when the file does not say what its images are.
+std::optional<int> preferredImageIndex(QImageReader& reader) {
+  const int count = reader.imageCount();
+  if (count <= 1) return std::nullopt;
+  int best = -1, bestPixels = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!reader.jumpToImage(i)) return std::nullopt;
+    const int px = icnsRepresentationPixels(reader.subType());
+    if (px == 0) continue;
+    const bool better = best < 0 || (bestPixels < kIconPixels ? px > bestPixels : (px >= kIconPixels && px < bestPixels));
+    if (better) {
+      best = i;
+      bestPixels = px;
+    }
+  }
+  if (best < 0) return std::nullopt;
+  return best;
+}
+
+// The image of an icon file closest above kIconPixels, scaled down to kIconPixels. Only that one
+// image is decoded: an icon file holds up to ten, and decoding the large ones dominates a scan.
 QImage readIconFile(const QString& path) {
   // Asking the image plugins about a file that is not there is costly; look first.
   if (!QFileInfo::exists(path)) return {};
   QImageReader reader(path);
   QImage best;
-  do {
-    QImage image = reader.read();
-    if (!image.isNull() && image.width() > best.width()) best = image;
-  } while (reader.jumpToNextImage());
+  if (const auto index = preferredImageIndex(reader); index && reader.jumpToImage(*index)) best = reader.read();
+  if (best.isNull()) {
+    // A file whose images have no known sizes: decode them all and keep the largest.
+    reader.setFileName(QString());
+    reader.setFileName(path);
+    do {
+      QImage image = reader.read();
+      if (!image.isNull() && image.width() > best.width()) best = image;
+    } while (reader.jumpToNextImage());
+  }
   if (best.isNull()) return {};
   if (best.width() > kIconPixels) best = best.scaled(kIconPixels, kIconPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return best.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -28,6 +28,8 @@ class Alert {
   bool suppressionButtonChecked = false;  // the user's choice after the alert ended
   // A single-line text field under the texts, when set; holds the user's text afterwards.
   std::optional<QString> accessoryText;
+  // The window level the alert is shown at (0: the platform's own for alerts).
+  int level = 0;
 
   // Returns the button's index.
   int addButton(const QString& title);

@@ -22,6 +22,13 @@ void OpenPanel::beginSheetModal(Window& window, std::function<void(ModalResponse
   });
 }
 
+void OpenPanel::begin(std::function<void(ModalResponse)> done) {
+  mainQueue().async([this, done = std::move(done)] {
+    const ModalResponse response = runModal();
+    if (done) done(response);
+  });
+}
+
 ModalResponse SavePanel::runModal() {
   const std::optional<QUrl> chosen = application().windowServer().runSavePanel(*this);
   url_ = chosen.value_or(QUrl());

@@ -29,6 +29,9 @@ class OpenPanel {
 
   ModalResponse runModal();
   void beginSheetModal(Window& window, std::function<void(ModalResponse)> done);
+  // Shows the panel on its own (not attached to a window) after the caller has returned, and
+  // calls `done` when the user is done. The panel must live until then.
+  void begin(std::function<void(ModalResponse)> done);
   // The chosen files or folders after an ok response.
   const QList<QUrl>& urls() const { return urls_; }
   QUrl url() const { return urls_.isEmpty() ? QUrl() : urls_.first(); }

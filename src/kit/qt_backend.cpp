@@ -6,6 +6,7 @@
 #include "kit/application.h"
 #include "kit/window_server_qt.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QCursor>
 #include <QMetaObject>
@@ -156,8 +157,14 @@ const MainBundle& QtBackend::mainBundle() const { return impl_->bundle; }
 NotificationCenter& QtBackend::notificationCenter() { return impl_->center; }
 
 SystemInfo QtBackend::systemInfo() const {
+  // Only the uptime changes during a run; everything else was read once at start. (Reading it all
+  // again costs a parse of /proc/cpuinfo and a user lookup, and the catalogue's scan asks for the
+  // preferred languages once per application.)
   SystemInfo info = impl_->staticInfo;
-  info.uptimeSeconds = SystemInfo::current().uptimeSeconds;
+  QFile uptime(QStringLiteral("/proc/uptime"));
+  if (uptime.open(QIODevice::ReadOnly)) {
+    info.uptimeSeconds = QString::fromLatin1(uptime.readLine()).section(QLatin1Char(' '), 0, 0).toDouble();
+  }
   return info;
 }
 

@@ -14,12 +14,14 @@
 #include "kit/status_item.h"
 #include "kit/view.h"
 #include "kit/window.h"
+#include "kit/x11_library.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDateTime>
 #include <QDrag>
 #include <QDesktopServices>
 #include <QDialog>
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -45,70 +48,10 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <array>
-#include <dlfcn.h>
+#include <cstdio>
 
 namespace kit {
 namespace {
-
-// --- X11, loaded at run time so the program also runs where there is none.
-
-struct X11 {
-  using Display = void;
-  using XWindow = unsigned long;
-  using Atom = unsigned long;
-  Display* (*openDisplay)(const char*) = nullptr;
-  int (*closeDisplay)(Display*) = nullptr;
-  XWindow (*defaultRootWindow)(Display*) = nullptr;
-  int (*queryPointer)(Display*, XWindow, XWindow*, XWindow*, int*, int*, int*, int*, unsigned*) = nullptr;
-  int (*queryKeymap)(Display*, char[32]) = nullptr;
-  unsigned long (*keycodeToKeysym)(Display*, unsigned char, int, int) = nullptr;
-  Atom (*internAtom)(Display*, const char*, int) = nullptr;
-  int (*getWindowProperty)(Display*, XWindow, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
-                           unsigned long*, unsigned char**) = nullptr;
-  int (*free)(void*) = nullptr;
-  Display* display = nullptr;
-  XWindow root = 0;
-
-  X11() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
-    auto load = [lib](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(lib, name)); };
-    load(openDisplay, "XOpenDisplay");
-    load(closeDisplay, "XCloseDisplay");
-    load(defaultRootWindow, "XDefaultRootWindow");
-    load(queryPointer, "XQueryPointer");
-    load(queryKeymap, "XQueryKeymap");
-    load(keycodeToKeysym, "XkbKeycodeToKeysym");
-    load(internAtom, "XInternAtom");
-    load(getWindowProperty, "XGetWindowProperty");
-    load(free, "XFree");
-    if (!openDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym || !internAtom ||
-        !getWindowProperty || !free) {
-      return;
-    }
-    display = openDisplay(nullptr);
-    if (display) root = defaultRootWindow(display);
-  }
-  ~X11() {
-    if (display && closeDisplay) closeDisplay(display);
-  }
-  bool available() const { return display != nullptr; }
-
-  QByteArray property(XWindow window, const char* name, Atom type, bool* ok = nullptr) const {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status = getWindowProperty(display, window, internAtom(display, name, 0), 0, 1024, 0, type, &actualType,
-                                         &format, &count, &after, &data);
-    QByteArray out;
-    if (status == 0 && data && count > 0) out = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count * (format == 32 ? sizeof(long) : format / 8)));
-    if (data) free(data);
-    if (ok) *ok = status == 0 && !out.isEmpty();
-    return out;
-  }
-};
 
 constexpr unsigned kShiftMask = 1, kControlMask = 4, kMod1Mask = 8, kMod4Mask = 64;
 constexpr unsigned kButton1Mask = 256, kButton2Mask = 512, kButton3Mask = 1024;
@@ -216,9 +159,14 @@ class WindowWidget final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), window_.backgroundColor());
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // A translucent window's backing store clears what is repainted before each frame; filling it
+    // with a clear background again would only write every pixel a second time.
+    const QColor background = window_.backgroundColor();
+    if (background.alpha() > 0 || !testAttribute(Qt::WA_TranslucentBackground)) {
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.fillRect(rect(), background);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     bool animating = false;
     if (View* content = window_.contentView()) {
       Layer& root = *content->layer();
@@ -228,6 +176,7 @@ class WindowWidget final : public QWidget {
       });
       animating = compositor_.render(painter, root, clock_.mediaTime());
     }
+    traceFrame();
     if (animating) {
       const double rate = screen() && screen()->refreshRate() > 0 ? screen()->refreshRate() : 60.0;
       frameTimer_.start(static_cast<int>(1000.0 / rate));
@@ -275,6 +224,15 @@ class WindowWidget final : public QWidget {
   }
 
  private:
+  // With TILEFOLD_FRAME_TRACE set, every frame drawn is reported on the standard error with its
+  // wall-clock time, for start-up and show measurements (bench/startup_timing.sh).
+  void traceFrame() const {
+    static const bool tracing = qEnvironmentVariableIsSet("TILEFOLD_FRAME_TRACE");
+    if (!tracing) return;
+    std::fprintf(stderr, "FRAME %lld window=%s alpha=%.2f\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                 qPrintable(window_.identifier().isEmpty() ? window_.title() : window_.identifier()), window_.alphaValue());
+  }
+
   void send(Event e) {
     e.window = &window_;
     e.windowNumber = window_.windowNumber();
@@ -402,7 +360,7 @@ class TrayPeer final : public StatusItemPeer {
 struct QtWindowServer::Impl {
   Clock& clock;
   Compositor compositor;
-  std::unique_ptr<X11> x11;
+  X11Library* x11 = nullptr;  // the process's display connection
   ClipboardPasteboard clipboard;
   QTimer globalTimer;
   QTimer activeWindowTimer;
@@ -414,9 +372,10 @@ struct QtWindowServer::Impl {
   std::array<char, 32> keys{};
   unsigned long activeWindow = 0;
   std::optional<RunningApplication> frontmost;
+  std::unique_ptr<QMenuBar> menuBar;  // the main menu on a global menu bar
 
   explicit Impl(Clock& c) : clock(c) {
-    x11 = std::make_unique<X11>();
+    x11 = &X11Library::shared();
     globalTimer.setTimerType(Qt::PreciseTimer);
     globalTimer.setInterval(16);
     QObject::connect(&globalTimer, &QTimer::timeout, &globalTimer, [this] { pollGlobal(); });
@@ -458,7 +417,7 @@ struct QtWindowServer::Impl {
 
   void pollGlobal() {
     if (!x11 || !x11->available()) return;
-    X11::XWindow rootReturn = 0, child = 0;
+    X11Library::XWindow rootReturn = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned m = 0;
     if (!x11->queryPointer(x11->display, x11->root, &rootReturn, &child, &rx, &ry, &wx, &wy, &m)) return;
@@ -602,38 +561,70 @@ RunningApplication QtWindowServer::currentApplication() const {
 
 bool QtWindowServer::openURL(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
+namespace {
+
+// Adds the visible items of `source` to `qmenu`, recording which action stands for which item.
+void fillQMenu(QMenu* qmenu, Menu& source, QHash<QAction*, MenuItem*>& items) {
+  for (const auto& item : source.items()) {
+    if (item->isHidden()) continue;
+    if (item->isSeparatorItem()) {
+      qmenu->addSeparator();
+      continue;
+    }
+    if (Menu* sub = item->submenu()) {
+      QMenu* child = qmenu->addMenu(item->title());
+      child->setEnabled(item->isEnabled());
+      fillQMenu(child, *sub, items);
+      continue;
+    }
+    QAction* action = qmenu->addAction(item->title());
+    if (!item->image().isNull()) action->setIcon(QIcon(QPixmap::fromImage(item->image())));
+    action->setEnabled(item->isEnabled());
+    if (item->state() != MenuItem::State::off) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    action->setToolTip(item->toolTip());
+    const QString shortcut = keySequenceText(*item);
+    if (!shortcut.isEmpty()) action->setText(item->title() + QLatin1Char('\t') + shortcut);
+    items.insert(action, item.get());
+  }
+}
+
+}  // namespace
+
 MenuItem* QtWindowServer::popUpMenu(Menu& menu, QPointF screenLocation) {
   QHash<QAction*, MenuItem*> items;
-  std::function<void(QMenu*, Menu&)> fill = [&](QMenu* qmenu, Menu& source) {
-    for (const auto& item : source.items()) {
-      if (item->isHidden()) continue;
-      if (item->isSeparatorItem()) {
-        qmenu->addSeparator();
-        continue;
-      }
-      if (Menu* sub = item->submenu()) {
-        QMenu* child = qmenu->addMenu(item->title());
-        child->setEnabled(item->isEnabled());
-        fill(child, *sub);
-        continue;
-      }
-      QAction* action = qmenu->addAction(item->title());
-      if (!item->image().isNull()) action->setIcon(QIcon(QPixmap::fromImage(item->image())));
-      action->setEnabled(item->isEnabled());
-      if (item->state() != MenuItem::State::off) {
-        action->setCheckable(true);
-        action->setChecked(true);
-      }
-      action->setToolTip(item->toolTip());
-      const QString shortcut = keySequenceText(*item);
-      if (!shortcut.isEmpty()) action->setText(item->title() + QLatin1Char('\t') + shortcut);
-      items.insert(action, item.get());
-    }
-  };
   QMenu qmenu;
-  fill(&qmenu, menu);
+  fillQMenu(&qmenu, menu, items);
   QAction* chosen = qmenu.exec(screenLocation.toPoint());
   return items.value(chosen, nullptr);
+}
+
+void QtWindowServer::mainMenuChanged(Menu* menu) {
+  impl_->menuBar.reset();
+  if (!menu) return;
+  // The main menu goes to the desktop's global menu bar where there is one; a desktop without
+  // one reaches its commands by their key equivalents.
+  auto bar = std::make_unique<QMenuBar>();
+  if (!bar->isNativeMenuBar()) return;
+  for (const auto& top : menu->items()) {
+    Menu* sub = top->submenu();
+    if (!sub || top->isHidden()) continue;
+    QMenu* qmenu = bar->addMenu(top->title());
+    auto items = std::make_shared<QHash<QAction*, MenuItem*>>();
+    // Rebuilt at each opening, so titles, checks and enabled states are those of the moment.
+    QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, sub, items] {
+      sub->update();
+      qmenu->clear();
+      items->clear();
+      fillQMenu(qmenu, *sub, *items);
+    });
+    QObject::connect(qmenu, &QMenu::triggered, qmenu, [items](QAction* action) {
+      if (MenuItem* item = items->value(action, nullptr)) item->performAction();
+    });
+  }
+  impl_->menuBar = std::move(bar);
 }
 
 namespace {

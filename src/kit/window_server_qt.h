@@ -34,7 +34,7 @@ class QtWindowServer final : public WindowServer {
   std::optional<RunningApplication> frontmostApplication() const override;
   RunningApplication currentApplication() const override;
   bool openURL(const QUrl& url) override;
-  void mainMenuChanged(Menu*) override {}
+  void mainMenuChanged(Menu* menu) override;
   MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) override;
   int runAlert(Alert& alert) override;
   void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) override;

@@ -156,7 +156,7 @@ MenuItem* TestWindowServer::popUpMenu(Menu& menu, QPointF) {
 }
 
 int TestWindowServer::runAlert(Alert& alert) {
-  shownAlerts_.append({alert.messageText, alert.informativeText, alert.buttons(), false});
+  shownAlerts_.append({alert.messageText, alert.informativeText, alert.buttons(), false, alert.level});
   if (alertResponses_.empty()) return Alert::firstButtonReturn;
   const int response = alertResponses_.front();
   alertResponses_.pop_front();
@@ -164,7 +164,7 @@ int TestWindowServer::runAlert(Alert& alert) {
 }
 
 void TestWindowServer::beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) {
-  shownAlerts_.append({alert.messageText, alert.informativeText, alert.buttons(), true});
+  shownAlerts_.append({alert.messageText, alert.informativeText, alert.buttons(), true, alert.level});
   pendingSheets_[&window] = std::move(done);
 }
 

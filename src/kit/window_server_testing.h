@@ -75,6 +75,7 @@ class TestWindowServer final : public WindowServer {
     QString informativeText;
     QStringList buttons;
     bool asSheet = false;
+    int level = 0;
   };
   const QList<ShownAlert>& shownAlerts() const { return shownAlerts_; }
   // Answers the alert sheet on `window`.

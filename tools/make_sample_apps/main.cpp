@@ -1,5 +1,7 @@
-// make_sample_apps <root>: writes sample application bundles under <root>/System/Applications and
-// <root>/Applications, so the launcher has something to show on a machine without them.
+// make_sample_apps <root> [count]: writes sample application bundles under <root>/System/Applications
+// and <root>/Applications, so the launcher has something to show on a machine without them. With a
+// count larger than the fixed set, numbered extra bundles in <root>/Applications make up the rest
+// (for measurements with many applications).
 
 #include "make_sample_apps/sample_apps.h"
 
@@ -14,13 +16,22 @@ int main(int argc, char* argv[]) {
 
   QTextStream err(stderr);
   const QStringList arguments = QGuiApplication::arguments();
-  if (arguments.size() != 2) {
-    err << "usage: make_sample_apps <output-root>\n";
+  bool countOk = true;
+  const int count = arguments.size() == 3 ? arguments.at(2).toInt(&countOk) : 0;
+  if (arguments.size() < 2 || arguments.size() > 3 || !countOk || count < 0) {
+    err << "usage: make_sample_apps <output-root> [count]\n";
     return 2;
   }
   const QString root = QDir(arguments.at(1)).absolutePath();
 
-  const sampleapps::WriteResult result = sampleapps::writeSampleApps(root);
+  QList<sampleapps::SampleApp> apps = sampleapps::sampleApps();
+  for (int i = static_cast<int>(apps.size()) + 1; i <= count; ++i) {
+    const QString n = QString::number(i);
+    apps << sampleapps::SampleApp{QStringLiteral("Applications"), QStringLiteral("Sample App ") + n,
+                                  QStringLiteral("com.example.sample") + n, QStringLiteral("SampleApp") + n,
+                                  QStringLiteral("AppIcon"), QStringLiteral("1.0"), n, {}};
+  }
+  const sampleapps::WriteResult result = sampleapps::writeSampleApps(root, apps);
   if (!result.error.isEmpty()) {
     err << "make_sample_apps: " << result.error << '\n';
     return 1;

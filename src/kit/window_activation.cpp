@@ -1,0 +1,41 @@
+#include "kit/window_activation.h"
+
+#include "kit/x11_library.h"
+
+#include <QSet>
+
+namespace kit {
+
+WindowActivationResult requestActivationOfProcessWindows(const QList<qint64>& processIdentifiers) {
+  const X11Library& x = X11Library::shared();
+  if (!x.available()) return WindowActivationResult::unsupported;
+  const X11Library::Atom activeWindow = x.internAtom(x.display, "_NET_ACTIVE_WINDOW", 0);
+  if (!x.longs(x.root, "_NET_SUPPORTED", X11Library::kAtomType).contains(activeWindow)) {
+    return WindowActivationResult::unsupported;
+  }
+  const QSet<qint64> wanted(processIdentifiers.cbegin(), processIdentifiers.cend());
+  // Bottom to top: the last match is the program's frontmost window.
+  QList<unsigned long> clients = x.longs(x.root, "_NET_CLIENT_LIST_STACKING", X11Library::kWindowType);
+  if (clients.isEmpty()) clients = x.longs(x.root, "_NET_CLIENT_LIST", X11Library::kWindowType);
+  X11Library::XWindow target = 0;
+  for (unsigned long window : clients) {
+    const QList<unsigned long> pid = x.longs(window, "_NET_WM_PID", X11Library::kCardinalType);
+    if (!pid.isEmpty() && wanted.contains(static_cast<qint64>(pid.first()))) target = window;
+  }
+  if (!target) return WindowActivationResult::noWindow;
+
+  X11Library::Event event{};
+  event.client.type = X11Library::kClientMessage;
+  event.client.sendEvent = 1;
+  event.client.display = x.display;
+  event.client.window = target;
+  event.client.messageType = activeWindow;
+  event.client.format = 32;
+  event.client.data[0] = 2;  // the request comes from a tool acting for the user, as a pager's does
+  event.client.data[1] = 0;  // the current time
+  x.sendEvent(x.display, x.root, 0, X11Library::kSubstructureRedirectMask | X11Library::kSubstructureNotifyMask, &event);
+  x.flush(x.display);
+  return WindowActivationResult::requested;
+}
+
+}  // namespace kit

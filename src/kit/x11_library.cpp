@@ -1,0 +1,75 @@
+#include "kit/x11_library.h"
+
+#include <QGuiApplication>
+#include <dlfcn.h>
+#include <type_traits>
+
+namespace kit {
+
+X11Library& X11Library::shared() {
+  static X11Library library;
+  return library;
+}
+
+X11Library::X11Library() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return;
+  auto load = [lib](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(lib, name)); };
+  load(openDisplay, "XOpenDisplay");
+  load(closeDisplay, "XCloseDisplay");
+  load(defaultRootWindow, "XDefaultRootWindow");
+  load(queryPointer, "XQueryPointer");
+  load(queryKeymap, "XQueryKeymap");
+  load(keycodeToKeysym, "XkbKeycodeToKeysym");
+  load(internAtom, "XInternAtom");
+  load(getWindowProperty, "XGetWindowProperty");
+  load(sendEvent, "XSendEvent");
+  load(flush, "XFlush");
+  load(free, "XFree");
+  if (!openDisplay || !closeDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym ||
+      !internAtom || !getWindowProperty || !sendEvent || !flush || !free) {
+    return;
+  }
+  display = openDisplay(nullptr);
+  if (display) root = defaultRootWindow(display);
+}
+
+X11Library::~X11Library() {
+  if (display) closeDisplay(display);
+}
+
+QByteArray X11Library::property(XWindow window, const char* name, Atom type, bool* ok) const {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = getWindowProperty(display, window, internAtom(display, name, 0), 0, 65536, 0, type, &actualType,
+                                       &format, &count, &after, &data);
+  QByteArray out;
+  if (status == 0 && data && count > 0) {
+    const qsizetype itemSize = format == 32 ? static_cast<qsizetype>(sizeof(long)) : format / 8;
+    out = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count) * itemSize);
+  }
+  if (data) free(data);
+  if (ok) *ok = status == 0 && !out.isEmpty();
+  return out;
+}
+
+QList<unsigned long> X11Library::longs(XWindow window, const char* name, Atom type) const {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  QList<unsigned long> out;
+  const int status = getWindowProperty(display, window, internAtom(display, name, 0), 0, 65536, 0, type, &actualType,
+                                       &format, &count, &after, &data);
+  if (status == 0 && data && format == 32) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) out << items[i];
+  }
+  if (data) free(data);
+  return out;
+}
+
+}  // namespace kit

@@ -1,0 +1,68 @@
+#pragma once
+// libX11, loaded at run time so that the program also runs where there is none, with one display
+// connection for the whole process: the pointer and keyboard polls of the window server and the
+// active-window requests share it. Main thread only.
+
+#include <QByteArray>
+#include <QList>
+
+namespace kit {
+
+struct X11Library {
+  using Display = void;
+  using XWindow = unsigned long;
+  using Atom = unsigned long;
+
+  // The client-message event as libX11 lays it out, padded to the size of any event.
+  struct ClientMessageEvent {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    Display* display;
+    XWindow window;
+    Atom messageType;
+    int format;
+    long data[5];
+  };
+  union Event {
+    ClientMessageEvent client;
+    long pad[24];
+  };
+  static constexpr int kClientMessage = 33;
+  static constexpr long kSubstructureNotifyMask = 1L << 19;
+  static constexpr long kSubstructureRedirectMask = 1L << 20;
+  static constexpr Atom kAtomType = 4, kCardinalType = 6, kStringType = 31, kWindowType = 33;
+
+  Display* (*openDisplay)(const char*) = nullptr;
+  int (*closeDisplay)(Display*) = nullptr;
+  XWindow (*defaultRootWindow)(Display*) = nullptr;
+  int (*queryPointer)(Display*, XWindow, XWindow*, XWindow*, int*, int*, int*, int*, unsigned*) = nullptr;
+  int (*queryKeymap)(Display*, char[32]) = nullptr;
+  unsigned long (*keycodeToKeysym)(Display*, unsigned char, int, int) = nullptr;
+  Atom (*internAtom)(Display*, const char*, int) = nullptr;
+  int (*getWindowProperty)(Display*, XWindow, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
+                           unsigned long*, unsigned char**) = nullptr;
+  int (*sendEvent)(Display*, XWindow, int, long, Event*) = nullptr;
+  int (*flush)(Display*) = nullptr;
+  int (*free)(void*) = nullptr;
+  Display* display = nullptr;
+  XWindow root = 0;
+
+  // The process's connection, opened on first use; not available off the xcb platform.
+  static X11Library& shared();
+  bool available() const { return display != nullptr; }
+
+  // A property's raw bytes (32-bit items come as longs, as libX11 returns them).
+  QByteArray property(XWindow window, const char* name, Atom type, bool* ok = nullptr) const;
+  // A property of 32-bit items.
+  QList<unsigned long> longs(XWindow window, const char* name, Atom type) const;
+
+  X11Library(const X11Library&) = delete;
+  X11Library& operator=(const X11Library&) = delete;
+
+ private:
+  X11Library();
+  ~X11Library();
+};
+
+}  // namespace kit

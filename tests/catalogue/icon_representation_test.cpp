@@ -1,0 +1,68 @@
+// Reading one representation of an icon file with several.
+
+#include "catalogue/app_icon.h"
+#include "catalogue_fixture.h"
+
+#include <QBuffer>
+#include <QtEndian>
+
+namespace {
+
+QByteArray png(int size, QColor colour) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// An ICNS file of PNG representations, in the order given.
+QByteArray icns(const QList<std::pair<QByteArray, QByteArray>>& entries) {
+  QByteArray body;
+  for (const auto& [type, data] : entries) {
+    body += type;
+    quint32 length = qToBigEndian<quint32>(static_cast<quint32>(8 + data.size()));
+    body += QByteArray(reinterpret_cast<const char*>(&length), 4);
+    body += data;
+  }
+  quint32 total = qToBigEndian<quint32>(static_cast<quint32>(8 + body.size()));
+  return QByteArray("icns") + QByteArray(reinterpret_cast<const char*>(&total), 4) + body;
+}
+
+class IconRepresentationTest : public CatalogueFixture {
+ protected:
+  QString bundleWithIcon(const QString& name, const QByteArray& file) {
+    const QString bundle = writeBundle(backend.root() + "/Apps", name);
+    kit::writePropertyListFile(bundle + "/Contents/Info.plist", QVariantMap{{"CFBundleName", name}, {"CFBundleIconFile", "AppIcon"}});
+    QDir().mkpath(bundle + "/Contents/Resources");
+    QFile f(bundle + "/Contents/Resources/AppIcon.icns");
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    return bundle;
+  }
+};
+
+TEST_F(IconRepresentationTest, TheSmallestImageAtLeastTheCachedSizeIsTaken) {
+  struct Case {
+    const char* name;
+    QList<std::pair<QByteArray, QByteArray>> entries;
+    int width;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {"256 among 128, 512 and 1024",
+       {{"ic07", png(128, Qt::red)}, {"ic10", png(1024, Qt::yellow)}, {"ic08", png(256, Qt::green)}, {"ic09", png(512, Qt::blue)}},
+       256, Qt::green},
+      {"512 scaled when nothing is 256", {{"ic07", png(128, Qt::red)}, {"ic09", png(512, Qt::blue)}}, 256, Qt::blue},
+      {"the largest when all are small", {{"ic12", png(64, Qt::red)}, {"ic07", png(128, Qt::cyan)}}, 128, Qt::cyan},
+  };
+  for (const Case& c : cases) {
+    const QImage icon = applicationIconAt(bundleWithIcon(QString::fromLatin1(c.name).left(3), icns(c.entries)));
+    EXPECT_EQ(icon.width(), c.width) << c.name;
+    EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.width() / 2), c.colour) << c.name;
+  }
+}
+
+}  // namespace
