@@ -3,6 +3,7 @@
 
 #include "app/app_delegate.h"
 #include "app/launch_presentation_gate.h"
+#include "app/shell_commands.h"
 #include "app/shell_wiring.h"
 #include "app/subsystem_wiring.h"
 #include "app/window_control.h"
@@ -41,6 +42,8 @@ int main(int argc, char* argv[]) {
                             LaunchPresentationGate::shared(), &AppManager::shared(),
                             [](const QString& line) { LogManager::shared().log(line); }, &distributed});
       kit::application().setDelegate(&delegate);
+      // Menus, settings and onboarding windows, updates and relaunch, over the delegate's seams.
+      ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
       delegate.applicationWillFinishLaunching();
       delegate.applicationDidFinishLaunching();
       // The launcher's first window, as the window group shows it at launch.

@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include "app/app_icon_store.h"
 #include "app/launch_presentation_gate.h"
 #include "app/main_window_lookup.h"
 #include "app/main_window_root_view.h"
@@ -473,6 +474,7 @@ void AppDelegate::createMainWindow() {
   window->setBackgroundColor(Qt::transparent);
 
   auto root = std::make_shared<MainWindowRootView>(compact, deps_.settings, deps_.fade, deps_.gate, deps_.control);
+  if (shellServices().makeMainGridView) root->setGridView(shellServices().makeMainGridView());
   window->setContentView(root);
   window->makeKeyAndOrderFront();
   kit::application().activate(true);
@@ -493,6 +495,7 @@ void AppDelegate::createMainWindow() {
     });
   }
   callSeam(shellServices().pruneMenus);
+  AppIconStore::shared().applyChosenIcon(kit::standardUserDefaults(), kit::backend().mainBundle());
   callSeam(shellServices().syncDockTileHelperIcon);
   if (deps_.fade.shouldFadeOut()) deps_.fade.setShouldFadeOut(false);
   refreshCatalogue();

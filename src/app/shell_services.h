@@ -10,9 +10,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kit {
+class View;
 class Window;
 }
 
@@ -76,6 +78,9 @@ struct ShellServices {
   std::function<bool()> isGestureSessionOrLandingActive;
   std::function<bool()> isGestureSessionWithoutLanding;
   std::function<bool()> isDeferringFullscreenPresentationHandoff;
+
+  // --- The main grid view a new main window shows (none: the window's grid place stays empty)
+  std::function<std::shared_ptr<kit::View>()> makeMainGridView;
 
   // --- Other services the window paths call --------------------------------------------------------
   std::function<void()> beginVisiblePacing;            // PageTransitionFramePacer.beginVisiblePacing

@@ -1,14 +1,23 @@
 #include "app/subsystem_wiring.h"
 
 #include "app/folder_tile_icon.h"
+#include "app/launched_app_activation.h"
+#include "app/shell_commands.h"
 #include "app/shell_services.h"
+#include "app/window_control.h"
 #include "backup/layout_backup_manager.h"
+#include "backup/layout_recovery_window.h"
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
 #include "folders/folder_geometry.h"
 #include "diagnostics/log_manager.h"
+#include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
+#include "grid/launch_icon_flight.h"
+#include "grid/main_grid_tile_menu_bridge.h"
+#include "grid/paged_grid_view.h"
+#include "grid/quick_look_panel.h"
 #include "kit/appearance.h"
 #include "kit/backend.h"
 #include "layout/grid_undo_history.h"
@@ -68,9 +77,36 @@ void installSubsystemWiring() {
   launch.retryQuickQuitLaunches = [] { return SettingsManager::shared().retryQuickQuitLaunches(); };
   launch.usesRealLiquidGlass = [] { return SettingsManager::shared().usesRealLiquidGlass(); };
   launch.beginExternalAppLaunch = [] { SettingsManager::shared().beginExternalAppLaunch(); };
+  // The launched program comes forward by what its launch reported: its process and bundle.
+  launch.registerLaunchedApp = [](const std::optional<kit::WorkspaceApplication>& app, const QString& name) {
+    std::optional<LaunchedApplication> launched;
+    if (app) {
+      launched = LaunchedApplication{app->processIdentifier, app->bundleURL ? app->bundleURL->toLocalFile() : QString(),
+                                     name, true};
+    }
+    WindowControl::shared().registerLaunchedApp(launched, name);
+  };
+  installLaunchedAppActivation();
+
+  // The main grid's tiles: the shell's launch hold and closing, their menus, the launch flight
+  // and the windows of the file actions.
+  MainGridTileSeams& tiles = mainGridTileSeams();
+  tiles.extendLaunchAnimationHold = [](double seconds) { WindowControl::shared().extendLaunchAnimationHold(seconds); };
+  tiles.closeAfterAppLaunch = [] { WindowControl::shared().closeAfterAppLaunch(); };
+  tiles.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
+  tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
+  installMainGridTileMenus();
+  installAppFileActionWindows();
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   ShellServices& shell = shellServices();
+  shell.makeMainGridView = [] {
+    return std::make_shared<PagedGridView>(SettingsManager::shared(), AppManager::shared());
+  };
   shell.performAutomaticBackupIfNeeded = [] { LayoutBackupManager::shared().performAutomaticBackupIfNeeded(); };
   shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
+  shell.isLaunchFlightPlaying = [] { return AppLaunchIconFlight::isFlying(); };
+  shell.tearDownLaunchFlight = [] { AppLaunchIconFlight::tearDown(); };
+  // The File menu's "Import Layout…" opens one more recovery window each time.
+  ShellCommands::hooks().showRecoveryWindow = [] { showLayoutRecoveryWindow(); };
 }

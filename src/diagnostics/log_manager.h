@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -73,6 +74,17 @@ class LogManager {
   QString runLogCommand(const QStringList& arguments) const;
   QString consoleLogs() const;
   QString systemLogs() const;
+
+  // --- Sending technical data -------------------------------------------------------------------
+  // Where the technical data goes.
+  static inline const QString supportAddress = QStringLiteral("support@marvek.com");
+  // Hands the report to the e-mail composer, or shows it in the file manager and opens a
+  // pre-filled message; `completion` runs once on the main queue on every path.
+  void composeEmail(const QString& reportPath, std::function<void()> completion);
+  QString technicalDataEmailSubject() const;
+  QString technicalDataEmailBody() const;
+  static QUrl technicalDataMailtoURL(const QString& recipient, const QString& subject, const QString& body,
+                                     const QString& reportPath);
 
   // Where the report reads the catalogue and the backups; the later subsystems plug in here.
   void setCatalogueSource(const CatalogueReportSource* source) { catalogueSource_ = source; }

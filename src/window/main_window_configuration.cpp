@@ -104,6 +104,34 @@ bool MainWindowDelegate::windowShouldClose(kit::Window& window) {
   return false;
 }
 
+MainWindowDelegate::~MainWindowDelegate() {
+  if (styleObserver_ && kit::hasBackend()) kit::notificationCenter().removeObserver(*styleObserver_);
+}
+
+void MainWindowDelegate::observeLauncherStyle(kit::Window& window) {
+  if (styleObserver_) return;
+  std::weak_ptr<kit::Window> weakWindow = window.weak_from_this();
+  styleObserver_ = kit::notificationCenter().addObserver(QString(macOSLauncherStyleChangedNotification),
+                                                         [this, weakWindow](const kit::Notification&) {
+                                                           if (auto w = weakWindow.lock()) handleLauncherStyleChange(*w);
+                                                         });
+}
+
+void MainWindowDelegate::handleLauncherStyleChange(kit::Window& window) {
+  if (!settings_.compactMode()) return;
+  const CompactAdjustmentState& state = compactAdjustmentState();
+  const QRectF frame = window.frame();
+  applyCompactWindowStyle(window, settings_);
+  // A window above its smallest height, or one whose height is being adjusted, only changes style.
+  if (frame.height() > window.minSize().height() + 1 || &window == state.compactAdjustmentWindow ||
+      &window == state.collapsedCompactWindow) {
+    return;
+  }
+  if (&window != state.expandedCompactWindow && usesLauncherStyle(settings_) && frame.height() > 121) {
+    window.setFrame(QRectF(frame.x(), frame.y(), frame.width(), 120), true);
+  }
+}
+
 void MainWindowDelegate::windowWillClose(kit::Window&) {
   qInfo().noquote() << QStringLiteral("MainWindowDelegate - Window will close");
   qInfo().noquote() << QStringLiteral("MainWindowDelegate - Window closed, but keeping app running for hot corners");
@@ -252,6 +280,7 @@ void configureCompactWindow(kit::Window& window, SettingsManager& settings, Main
   window.setOpaque(false);
   window.setMinSize(QSizeF(kCompactMinimumWidth, kCompactMinimumHeight));
   if (keepTransparentUntilShown) window.setAlphaValue(0);
+  delegate.observeLauncherStyle(window);
   window.setDelegate(&delegate);
   window.setAcceptsMouseMovedEvents(true);
   logConfiguration("CompactWindowAccessor", window);

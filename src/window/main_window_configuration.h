@@ -45,6 +45,7 @@ class MainWindowDelegate : public kit::WindowDelegate {
     std::function<void()> closeSettingsWindow;               // closes a closable settings window
   };
   MainWindowDelegate(SettingsManager& settings, Actions actions);
+  ~MainWindowDelegate() override;
 
   bool windowShouldClose(kit::Window& window) override;
   void windowWillClose(kit::Window& window) override;
@@ -58,6 +59,11 @@ class MainWindowDelegate : public kit::WindowDelegate {
   void enforceFullScreenFrame(kit::Window& window);
   int consecutiveFrameCorrectionFailures() const { return failures_; }
 
+  // Follows the launcher-style setting for `window` from now on (once per delegate): the style is
+  // applied again, and a window at its smallest height shrinks to the launcher's row.
+  void observeLauncherStyle(kit::Window& window);
+  void handleLauncherStyleChange(kit::Window& window);
+
  private:
   void compactFrameChanged(kit::Window& window, const char* what);
   void updateTopContentInset(kit::Window& window);
@@ -67,6 +73,7 @@ class MainWindowDelegate : public kit::WindowDelegate {
   bool isEnforcingFullScreenFrame_ = false;
   int failures_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::optional<quint64> styleObserver_;
 };
 
 // Configures `window` for the full-screen presentation and installs `delegate` on it.

@@ -1,0 +1,142 @@
+#include "app/app_relaunch.h"
+
+#include "app/shell_services.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/clock.h"
+#include "kit/command_runner.h"
+#include "kit/notification_center.h"
+#include "kit/user_defaults.h"
+#include "settings/settings_seams.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::optional<double> graceUntil;
+
+void logLine(const QString& line) {
+  if (AppRelaunch::hooks().log) AppRelaunch::hooks().log(line);
+  else std::fprintf(stderr, "%s\n", qPrintable(line));
+}
+
+AppRelaunch::Hooks defaultHooks() {
+  AppRelaunch::Hooks h;
+  h.startDetached = [](const QString& program, const QStringList& arguments, QString* error) {
+    const bool started = kit::backend().commandRunner().startDetached(program, arguments);
+    if (!started && error) *error = QStringLiteral("could not start %1").arg(program);
+    return started;
+  };
+  // The program's own executable needs no workspace: starting it is the whole of opening it.
+  h.openNewInstanceDirectly = [](const QString& programPath) {
+    if (!kit::backend().commandRunner().startDetached(programPath, {})) {
+      logLine(QStringLiteral("AppRelaunch - direct open failed: could not start ") + programPath);
+    }
+  };
+  h.shutdownLaunchpadDock = [] { callSeam(shellServices().shutdownLaunchpadDock); };
+  h.runShutdownSteps = [] {
+    kit::Application& app = kit::application();
+    if (app.delegate()) app.delegate()->applicationWillTerminate();
+    kit::notificationCenter().post(kit::AppNotification::willTerminate);
+    kit::standardUserDefaults().synchronize();
+  };
+  h.exitProcess = [](int status) {
+    std::fflush(nullptr);
+    // Everything that must outlast the process was written by the shutdown steps; the objects
+    // still on the stack are not unwound.
+    std::_Exit(status);
+  };
+  return h;
+}
+
+}  // namespace
+
+AppRelaunch::Hooks& AppRelaunch::hooks() {
+  static Hooks h = defaultHooks();
+  return h;
+}
+
+QString AppRelaunch::originalProgramPath() {
+  const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+  const QFileInfo info(path);
+  return info.isSymLink() ? info.canonicalFilePath() : path;
+}
+
+QString AppRelaunch::restartScript() {
+  // $1: the old process, $2: the program. Both are only ever used quoted.
+  return QStringLiteral(
+      "log() { /usr/bin/logger -t TilefoldRelaunch \"TilefoldRelaunch: $1\" 2>/dev/null; }\n"
+      "i=0\n"
+      "while kill -0 \"$1\" 2>/dev/null; do\n"
+      "  i=$((i + 1))\n"
+      "  if [ \"$i\" -ge 200 ]; then\n"
+      "    log \"pid $1 still alive after 10 s, killing it\"\n"
+      "    kill -9 \"$1\" 2>/dev/null\n"
+      "    /bin/sleep 0.5\n"
+      "    break\n"
+      "  fi\n"
+      "  /bin/sleep 0.05\n"
+      "done\n"
+      "/bin/sleep 0.25\n"
+      "for attempt in 1 2 3; do\n"
+      "  \"$2\" </dev/null >/dev/null 2>&1 &\n"
+      "  child=$!\n"
+      "  /bin/sleep 0.2\n"
+      "  if kill -0 \"$child\" 2>/dev/null || wait \"$child\"; then\n"
+      "    log \"launched $2 (attempt $attempt)\"\n"
+      "    exit 0\n"
+      "  fi\n"
+      "  log \"open failed for $2 (attempt $attempt)\"\n"
+      "  /bin/sleep 0.5\n"
+      "done\n"
+      "exit 1\n");
+}
+
+QStringList AppRelaunch::restartScriptArguments(qint64 processId, const QString& programPath) {
+  return {QStringLiteral("-c"), restartScript(), QStringLiteral("TilefoldRelaunch"), QString::number(processId),
+          programPath};
+}
+
+void AppRelaunch::relaunch() {
+  Hooks& h = hooks();
+  const qint64 pid = QCoreApplication::applicationPid();
+  const QString program = originalProgramPath();
+  if (h.shutdownLaunchpadDock) h.shutdownLaunchpadDock();
+
+  kit::UserDefaults& defaults = kit::standardUserDefaults();
+  defaults.set(initiatedAtKey, static_cast<double>(kit::clock().now().toMSecsSinceEpoch()) / 1000.0);
+  defaults.synchronize();
+
+  QString error;
+  const bool started = h.startDetached && h.startDetached(QStringLiteral("/bin/sh"), restartScriptArguments(pid, program), &error);
+  if (!started) {
+    logLine(QStringLiteral("AppRelaunch - helper failed to start (%1); opening a new instance directly").arg(error));
+    if (h.openNewInstanceDirectly) h.openNewInstanceDirectly(program);
+  }
+  // The restart leaves through the same door as a quit: what the program changed is restored
+  // and what it keeps is saved before the process ends.
+  if (h.runShutdownSteps) h.runShutdownSteps();
+  if (h.exitProcess) h.exitProcess(0);
+}
+
+void AppRelaunch::applyRelaunchGrace(kit::UserDefaults& defaults) {
+  const double initiatedAt = defaults.doubleValue(initiatedAtKey);
+  if (!(initiatedAt > 0)) return;
+  defaults.remove(initiatedAtKey);
+  const double now = static_cast<double>(kit::clock().now().toMSecsSinceEpoch()) / 1000.0;
+  if (now - initiatedAt >= graceWindow) return;
+  graceUntil = kit::clock().mediaTime() + graceLength;
+}
+
+void AppRelaunch::applyRelaunchGrace() { applyRelaunchGrace(kit::standardUserDefaults()); }
+
+std::optional<double> AppRelaunch::activationGraceUntil() { return graceUntil; }
+
+void AppRelaunch::resetForTesting() {
+  graceUntil.reset();
+  hooks() = defaultHooks();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Relaunching the program, which a change of window mode needs: a small shell script waits for
+// this process to end and starts the program's executable again, while this process runs the
+// normal shutdown steps and exits. The next start finds the time of the relaunch in the user
+// defaults and, when it is recent, ignores other programs becoming active for a moment, so the
+// launcher is not hidden by the focus shuffle of its own restart. Main thread only.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace kit {
+class UserDefaults;
+}
+
+class AppRelaunch {
+ public:
+  // The user default holding the moment (seconds since 1970) a relaunch was started.
+  static inline const QString initiatedAtKey = QStringLiteral("TilefoldRelaunchInitiatedAt");
+  static constexpr double graceWindow = 15.0;   // a relaunch younger than this earns a grace
+  static constexpr double graceLength = 3.0;    // seconds of ignored activations
+
+  // What a relaunch does to the machine; tests record these instead.
+  struct Hooks {
+    // Starts `program` with `arguments` on its own; false when it could not start. `error`
+    // receives the reason.
+    std::function<bool(const QString& program, const QStringList& arguments, QString* error)> startDetached;
+    // The fallback when the restart script cannot start: starts the program itself, waiting at
+    // most 3 s for an answer.
+    std::function<void(const QString& programPath)> openNewInstanceDirectly;
+    // Restores what the program changed on the desktop (the Dock's auto-hide value).
+    std::function<void()> shutdownLaunchpadDock;
+    // The shutdown steps of a normal termination (the delegate's clean-up, the termination
+    // observers such as the launch statistics' save, the user defaults written out).
+    std::function<void()> runShutdownSteps;
+    // Ends the process with the status; never returns in the program.
+    std::function<void(int status)> exitProcess;
+    std::function<void(const QString&)> log;
+  };
+
+  // The process-wide hooks; the defaults act on the real machine.
+  static Hooks& hooks();
+
+  // Hands the restart to the script and ends the process (through `exitProcess`).
+  static void relaunch();
+  // The program the restart starts again: this executable, the original of a symbolic link's
+  // target being the file itself.
+  static QString originalProgramPath();
+  // The restart script, run as `/bin/sh -c <script> TilefoldRelaunch <pid> <program>`; the
+  // process id and the program path arrive as positional arguments, never inside the text.
+  static QString restartScript();
+  static QStringList restartScriptArguments(qint64 processId, const QString& programPath);
+
+  // At launch: removes a positive timestamp and grants the grace when it is under 15 s old.
+  static void applyRelaunchGrace(kit::UserDefaults& defaults);
+  static void applyRelaunchGrace();
+  // Until this media time other programs' activations are ignored; none before any grace.
+  static std::optional<double> activationGraceUntil();
+  static void resetForTesting();
+};

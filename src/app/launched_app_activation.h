@@ -1,0 +1,27 @@
+#pragma once
+// Bringing the application the launcher started to the front, identified by what its launch
+// reported: its process and the processes running from its bundle, never its name (another
+// program may carry the same name). Main thread.
+
+#include "app/shell_services.h"
+#include "kit/window_activation.h"
+#include "kit/workspace.h"
+
+#include <QList>
+#include <functional>
+#include <vector>
+
+struct LaunchedAppActivation {
+  // The desktop's request for a window of these processes.
+  std::function<kit::WindowActivationResult(const QList<qint64>&)> requestActivation;
+  std::function<std::vector<kit::WorkspaceApplication>()> runningApplications;
+  std::function<void(const QString&)> log;
+
+  // The processes that belong to the launch: its own, then those running from its bundle.
+  QList<qint64> processesOf(const LaunchedApplication& app) const;
+  // True when the desktop was asked to bring a window of the launch forward.
+  bool activate(const LaunchedApplication& app) const;
+};
+
+// Fills the shell's activation service with the desktop's request and the workspace's processes.
+void installLaunchedAppActivation();

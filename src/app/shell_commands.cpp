@@ -1,0 +1,137 @@
+#include "app/shell_commands.h"
+
+#include "app/app_delegate.h"
+#include "app/app_relaunch.h"
+#include "app/menu_pruning.h"
+#include "app/onboarding_presentation.h"
+#include "app/settings_window_host.h"
+#include "app/shell_services.h"
+#include "app/software_updates.h"
+#include "app/technical_data_sending.h"
+#include "backup/launchpad_importer.h"
+#include "backup/layout_backup_manager.h"
+#include "backup/layout_menu_flows.h"
+#include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/dispatch_queue.h"
+#include "kit/notification_center.h"
+#include "layout/grid_undo_history.h"
+#include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
+
+namespace {
+
+void logLine(const QString& line) { LogManager::shared().log(line); }
+
+}  // namespace
+
+ShellCommands::Hooks& ShellCommands::hooks() {
+  static Hooks h;
+  return h;
+}
+
+ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
+    : settings_(settings),
+      pruning_(std::make_unique<MenuPruning>()),
+      delegateSettings_(std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::delegate, settings, logLine)),
+      sceneSettings_(std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::scene, settings, logLine)) {
+  AppRelaunch::hooks().log = logLine;
+
+  OnboardingPresentation::Hooks onboardingHooks;
+  onboardingHooks.configureAutomaticUpdates = [&settings] {
+    configureAutomaticUpdates(settings, SoftwareUpdateController::shared(), kit::standardUserDefaults());
+  };
+  onboardingHooks.relaunch = [] { AppRelaunch::relaunch(); };
+  onboardingHooks.hasVisibleWindow = [] { return AppDelegate::shared() && AppDelegate::shared()->hasVisibleWindow(); };
+  onboardingHooks.log = logLine;
+  onboarding_ = std::make_unique<OnboardingPresentation>(settings, std::move(onboardingHooks));
+
+  technicalData_ = std::make_unique<TechnicalDataSending>(
+      TechnicalDataSending::Dependencies{LogManager::shared(), delegateSettings_.get(), sceneSettings_.get()});
+  layoutFlows_ = std::make_unique<LayoutMenuFlows>(LayoutBackupManager::shared(), LaunchpadImportTarget::shared());
+
+  MainMenu::Commands commands;
+  commands.showAbout = [] {
+    if (hooks().showAboutWindow) hooks().showAboutWindow();
+  };
+  commands.checkForUpdates = [&settings] { checkForUpdates(settings, SoftwareUpdateController::shared()); };
+  commands.openSettingsWindow = [this] {
+    if (AppDelegate::shared()) delegateSettings_->openSettingsWindow();
+  };
+  commands.openNewWindow = [] {
+    if (AppDelegate::shared()) AppDelegate::shared()->openNewWindow();
+  };
+  commands.quit = [] { kit::application().terminate(); };
+  commands.showRecoveryWindow = [] {
+    if (hooks().showRecoveryWindow) hooks().showRecoveryWindow();
+  };
+  LayoutMenuFlows* flows = layoutFlows_.get();
+  commands.exportLayout = [flows](const QString& path) { flows->exportLayout(path); };
+  commands.importLaunchpadFromFolderInBackground = [flows](const QString& folder) {
+    flows->importLaunchpadFromFolderInBackground(folder);
+  };
+  commands.runAutomaticLaunchpadImport = [flows] { flows->runAutomaticLaunchpadImport(); };
+  commands.sendTechnicalData = [this] { technicalData_->sendTechnicalData(); };
+  commands.presentOnboardingFromStart = [this] {
+    if (AppDelegate::shared()) onboarding_->presentInitialOnboarding(true);
+  };
+  commands.relaunch = [] { AppRelaunch::relaunch(); };
+  commands.refreshNotificationBadges = [] { callSeam(shellServices().updateBadgePolling); };
+  commands.stopNotificationBadges = [] { callSeam(shellServices().updateBadgePolling); };
+  commands.applyAppVisibility = [] { callSeam(settingsSeams().applyAppVisibility); };
+  menu_ = std::make_unique<MainMenu>(settings, catalogue, UpdatePermissionManager::shared(), &GridUndoHistory::shared(),
+                                     std::move(commands));
+  menu_->install();
+  sceneSettings_->observeSceneRequests();
+  observeOnboardingImportRequests();
+  installSeams();
+}
+
+// The onboarding's import buttons reach the scene as notifications.
+void ShellCommands::observeOnboardingImportRequests() {
+  auto& center = kit::notificationCenter();
+  LayoutMenuFlows* flows = layoutFlows_.get();
+  std::weak_ptr<bool> alive = alive_;
+  observers_.push_back(center.addObserver(QStringLiteral("OnboardingAutomaticAppleLaunchpadImportRequested"),
+                                          [flows, alive](const kit::Notification&) {
+                                            if (alive.expired()) return;
+                                            kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
+                                                .async([flows] { flows->runAutomaticLaunchpadImport(); });
+                                          }));
+  observers_.push_back(center.addObserver(QStringLiteral("OnboardingManualAppleLaunchpadImportRequested"),
+                                          [this, alive](const kit::Notification&) {
+                                            if (!alive.expired()) menu_->chooseLaunchpadDatabaseFolder();
+                                          }));
+}
+
+ShellCommands::~ShellCommands() {
+  if (kit::hasBackend()) {
+    for (quint64 token : observers_) kit::notificationCenter().removeObserver(token);
+  }
+  // The seams lead into this object: none may outlive it.
+  ShellServices& services = shellServices();
+  services.installMenuPruneObservers = nullptr;
+  services.pruneMenus = nullptr;
+  services.raiseUpdateFrameworkWindow = nullptr;
+  services.handleWindowReadyToShow = nullptr;
+  services.checkInitialOnboarding = nullptr;
+  services.openSettingsWindow = nullptr;
+  services.closeSettingsWindow = nullptr;
+  if (kit::hasBackend() && kit::application().mainMenu() == menu_->menu().get()) kit::application().setMainMenu(nullptr);
+}
+
+void ShellCommands::installSeams() {
+  ShellServices& services = shellServices();
+  services.applyRelaunchGrace = [] { AppRelaunch::applyRelaunchGrace(); };
+  services.relaunchGraceEndsAtMediaTime = [] { return AppRelaunch::activationGraceUntil(); };
+  services.installMenuPruneObservers = [this] { pruning_->installMenuPruneObservers(); };
+  services.pruneMenus = [this] { pruning_->pruneMenus(); };
+  services.raiseUpdateFrameworkWindow = [this](kit::Window* window) { raiseUpdateFrameworkWindow(settings_, window); };
+  services.handleWindowReadyToShow = [this] { onboarding_->handleWindowReadyToShow(); };
+  services.checkInitialOnboarding = [this] { onboarding_->checkInitialOnboarding(); };
+  services.openSettingsWindow = [this] { delegateSettings_->openSettingsWindow(); };
+  services.closeSettingsWindow = [this] { delegateSettings_->closeSettingsWindowIfClosable(); };
+  settingsSeams().requestUpdatePermission = [] { UpdatePermissionManager::shared().requestIfNeeded(); };
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The shell's commands and secondary windows, wired to the application delegate's seams: the
+// main menu and its pruning, the settings window of both owners with the folder sheets, the
+// onboarding presentation, updates and the App Management permission, self-relaunch and its
+// grace, and sending technical data. The composition root makes one before launch finishes and
+// keeps it for the run. Main thread only.
+
+#include "app/main_menu.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppManager;
+class LayoutMenuFlows;
+class MenuPruning;
+class OnboardingPresentation;
+class SettingsManager;
+class SettingsWindowHost;
+class TechnicalDataSending;
+class UpdatePermissionManager;
+
+class ShellCommands {
+ public:
+  // Services of windows built elsewhere; empty ones do nothing.
+  struct Hooks {
+    std::function<void()> showAboutWindow;     // the About window
+    std::function<void()> showRecoveryWindow;  // the layout recovery window with its import
+  };
+  static Hooks& hooks();
+
+  ShellCommands(SettingsManager& settings, AppManager* catalogue);
+  ~ShellCommands();
+  ShellCommands(const ShellCommands&) = delete;
+  ShellCommands& operator=(const ShellCommands&) = delete;
+
+  MainMenu& mainMenu() { return *menu_; }
+  MenuPruning& pruning() { return *pruning_; }
+  SettingsWindowHost& delegateSettings() { return *delegateSettings_; }
+  SettingsWindowHost& sceneSettings() { return *sceneSettings_; }
+  OnboardingPresentation& onboarding() { return *onboarding_; }
+  TechnicalDataSending& technicalData() { return *technicalData_; }
+
+ private:
+  void installSeams();
+  void observeOnboardingImportRequests();
+
+  SettingsManager& settings_;
+  std::unique_ptr<MenuPruning> pruning_;
+  std::unique_ptr<SettingsWindowHost> delegateSettings_;
+  std::unique_ptr<SettingsWindowHost> sceneSettings_;
+  std::unique_ptr<OnboardingPresentation> onboarding_;
+  std::unique_ptr<TechnicalDataSending> technicalData_;
+  std::unique_ptr<LayoutMenuFlows> layoutFlows_;
+  std::unique_ptr<MainMenu> menu_;
+  std::vector<quint64> observers_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,175 @@
+// Self-relaunch: the grace at the next start, the order of a relaunch (the shutdown steps run
+// before the process ends), and the restart script receiving the program's path intact.
+
+#include "app/app_relaunch.h"
+#include "app/shell_services.h"
+#include "app/window_control.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/notification_center.h"
+#include "kit/test_backend.h"
+#include "kit/user_defaults.h"
+#include "kit/window.h"
+#include "settings/settings_manager.h"
+#include "settings/window_fade_state.h"
+#include "window/main_window_configuration.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RelaunchTest : public ::testing::Test {
+ protected:
+  RelaunchTest() {
+    AppRelaunch::resetForTesting();
+    shellServices() = ShellServices{};
+  }
+  ~RelaunchTest() override {
+    AppRelaunch::resetForTesting();
+    shellServices() = ShellServices{};
+  }
+  double nowSeconds() { return static_cast<double>(kit::clock().now().toMSecsSinceEpoch()) / 1000.0; }
+  kit::UserDefaults& defaults() { return backend.standardUserDefaults(); }
+
+  kit::TestBackend backend;
+};
+
+TEST_F(RelaunchTest, ARecentRelaunchIgnoresActivationsForThreeSeconds) {
+  backend.simulatedScreens().setScreens(
+      {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
+  SettingsManager settings(backend.standardUserDefaults());
+  settings.setCloseOnFocusLost(true);
+  WindowFadeState fade;
+  WindowControl control(settings, fade, {});
+  shellServices().relaunchGraceEndsAtMediaTime = [] { return AppRelaunch::activationGraceUntil(); };
+  auto main = kit::Window::create(QRectF(0, 0, 1440, 900), kit::WindowStyle::fullSizeContentView);
+  main->setIdentifier(kMainWindowIdentifier);
+  main->setTitle(QStringLiteral("Tilefold"));
+  main->setReleasedWhenClosed(false);
+  main->makeKeyAndOrderFront();
+  const kit::RunningApplication other{QStringLiteral("Other"), QStringLiteral("org.example.other"), 5151};
+
+  defaults().set(AppRelaunch::initiatedAtKey, nowSeconds() - 14);
+  AppRelaunch::applyRelaunchGrace(defaults());
+  EXPECT_FALSE(defaults().contains(AppRelaunch::initiatedAtKey));
+  ASSERT_TRUE(AppRelaunch::activationGraceUntil().has_value());
+
+  // A hide starts by asking the window to fade out.
+  backend.virtualClock().advance(2.9);
+  control.hideOnOtherAppActivation(other);
+  EXPECT_FALSE(fade.shouldFadeOut());
+  EXPECT_TRUE(main->isVisible());
+
+  backend.virtualClock().advance(0.2);  // 3.1 s after the start: no grace any more
+  control.hideOnOtherAppActivation(other);
+  EXPECT_TRUE(fade.shouldFadeOut());
+}
+
+TEST_F(RelaunchTest, AnOldOrInvalidTimestampGrantsNothing) {
+  defaults().set(AppRelaunch::initiatedAtKey, nowSeconds() - 16);
+  AppRelaunch::applyRelaunchGrace(defaults());
+  EXPECT_FALSE(defaults().contains(AppRelaunch::initiatedAtKey));
+  EXPECT_FALSE(AppRelaunch::activationGraceUntil().has_value());
+
+  for (double stored : {0.0, -5.0}) {
+    defaults().set(AppRelaunch::initiatedAtKey, stored);
+    AppRelaunch::applyRelaunchGrace(defaults());
+    EXPECT_TRUE(defaults().contains(AppRelaunch::initiatedAtKey)) << stored;
+    EXPECT_FALSE(AppRelaunch::activationGraceUntil().has_value());
+  }
+}
+
+TEST_F(RelaunchTest, RelaunchStartsTheScriptRunsTheShutdownStepsThenExits) {
+  QStringList steps;
+  struct RecordingDelegate : kit::ApplicationDelegate {
+    QStringList* steps;
+    void applicationWillTerminate() override { *steps << QStringLiteral("delegate clean-up"); }
+  } delegate;
+  delegate.steps = &steps;
+  kit::application().setDelegate(&delegate);
+  kit::notificationCenter().addObserver(kit::AppNotification::willTerminate,
+                                        [&](const kit::Notification&) { steps << QStringLiteral("launch statistics saved"); });
+  QStringList arguments;
+  auto& hooks = AppRelaunch::hooks();
+  hooks.shutdownLaunchpadDock = [&] { steps << QStringLiteral("Dock restored"); };
+  hooks.startDetached = [&](const QString& program, const QStringList& args, QString*) {
+    steps << QStringLiteral("script ") + program;
+    arguments = args;
+    // The timestamp is written before the script may start the next instance.
+    EXPECT_GT(defaults().doubleValue(AppRelaunch::initiatedAtKey), 0);
+    return true;
+  };
+  hooks.openNewInstanceDirectly = [&](const QString&) { steps << QStringLiteral("direct open"); };
+  hooks.exitProcess = [&](int status) { steps << QStringLiteral("exit %1").arg(status); };
+
+  AppRelaunch::relaunch();
+  EXPECT_EQ(steps, QStringList({"Dock restored", "script /bin/sh", "delegate clean-up", "launch statistics saved", "exit 0"}));
+  ASSERT_EQ(arguments.size(), 5);
+  EXPECT_EQ(arguments.mid(0, 1), QStringList({"-c"}));
+  EXPECT_EQ(arguments.at(2), QStringLiteral("TilefoldRelaunch"));
+  // Nothing of the process id or the path is spliced into the script's text.
+  EXPECT_FALSE(arguments.at(1).contains(arguments.at(3)));
+  EXPECT_EQ(arguments.at(4), AppRelaunch::originalProgramPath());
+
+  // A script that cannot start: the program is started directly, and the process still exits.
+  steps.clear();
+  hooks.startDetached = [](const QString&, const QStringList&, QString* error) {
+    *error = QStringLiteral("no shell");
+    return false;
+  };
+  AppRelaunch::relaunch();
+  EXPECT_EQ(steps, QStringList({"Dock restored", "direct open", "delegate clean-up", "launch statistics saved", "exit 0"}));
+  kit::application().setDelegate(nullptr);
+}
+
+TEST_F(RelaunchTest, TheScriptStartsTheProgramWithItsPathIntact) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  // Spaces, quotes and shell syntax in the path must reach the program untouched.
+  const QString folder = root.path() + QStringLiteral("/it's a \"test\" $(touch pwned) dir");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString program = folder + QStringLiteral("/Tile fold");
+  const QString marker = root.path() + QStringLiteral("/started");
+  {
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$0\" > '%1'\n").arg(marker).toUtf8());
+  }
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  // An old process that has already ended: the script goes straight on.
+  QProcess finished;
+  finished.start(QStringLiteral("/bin/true"));
+  ASSERT_TRUE(finished.waitForFinished(5000));
+  const qint64 oldPid = finished.processId() > 0 ? finished.processId() : 999999;
+
+  QProcess script;
+  script.setWorkingDirectory(root.path());
+  script.start(QStringLiteral("/bin/sh"), AppRelaunch::restartScriptArguments(oldPid, program));
+  ASSERT_TRUE(script.waitForFinished(10000));
+  EXPECT_EQ(script.exitCode(), 0);
+
+  // The started program writes the marker on its own schedule.
+  QDeadlineTimer deadline(5000);
+  while (!QFile::exists(marker) && !deadline.hasExpired()) QThread::msleep(20);
+  QFile written(marker);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(written.readAll()), program);
+  EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/pwned")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/pwned")));
+}
+
+TEST_F(RelaunchTest, TheScriptGivesUpWhenTheProgramCannotStart) {
+  QProcess script;
+  script.start(QStringLiteral("/bin/sh"),
+               AppRelaunch::restartScriptArguments(999999, QStringLiteral("/nonexistent/Tile fold")));
+  ASSERT_TRUE(script.waitForFinished(15000));
+  EXPECT_EQ(script.exitCode(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "app/launched_app_activation.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+kit::WorkspaceApplication running(qint64 pid, const QString& bundle, const QString& name, bool terminated = false) {
+  return {name, bundle.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(bundle)), pid, terminated};
+}
+
+struct ActivationTest : ::testing::Test {
+  LaunchedAppActivation activation() {
+    return {[this](const QList<qint64>& pids) {
+              asked << pids;
+              return answer;
+            },
+            [this] { return processes; },
+            [this](const QString& line) { lines << line; }};
+  }
+  std::vector<kit::WorkspaceApplication> processes;
+  QList<QList<qint64>> asked;
+  QStringList lines;
+  kit::WindowActivationResult answer = kit::WindowActivationResult::requested;
+};
+
+TEST_F(ActivationTest, AsksForTheLaunchedProcessAndItsBundleNeverForItsName) {
+  // Another program called "Notes" runs from another bundle; it must not come forward.
+  processes = {running(300, "/Applications/Notes.app", "Notes"),
+               running(301, "/opt/Other/Notes.app", "Notes"),
+               running(302, "/Applications/Notes.app/", "Notes helper"),
+               running(303, "/Applications/Notes.app", "Notes", true),
+               running(304, "", "Notes")};
+  EXPECT_TRUE(activation().activate({300, "/Applications/Notes.app", "Notes", true}));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0], (QList<qint64>{300, 302}));
+  EXPECT_EQ(lines, QStringList{"SettingsManager: Bringing launched app to front (pid 300, /Applications/Notes.app)"});
+}
+
+TEST_F(ActivationTest, ABundleLaunchWithoutAProcessFindsItsProcesses) {
+  processes = {running(410, "/Applications/Mail.app", "Mail")};
+  EXPECT_TRUE(activation().activate({0, "/Applications/Mail.app", "Mail", true}));
+  EXPECT_EQ(asked, (QList<QList<qint64>>{{410}}));
+}
+
+TEST_F(ActivationTest, SaysWhyNothingCameForward) {
+  answer = kit::WindowActivationResult::unsupported;
+  EXPECT_FALSE(activation().activate({55, "", "Tool", true}));
+  answer = kit::WindowActivationResult::noWindow;
+  EXPECT_FALSE(activation().activate({55, "", "Tool", true}));
+  EXPECT_FALSE(activation().activate({0, "/Applications/Gone.app", "Gone", true}));  // nothing runs from it
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(lines, (QStringList{
+                       "SettingsManager: Bringing launched app to front (pid 55, Tool): the desktop offers no activation "
+                       "of other programs here",
+                       "SettingsManager: Launched app (pid 55, Tool) has no window to bring to front yet",
+                       "SettingsManager: Launched app (pid 0, /Applications/Gone.app) has no window to bring to front yet"}));
+}
+
+}  // namespace
