@@ -1,0 +1,63 @@
+#include "grid/main_grid_tile_menu_bridge.h"
+
+#include "grid/draggable_app_button.h"
+#include "grid/tile_context_menus.h"
+#include "grid/tile_menu_services.h"
+#include "kit/menu.h"
+
+namespace {
+
+// Lives as long as the menu (held by a hidden item): keeps the items' target alive and records
+// the open tile while the menu is tracked.
+class MenuKeeper : public kit::MenuDelegate {
+ public:
+  std::shared_ptr<ContextMenuTarget> target;
+  QUuid appId;
+  void menuWillOpen(kit::Menu&) override {
+    if (const auto& set = tileMenuServices().setContextMenuAppId) set(appId);
+  }
+  void menuDidClose(kit::Menu&) override {
+    if (const auto& clear = tileMenuServices().clearContextMenuApp) clear();
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridTileMenuModel& model) {
+  MainGridAppStableContextMenu value;
+  value.appId = model.appId;
+  value.appPath = model.appPath;
+  value.isFolderApp = model.isFolderApp;
+  value.isEmptyIcon = model.isEmptyIcon;
+  value.canMoveNext = model.canMoveNext;
+  value.canMovePrevious = model.canMovePrevious;
+  value.isDeleteDisabled = model.isDeleteDisabled;
+  for (const MainGridTileMenuModel::FolderEntry& folder : model.folders) value.folders.append({folder.id, folder.name});
+  value.onEditFolder = model.onEditFolder;
+  value.onMoveToNextPage = model.onMoveToNextPage;
+  value.onMoveToPreviousPage = model.onMoveToPreviousPage;
+  value.onCreateNewFolder = model.onCreateNewFolder;
+  value.onAddToFolder = model.onAddToFolder;
+  value.onRemoveFolder = model.onRemoveFolder;
+  value.onRemoveEmptyIcon = model.onRemoveEmptyIcon;
+  value.onHideApp = model.onHideApp;
+  value.onRenameApp = model.onRenameApp;
+  value.onDeleteApp = model.onDeleteApp;
+
+  auto target = std::make_shared<MainGridAppStableContextMenu::MenuCallbacks>();
+  value.syncTarget(*target);
+  std::shared_ptr<kit::Menu> menu = value.buildMenu(target);
+  if (!menu) return nullptr;
+  auto keeper = std::make_shared<MenuKeeper>();
+  keeper->target = target;
+  keeper->appId = model.appId;
+  // A bulk menu that brings its own delegate records the open tile itself.
+  if (!menu->delegate()) menu->setDelegate(keeper.get());
+  auto holder = kit::MenuItem::create(QString(), [keeper](kit::MenuItem&) {});
+  holder->setHidden(true);
+  holder->setEnabled(false);
+  menu->addItem(holder);
+  return menu;
+}
+
+void installMainGridTileMenus() { mainGridTileSeams().makeContextMenu = makeMainGridTileMenu; }

@@ -1,0 +1,15 @@
+#pragma once
+// The main-grid tile's context menu when the tile asks for it as a menu (from its menu model)
+// rather than installing the right-click view: the same items, order, enabling and bulk menu as
+// the installed menu, with the open tile recorded with the multi-selection while it shows.
+
+#include <memory>
+
+namespace kit {
+class Menu;
+}  // namespace kit
+struct MainGridTileMenuModel;
+
+std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridTileMenuModel& model);
+// Makes the main-grid tiles build their menus with makeMainGridTileMenu.
+void installMainGridTileMenus();

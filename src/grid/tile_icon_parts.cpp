@@ -1,0 +1,67 @@
+#include "grid/tile_icon_parts.h"
+
+#include "grid/tile_titles.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+double updateDotAllowance(double fontSize) {
+  return std::max(0.975 * fontSize * 9 / 13, 9.0) + std::max(0.22 * fontSize, 3.0) + 2;
+}
+
+double tileSelectionPlateWidth(double iconSize, double fontSize, double cellWidth, const QString& displayName,
+                               bool showsAppNames, bool compactMode, double dotAllowance) {
+  const double S = iconSize, f = fontSize, w = cellWidth, d = dotAllowance;
+  double t = 0;
+  if (showsAppNames && !displayName.isEmpty()) {
+    const double L = tileLabelTextWidth(displayName, f);
+    t = d > 0 ? 2 * d + std::min(updateDotTitleWidth(w, f), L) : std::min(w, L);
+  }
+  const double s = compactMode ? std::min(S / 88, 1.0) : 1.0;
+  double p;
+  if (S >= t) {
+    p = 15 * s;
+  } else if (S + 15 * s > t) {
+    p = s * (std::max(8 - std::floor((t - S) / (2 * s)), 0.0) + 7);
+  } else {
+    p = 7 * s;
+  }
+  return 2 * p + std::max(S, t);
+}
+
+QString NotificationBadge::countText(int count) {
+  return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+double NotificationBadge::diameter() const { return std::max(13.0, 0.387 * iconSize); }
+
+QRectF NotificationBadge::frame(double width) const {
+  const double S = iconSize, inset = 0.06 * S;
+  return {S - inset - width + 6, inset - 7, width, diameter()};
+}
+
+QImage NotificationBadge::render(double scale, double* width) const {
+  const double d = diameter();
+  const QString text = countText(count);
+  QFont font;
+  font.setPixelSize(std::max(1, int(std::lround(d * 0.6 * scale))));
+  font.setBold(true);
+  const double w = std::max(d, QFontMetricsF(font).horizontalAdvance(text) / scale + d * 0.5);
+  if (width) *width = w;
+  QImage image(QSize(int(std::ceil(w * scale)), int(std::ceil(d * scale))), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgbF(1, 0.23f, 0.19f, 0.9f));
+  const QRectF r(0, 0, image.width(), image.height());
+  p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+  p.setPen(Qt::white);
+  p.setFont(font);
+  p.drawText(r, Qt::AlignCenter, text);
+  return image;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Pieces of a tile's look that every kind of application tile draws the same way: the width of
+// the keyboard-selection plate, and the notification badge over the icon's top-trailing corner.
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+// The width of the selection plate behind a tile: room for the icon and the title (with the
+// allowance of an update dot before it), plus side padding that shrinks as the title widens.
+// `dotAllowance` is 0 without an update dot.
+double tileSelectionPlateWidth(double iconSize, double fontSize, double cellWidth, const QString& displayName,
+                               bool showsAppNames, bool compactMode, double dotAllowance = 0);
+// The allowance of an update dot before a title of `fontSize`.
+double updateDotAllowance(double fontSize);
+
+// The red badge with a count: "1" to "99", then "99+".
+struct NotificationBadge {
+  int count = 0;
+  double iconSize = 0;  // the side of the icon it sits on, points
+
+  static QString countText(int count);
+  double diameter() const;  // max(13, 0.387 x icon side)
+  // The badge's frame in the icon's square (origin at its top left): top-trailing, 0.06 of the
+  // icon's side inside, moved by (+6, -7).
+  QRectF frame(double width) const;
+  // The badge drawn at `scale` pixels per point; `width` receives its width in points.
+  QImage render(double scale, double* width) const;
+};
