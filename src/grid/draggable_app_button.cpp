@@ -1,0 +1,1522 @@
+#include "grid/draggable_app_button.h"
+
+#include "catalogue/app_manager.h"
+#include "grid/ease_in_out_animation.h"
+#include "grid/icon_cache.h"
+#include "grid/launch_icon_flight.h"
+#include "grid/launchpad_layer_paging_row.h"
+#include "grid/launchpad_pager.h"
+#include "grid/tile_decorations.h"
+#include "grid/tile_icon_parts.h"
+#include "grid/tile_titles.h"
+#include "kit/alert.h"
+#include "kit/appearance.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/gesture.h"
+#include "kit/key_codes.h"
+#include "kit/localized.h"
+#include "kit/menu.h"
+#include "kit/transaction.h"
+#include "kit/view_text_field.h"
+#include "kit/window.h"
+#include "layout/app_grid_page_store.h"
+#include "layout/empty_icon_appearance.h"
+#include "layout/grid_page_layout.h"
+#include "layout/grid_undo_history.h"
+#include "settings/settings_manager.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QFont>
+#include <QPainter>
+#include <QUrl>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <list>
+#include <map>
+#include <tuple>
+
+namespace {
+
+constexpr double kIconCornerRadius = 12;
+constexpr double kSnapshotCornerRadius = 12;
+constexpr double kTapSuppression = 0.25;
+const QString kFolderPrefix = QStringLiteral("folder_");
+const QString kTilefoldName = QStringLiteral("Tilefold");
+
+template <typename R, typename... A>
+R callOr(const std::function<R(A...)>& f, R fallback, A... args) {
+  return f ? f(args...) : fallback;
+}
+
+void printLine(const QString& line) {
+  std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+std::optional<QUuid> folderIdOfPath(const QString& path) {
+  if (!path.startsWith(kFolderPrefix)) return std::nullopt;
+  QString rest = path;
+  rest.remove(kFolderPrefix);
+  const QUuid id = QUuid::fromString(rest);
+  if (id.isNull()) return std::nullopt;
+  return id;
+}
+
+AppManager& tileCatalogue();
+std::optional<Folder> folderWithId(const QUuid& id) {
+  for (const Folder& folder : tileCatalogue().folders()) {
+    if (folder.id == id) return folder;
+  }
+  return std::nullopt;
+}
+
+// The page-layout key of a tile: its path, numbered from the second occurrence on.
+QString gridLayoutKey(const AppInfo& app, const QList<AppInfo>& apps) {
+  const QStringList keys = tileKeys(apps);
+  for (qsizetype i = 0; i < apps.size() && i < keys.size(); ++i) {
+    if (apps[i].id == app.id) return keys[i];
+  }
+  return app.path;
+}
+
+int flatAppIndex(int pageIndex, int indexInPage, const QList<QList<AppInfo>>& pages) {
+  int index = 0;
+  for (int p = 0; p < pageIndex && p < pages.size(); ++p) index += int(pages[p].size());
+  return index + indexInPage;
+}
+
+double screenScale(const kit::View& view) {
+  if (kit::Window* window = view.window()) {
+    if (auto screen = window->screen()) return screen->backingScale;
+  }
+  return 1.0;
+}
+
+// The picture as a tile shows it: at the tile's device pixel size, cut to the rounded icon shape
+// and, while pressed, darkened. Made once per source bitmap and size and shared by every tile, so
+// a page draws each icon as a plain one-to-one copy.
+// The coverage of the rounded icon shape at a pixel size (255 inside, 0 outside, antialiased
+// at the edge), made once per size and radius.
+const QImage& roundedMask(int pixels, double radius) {
+  static std::map<std::pair<int, qint64>, QImage> masks;
+  const std::pair<int, qint64> key{pixels, qint64(std::llround(radius * 1000))};
+  auto it = masks.find(key);
+  if (it != masks.end()) return it->second;
+  if (masks.size() > 32) masks.clear();
+  QImage mask(pixels, pixels, QImage::Format_Alpha8);
+  mask.fill(0);
+  QPainter painter(&mask);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::black);
+  painter.drawRoundedRect(QRectF(0, 0, pixels, pixels), radius, radius);
+  painter.end();
+  return masks.emplace(key, mask).first->second;
+}
+
+// Premultiplied pixel times a coverage of 0 ... 255.
+inline QRgb scaled(QRgb p, uint a) {
+  uint t = (p & 0xff00ff) * a;
+  t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  uint u = ((p >> 8) & 0xff00ff) * a;
+  u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return u | t;
+}
+
+void applyMask(QImage& image, const QImage& mask) {
+  const int n = std::min(image.width(), mask.width());
+  for (int y = 0; y < std::min(image.height(), mask.height()); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const uchar* coverage = mask.constScanLine(y);
+    for (int x = 0; x < n; ++x) {
+      const uint a = coverage[x];
+      if (a != 255) row[x] = a ? scaled(row[x], a) : 0;
+    }
+  }
+}
+
+// Samples `source` aspect-fit into a square of `pixels`, without filtering (a placeholder).
+QImage sampledSquare(const QImage& source, int pixels) {
+  QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  if (source.isNull()) {
+    out.fill(Qt::transparent);
+    return out;
+  }
+  const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
+                         ? source
+                         : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QSizeF fit = QSizeF(src.size()).scaled(QSizeF(pixels, pixels), Qt::KeepAspectRatio);
+  const int w = std::max(1, int(fit.width())), h = std::max(1, int(fit.height()));
+  if (w != pixels || h != pixels) out.fill(Qt::transparent);
+  const int x0 = (pixels - w) / 2, y0 = (pixels - h) / 2;
+  std::vector<int> columns(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) columns[size_t(x)] = std::min(src.width() - 1, x * src.width() / w);
+  uchar* bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(std::min(src.height() - 1, y * src.height() / h)));
+    auto* dst = reinterpret_cast<QRgb*>(bits + (y0 + y) * stride) + x0;
+    for (int x = 0; x < w; ++x) dst[x] = row[columns[size_t(x)]];
+  }
+  return out;
+}
+
+QImage makeFinishedIcon(const QImage& source, int pixels, double radius, bool darkened, bool smooth) {
+  QImage image;
+  if (smooth) {
+    image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Aspect-fit, centred.
+    const QSizeF size = QSizeF(source.size()).scaled(QSizeF(pixels, pixels), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(QPointF((pixels - size.width()) / 2, (pixels - size.height()) / 2), size), source);
+  } else {
+    image = sampledSquare(source, pixels);
+  }
+  // The icon clip: only what the rounded square covers is kept.
+  if (radius > 0) applyMask(image, roundedMask(pixels, radius));
+  if (darkened) {
+    IconPressDarkening darkening;
+    darkening.isActive = true;
+    darkening.style = IconPressDarkening::Style::multiply();
+    image = darkening.applied(image);
+  }
+  return image;
+}
+
+// Sized bitmaps asked for in one turn of the main queue go to the raster queue together.
+void requestSizedIcon(const QString& path, const QImage& source, int pixelSize) {
+  static QHash<int, QList<IconCache::Item>> pending;
+  static bool scheduled = false;
+  pending[pixelSize].append({path, source});
+  if (scheduled) return;
+  scheduled = true;
+  kit::mainQueue().async([] {
+    scheduled = false;
+    const QHash<int, QList<IconCache::Item>> batch = std::move(pending);
+    pending.clear();
+    for (auto it = batch.begin(); it != batch.end(); ++it) IconCache::sizedIcons().prefetchSizedIcons(it.value(), it.key());
+  });
+}
+
+QImage finishedIcon(const QImage& source, int pixels, double radius, bool darkened) {
+  struct Key {
+    qint64 source;
+    int pixels;
+    double radius;
+    bool darkened;
+    bool operator==(const Key&) const = default;
+  };
+  struct Entry {
+    Key key;
+    QImage image;
+  };
+  static std::list<Entry> entries;  // most recent first
+  constexpr size_t kCapacity = 600;
+  if (source.isNull() || pixels < 1) return source;
+  const Key key{source.cacheKey(), pixels, radius, darkened};
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (it->key == key) {
+      if (it != entries.begin()) entries.splice(entries.begin(), entries, it);
+      return entries.front().image;
+    }
+  }
+  const QImage image = makeFinishedIcon(source, pixels, radius, darkened, true);
+  entries.push_front({key, image});
+  if (entries.size() > kCapacity) entries.pop_back();
+  return image;
+}
+
+}  // namespace
+
+MainGridTileSeams& mainGridTileSeams() {
+  static MainGridTileSeams seams;
+  return seams;
+}
+
+namespace {
+AppManager& tileCatalogue() {
+  AppManager* given = mainGridTileSeams().catalogue;
+  return given ? *given : AppManager::shared();
+}
+SettingsManager& tileSettings() {
+  SettingsManager* given = mainGridTileSeams().settings;
+  return given ? *given : SettingsManager::shared();
+}
+// The light icon variant under the tile's settings (the same rule the icon cache applies).
+bool prefersLightVariant() {
+  const BackgroundStyle style = tileSettings().backgroundStyle();
+  if (style != BackgroundStyle::transparentWhite && style != BackgroundStyle::transparentBlack) return false;
+  return !kit::desktopPrefersDark();
+}
+}  // namespace
+
+// The rename field: Escape ends the rename as the platform's cancel command does.
+namespace {
+class TileRenameField : public kit::TextField {
+ public:
+  std::function<void()> onCancel;
+  bool keyDown(const kit::Event& event) override {
+    if (event.keyCode == kit::KeyCode::escape) {
+      if (onCancel) onCancel();
+      return true;
+    }
+    return kit::TextField::keyDown(event);
+  }
+};
+}  // namespace
+
+// The delete badge of edit mode: a round button over the icon's top-leading corner.
+class TileDeleteBadgeView : public kit::View {
+ public:
+  TileDeleteBadgeView() {
+    image_ = kit::Layer::create(QStringLiteral("deleteBadgeImage"));
+    image_->setContentsGravity(kit::ContentsGravity::Resize);
+    layer()->addSublayer(image_);
+    layer()->setZPosition(DragDropDeleteBadge::kZIndex);
+    tap_ = std::make_shared<kit::TapGesture>(1);
+    tap_->onEnded = [this](QPointF) { model_.click(); };
+    addGestureRecognizer(tap_);
+  }
+  void configure(const DragDropDeleteBadge& model, double scale) {
+    const bool redraw = model.iconSize != model_.iconSize || scale != scale_ || image_->contents().isNull();
+    model_ = model;
+    scale_ = scale;
+    const double room = DragDropDeleteBadge::kShadowRoom, d = model.diameter();
+    image_->setFrame(QRectF(-room, -room, d + 2 * room, d + 2 * room));
+    if (redraw) image_->setContents(model.render(scale));
+  }
+  void setHitTestable(bool on) { hitTestable_ = on; }
+  kit::View* hitTest(QPointF point) override {
+    if (isHidden() || !hitTestable_) return nullptr;
+    if (!model_.hitTest(point - frame().topLeft())) return nullptr;
+    return this;
+  }
+
+ private:
+  kit::LayerPtr image_;
+  std::shared_ptr<kit::TapGesture> tap_;
+  DragDropDeleteBadge model_;
+  double scale_ = 0;
+  bool hitTestable_ = true;
+};
+
+struct DraggableAppButton::Impl {
+  kit::LayerPtr cell;         // whole-cell scale and opacity
+  kit::LayerPtr plate;        // keyboard-selection plate
+  kit::LayerPtr iconBox;      // the icon area at S x S, scaled by the icon scale
+  kit::LayerPtr iconShadow;   // the light variant's shadow, same picture
+  kit::LayerPtr icon;         // the picture, clipped to the rounded icon shape
+  kit::LayerPtr badge;        // notification badge
+  kit::LayerPtr title;        // the title bitmap
+  kit::LayerPtr titleDot;     // the update dot
+  std::shared_ptr<TileDeleteBadgeView> deleteBadge;  // edit mode's delete badge
+  std::shared_ptr<AppLaunchIconMarkerView> marker;
+  std::shared_ptr<TileRenameField> renameField;
+  std::optional<kit::MonitorToken> escapeMonitor;
+
+  std::shared_ptr<kit::DragGesture> drag;
+  std::shared_ptr<kit::LongPressGesture> hold;
+  std::shared_ptr<kit::TapGesture> tap;
+  std::shared_ptr<kit::LongPressGesture> pressTracker;
+
+  std::vector<kit::ObserverToken> observers;
+  std::vector<QMetaObject::Connection> connections;
+  int effectsToken = 0;
+  const PageContentEffects* observedEffects = nullptr;
+
+  bool updateScheduled = false;
+  std::optional<QUuid> lastDraggedAppId;
+  bool draggedAppIdSeen = false;
+  bool lastRenaming = false;
+  bool jiggling = false;
+  bool onScreen = false;
+  bool waitingForSizedIcon = false;
+  int sizedIconLooks = 0;
+  std::tuple<qint64, int, bool> placeholderKey{0, 0, false};
+  QImage placeholder;
+
+  MainGridTileMenuModel menu;
+};
+
+DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl>()), config_(std::move(config)) {
+  buildLayers();
+  installGestures();
+  subscribe();
+  setFrame(QRectF(frame().topLeft(), cellSize(config_.layout)));
+  // The look is derived when the tile enters a window, at that window's scale.
+}
+
+DraggableAppButton::~DraggableAppButton() { unsubscribe(); }
+
+void DraggableAppButton::after(double seconds, std::function<void(DraggableAppButton&)> step) {
+  // A tile not held by a tree (made on the stack by a test) runs its steps without a guard.
+  std::weak_ptr<kit::View> weak = weak_from_this();
+  const bool shared = !weak.expired();
+  DraggableAppButton* raw = this;
+  kit::mainQueue().after(seconds, [weak, shared, raw, step = std::move(step)] {
+    if (!shared) {
+      step(*raw);
+      return;
+    }
+    if (auto self = weak.lock()) step(static_cast<DraggableAppButton&>(*self));
+  });
+}
+
+void DraggableAppButton::afterMainTurn(std::function<void(DraggableAppButton&)> step) { after(0, std::move(step)); }
+
+void DraggableAppButton::withAnimation(double duration, const std::function<void()>& body) {
+  withEaseInOutAnimation(duration, [&] {
+    body();
+    update();
+  });
+}
+
+void DraggableAppButton::withoutAnimation(const std::function<void()>& body) {
+  ::withoutAnimation([&] {
+    body();
+    update();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inputs
+
+void DraggableAppButton::setConfig(const Config& config) {
+  const bool sizeChanged = !(config.layout == config_.layout);
+  const bool effectsChanged = config.launchZoom != config_.launchZoom;
+  config_ = config;
+  if (effectsChanged) {
+    if (d_->observedEffects) const_cast<PageContentEffects*>(d_->observedEffects)->removeObserver(d_->effectsToken);
+    d_->observedEffects = nullptr;
+    subscribe();
+  }
+  if (sizeChanged) setFrame(QRectF(frame().topLeft(), cellSize(config_.layout)));
+  setNeedsLayout();
+  update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Derived state
+
+bool DraggableAppButton::isFolderTile() const { return config_.app.path.startsWith(kFolderPrefix); }
+
+std::optional<Folder> DraggableAppButton::resolvedFolder() const {
+  const std::optional<QUuid> id = folderIdOfPath(config_.app.path);
+  if (!id) return std::nullopt;
+  return folderWithId(*id);
+}
+
+int DraggableAppButton::tilesPerPage() const {
+  const SettingsManager& s = tileSettings();
+  return s.compactMode() ? 21 : s.normalModeRows() * 7;
+}
+
+int DraggableAppButton::rowsPerPage() const {
+  const SettingsManager& s = tileSettings();
+  return s.compactMode() ? 3 : s.normalModeRows();
+}
+
+int DraggableAppButton::visiblePage() const {
+  if (auto viewed = callOr(mainGridTileSeams().viewedPageProvider, std::optional<int>())) return *viewed;
+  if (const auto slide = LaunchpadPager::mainGrid().activeSlide()) return slide->target;
+  return tileCatalogue().pageState().currentPage();
+}
+
+QPointF DraggableAppButton::liftedSlotCenter(double originX, double originY) const {
+  const int n = callOr(mainGridTileSeams().overlayBaseIndexInPage, 0);
+  const int column = n % 7, row = n / 7;
+  const LayoutInfo& l = config_.layout;
+  return {originX + l.cellWidth / 2 + (l.columnSpacing + l.cellWidth) * column,
+          originY + l.rowHeight / 2 + (l.spacing + l.rowHeight) * row};
+}
+
+bool DraggableAppButton::isSpringExpandedFolder() const {
+  if (config_.isOverlay) return false;
+  const std::optional<Folder> folder = resolvedFolder();
+  if (!folder) return false;
+  const std::optional<QUuid> expanded = callOr(mainGridTileSeams().expandedFolderId, std::optional<QUuid>());
+  return expanded && *expanded == folder->id;
+}
+
+double DraggableAppButton::iconScale() const {
+  if (isFolderTile()) return 1;
+  if (config_.isOverlay) {
+    if (config_.overlayFolderMoveIn) return 1;
+    return config_.overlayShrunk ? 0.5 : 1;
+  }
+  if (isFolderMoveInAnimating_ || isHideAnimating_) return 1;
+  if (!callOr(mainGridTileSeams().overlayIsIconShrunk, false)) return 1;
+  return isDragging_ ? 0.5 : 1;
+}
+
+std::optional<double> DraggableAppButton::iconScaleAnimationDuration() const {
+  if (!config_.isOverlay && (isFolderMoveInAnimating_ || isHideAnimating_)) return std::nullopt;
+  if (config_.isOverlay && config_.overlayFolderMoveIn) return std::nullopt;
+  return 0.3;
+}
+
+double DraggableAppButton::cellOpacity() const {
+  if (config_.isOverlay) return 1;
+  return isDragging_ || isFolderMoveInAnimating_ || isHideAnimating_ ? 0 : 1;
+}
+
+int DraggableAppButton::badgeCount() const {
+  if (!tileSettings().showNotificationBadges()) return 0;
+  const MainGridTileSeams& seams = mainGridTileSeams();
+  if (isFolderTile()) {
+    if (const std::optional<Folder> folder = resolvedFolder()) {
+      return seams.badgeCountForFolder ? seams.badgeCountForFolder(*folder) : 0;
+    }
+  }
+  if (config_.app.isEmptyIcon || isFolderTile()) return 0;
+  return seams.badgeCount ? seams.badgeCount(config_.app) : 0;
+}
+
+bool DraggableAppButton::showsDeleteBadge() const {
+  if (!callOr(mainGridTileSeams().isDragDropModeActive, false)) return false;
+  if (tileCatalogue().currentlyOpenFolder()) return false;
+  if (config_.app.isEmptyIcon) return false;
+  if (isFolderTile()) return false;
+  if (AppManager::isSystemApp(config_.app)) return false;
+  return config_.app.name != kTilefoldName;
+}
+
+QString DraggableAppButton::launchMarkerId() const { return AppLaunchIconFlight::gridMarkerId(config_.app.id); }
+
+double DraggableAppButton::selectionPlateWidth() const {
+  const SettingsManager& settings = tileSettings();
+  // No update dots are shown until their subsystem exists, so the dot allowance is 0.
+  return tileSelectionPlateWidth(config_.layout.iconSize, config_.layout.fontSize, config_.layout.cellWidth,
+                                 config_.app.displayName(), settings.showsAppNames(), settings.compactMode());
+}
+
+// ---------------------------------------------------------------------------------------------
+// State setters
+
+void DraggableAppButton::setPressed(bool pressed) {
+  if (isPressed_ == pressed) return;
+  isPressed_ = pressed;
+  update();
+}
+
+void DraggableAppButton::setLaunchFlightActive(bool active) {
+  if (isLaunchFlightActive_ == active) return;
+  isLaunchFlightActive_ = active;
+  update();
+}
+
+void DraggableAppButton::setDragging(bool dragging) {
+  if (isDragging_ == dragging) return;
+  withAnimation(0.1, [&] { isDragging_ = dragging; });
+}
+
+void DraggableAppButton::setInstallAppearing(bool appearing) {
+  if (isInstallAppearing_ == appearing) return;
+  isInstallAppearing_ = appearing;
+  update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag bookkeeping
+
+void DraggableAppButton::scheduleStateReset(double delay) {
+  const int token = dragSessionToken_;
+  after(delay, [token](DraggableAppButton& tile) {
+    if (tile.dragSessionToken_ != token || !tile.isDragging_) return;
+    tile.withoutAnimation([&] { tile.clearDragState(); });
+  });
+}
+
+void DraggableAppButton::clearDragState() {
+  isDragging_ = false;
+  if (mainGridTileSeams().overlayEndDrag) mainGridTileSeams().overlayEndDrag(config_.app);
+  update();
+}
+
+void DraggableAppButton::resetTransientFlags() {
+  if (config_.isOverlay) return;
+  bool changed = false;
+  if (isFolderMoveInAnimating_) isFolderMoveInAnimating_ = false, changed = true;
+  if (isHideAnimating_) isHideAnimating_ = false, changed = true;
+  if (isDragging_) {
+    const std::optional<QUuid>& dragged = tileCatalogue().draggedAppId;
+    if (!dragged || *dragged != config_.app.id) isDragging_ = false, changed = true;
+  }
+  if (changed) update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Press, hold and delete
+
+void DraggableAppButton::beginPress() {
+  if (config_.isOverlay || isMouseHeld_) return;
+  IconPressMouseState::beginTilePress();
+  const bool folder = isFolderTile();
+  const double delay = folder ? 0.05 : (tileSettings().compactMode() ? 0.15 : 0);
+  if (!pressHoldTimer_.isPending()) {
+    if (delay <= 0) {
+      isMouseHeld_ = true;
+      update();
+    } else {
+      std::weak_ptr<Impl> weak = d_;
+      DraggableAppButton* self = this;
+      pressHoldTimer_.schedule(delay, [weak, self] {
+        if (!weak.lock()) return;
+        self->isMouseHeld_ = true;
+        self->update();
+      });
+    }
+  }
+  if (folder) {
+    const bool command = kit::hasBackend() &&
+                         (kit::application().currentModifierFlags() & kit::ModifierFlag::command);
+    if (command || callOr(mainGridTileSeams().hasSelection, false)) return;
+    if (const std::optional<Folder> resolved = resolvedFolder()) {
+      const QUuid id = resolved->id;
+      kit::mainQueue().async([id] {
+        kit::notificationCenter().post(QStringLiteral("prepareFolder"), {},
+                                       {{QStringLiteral("folderId"), QVariant::fromValue(id)}});
+      });
+    }
+    return;
+  }
+  afterMainTurn([](DraggableAppButton& tile) {
+    if (!AppLaunchIconFlight::isFlying()) {
+      AppLaunchIconFlight::prepare(tile.config_.app, tile.launchMarkerId(), tile.config_.layout.iconSize,
+                                   kSnapshotCornerRadius);
+    }
+    if (mainGridTileSeams().recordIconPress) {
+      mainGridTileSeams().recordIconPress(tile.config_.app, tile.config_.layout.iconSize);
+    }
+  });
+}
+
+void DraggableAppButton::endMouseHold() {
+  pressHoldTimer_.cancel();
+  if (isMouseHeld_) {
+    isMouseHeld_ = false;
+    update();
+  }
+}
+
+void DraggableAppButton::enterEditModeByHold() {
+  const MainGridTileSeams& seams = mainGridTileSeams();
+  if (!tileSettings().clickAndHoldToEnterDragDropMode() || config_.isOverlay) return;
+  if (tileCatalogue().currentlyOpenFolder() || config_.app.isEmptyIcon) return;
+  if (isDragging_) return;
+  if (callOr(seams.shouldSuppressMouseDragDrop, false)) return;
+  if (callOr(seams.isDragDropModeActive, false)) return;
+  suppressNextTap_ = true;
+  if (seams.setMouseDragDropMode) seams.setMouseDragDropMode(true);
+  after(kTapSuppression, [](DraggableAppButton& tile) { tile.suppressNextTap_ = false; });
+}
+
+void DraggableAppButton::deleteBadgeAction() {
+  suppressNextTap_ = true;
+  confirmDelete();
+  after(kTapSuppression, [](DraggableAppButton& tile) { tile.suppressNextTap_ = false; });
+}
+
+void DraggableAppButton::confirmDelete() {
+  kit::Alert alert;
+  alert.style = kit::Alert::Style::warning;
+  alert.messageText = kit::localized("DraggableAppButton", "Delete App", "Delete app alert title");
+  alert.informativeText =
+      kit::localized("DraggableAppButton", "Are you sure you want to move '%@' to the Trash?", "Delete app alert message")
+          .replace(QStringLiteral("%@"), config_.app.name);
+  alert.addButton(kit::localized("DraggableAppButton", "Delete", "Delete button"));
+  alert.addButton(kit::localized("DraggableAppButton", "Cancel", "Cancel button"));
+  if (alert.runModal() != kit::Alert::firstButtonReturn) return;
+  const AppInfo app = config_.app;
+  if (tileCatalogue().moveToTrash(app, false)) {
+    hideThenPerform([app] { tileCatalogue().finishMoveToTrash(app); });
+  } else {
+    showRemoveFailedAlert();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gestures and notifications
+
+void DraggableAppButton::handleDragChanged(QPointF translation, QPointF location) {
+  if (dragWasCancelled_) return;
+  if (!dragStartedInDropMode_) dragStartedInDropMode_ = callOr(mainGridTileSeams().isDragDropModeActive, false);
+  lastDragLocation_ = location;
+  const MainGridTileSeams& seams = mainGridTileSeams();
+  if (isDragging_) {
+    if (seams.updateDrag) seams.updateDrag(*this, translation, location);
+    return;
+  }
+  if (std::hypot(translation.x(), translation.y()) > 10) {
+    if (seams.beginDrag) seams.beginDrag(*this, translation, location, dragStartedInDropMode_.value_or(false));
+  }
+}
+
+void DraggableAppButton::handleDragEnded(QPointF translation, QPointF location) {
+  if (dragWasCancelled_) {
+    dragWasCancelled_ = false;
+    dragStartedInDropMode_.reset();
+    return;
+  }
+  if (isDragging_) {
+    if (mainGridTileSeams().completeDrag) mainGridTileSeams().completeDrag(*this, translation, location);
+  } else {
+    performTap();
+  }
+  dragStartedInDropMode_.reset();
+}
+
+void DraggableAppButton::handleTap() {
+  if (!isDragging_) performTap();
+}
+
+void DraggableAppButton::handlePressDragged() {
+  // The pending step sets the held look; run it now instead of after the delay.
+  if (!pressHoldTimer_.isPending()) return;
+  pressHoldTimer_.cancel();
+  isMouseHeld_ = true;
+  update();
+}
+
+void DraggableAppButton::handleTriggerAnimation(const QVariantMap& userInfo) {
+  const QVariant value = userInfo.value(QStringLiteral("globalIndex"));
+  if (!value.isValid()) return;
+  bool ok = false;
+  const int globalIndex = value.toInt(&ok);
+  if (!ok || (value.typeId() != QMetaType::Int && value.typeId() != QMetaType::LongLong)) return;
+  if (flatAppIndex(config_.pageIndex, config_.appIndex, tileCatalogue().pages()) != globalIndex) return;
+  const QVariant search = userInfo.value(QStringLiteral("isSearchResult"));
+  const bool isSearchResult = search.typeId() == QMetaType::Bool && search.toBool();
+  if (!isSearchResult && !isFolderTile()) startLaunchFlight();
+  withAnimation(0.15, [&] { isPressed_ = true; });
+}
+
+void DraggableAppButton::handleDraggedAppChange(const std::optional<QUuid>& newValue) {
+  if (newValue || !isDragging_ || config_.isOverlay) return;
+  afterMainTurn([](DraggableAppButton& tile) {
+    const std::optional<QUuid> dragged = callOr(mainGridTileSeams().overlayDraggedAppId, std::optional<QUuid>());
+    if (!dragged || *dragged != tile.config_.app.id) tile.resetTransientFlags();
+  });
+}
+
+void DraggableAppButton::resetButtonState() {
+  withAnimation(0.1, [&] { isPressed_ = false; });
+  if (isLaunchFlightActive_) withoutAnimation([&] { isLaunchFlightActive_ = false; });
+  endMouseHold();
+  resetTransientFlags();
+}
+
+void DraggableAppButton::cancelDragFromNotification() {
+  edgeHoldSide_ = 0;
+  if (isDragging_ && !dragWasCancelled_ && !callOr(mainGridTileSeams().overlayIsFolderMoveInAnimating, false)) {
+    dragWasCancelled_ = true;
+    // The drag half owns the preview, the overlay, the hover state and the catalogue's drag.
+    if (mainGridTileSeams().cancelDragFromNotification) mainGridTileSeams().cancelDragFromNotification();
+    dragStartGlobalIndex_.reset();
+    scheduleStateReset(0.32);
+  }
+  dragStartedInDropMode_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tap and launch
+
+void DraggableAppButton::performTap() {
+  AppManager& catalogue = tileCatalogue();
+  const MainGridTileSeams& seams = mainGridTileSeams();
+  SettingsManager& settings = tileSettings();
+  if (catalogue.renamingAppId) catalogue.endRenaming();
+  if (suppressNextTap_) {
+    suppressNextTap_ = false;
+    return;
+  }
+  if (callOr(seams.shouldSuppressIconTap, false)) return;
+  if (!callOr(seams.isDeselectPressHeld, false)) {
+    const std::optional<QDateTime> until = callOr(seams.tapSuppressedUntil, std::optional<QDateTime>());
+    if (until && *until > kit::clock().now()) return;
+  }
+  if (seams.handleCommandClick && seams.handleCommandClick(config_.app)) return;
+
+  if (config_.app.isEmptyIcon) {
+    if (!settings.showEmptyIcons()) {
+      qInfo().noquote() << QStringLiteral("Empty icon tapped → closing (showEmptyIcons=false)");
+      if (seams.closeMainWindow) seams.closeMainWindow(false);
+    }
+    return;
+  }
+
+  if (isFolderTile()) {
+    const std::optional<Folder> folder = resolvedFolder();
+    if (!folder) return;
+    printLine(QStringLiteral("=== FOLDER BUTTON TAPPED ==="));
+    printLine(QStringLiteral("Folder: ") + folder->name);
+    const QUuid id = folder->id;
+    const std::optional<bool> latched = callOr(seams.effectiveLaunchpadStyleFolderAnimation, std::optional<bool>());
+    const bool launcherStyle = latched.value_or(settings.launchpadStyleFolderAnimation());
+    const QVariantMap info{{QStringLiteral("folderId"), QVariant::fromValue(id)}};
+    if (!settings.compactMode() && launcherStyle) {
+      kit::notificationCenter().post(QStringLiteral("showFolder"), {}, info);
+    } else {
+      withAnimation(0.15, [&] { isPressed_ = true; });
+      after(0.2, [info](DraggableAppButton& tile) {
+        kit::notificationCenter().post(QStringLiteral("showFolder"), {}, info);
+        tile.withAnimation(0.15, [&] { tile.isPressed_ = false; });
+      });
+    }
+    return;
+  }
+
+  const AppInfo app = config_.app;
+  if (seams.togglePauseResume && seams.togglePauseResume(app)) return;
+  printLine(QStringLiteral("=== APP BUTTON TAPPED ==="));
+  printLine(QStringLiteral("App: ") + app.name);
+  printLine(QStringLiteral("Path: ") + app.path);
+  if (seams.extendLaunchAnimationHold) seams.extendLaunchAnimationHold(0.22);
+  withAnimation(0.15, [&] { isPressed_ = true; });
+  const QUrl url = QUrl::fromLocalFile(app.path);
+  printLine(QStringLiteral("Attempting to launch: ") + app.name + QStringLiteral(" at path: ") + app.path);
+  startLaunchFlight();
+  if (seams.closeAfterAppLaunch) seams.closeAfterAppLaunch();
+  if (seams.applyAppVisibility) seams.applyAppVisibility();
+  AppManager::launchApp(url, std::nullopt, settings.usesRealLiquidGlass(), true);
+}
+
+void DraggableAppButton::startLaunchFlight() {
+  if (config_.isOverlay || isLaunchFlightActive_) return;
+  if (AppLaunchIconFlight::start(config_.app, std::nullopt, prefersLightVariant(), config_.layout.iconSize,
+                                 kSnapshotCornerRadius)) {
+    withoutAnimation([&] { isLaunchFlightActive_ = true; });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rename
+
+bool DraggableAppButton::isShowingRenameField() const {
+  const AppManager& catalogue = tileCatalogue();
+  return !config_.app.isEmptyIcon && catalogue.renamingAppId && *catalogue.renamingAppId == config_.app.id &&
+         !catalogue.isRenamingInFavoritesRow;
+}
+
+QLineEdit* DraggableAppButton::renameField() const {
+  return d_->renameField ? d_->renameField->lineEdit() : nullptr;
+}
+
+void DraggableAppButton::setRenameDraft(const QString& text) {
+  renameDraft_ = text;
+  tileCatalogue().renamingDraft = text;
+}
+
+void DraggableAppButton::submitRename() { tileCatalogue().commitRename(config_.app.id, renameDraft_); }
+
+void DraggableAppButton::cancelRename() { tileCatalogue().endRenaming(); }
+
+void DraggableAppButton::renameFocusChanged(bool focused) {
+  if (renameFocused_ == focused) return;
+  renameFocused_ = focused;
+  if (!focused && isShowingRenameField()) tileCatalogue().endRenaming();
+}
+
+void DraggableAppButton::updateRenameField() {
+  const bool show = isShowingRenameField();
+  if (show && !d_->renameField) {
+    auto field = kit::View::make<TileRenameField>();
+    field->setBordered(false);
+    field->setAlignment(Qt::AlignCenter);
+    QFont font;
+    font.setPointSizeF(std::max(1.0, config_.layout.fontSize));
+    field->setFont(font);
+    field->setTextColor(Qt::white);
+    std::weak_ptr<Impl> weak = d_;
+    DraggableAppButton* self = this;
+    field->onTextChanged = [weak, self](const QString& text) {
+      if (weak.lock()) self->setRenameDraft(text);
+    };
+    field->onSubmit = [weak, self] {
+      if (weak.lock()) self->submitRename();
+    };
+    field->onCancel = [weak, self] {
+      if (weak.lock()) self->cancelRename();
+    };
+    field->onBeginEditing = [weak, self] {
+      if (weak.lock()) self->renameFocused_ = true;
+    };
+    field->onEndEditing = [weak, self] {
+      if (weak.lock()) self->renameFocusChanged(false);
+    };
+    d_->renameField = field;
+    addSubview(field);
+    // The field starts from the display name; the draft is not kept between renames.
+    renameDraft_ = config_.app.displayName();
+    field->setText(renameDraft_);
+    afterMainTurn([](DraggableAppButton& tile) {
+      if (!tile.d_->renameField) return;
+      if (kit::Window* window = tile.window()) window->makeFirstResponder(tile.d_->renameField.get());
+      tile.renameFocused_ = true;
+      tile.d_->renameField->selectAll();
+    });
+    setNeedsLayout();
+  } else if (!show && d_->renameField) {
+    auto field = std::move(d_->renameField);
+    field->onEndEditing = nullptr;
+    if (kit::Window* window = this->window(); window && window->firstResponder() == field.get()) {
+      window->makeFirstResponder(nullptr);
+    }
+    field->removeFromSuperview();
+    renameFocused_ = false;
+  }
+  if (d_->renameField) {
+    d_->renameField->setHidden(false);
+    // Transparent (but present and editable) when titles are hidden.
+    d_->renameField->layer()->setOpacity(tileSettings().showsAppNames() ? 1 : 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Context-menu actions
+
+MainGridTileMenuModel DraggableAppButton::menuModel() {
+  AppManager& catalogue = tileCatalogue();
+  MainGridTileMenuModel m;
+  m.appId = config_.app.id;
+  m.appPath = config_.app.path;
+  m.isFolderApp = isFolderTile();
+  m.isEmptyIcon = config_.app.isEmptyIcon;
+  m.canMoveNext = true;
+  m.canMovePrevious = config_.pageIndex > 0;
+  m.isDeleteDisabled = AppManager::isSystemApp(config_.app) || config_.app.name == kTilefoldName;
+  for (const Folder& folder : catalogue.folders()) m.folders.append({folder.id, folder.name});
+
+  // Each action holds the tile weakly and acts on its state as it is then.
+  std::weak_ptr<Impl> weak = d_;
+  DraggableAppButton* self = this;
+  auto guarded = [weak, self](std::function<void(DraggableAppButton&)> body) {
+    return [weak, self, body = std::move(body)] {
+      if (weak.lock()) body(*self);
+    };
+  };
+  m.onEditFolder = guarded([](DraggableAppButton& tile) {
+    if (!tile.isFolderTile()) return;
+    if (const std::optional<Folder> folder = tile.resolvedFolder()) {
+      kit::notificationCenter().post(QStringLiteral("openSettingsWithFolderEdit"), {},
+                                     {{QStringLiteral("folder"), QVariant::fromValue(*folder)}});
+    }
+  });
+  m.onMoveToNextPage = guarded([](DraggableAppButton& tile) {
+    const QString key = gridLayoutKey(tile.config_.app, tileCatalogue().apps());
+    tile.withAnimation(0.25, [&] { AppGridPageStore::shared().moveItems({key}, +1, std::nullopt); });
+  });
+  m.onMoveToPreviousPage = guarded([](DraggableAppButton& tile) {
+    if (tile.config_.pageIndex <= 0) return;
+    const QString key = gridLayoutKey(tile.config_.app, tileCatalogue().apps());
+    const auto& offer = mainGridTileSeams().moveEmptyingCurrentPage;
+    if (offer && offer({key}, {tile.config_.app.id})) return;
+    tile.withAnimation(0.25, [&] { AppGridPageStore::shared().moveItems({key}, -1, std::nullopt); });
+  });
+  m.onCreateNewFolder = guarded([](DraggableAppButton& tile) {
+    kit::notificationCenter().post(QStringLiteral("openSettingsWithNewFolder"), {},
+                                   {{QStringLiteral("app"), QVariant::fromValue(tile.config_.app)}});
+  });
+  m.onAddToFolder = [weak, self](const QUuid& folderId) {
+    if (!weak.lock()) return;
+    if (const std::optional<Folder> folder = folderWithId(folderId)) self->animateIntoFolder(*folder);
+  };
+  m.onRemoveFolder = guarded([](DraggableAppButton& tile) {
+    GridUndoHistory::shared().reset();
+    tileCatalogue().deleteFolderTile(tile.config_.app);
+    tileCatalogue().refreshApps(true, false);
+  });
+  m.onRemoveEmptyIcon = guarded([](DraggableAppButton& tile) { tileCatalogue().removeEmptyIcon(tile.config_.app.id); });
+  m.onHideApp = guarded([](DraggableAppButton& tile) {
+    const QString path = tile.config_.app.path;
+    tile.hideThenPerform([path] { tileCatalogue().toggleHidden(path); });
+  });
+  m.onRenameApp = guarded([](DraggableAppButton& tile) { tileCatalogue().beginRenaming(tile.config_.app, false); });
+  m.onDeleteApp = guarded([](DraggableAppButton& tile) { tile.confirmDelete(); });
+  d_->menu = m;
+  return m;
+}
+
+void DraggableAppButton::animateIntoFolder(const Folder& folder) {
+  if (config_.app.isEmptyIcon || isFolderMoveInAnimating_ || isHideAnimating_) return;
+  const bool already = std::any_of(folder.apps.begin(), folder.apps.end(),
+                                   [&](const AppInfo& a) { return a.path == config_.app.path; });
+  if (already) {
+    addToFolderOrAlert(folder);
+    return;
+  }
+  withAnimation(0.18, [&] { isFolderMoveInAnimating_ = true; });
+  const double delay = tileSettings().compactMode() ? 0.18 : 0.23;
+  after(delay, [folder](DraggableAppButton& tile) { tile.addToFolderOrAlert(folder); });
+}
+
+void DraggableAppButton::addToFolderOrAlert(const Folder& given) {
+  const bool already = std::any_of(given.apps.begin(), given.apps.end(),
+                                   [&](const AppInfo& a) { return a.path == config_.app.path; });
+  if (already) {
+    kit::Alert alert;
+    alert.style = kit::Alert::Style::informational;
+    alert.messageText = kit::localized("DraggableAppButton", "App Already in Folder", "App already in folder alert title");
+    QString message =
+        kit::localized("DraggableAppButton", "'%@' is already in the folder '%@'.", "App already in folder alert message");
+    message.replace(message.indexOf(QStringLiteral("%@")), 2, config_.app.name);
+    message.replace(message.indexOf(QStringLiteral("%@")), 2, given.name);
+    alert.informativeText = message;
+    alert.addButton(kit::localized("DraggableAppButton", "OK", "OK button"));
+    alert.runModal();
+    return;
+  }
+  AppManager& catalogue = tileCatalogue();
+  GridUndoHistory::shared().beginChange();
+  Folder folder = given;
+  folder.apps.append(config_.app);
+  folder.icon = catalogue.makeFolderIcon(folder.apps, catalogue.loadHiddenApps());
+  catalogue.updateFolder(folder, true);
+  QList<AppInfo> apps = catalogue.apps();
+  const qsizetype before = apps.size();
+  const QUuid id = config_.app.id;
+  apps.removeIf([&](const AppInfo& a) { return a.id == id; });
+  if (apps.size() == before) return;
+  const int perPage = std::max(1, tilesPerPage());
+  QList<QList<AppInfo>> pages;
+  for (qsizetype i = 0; i < apps.size(); i += perPage) pages.append(apps.mid(i, perPage));
+  catalogue.setApps(apps);
+  catalogue.setPages(pages);
+  AppGridPageStore& store = AppGridPageStore::shared();
+  if (store.isStarted() && !store.isApplyingOrder()) {
+    store.syncFromAppManager();
+    store.applyLayoutToAppManager(true);
+  }
+  catalogue.clampCurrentPage();
+  catalogue.saveApps();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hide, delete and Force Touch
+
+void DraggableAppButton::hideThenPerform(std::function<void()> action) {
+  if (config_.app.isEmptyIcon || isFolderTile()) {
+    action();
+    return;
+  }
+  if (isFolderMoveInAnimating_ || isHideAnimating_) return;
+  withAnimation(0.12, [&] { isHideAnimating_ = true; });
+  const double delay = tileSettings().compactMode() ? 0.12 : 0.17;
+  kit::mainQueue().after(delay, std::move(action));
+}
+
+void DraggableAppButton::showRemoveFailedAlert() {
+  kit::Alert alert;
+  alert.style = kit::Alert::Style::critical;
+  alert.messageText = kit::localized("DraggableAppButton", "Error", "Error alert title");
+  alert.informativeText =
+      kit::localized("DraggableAppButton",
+                     "Failed to remove '%@'. It may be a system app, an app from the App Store, or you may not have "
+                     "permission to remove it for some other reasons.",
+                     "Remove app error message")
+          .replace(QStringLiteral("%@"), config_.app.name);
+  alert.addButton(kit::localized("DraggableAppButton", "OK", "OK button"));
+  alert.runModal();
+}
+
+bool DraggableAppButton::hasForceTouchSurface() const {
+  if (config_.app.isEmptyIcon || isFolderTile()) return false;
+  if (tileSettings().forceTouchAction() == ForceTouchAction::none) return false;
+  return !tileCatalogue().currentlyOpenFolder();
+}
+
+void DraggableAppButton::performForceTouchAction() {
+  const ForceTouchAction action = tileSettings().forceTouchAction();
+  if (action == ForceTouchAction::none) return;
+  suppressNextTap_ = true;
+  if (action == ForceTouchAction::hideApp) {
+    if (mainGridTileSeams().suppressBackgroundCloseUntil) {
+      mainGridTileSeams().suppressBackgroundCloseUntil(kit::clock().mediaTime() + 0.35);
+    }
+    const QString path = config_.app.path;
+    hideThenPerform([path] { tileCatalogue().toggleHidden(path); });
+  } else {
+    if (!AppManager::isSystemApp(config_.app) && config_.app.name != kTilefoldName) {
+      confirmDelete();
+    } else {
+      showRemoveFailedAlert();
+    }
+  }
+  after(kTapSuppression, [](DraggableAppButton& tile) { tile.suppressNextTap_ = false; });
+}
+
+bool DraggableAppButton::pressureChange(const kit::Event& event) {
+  // A deep press (stage 2) is the force click; the surface takes no other part in input.
+  if (event.stage == 2 && hasForceTouchSurface()) {
+    performForceTouchAction();
+    return true;
+  }
+  return false;
+}
+
+std::shared_ptr<kit::Menu> DraggableAppButton::menuForEvent(const kit::Event&) {
+  if (config_.isOverlay) return nullptr;
+  const auto& make = mainGridTileSeams().makeContextMenu;
+  if (!make) return nullptr;
+  return make(menuModel());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gestures and subscriptions
+
+void DraggableAppButton::installGestures() {
+  std::weak_ptr<Impl> weak = d_;
+  DraggableAppButton* self = this;
+  auto guard = [weak](auto body) {
+    return [weak, body](auto&&... args) {
+      if (weak.lock()) body(std::forward<decltype(args)>(args)...);
+    };
+  };
+  if (!config_.isOverlay) {
+    d_->drag = std::make_shared<kit::DragGesture>(10, kit::CoordinateSpace::global);
+    d_->drag->onChanged = guard([self](const kit::DragValue& v) { self->handleDragChanged(v.translation, v.location); });
+    d_->drag->onEnded = guard([self](const kit::DragValue& v) { self->handleDragEnded(v.translation, v.location); });
+    addGestureRecognizer(d_->drag);
+  }
+  d_->hold = std::make_shared<kit::LongPressGesture>(0.75, 25);
+  d_->hold->setPriority(kit::GesturePriority::high);
+  d_->hold->onEnded = guard([self] { self->enterEditModeByHold(); });
+  addGestureRecognizer(d_->hold);
+  d_->tap = std::make_shared<kit::TapGesture>(1);
+  d_->tap->onEnded = guard([self](QPointF) { self->handleTap(); });
+  addGestureRecognizer(d_->tap);
+  d_->pressTracker = std::make_shared<kit::LongPressGesture>(kit::LongPressGesture::infinite, 25);
+  d_->pressTracker->setPriority(kit::GesturePriority::simultaneous);
+  d_->pressTracker->onPressingChanged = guard([self](bool pressing) {
+    pressBeganHandler(pressing, !self->config_.isOverlay, [self] { self->beginPress(); });
+  });
+  addGestureRecognizer(d_->pressTracker);
+}
+
+void DraggableAppButton::subscribe() {
+  std::weak_ptr<Impl> weak = d_;
+  DraggableAppButton* self = this;
+  auto scheduleUpdate = [weak, self] {
+    auto impl = weak.lock();
+    if (!impl || impl->updateScheduled) return;
+    impl->updateScheduled = true;
+    kit::mainQueue().async([weak, self] {
+      auto impl = weak.lock();
+      if (!impl) return;
+      impl->updateScheduled = false;
+      self->update();
+    });
+  };
+  if (d_->observers.empty()) {
+    kit::NotificationCenter& center = kit::notificationCenter();
+    auto on = [&](const QString& name, std::function<void(const kit::Notification&)> handler) {
+      d_->observers.push_back(center.addObserver(name, [weak, handler](const kit::Notification& n) {
+        if (weak.lock()) handler(n);
+      }));
+    };
+    on(IconPressNotification::released, [self](const kit::Notification&) { self->endMouseHold(); });
+    on(IconPressNotification::dragged, [self](const kit::Notification&) { self->handlePressDragged(); });
+    on(QStringLiteral("triggerAppButtonAnimation"),
+       [self](const kit::Notification& n) { self->handleTriggerAnimation(n.userInfo); });
+    on(QStringLiteral("ResetAppButtonState"), [self](const kit::Notification&) { self->resetButtonState(); });
+    on(QStringLiteral("CancelDragDropDrag"), [self](const kit::Notification&) { self->cancelDragFromNotification(); });
+
+    AppManager& catalogue = tileCatalogue();
+    d_->connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
+    d_->connections.push_back(QObject::connect(&catalogue, &AppManager::foldersChanged, scheduleUpdate));
+    d_->connections.push_back(QObject::connect(&catalogue, &AppManager::currentlyOpenFolderChanged, scheduleUpdate));
+    d_->connections.push_back(
+        QObject::connect(&tileSettings(), &SettingsManager::settingChanged, scheduleUpdate));
+    d_->connections.push_back(
+        QObject::connect(&EmptyIconAppearance::shared(), &EmptyIconAppearance::isVisibleChanged, scheduleUpdate));
+    d_->lastDraggedAppId = catalogue.draggedAppId;
+  }
+  if (config_.launchZoom && !d_->observedEffects) {
+    d_->observedEffects = config_.launchZoom;
+    d_->effectsToken = const_cast<PageContentEffects*>(config_.launchZoom)->observe([weak, self] {
+      if (weak.lock()) self->updateCellTransform();
+    });
+  }
+}
+
+void DraggableAppButton::unsubscribe() {
+  if (kit::hasBackend()) {
+    for (kit::ObserverToken token : d_->observers) kit::notificationCenter().removeObserver(token);
+  }
+  d_->observers.clear();
+  for (const QMetaObject::Connection& c : d_->connections) QObject::disconnect(c);
+  d_->connections.clear();
+  if (d_->observedEffects) const_cast<PageContentEffects*>(d_->observedEffects)->removeObserver(d_->effectsToken);
+  d_->observedEffects = nullptr;
+  if (d_->escapeMonitor && kit::hasBackend()) kit::application().removeMonitor(*d_->escapeMonitor);
+  d_->escapeMonitor.reset();
+}
+
+void DraggableAppButton::viewDidMoveToWindow() {
+  const bool nowOnScreen = window() != nullptr;
+  if (nowOnScreen && !d_->onScreen) {
+    resetTransientFlags();
+    runInstallPopIn();
+  }
+  d_->onScreen = nowOnScreen;
+  update();
+}
+
+void DraggableAppButton::runInstallPopIn() {
+  if (config_.isOverlay) return;
+  double duration = 0;
+  const auto& consume = mainGridTileSeams().consumeAppearingTile;
+  if (consume && consume(config_.app)) {
+    duration = 0.18;
+  } else if (tileCatalogue().isRecentlyUnhidden(config_.app.id)) {
+    duration = 0.12;
+  } else {
+    return;
+  }
+  withoutAnimation([&] { isInstallAppearing_ = true; });
+  afterMainTurn([duration](DraggableAppButton& tile) {
+    tile.withAnimation(duration, [&] { tile.isInstallAppearing_ = false; });
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look
+
+void DraggableAppButton::buildLayers() {
+  Impl& d = *d_;
+  d.cell = kit::Layer::create(QStringLiteral("tileCell"));
+  d.plate = kit::Layer::create(QStringLiteral("selectionPlate"));
+  d.iconBox = kit::Layer::create(QStringLiteral("iconBox"));
+  d.iconShadow = kit::Layer::create(QStringLiteral("iconShadow"));
+  d.icon = kit::Layer::create(QStringLiteral("icon"));
+  d.badge = kit::Layer::create(QStringLiteral("notificationBadge"));
+  d.title = kit::Layer::create(QStringLiteral("title"));
+  d.titleDot = kit::Layer::create(QStringLiteral("titleDot"));
+  d.icon->setContentsGravity(kit::ContentsGravity::ResizeAspect);
+  d.iconShadow->setContentsGravity(kit::ContentsGravity::ResizeAspect);
+  d.iconShadow->setShadowColor(Qt::black);
+  d.iconShadow->setShadowOpacity(0.3);
+  d.iconShadow->setShadowRadius(5);
+  d.iconShadow->setShadowOffset(QSizeF(2, 4));
+  d.title->setContentsGravity(kit::ContentsGravity::Resize);
+  d.iconBox->addSublayer(d.iconShadow);
+  d.iconBox->addSublayer(d.icon);
+  d.iconBox->addSublayer(d.badge);
+  d.cell->addSublayer(d.plate);
+  d.cell->addSublayer(d.iconBox);
+  d.cell->addSublayer(d.title);
+  d.cell->addSublayer(d.titleDot);
+  layer()->addSublayer(d.cell);
+  if (!config_.isOverlay) {
+    d.marker = kit::View::make<AppLaunchIconMarkerView>(launchMarkerId());
+    addSubview(d.marker);
+  }
+  d.deleteBadge = kit::View::make<TileDeleteBadgeView>();
+  d.deleteBadge->setHidden(true);
+  addSubview(d.deleteBadge);
+}
+
+QRectF DraggableAppButton::iconFrame() const {
+  const LayoutInfo& l = config_.layout;
+  const double S = l.iconSize;
+  const bool hasTitle = !config_.app.isEmptyIcon;
+  const double spacing = tileSettings().iconLabelSpacing();
+  const double column = hasTitle ? S + spacing + labelLineHeight(l.fontSize) : S;
+  // On whole points, so that the icon's pixels land on whole device pixels.
+  const double top = std::round((l.rowHeight - column) / 2);
+  return {std::round((l.cellWidth - S) / 2), top, S, S};
+}
+
+QRectF DraggableAppButton::titleFrame() const {
+  const LayoutInfo& l = config_.layout;
+  const QRectF icon = iconFrame();
+  const double spacing = tileSettings().iconLabelSpacing();
+  return {0, icon.bottom() + spacing, l.cellWidth, labelLineHeight(l.fontSize)};
+}
+
+void DraggableAppButton::layout() {
+  if (d_->marker) d_->marker->setFrame(iconFrame());
+  if (d_->renameField) d_->renameField->setFrame(titleFrame());
+}
+
+void DraggableAppButton::updateCellTransform() {
+  const double fold = (isFolderMoveInAnimating_ || isHideAnimating_) ? 0.65
+                      : (isFolderTile() && (isPressed_ || config_.shouldAnimate)) ? 1.1
+                                                                                   : 1.0;
+  const double zoom = config_.launchZoom ? config_.launchZoom->launchZoomScale() : 1.0;
+  const double install = isInstallAppearing_ ? 0.65 : 1.0;
+  const double k = fold * zoom * install;
+  QTransform transform;
+  transform.scale(k, k);
+  if (d_->jiggling) {
+    // The jiggle animations are additive over this transform.
+  }
+  d_->cell->setTransform(transform);
+  const double opacity = (isInstallAppearing_ ? 0 : 1) * ((isFolderMoveInAnimating_ || isHideAnimating_) ? 0 : 1) *
+                         cellOpacity();
+  d_->cell->setOpacity(opacity);
+}
+
+void DraggableAppButton::updateIconLayers() {
+  Impl& d = *d_;
+  const SettingsManager& settings = tileSettings();
+  const LayoutInfo& l = config_.layout;
+  const double S = l.iconSize;
+  const QRectF iconRect = iconFrame();
+  const double scale = screenScale(*this);
+
+  d.iconBox->setBounds(QRectF(0, 0, S, S));
+  d.iconBox->setPosition(iconRect.center());
+  {
+    // The icon scale animates on its own curve (or not at all).
+    const std::optional<double> duration = iconScaleAnimationDuration();
+    kit::Transaction::Scope scope;
+    if (duration) {
+      kit::Transaction::setAnimationDuration(*duration);
+      kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+    } else {
+      kit::Transaction::setDisableActions(true);
+    }
+    const double k = iconScale();
+    d.iconBox->setTransform(QTransform::fromScale(k, k));
+  }
+  d.iconBox->setOpacity(isLaunchFlightActive_ ? 0 : 1);
+
+  // The picture.
+  const AppInfo& app = config_.app;
+  const bool light = prefersLightVariant();
+  QImage source;
+  if (app.isEmptyIcon) {
+    const auto& empty = iconCacheHooks().emptyTileImage;
+    source = empty ? empty() : EmptyIconAppearance::placeholderImage();
+  } else {
+    source = app.icon;
+  }
+  // Applications draw the bitmap made at the tile's pixel size (the sized cache is what the
+  // rasterised-shadow path asks for; the plain path uses it too, so that a page draws bitmaps
+  // at their size instead of scaling large icons down on the main thread). Until the bitmap
+  // exists a placeholder drawing the source stands in, and the tile looks again shortly.
+  const bool sized = !app.isEmptyIcon && !isFolderTile() && !app.path.isEmpty();
+  QImage picture = source;
+  bool arrived = true;
+  if (sized) {
+    IconCache& cache = IconCache::sizedIcons();
+    const int px = IconCache::pixelSize(S);
+    if (std::optional<QImage> hit = cache.cachedIcon(IconCache::sizedKey(app.path, px))) {
+      picture = *hit;
+    } else {
+      arrived = false;
+      requestSizedIcon(app.path, source, px);
+    }
+  }
+  if (arrived) d.sizedIconLooks = 0;
+  // A bitmap that cannot be made (no source) is not waited for beyond two seconds.
+  if (!arrived && !d.waitingForSizedIcon && d.sizedIconLooks < 60) {
+    ++d.sizedIconLooks;
+    d.waitingForSizedIcon = true;
+    after(1.0 / 30, [](DraggableAppButton& tile) {
+      tile.d_->waitingForSizedIcon = false;
+      tile.update();
+    });
+  }
+  const bool pressed = config_.isOverlay ? config_.overlayPressed : isMouseHeld_;
+  const QRectF box(0, 0, S, S);
+  const int pixels = int(std::lround(S * scale));
+  // Folder pictures are drawn whole (they are the folder's plate); everything else is cut to
+  // the rounded icon shape.
+  const double radius = isFolderTile() ? 0 : kIconCornerRadius * scale;
+  if (sized && !arrived) {
+    // A placeholder, sampled from the source without filtering: a large icon is never scaled
+    // down smoothly on the main thread.
+    const std::tuple<qint64, int, bool> key{source.cacheKey(), pixels, pressed};
+    if (d.placeholderKey != key || d.placeholder.isNull()) {
+      d.placeholder = makeFinishedIcon(source, pixels, radius, pressed, false);
+      d.placeholderKey = key;
+    }
+    picture = d.placeholder;
+  } else {
+    picture = finishedIcon(picture, pixels, radius, pressed);
+  }
+  d.icon->setFrame(box);
+  d.icon->setContents(picture);
+  d.icon->setContentsScale(pixels / std::max(S, 1.0));
+  const double emptyOpacity = EmptyIconAppearance::shared().isVisible() ? 0.3 : 0;
+  d.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : 1);
+  const bool shadow = light && !app.isEmptyIcon && !isFolderTile();
+  d.iconShadow->setHidden(!shadow);
+  if (shadow) {
+    d.iconShadow->setFrame(box);
+    d.iconShadow->setContents(picture);
+  }
+  // A classic folder in compact mode casts its shadow under the light variant.
+  const bool folderShadow = isFolderTile() && settings.compactMode() && light;
+  d.icon->setShadowOpacity(folderShadow ? 0.15 : 0);
+  d.icon->setShadowRadius(2.5);
+  d.icon->setShadowOffset(QSizeF(1, 2));
+
+  // The notification badge, over the icon's top-trailing corner.
+  const int count = app.isEmptyIcon ? 0 : badgeCount();
+  d.badge->setHidden(count < 1);
+  if (count >= 1) {
+    const double B = iconScale() * S;
+    const NotificationBadge model{count, B};
+    double width = 0;
+    const QImage image = model.render(scale, &width);
+    // The badge's frame in the scaled icon's square, which is centred in the tile's square.
+    const QRectF inIcon = model.frame(width);
+    d.badge->setFrame(inIcon.translated(S / 2 - B / 2, S / 2 - B / 2));
+    d.badge->setContents(image);
+  }
+}
+
+void DraggableAppButton::update() {
+  Impl& d = *d_;
+  const SettingsManager& settings = tileSettings();
+  const LayoutInfo& l = config_.layout;
+  const QSizeF size = cellSize(l);
+  const double scale = screenScale(*this);
+
+  // A change of the dragged tile (not its first value) may clear a stale drag.
+  const std::optional<QUuid> dragged = tileCatalogue().draggedAppId;
+  if (dragged != d.lastDraggedAppId) {
+    d.lastDraggedAppId = dragged;
+    handleDraggedAppChange(dragged);
+  }
+
+  d.cell->setBounds(QRectF(QPointF(), size));
+  d.cell->setPosition(QPointF(size.width() / 2, size.height() / 2));
+  {
+    kit::Transaction::Scope scope;
+    updateCellTransform();
+  }
+
+  // Selection plate.
+  AppSelectionHighlight highlight;
+  highlight.width = selectionPlateWidth();
+  highlight.contentHeight = settings.iconLabelSpacing() + l.iconSize + labelLineHeight(l.fontSize);
+  highlight.iconSize = l.iconSize;
+  highlight.isSelected = config_.isSelected;
+  highlight.blendsWithBackdrop = true;
+  const AppSelectionHighlight::Plate plate = highlight.plate(settings.compactMode());
+  const QRectF content((size.width() - highlight.width) / 2, (size.height() - highlight.contentHeight) / 2,
+                       highlight.width, highlight.contentHeight);
+  d.plate->setFrame(plate.frame.translated(content.topLeft()));
+  d.plate->setCornerRadius(plate.cornerRadius);
+  d.plate->setBackgroundColor(
+      selectionBackdropColor(true).value_or(QColor(kPlusDarkerPlateWhite, kPlusDarkerPlateWhite, kPlusDarkerPlateWhite, 90)));
+  d.plate->setOpacity(plate.opacity);
+
+  updateIconLayers();
+
+  // Title (or the rename field in its place).
+  const bool renaming = isShowingRenameField();
+  const bool hasTitle = !config_.app.isEmptyIcon && !renaming;
+  d.title->setHidden(!hasTitle);
+  d.titleDot->setHidden(true);
+  if (hasTitle) {
+    AppLabelText text;
+    text.text = config_.app.displayName();
+    text.fontSize = l.fontSize;
+    text.maxWidth = l.cellWidth;
+    text.cellWidth = l.cellWidth;
+    const auto& label = LaunchpadLabelRenderer::labelCache().label(text.key(settings, scale));
+    const AppLabelPlacement placement = AppLabelText::place(label, l.fontSize, l.cellWidth, false, l.cellWidth, scale);
+    const QRectF box = titleFrame();
+    QRectF titleRect = placement.imageFrame.translated(box.topLeft());
+    // On whole device pixels: the bitmap is then copied, not filtered.
+    titleRect.moveTopLeft(QPointF(std::round(titleRect.x() * scale) / scale, std::round(titleRect.y() * scale) / scale));
+    d.title->setFrame(titleRect);
+    d.title->setContents(label.image);
+    const double shown = settings.showsAppNames() ? 1 : 0;
+    d.title->setOpacity(isSpringExpandedFolder() ? 0 : shown);
+  }
+  updateRenameField();
+  if (renaming && !d.escapeMonitor && kit::hasBackend()) {
+    // Escape ends the rename also when the native control has the keys.
+    std::weak_ptr<Impl> weak = d_;
+    d.escapeMonitor = kit::application().addLocalMonitor(
+        kit::EventMasks::keyDown, [weak](const kit::Event& event) -> std::optional<kit::Event> {
+          auto impl = weak.lock();
+          if (!impl || !impl->renameField || event.keyCode != kit::KeyCode::escape) return event;
+          if (impl->renameField->onCancel) impl->renameField->onCancel();
+          return std::nullopt;
+        });
+  } else if (!renaming && d.escapeMonitor) {
+    if (kit::hasBackend()) kit::application().removeMonitor(*d.escapeMonitor);
+    d.escapeMonitor.reset();
+  }
+
+  // Delete badge of edit mode.
+  const bool badge = showsDeleteBadge();
+  d.deleteBadge->setHidden(!badge);
+  if (badge) {
+    std::weak_ptr<Impl> weak = d_;
+    DraggableAppButton* self = this;
+    DragDropDeleteBadge model{l.iconSize, QStringLiteral("xmark"), [weak, self] {
+                                if (weak.lock()) self->deleteBadgeAction();
+                              }};
+    d.deleteBadge->configure(model, scale);
+    // Over the icon area's top-leading corner, following the icon scale and the cell's scale.
+    const QPointF origin = iconFrame().topLeft() + model.offset();
+    d.deleteBadge->setFrame(QRectF(origin, QSizeF(model.diameter(), model.diameter())));
+    double opacity = 1;
+    bool hitTestable = true;
+    if (config_.isOverlay) {
+      opacity = config_.overlayBadgeHidden ? 0 : 1;
+      hitTestable = false;
+    } else if (isDragging_ && callOr(mainGridTileSeams().overlayIsDeleteBadgeHidden, false)) {
+      opacity = 0;
+      hitTestable = false;
+    }
+    d.deleteBadge->setHitTestable(hitTestable);
+    kit::Transaction::Scope scope;
+    kit::Transaction::setAnimationDuration(0.08);
+    kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeOut());
+    d.deleteBadge->layer()->setOpacity(opacity * cellOpacity() * (isLaunchFlightActive_ ? 0 : 1));
+  }
+
+  // Edit mode's wobble.
+  const bool jiggle = callOr(mainGridTileSeams().isJiggleModeActive, false) && !config_.isOverlay &&
+                      !(dragged && *dragged == config_.app.id);
+  if (jiggle != d.jiggling) {
+    d.jiggling = jiggle;
+    if (jiggle) {
+      const JiggleParameters p = jiggleParameters(config_.app.id);
+      const double now = kit::hasBackend() ? kit::clock().mediaTime() : 0;
+      const double radians = p.rotationDegrees * M_PI / 180;
+      kit::KeyframeAnimation rotation(QStringLiteral("transform.rotation"));
+      rotation.values = {-radians, radians, -radians};
+      rotation.duration = 2 * p.rotationHalfPeriod;
+      rotation.repeatCount = kit::Animation::kRepeatForever;
+      rotation.additive = true;
+      rotation.beginTime = now + p.startDelay;
+      rotation.timingFunctions = {kit::TimingFunction::easeInEaseOut(), kit::TimingFunction::easeInEaseOut()};
+      d.iconBox->addAnimation(rotation, QStringLiteral("jiggleRotation"));
+      kit::KeyframeAnimation offset(QStringLiteral("position"));
+      offset.values = {QPointF(-p.offsetX, -p.offsetY), QPointF(p.offsetX, p.offsetY), QPointF(-p.offsetX, -p.offsetY)};
+      offset.duration = 2 * p.offsetHalfPeriod;
+      offset.repeatCount = kit::Animation::kRepeatForever;
+      offset.additive = true;
+      offset.beginTime = now + p.startDelay;
+      d.iconBox->addAnimation(offset, QStringLiteral("jiggleOffset"));
+    } else {
+      d.iconBox->removeAnimation(QStringLiteral("jiggleRotation"));
+      d.iconBox->removeAnimation(QStringLiteral("jiggleOffset"));
+    }
+  }
+
+  if (d.marker) {
+    d.marker->setMarkerId(launchMarkerId());
+    d.marker->setFrame(iconFrame());
+    // Only the application composition carries the marker.
+    d.marker->setHidden(isFolderTile() || config_.app.isEmptyIcon);
+  }
+  setNeedsLayout();
+}
+

@@ -1,0 +1,281 @@
+#pragma once
+// The tile of the main grid: one application, folder tile or empty tile in a page cell, or (with
+// `isOverlay`) the floating copy the drag overlay draws under the pointer. The tile draws its
+// icon, badges and title, darkens on press, enters edit mode on a long hold, launches its
+// application with the launch flight on a tap, opens folders, renames in place and carries the
+// context-menu, hide, delete and Force Touch actions. Main thread only.
+//
+// The creator passes the inputs in `Config` and updates them with `setConfig`; everything else
+// is the tile's own state, which starts fresh with each tile object.
+
+#include "catalogue/app_info.h"
+#include "grid/grid_layout_info.h"
+#include "grid/icon_press_tracking.h"
+#include "kit/notification_center.h"
+#include "kit/view.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppManager;
+class PageContentEffects;
+class SettingsManager;
+class QLineEdit;
+struct Folder;
+
+namespace kit {
+class Menu;
+}  // namespace kit
+
+// The actions behind the main-grid tile's context menu and the facts that decide which items it
+// shows; the menu is built from this.
+struct MainGridTileMenuModel {
+  QUuid appId;
+  QString appPath;
+  bool isFolderApp = false;
+  bool isEmptyIcon = false;
+  bool canMoveNext = true;
+  bool canMovePrevious = false;
+  bool isDeleteDisabled = false;
+  struct FolderEntry {
+    QUuid id;
+    QString name;
+  };
+  QList<FolderEntry> folders;
+
+  std::function<void()> onEditFolder;
+  std::function<void()> onMoveToNextPage;
+  std::function<void()> onMoveToPreviousPage;
+  std::function<void()> onCreateNewFolder;
+  std::function<void(const QUuid& folderId)> onAddToFolder;
+  std::function<void()> onRemoveFolder;
+  std::function<void()> onRemoveEmptyIcon;
+  std::function<void()> onHideApp;
+  std::function<void()> onRenameApp;
+  std::function<void()> onDeleteApp;
+};
+
+// What the tile needs of subsystems built around it (the global input object, the
+// multi-selection, the drag overlay and drag code, the notification badges, the App Store
+// progress, the Dock drag, spring-loaded folders, the main grid view). Each member is filled by
+// its subsystem; an empty member answers as an idle, empty subsystem would.
+struct MainGridTileSeams {
+  // The catalogue and the settings the tiles read; null: the shared instances.
+  AppManager* catalogue = nullptr;
+  SettingsManager* settings = nullptr;
+  // Global input.
+  std::function<bool()> isDragDropModeActive;
+  std::function<bool()> isJiggleModeActive;
+  std::function<void(bool)> setMouseDragDropMode;
+  std::function<bool()> shouldSuppressMouseDragDrop;
+  std::function<bool()> shouldSuppressIconTap;
+  std::function<void(double mediaTime)> suppressBackgroundCloseUntil;
+  // Multi-selection.
+  std::function<bool()> hasSelection;
+  std::function<bool()> isDeselectPressHeld;
+  std::function<std::optional<QDateTime>()> tapSuppressedUntil;
+  std::function<bool(const AppInfo&)> handleCommandClick;  // true: the click toggled the selection
+  std::function<bool(const QStringList& keys, const QList<QUuid>& ids)> moveEmptyingCurrentPage;
+  // Drag overlay of the main grid and the drag code.
+  std::function<bool()> overlayIsIconShrunk;
+  std::function<bool()> overlayIsDeleteBadgeHidden;
+  std::function<bool()> overlayIsFolderMoveInAnimating;
+  std::function<std::optional<QUuid>()> overlayDraggedAppId;
+  std::function<int()> overlayBaseIndexInPage;
+  std::function<void(const AppInfo&)> overlayEndDrag;
+  std::function<std::optional<int>()> viewedPageProvider;  // the drag preview's viewed page
+  std::function<void()> cancelDragFromNotification;       // the drag half's cancellation
+  std::function<void(class DraggableAppButton&, QPointF translation, QPointF location, bool startedInDropMode)>
+      beginDrag;
+  std::function<void(class DraggableAppButton&, QPointF translation, QPointF location)> updateDrag;
+  std::function<void(class DraggableAppButton&, QPointF translation, QPointF location)> completeDrag;
+  // Notification badges, update dots and App Store progress.
+  std::function<int(const AppInfo&)> badgeCount;
+  std::function<int(const Folder&)> badgeCountForFolder;
+  std::function<bool(const AppInfo&)> togglePauseResume;  // true: a download was paused or resumed
+  std::function<bool(const AppInfo&)> consumeAppearingTile;
+  // Dock drag.
+  std::function<void(const AppInfo&, double iconSize)> recordIconPress;
+  // Spring-loaded folders: the folder tile a hovering drag has enlarged.
+  std::function<std::optional<QUuid>()> expandedFolderId;
+  // Main grid view: the folder style it has latched for an open or prepared folder.
+  std::function<std::optional<bool>()> effectiveLaunchpadStyleFolderAnimation;
+  // The context menu built from the tile's menu model (none: the tile offers no menu).
+  std::function<std::shared_ptr<kit::Menu>(const MainGridTileMenuModel&)> makeContextMenu;
+  // Application shell: the launch hold, closing after a launch, the visibility, closing.
+  std::function<void(double seconds)> extendLaunchAnimationHold;
+  std::function<void()> closeAfterAppLaunch;
+  std::function<void()> applyAppVisibility;
+  std::function<void(bool launchpadExit)> closeMainWindow;
+};
+MainGridTileSeams& mainGridTileSeams();
+
+class DraggableAppButton : public kit::View {
+ public:
+  struct Config {
+    AppInfo app;
+    LayoutInfo layout;
+    int pageIndex = 0;
+    int appIndex = 0;
+    bool isOverlay = false;
+    bool overlayShrunk = false;
+    bool overlayBadgeHidden = false;
+    bool overlayFolderMoveIn = false;
+    bool overlayPressed = false;
+    bool isSelected = false;
+    bool shouldAnimate = false;
+    const PageContentEffects* launchZoom = nullptr;  // the page's launch zoom; none: scale 1
+    bool followsGestureEntrance = false;
+    bool rasterizesShadows = false;
+  };
+
+  explicit DraggableAppButton(Config config);
+  ~DraggableAppButton() override;
+
+  const Config& config() const { return config_; }
+  // Takes new inputs; the tile's own state is kept.
+  void setConfig(const Config& config);
+  const AppInfo& app() const { return config_.app; }
+
+  // The tile's size for a layout: the cell width by the row height.
+  static QSizeF cellSize(const LayoutInfo& layout) { return {layout.cellWidth, layout.rowHeight}; }
+
+  // --- Derived state
+  bool isFolderTile() const;
+  std::optional<Folder> resolvedFolder() const;
+  int tilesPerPage() const;
+  int rowsPerPage() const;
+  int visiblePage() const;
+  QPointF liftedSlotCenter(double originX, double originY) const;
+  bool isSpringExpandedFolder() const;
+  double iconScale() const;
+  // Seconds of the ease-in-out scale animation, none when the scale changes at once.
+  std::optional<double> iconScaleAnimationDuration() const;
+  double cellOpacity() const;
+  int badgeCount() const;
+  bool showsDeleteBadge() const;
+  QString launchMarkerId() const;  // "TilefoldIcon-" + the UUID text
+  // The width of the keyboard-selection plate.
+  double selectionPlateWidth() const;
+
+  // --- State the gestures, the drag code and the actions change
+  bool isPressed() const { return isPressed_; }
+  void setPressed(bool pressed);
+  bool isLaunchFlightActive() const { return isLaunchFlightActive_; }
+  void setLaunchFlightActive(bool active);
+  bool isMouseHeld() const { return isMouseHeld_; }
+  bool isDragging() const { return isDragging_; }
+  void setDragging(bool dragging);
+  int dragSessionToken() const { return dragSessionToken_; }
+  void setDragSessionToken(int token) { dragSessionToken_ = token; }
+  bool suppressNextTap() const { return suppressNextTap_; }
+  bool isFolderMoveInAnimating() const { return isFolderMoveInAnimating_; }
+  bool isHideAnimating() const { return isHideAnimating_; }
+  bool isInstallAppearing() const { return isInstallAppearing_; }
+  void setInstallAppearing(bool appearing);
+  IconPressHoldTimer& pressHoldTimer() { return pressHoldTimer_; }
+
+  // --- Drag bookkeeping
+  void scheduleStateReset(double delay);
+  void clearDragState();
+  void resetTransientFlags();
+
+  // --- Press, hold and delete
+  void beginPress();
+  void endMouseHold();
+  void enterEditModeByHold();
+  void deleteBadgeAction();
+  void confirmDelete();
+
+  // --- Gestures and notifications
+  void handleDragChanged(QPointF translation, QPointF location);
+  void handleDragEnded(QPointF translation, QPointF location);
+  void handleTap();
+  void handlePressDragged();
+  void handleTriggerAnimation(const QVariantMap& userInfo);
+  void handleDraggedAppChange(const std::optional<QUuid>& newValue);
+  void resetButtonState();
+  void cancelDragFromNotification();
+
+  // --- Tap and launch
+  void performTap();
+  void startLaunchFlight();
+
+  // --- Rename
+  bool isShowingRenameField() const;
+  QLineEdit* renameField() const;
+  QString renameDraft() const { return renameDraft_; }
+  void setRenameDraft(const QString& text);
+  void submitRename();
+  void cancelRename();
+  void renameFocusChanged(bool focused);
+
+  // --- Context-menu actions
+  MainGridTileMenuModel menuModel();
+  void animateIntoFolder(const Folder& folder);
+  void addToFolderOrAlert(const Folder& folder);
+
+  // --- Hide, delete and Force Touch
+  void hideThenPerform(std::function<void()> action);
+  void showRemoveFailedAlert();
+  bool hasForceTouchSurface() const;
+  void performForceTouchAction();
+
+  // --- Look
+  // The icon's frame in the tile's coordinates.
+  QRectF iconFrame() const;
+  QRectF titleFrame() const;
+
+  // View
+  void layout() override;
+  void update() override;
+  void viewDidMoveToWindow() override;
+  bool pressureChange(const kit::Event& event) override;
+  std::shared_ptr<kit::Menu> menuForEvent(const kit::Event& event) override;
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> d_;
+  Config config_;
+  void after(double seconds, std::function<void(DraggableAppButton&)> step);
+  void afterMainTurn(std::function<void(DraggableAppButton&)> step);
+  void withAnimation(double duration, const std::function<void()>& body);
+  void withoutAnimation(const std::function<void()>& body);
+  void installGestures();
+  void subscribe();
+  void unsubscribe();
+  void buildLayers();
+  void updateIconLayers();
+  void updateCellTransform();
+  void updateRenameField();
+  void runInstallPopIn();
+  void handleRenamingChanged();
+
+  bool isPressed_ = false;
+  bool isLaunchFlightActive_ = false;
+  bool isMouseHeld_ = false;
+  IconPressHoldTimer pressHoldTimer_;
+  bool isDragging_ = false;
+  int dragSessionToken_ = 0;
+  std::optional<int> dragStartGlobalIndex_;
+  QPointF lastDragLocation_;
+  std::optional<bool> dragStartedInDropMode_;
+  bool dragWasCancelled_ = false;
+  bool isHandedToSpringDrag_ = false;
+  bool suppressNextTap_ = false;
+  bool isFolderMoveInAnimating_ = false;
+  bool isHideAnimating_ = false;
+  bool isInstallAppearing_ = false;
+  QString renameDraft_;
+  bool renameFocused_ = false;
+  int edgeHoldSide_ = 0;
+};

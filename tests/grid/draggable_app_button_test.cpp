@@ -1,0 +1,628 @@
+// The main-grid tile: what a tap does and in which order, the press darkening delays, the hold
+// that enters edit mode, the delete confirmation, the rename field, the derived state and the
+// drawing of the three looks.
+
+#include "grid/draggable_app_button.h"
+
+#include "catalogue/app_launching.h"
+#include "catalogue/app_manager.h"
+#include "grid/launch_icon_flight.h"
+#include "kit/alert.h"
+#include "kit/application.h"
+#include "kit/compositor.h"
+#include "kit/key_codes.h"
+#include "kit/test_backend.h"
+#include "kit/view_text_field.h"
+#include "kit/window.h"
+#include "kit/window_server_testing.h"
+#include "settings/settings_manager.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+AppInfo application(const QString& name) {
+  AppInfo app;
+  app.id = QUuid::createUuid();
+  app.name = name;
+  app.path = QStringLiteral("/Applications/%1.app").arg(name);
+  app.category = QStringLiteral("Utilities");
+  QImage icon(128, 128, QImage::Format_ARGB32_Premultiplied);
+  icon.fill(QColor(40, 140, 230));
+  app.icon = icon;
+  return app;
+}
+
+AppInfo emptyTile() {
+  AppInfo app;
+  app.id = QUuid::createUuid();
+  app.path = QStringLiteral("empty_icon_") + uuidString(app.id);
+  app.isEmptyIcon = true;
+  return app;
+}
+
+class TileTest : public ::testing::Test {
+ public:
+  TileTest() {
+    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 800, 600), QRectF(0, 0, 800, 600), 1.0, 1,
+                                                           120.0, QStringLiteral("Main")}});
+    settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
+    AppManager::Settings catalogueSettings;
+    catalogueSettings.compactMode = [this] { return settings->compactMode(); };
+    catalogueSettings.normalModeRows = [this] { return settings->normalModeRows(); };
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+
+    savedSeams = mainGridTileSeams();
+    savedLaunch = appLaunchServices();
+    MainGridTileSeams& s = mainGridTileSeams();
+    s = {};
+    s.catalogue = catalogue.get();
+    s.settings = settings.get();
+    s.isDragDropModeActive = [this] { return editMode; };
+    s.setMouseDragDropMode = [this](bool on) {
+      calls << QStringLiteral("editMode %1").arg(on);
+      editMode = on;
+    };
+    s.shouldSuppressIconTap = [this] { return suppressIconTap; };
+    s.isDeselectPressHeld = [this] { return deselectHeld; };
+    s.tapSuppressedUntil = [this] { return tapSuppressedUntil; };
+    s.handleCommandClick = [this](const AppInfo&) { return commandClick; };
+    s.extendLaunchAnimationHold = [this](double seconds) { calls << QStringLiteral("hold %1").arg(seconds); };
+    s.closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
+    s.applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
+    s.closeMainWindow = [this](bool exit) { calls << QStringLiteral("closeMainWindow %1").arg(exit); };
+    appLaunchServices().noteLaunch = [this](const QString& path) { calls << QStringLiteral("launch ") + path; };
+    appLaunchServices().print = [](const QString&) {};
+    showFolderObserver = backend.notificationCenter().addObserver(QStringLiteral("showFolder"), [this](const kit::Notification&) {
+      calls << QStringLiteral("showFolder");
+    });
+
+    window = kit::Window::create(QRectF(0, 0, 600, 400), kit::WindowStyle::titled);
+    window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
+    window->makeKeyAndOrderFront();
+    savedReadiness = AppLaunchIconFlight::readinessHook();
+    AppLaunchIconFlight::readinessHook() = [] { return true; };
+  }
+  ~TileTest() override {
+    AppLaunchIconFlight::tearDown();
+    AppLaunchIconFlight::readinessHook() = savedReadiness;
+    backend.notificationCenter().removeObserver(showFolderObserver);
+    window->contentView()->removeAllSubviews();
+    tiles.clear();
+    mainGridTileSeams() = savedSeams;
+    appLaunchServices() = savedLaunch;
+    catalogue.reset();
+    settings.reset();
+  }
+
+  static LayoutInfo layout() {
+    LayoutInfo l;
+    l.iconSize = 72;
+    l.cellWidth = 110;
+    l.rowHeight = 110;
+    l.fontSize = 12;
+    l.spacing = 20;
+    l.columnSpacing = 14;
+    return l;
+  }
+
+  std::shared_ptr<DraggableAppButton> makeTile(const AppInfo& app, int page = 0, int index = 0) {
+    DraggableAppButton::Config config;
+    config.app = app;
+    config.layout = layout();
+    config.pageIndex = page;
+    config.appIndex = index;
+    auto tile = kit::View::make<DraggableAppButton>(config);
+    tile->setFrame(QRectF(QPointF(20 + 130 * double(tiles.size()), 20), DraggableAppButton::cellSize(config.layout)));
+    window->contentView()->addSubview(tile);
+    tiles.push_back(tile);
+    return tile;
+  }
+
+  QPointF centreOf(const DraggableAppButton& tile) const { return tile.frame().center(); }
+  void mouse(kit::EventType type, QPointF at) { backend.testWindowServer().mouse(type, at, window.get()); }
+  void advance(double seconds) { backend.virtualClock().advance(seconds); }
+
+  kit::TestBackend backend;
+  std::function<bool()> savedReadiness;
+  std::unique_ptr<SettingsManager> settings;
+  std::unique_ptr<AppManager> catalogue;
+  MainGridTileSeams savedSeams;
+  AppLaunchServices savedLaunch;
+  std::shared_ptr<kit::Window> window;
+  std::vector<std::shared_ptr<DraggableAppButton>> tiles;
+  kit::ObserverToken showFolderObserver = 0;
+
+  QStringList calls;
+  bool editMode = false, suppressIconTap = false, deselectHeld = false, commandClick = false;
+  std::optional<QDateTime> tapSuppressedUntil;
+};
+
+// --- Tap ------------------------------------------------------------------------------------
+
+TEST_F(TileTest, TapOnAnApplicationPrintsLaunchesAndClosesInOrder) {
+  auto tile = makeTile(application(QStringLiteral("Notes")));
+  testing::internal::CaptureStdout();
+  tile->performTap();
+  const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(out.startsWith(QStringLiteral("=== APP BUTTON TAPPED ===\nApp: Notes\nPath: /Applications/Notes.app\n"
+                                            "Attempting to launch: Notes at path: /Applications/Notes.app\n")))
+      << out.toStdString();
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("hold 0.22"), QStringLiteral("closeAfterAppLaunch"),
+                                QStringLiteral("applyAppVisibility"), QStringLiteral("launch /Applications/Notes.app")}));
+  EXPECT_TRUE(tile->isPressed());
+  EXPECT_TRUE(tile->isLaunchFlightActive());
+  EXPECT_TRUE(AppLaunchIconFlight::isFlying());
+
+  // A second tap while the flight plays launches again without a second flight.
+  const int generation = AppLaunchIconFlight::generation();
+  calls.clear();
+  testing::internal::CaptureStdout();
+  tile->performTap();
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(calls.contains(QStringLiteral("launch /Applications/Notes.app")));
+  EXPECT_EQ(AppLaunchIconFlight::generation(), generation);
+
+  // The window hid: the tile is reset.
+  backend.notificationCenter().post(QStringLiteral("ResetAppButtonState"));
+  EXPECT_FALSE(tile->isPressed());
+  EXPECT_FALSE(tile->isLaunchFlightActive());
+}
+
+TEST_F(TileTest, TapIsStoppedByEachClaimInTurn) {
+  struct Case {
+    const char* name;
+    std::function<void(TileTest&, DraggableAppButton&)> arrange;
+    bool launches;
+  };
+  const std::vector<Case> cases{
+      {"rename of another tile ends, tap goes on",
+       [](TileTest& t, DraggableAppButton&) { t.catalogue->renamingAppId = QUuid::createUuid(); }, true},
+      {"icon tap suppressed", [](TileTest& t, DraggableAppButton&) { t.suppressIconTap = true; }, false},
+      {"selection suppression window",
+       [](TileTest& t, DraggableAppButton&) { t.tapSuppressedUntil = t.backend.clock().now().addSecs(1); }, false},
+      {"selection suppression while the deselect press is held",
+       [](TileTest& t, DraggableAppButton&) {
+         t.tapSuppressedUntil = t.backend.clock().now().addSecs(1);
+         t.deselectHeld = true;
+       },
+       true},
+      {"selection suppression over", [](TileTest& t, DraggableAppButton&) {
+         t.tapSuppressedUntil = t.backend.clock().now().addSecs(-1);
+       }, true},
+      {"command click", [](TileTest& t, DraggableAppButton&) { t.commandClick = true; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    suppressIconTap = deselectHeld = commandClick = false;
+    tapSuppressedUntil.reset();
+    calls.clear();
+    auto tile = makeTile(application(QStringLiteral("Mail")));
+    c.arrange(*this, *tile);
+    testing::internal::CaptureStdout();
+    tile->performTap();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(calls.contains(QStringLiteral("launch /Applications/Mail.app")), c.launches);
+    EXPECT_FALSE(catalogue->renamingAppId.has_value());
+    AppLaunchIconFlight::tearDown();
+  }
+}
+
+TEST_F(TileTest, EmptyTileClosesOnlyWhenEmptyTilesAreHidden) {
+  auto tile = makeTile(emptyTile());
+  settings->setShowEmptyIcons(true);
+  tile->performTap();
+  EXPECT_TRUE(calls.isEmpty());
+  settings->setShowEmptyIcons(false);
+  tile->performTap();
+  EXPECT_EQ(calls, QStringList{QStringLiteral("closeMainWindow 0")});
+}
+
+TEST_F(TileTest, FolderTapShowsTheFolderAtOnceOrAfterThePressedLook) {
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  catalogue->setFolders({folder});
+  AppInfo app = application(QStringLiteral("Work"));
+  app.path = QStringLiteral("folder_") + uuidString(folder.id);
+  auto tile = makeTile(app);
+
+  settings->setLaunchpadStyleFolderAnimation(true);
+  testing::internal::CaptureStdout();
+  tile->performTap();
+  // The session log may follow on the same stream.
+  EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout())
+                  .startsWith(QStringLiteral("=== FOLDER BUTTON TAPPED ===\nFolder: Work\n")));
+  EXPECT_EQ(calls, QStringList{QStringLiteral("showFolder")});
+
+  calls.clear();
+  settings->setLaunchpadStyleFolderAnimation(false);
+  testing::internal::CaptureStdout();
+  tile->performTap();
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_TRUE(tile->isPressed());
+  advance(0.2);
+  EXPECT_EQ(calls, QStringList{QStringLiteral("showFolder")});
+  EXPECT_FALSE(tile->isPressed());
+
+  // A folder that no longer exists makes the click do nothing.
+  calls.clear();
+  catalogue->setFolders({});
+  tile->performTap();
+  advance(0.3);
+  EXPECT_TRUE(calls.isEmpty());
+}
+
+// --- Press and hold ---------------------------------------------------------------------------
+
+TEST_F(TileTest, PressDarkeningWaitsForTheDelayOfItsKind) {
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  catalogue->setFolders({folder});
+  AppInfo folderApp = application(QStringLiteral("F"));
+  folderApp.path = QStringLiteral("folder_") + uuidString(folder.id);
+  struct Case {
+    bool compact;
+    bool folder;
+    double delay;
+  };
+  for (const Case& c : {Case{false, false, 0}, Case{true, false, 0.15}, Case{false, true, 0.05}, Case{true, true, 0.05}}) {
+    SCOPED_TRACE(testing::Message() << "compact " << c.compact << " folder " << c.folder);
+    settings->setCompactMode(c.compact);
+    auto tile = makeTile(c.folder ? folderApp : application(QStringLiteral("A")));
+    tile->beginPress();
+    EXPECT_EQ(tile->isMouseHeld(), c.delay == 0);
+    if (c.delay > 0) {
+      advance(c.delay - 0.01);
+      EXPECT_FALSE(tile->isMouseHeld());
+      advance(0.02);
+      EXPECT_TRUE(tile->isMouseHeld());
+    }
+    tile->endMouseHold();
+    EXPECT_FALSE(tile->isMouseHeld());
+    // A release before the delay shows nothing at all.
+    tile->beginPress();
+    tile->endMouseHold();
+    advance(0.2);
+    EXPECT_FALSE(tile->isMouseHeld());
+  }
+}
+
+TEST_F(TileTest, HoldingThreeQuartersOfASecondEntersEditModeAndSwallowsTheRelease) {
+  settings->setClickAndHoldToEnterDragDropMode(true);
+  auto tile = makeTile(application(QStringLiteral("Maps")));
+  const QPointF at = centreOf(*tile);
+  mouse(kit::EventType::leftMouseDown, at);
+  advance(0.74);
+  EXPECT_FALSE(editMode);
+  advance(0.02);
+  EXPECT_TRUE(editMode);
+  EXPECT_TRUE(tile->suppressNextTap());
+  mouse(kit::EventType::leftMouseUp, at);
+  EXPECT_FALSE(calls.contains(QStringLiteral("launch /Applications/Maps.app")));
+  advance(0.25);
+  EXPECT_FALSE(tile->suppressNextTap());
+}
+
+TEST_F(TileTest, EditModeHoldIsRefusedWhereItDoesNotApply) {
+  struct Case {
+    const char* name;
+    std::function<void(TileTest&)> arrange;
+    bool empty;
+  };
+  const std::vector<Case> cases{
+      {"setting off", [](TileTest& t) { t.settings->setClickAndHoldToEnterDragDropMode(false); }, false},
+      {"already on", [](TileTest& t) { t.editMode = true; }, false},
+      {"folder open", [](TileTest& t) { t.catalogue->setCurrentlyOpenFolder(Folder{}); }, false},
+      {"empty tile", [](TileTest&) {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setClickAndHoldToEnterDragDropMode(true);
+    catalogue->setCurrentlyOpenFolder(std::nullopt);
+    editMode = false;
+    calls.clear();
+    c.arrange(*this);
+    auto tile = makeTile(c.empty ? emptyTile() : application(QStringLiteral("Maps")));
+    tile->enterEditModeByHold();
+    EXPECT_FALSE(calls.contains(QStringLiteral("editMode 1")));
+    EXPECT_FALSE(tile->suppressNextTap());
+  }
+}
+
+TEST_F(TileTest, MovingFurtherThanTheHoldAllowsStartsNoEditMode) {
+  settings->setClickAndHoldToEnterDragDropMode(true);
+  auto tile = makeTile(application(QStringLiteral("Maps")));
+  const QPointF at = centreOf(*tile);
+  mouse(kit::EventType::leftMouseDown, at);
+  advance(0.2);
+  mouse(kit::EventType::leftMouseDragged, at + QPointF(30, 0));
+  advance(1.0);
+  EXPECT_FALSE(editMode);
+  mouse(kit::EventType::leftMouseUp, at + QPointF(30, 0));
+}
+
+// --- Delete -------------------------------------------------------------------------------------
+
+TEST_F(TileTest, DeleteAlertAsksWithItsTextsAndCancelChangesNothing) {
+  AppInfo app = application(QStringLiteral("Chess"));
+  catalogue->setApps({app});
+  auto tile = makeTile(app);
+  backend.testWindowServer().queueAlertResponse(kit::Alert::secondButtonReturn);
+  tile->deleteBadgeAction();
+  ASSERT_EQ(backend.testWindowServer().shownAlerts().size(), 1);
+  const auto& alert = backend.testWindowServer().shownAlerts().first();
+  EXPECT_EQ(alert.messageText, QStringLiteral("Delete App"));
+  EXPECT_EQ(alert.informativeText, QStringLiteral("Are you sure you want to move 'Chess' to the Trash?"));
+  EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+  EXPECT_EQ(catalogue->apps().size(), 1);
+  EXPECT_FALSE(tile->isHideAnimating());
+
+  // The tap right after the alert is still swallowed; 0.25 s later taps count again.
+  EXPECT_TRUE(tile->suppressNextTap());
+  advance(0.25);
+  EXPECT_FALSE(tile->suppressNextTap());
+}
+
+TEST_F(TileTest, AFailedTrashMoveShowsTheErrorAlertAndKeepsTheTile) {
+  // The file does not exist, so the move to the Trash fails.
+  AppInfo app = application(QStringLiteral("Ghost"));
+  catalogue->setApps({app});
+  auto tile = makeTile(app);
+  backend.testWindowServer().queueAlertResponse(kit::Alert::firstButtonReturn);
+  tile->confirmDelete();
+  const auto& alerts = backend.testWindowServer().shownAlerts();
+  ASSERT_EQ(alerts.size(), 2);
+  EXPECT_EQ(alerts[1].messageText, QStringLiteral("Error"));
+  EXPECT_EQ(alerts[1].informativeText,
+            QStringLiteral("Failed to remove 'Ghost'. It may be a system app, an app from the App Store, or you may "
+                           "not have permission to remove it for some other reasons."));
+  EXPECT_EQ(alerts[1].buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_FALSE(tile->isHideAnimating());
+}
+
+TEST_F(TileTest, HideRunsItsActionAfterTheLeaveAnimationAndOnlyOnce) {
+  auto tile = makeTile(application(QStringLiteral("Stocks")));
+  int runs = 0;
+  tile->hideThenPerform([&] { ++runs; });
+  tile->hideThenPerform([&] { ++runs; });
+  EXPECT_TRUE(tile->isHideAnimating());
+  EXPECT_EQ(tile->cellOpacity(), 0);
+  advance(0.16);
+  EXPECT_EQ(runs, 0);
+  advance(0.02);
+  EXPECT_EQ(runs, 1);
+}
+
+// --- Rename -------------------------------------------------------------------------------------
+
+TEST_F(TileTest, RenameFieldCommitsWithReturnAndEndsWithEscape) {
+  AppInfo app = application(QStringLiteral("Calculator"));
+  catalogue->setApps({app});
+  catalogue->setPages({{app}});
+  auto tile = makeTile(app);
+  catalogue->beginRenaming(app, false);
+  tile->update();
+  ASSERT_TRUE(tile->isShowingRenameField());
+  advance(0);
+  kit::View* field = window->firstResponder();
+  ASSERT_NE(field, nullptr);
+  EXPECT_NE(dynamic_cast<kit::TextField*>(field), nullptr);
+  EXPECT_EQ(tile->renameDraft(), QStringLiteral("Calculator"));
+
+  tile->setRenameDraft(QStringLiteral("Sums"));
+  EXPECT_EQ(catalogue->renamingDraft, QStringLiteral("Sums"));
+  backend.testWindowServer().typeKey(kit::KeyCode::returnKey);
+  advance(0);
+  EXPECT_FALSE(catalogue->renamingAppId.has_value());
+  EXPECT_EQ(catalogue->apps().first().customName, QStringLiteral("Sums"));
+  tile->update();
+  EXPECT_FALSE(tile->isShowingRenameField());
+
+  catalogue->beginRenaming(catalogue->apps().first(), false);
+  tile->update();
+  advance(0);
+  tile->setRenameDraft(QStringLiteral("Other"));
+  backend.testWindowServer().typeKey(kit::KeyCode::escape);
+  advance(0);
+  EXPECT_FALSE(catalogue->renamingAppId.has_value());
+  EXPECT_EQ(catalogue->apps().first().customName, QStringLiteral("Sums"));
+}
+
+TEST_F(TileTest, RenameStartedInTheFavouritesRowLeavesTheTitle) {
+  AppInfo app = application(QStringLiteral("Books"));
+  auto tile = makeTile(app);
+  catalogue->beginRenaming(app, true);
+  tile->update();
+  EXPECT_FALSE(tile->isShowingRenameField());
+}
+
+// --- Derived state ------------------------------------------------------------------------------
+
+TEST_F(TileTest, DerivedStateFollowsTheSettingsAndTheTile) {
+  settings->setNormalModeRows(5);
+  auto tile = makeTile(application(QStringLiteral("Clock")));
+  EXPECT_EQ(tile->tilesPerPage(), 35);
+  EXPECT_EQ(tile->rowsPerPage(), 5);
+  settings->setCompactMode(true);
+  EXPECT_EQ(tile->tilesPerPage(), 21);
+  EXPECT_EQ(tile->rowsPerPage(), 3);
+
+  mainGridTileSeams().overlayBaseIndexInPage = [] { return 9; };
+  const LayoutInfo l = layout();
+  EXPECT_EQ(tile->liftedSlotCenter(0, 0),
+            QPointF(l.cellWidth / 2 + 2 * (l.columnSpacing + l.cellWidth), l.rowHeight / 2 + (l.spacing + l.rowHeight)));
+
+  EXPECT_EQ(tile->launchMarkerId(), QStringLiteral("TilefoldIcon-") + uuidString(tile->app().id));
+
+  // Edit mode offers the delete badge to applications only, never to the launcher itself.
+  editMode = true;
+  EXPECT_TRUE(tile->showsDeleteBadge());
+  EXPECT_FALSE(makeTile(emptyTile())->showsDeleteBadge());
+  EXPECT_FALSE(makeTile(application(QStringLiteral("Tilefold")))->showsDeleteBadge());
+  catalogue->setCurrentlyOpenFolder(Folder{});
+  EXPECT_FALSE(tile->showsDeleteBadge());
+}
+
+TEST_F(TileTest, SelectionPlateWidthFollowsTheTitleAndTheScale) {
+  // Titles hidden: an icon-only plate; compact mode with a 44 pt icon halves the margins.
+  settings->setCompactMode(true);
+  settings->setAppNamesVisibility(AppNamesVisibility::never);
+  DraggableAppButton::Config config;
+  config.app = application(QStringLiteral("Photos"));
+  config.layout = layout();
+  config.layout.iconSize = 44;
+  auto tile = kit::View::make<DraggableAppButton>(config);
+  EXPECT_DOUBLE_EQ(tile->selectionPlateWidth(), 44 + 15);
+}
+
+// --- Clicks and notifications ---------------------------------------------------------------------
+
+TEST_F(TileTest, AClickOnTheTileLaunchesIt) {
+  auto tile = makeTile(application(QStringLiteral("Weather")));
+  testing::internal::CaptureStdout();
+  backend.testWindowServer().click(centreOf(*tile), window.get());
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(calls.contains(QStringLiteral("launch /Applications/Weather.app")));
+}
+
+TEST_F(TileTest, TriggerAnimationAddressesOneTileByItsFlatIndex) {
+  const AppInfo first = application(QStringLiteral("One")), second = application(QStringLiteral("Two"));
+  catalogue->setPages({{first}, {second}});
+  auto a = makeTile(first, 0, 0);
+  auto b = makeTile(second, 1, 0);
+  auto post = [&](const QVariantMap& info) {
+    backend.notificationCenter().post(QStringLiteral("triggerAppButtonAnimation"), {}, info);
+  };
+  post({});
+  EXPECT_FALSE(a->isPressed() || b->isPressed()) << "no globalIndex: no tile reacts";
+  post({{QStringLiteral("globalIndex"), 1}, {QStringLiteral("isSearchResult"), true}});
+  EXPECT_FALSE(a->isPressed());
+  EXPECT_TRUE(b->isPressed());
+  EXPECT_FALSE(b->isLaunchFlightActive()) << "a search result launch flies from the result";
+  post({{QStringLiteral("globalIndex"), 0}});
+  EXPECT_TRUE(a->isPressed());
+  EXPECT_TRUE(a->isLaunchFlightActive());
+}
+
+// --- Force Touch ----------------------------------------------------------------------------------
+
+TEST_F(TileTest, DeepPressRunsTheChosenActionOnApplicationsOnly) {
+  kit::Event deep;
+  deep.type = kit::EventType::pressure;
+  deep.stage = 2;
+
+  settings->setForceTouchAction(ForceTouchAction::hideApp);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  catalogue->setFolders({folder});
+  AppInfo folderApp = application(QStringLiteral("F"));
+  folderApp.path = QStringLiteral("folder_") + uuidString(folder.id);
+  for (const AppInfo& app : {folderApp, emptyTile()}) {
+    auto tile = makeTile(app);
+    EXPECT_FALSE(tile->pressureChange(deep));
+    EXPECT_FALSE(tile->suppressNextTap());
+  }
+
+  AppInfo hidden = application(QStringLiteral("Hidden"));
+  catalogue->setApps({hidden});
+  auto tile = makeTile(hidden);
+  EXPECT_TRUE(tile->pressureChange(deep));
+  EXPECT_TRUE(tile->isHideAnimating());
+  tile->performTap();
+  EXPECT_FALSE(calls.contains(QStringLiteral("launch /Applications/Hidden.app"))) << "the release is swallowed";
+  advance(0.17);
+  EXPECT_TRUE(catalogue->loadHiddenApps().contains(hidden.path));
+
+  // Delete on a system application: the error alert, nothing moves.
+  settings->setForceTouchAction(ForceTouchAction::deleteApp);
+  auto system = makeTile(application(QStringLiteral("Tilefold")));
+  EXPECT_TRUE(system->pressureChange(deep));
+  ASSERT_EQ(backend.testWindowServer().shownAlerts().size(), 1);
+  EXPECT_EQ(backend.testWindowServer().shownAlerts().first().messageText, QStringLiteral("Error"));
+
+  // While a folder is open there is no surface.
+  catalogue->setCurrentlyOpenFolder(folder);
+  EXPECT_FALSE(makeTile(application(QStringLiteral("Other")))->hasForceTouchSurface());
+}
+
+// --- Context-menu actions ---------------------------------------------------------------------
+
+TEST_F(TileTest, MenuModelOffersWhatTheTileAllows) {
+  Folder work;
+  work.id = QUuid::createUuid();
+  work.name = QStringLiteral("Work");
+  catalogue->setFolders({work});
+  const MainGridTileMenuModel first = makeTile(application(QStringLiteral("Notes")), 0)->menuModel();
+  EXPECT_TRUE(first.canMoveNext);
+  EXPECT_FALSE(first.canMovePrevious);
+  EXPECT_FALSE(first.isDeleteDisabled);
+  ASSERT_EQ(first.folders.size(), 1);
+  EXPECT_EQ(first.folders.first().name, QStringLiteral("Work"));
+  EXPECT_TRUE(makeTile(application(QStringLiteral("Notes")), 2)->menuModel().canMovePrevious);
+  EXPECT_TRUE(makeTile(application(QStringLiteral("Tilefold")))->menuModel().isDeleteDisabled);
+}
+
+TEST_F(TileTest, AddingToAFolderThatHasTheAppAlertsWithoutAnimating) {
+  AppInfo app = application(QStringLiteral("Notes"));
+  Folder work;
+  work.id = QUuid::createUuid();
+  work.name = QStringLiteral("Work");
+  work.apps = {app};
+  catalogue->setFolders({work});
+  auto tile = makeTile(app);
+  tile->menuModel().onAddToFolder(work.id);
+  EXPECT_FALSE(tile->isFolderMoveInAnimating());
+  ASSERT_EQ(backend.testWindowServer().shownAlerts().size(), 1);
+  const auto& alert = backend.testWindowServer().shownAlerts().first();
+  EXPECT_EQ(alert.messageText, QStringLiteral("App Already in Folder"));
+  EXPECT_EQ(alert.informativeText, QStringLiteral("'Notes' is already in the folder 'Work'."));
+  EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("OK")});
+}
+
+// --- Look ---------------------------------------------------------------------------------------
+
+TEST_F(TileTest, TilesDrawTheirIconTitlePressAndDeleteBadge) {
+  auto normal = makeTile(application(QStringLiteral("Sudoku")));
+  auto pressed = makeTile(application(QStringLiteral("Puzzles")));
+  pressed->beginPress();
+  advance(0);
+  window->displayIfNeeded();
+  const double time = backend.clock().mediaTime() + 1;
+  kit::Compositor compositor;
+  QImage shot = compositor.renderToImage(*window->contentView()->layer(), QSize(600, 400), time);
+  const QPointF n = normal->frame().topLeft() + normal->iconFrame().center();
+  const QPointF p = pressed->frame().topLeft() + pressed->iconFrame().center();
+  const QColor a = shot.pixelColor(n.toPoint()), b = shot.pixelColor(p.toPoint());
+  EXPECT_EQ(a, QColor(40, 140, 230));
+  EXPECT_LT(b.blue(), a.blue() * 0.6) << "the pressed icon is darkened";
+
+  editMode = true;
+  normal->update();
+  window->displayIfNeeded();
+  shot = compositor.renderToImage(*window->contentView()->layer(), QSize(600, 400), time);
+  const QPointF corner = normal->frame().topLeft() + normal->iconFrame().topLeft() + QPointF(8, 8);
+  EXPECT_NE(shot.pixelColor(corner.toPoint()), QColor(40, 140, 230)) << "the delete badge covers the corner";
+  if (const QByteArray dir = qgetenv("TILEFOLD_TILE_SHOTS"); !dir.isEmpty()) {
+    // For a person to look at: both states on a dark backdrop, at 2x.
+    QImage sheet(600, 560, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(38, 44, 58));
+    QPainter painter(&sheet);
+    painter.scale(2, 2);
+    editMode = false;
+    normal->update();
+    compositor.render(painter, *window->contentView()->layer(), time);
+    painter.translate(0, 140);
+    editMode = true;
+    normal->update();
+    pressed->update();
+    compositor.render(painter, *window->contentView()->layer(), time);
+    painter.end();
+    sheet.save(QString::fromLocal8Bit(dir) + QStringLiteral("/tiles.png"));
+  }
+}
+
+}  // namespace
