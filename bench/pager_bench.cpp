@@ -1,9 +1,14 @@
 // Frame times of page slides: 100 slides of a full page of tiles, stepped at 120 Hz through the
 // compositor at 2560 x 1600, against the 8.33 ms budget of a 120 Hz frame. The slide only moves
-// the carrier's transform, so the page content is never laid out again.
+// the carrier's transform, so the page content is never laid out again. The first benchmark drives
+// the pager alone; the second takes the main grid's own path (a page switch of the LaunchpadStyle
+// grid, its pager host, its page views and layer paging row) and counts what the slides rebuilt.
 
+#include "catalogue/app_manager.h"
+#include "grid/launchpad_layer_paging_row.h"
 #include "grid/launchpad_layer_paging_view.h"
 #include "grid/launchpad_pager.h"
+#include "grid/main_grid_paging.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paging_hooks.h"
 #include "kit/compositor.h"
@@ -48,6 +53,32 @@ kit::ViewPtr pageRow() {
   return row;
 }
 
+// 0, 1, 2, 1, 0, 1, ...: the page after slide `slide`.
+int nextPage(int slide) {
+  const int period = 2 * (kPages - 1);
+  const int phase = (slide + 1) % period;
+  return phase < kPages ? phase : period - phase;
+}
+
+void reportFrames(benchmark::State& state, std::vector<double> frameMs) {
+  std::sort(frameMs.begin(), frameMs.end());
+  state.counters["frames"] = double(frameMs.size());
+  state.counters["median_ms"] = frameMs[frameMs.size() / 2];
+  state.counters["worst_ms"] = frameMs.back();
+  state.counters["over_8.33ms"] =
+      double(std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 1000.0 / 120.0; }));
+}
+
+double renderFrame(kit::Compositor& compositor, QImage& target, kit::Layer& root, double time) {
+  QElapsedTimer timer;
+  timer.start();
+  target.fill(Qt::black);
+  QPainter painter(&target);
+  compositor.render(painter, root, time);
+  painter.end();
+  return timer.nsecsElapsed() / 1e6;
+}
+
 void BM_PageSlideFrames(benchmark::State& state) {
   kit::TestBackend backend;
   kit::VirtualClock& clock = backend.virtualClock();
@@ -85,26 +116,146 @@ void BM_PageSlideFrames(benchmark::State& state) {
   for (auto _ : state) {
     frameMs.clear();
     for (int slide = 0; slide < 100; ++slide) {
-      const int next = current == kPages - 1 ? 0 : current + 1;
+      // Back and forth over the pages: every slide moves exactly one page.
+      const int next = nextPage(slide);
       pager->requestSlide(next, next > current ? 1 : -1);
       for (int frame = 0; frame < 66; ++frame) {
         clock.advance(1.0 / 120.0);
-        QElapsedTimer timer;
-        timer.start();
-        target.fill(Qt::black);
-        QPainter painter(&target);
-        compositor.render(painter, *view->layer(), clock.mediaTime());
-        painter.end();
-        frameMs.push_back(timer.nsecsElapsed() / 1e6);
+        frameMs.push_back(renderFrame(compositor, target, *view->layer(), clock.mediaTime()));
       }
     }
   }
-  std::sort(frameMs.begin(), frameMs.end());
-  state.counters["median_ms"] = frameMs[frameMs.size() / 2];
-  state.counters["worst_ms"] = frameMs.back();
-  state.counters["over_8.33ms"] = double(std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 1000.0 / 120.0; }));
+  reportFrames(state, frameMs);
 }
 BENCHMARK(BM_PageSlideFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One page of the main grid as the grid builds it: per tile an icon layer and a title layer.
+class BenchPageContent : public kit::View {
+ public:
+  BenchPageContent(int page, QSizeF size, int* layouts) : kit::View(QRectF(QPointF(), size)), layouts_(layouts) {
+    const double cellW = size.width() / kColumns, cellH = size.height() / kRows;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+      auto icon = kit::Layer::create();
+      icon->setContents(iconImage(page * 100 + i));
+      icon->setFrame(QRectF((i % kColumns) * cellW + (cellW - kIconSize) / 2, (i / kColumns) * cellH + 10, kIconSize,
+                            kIconSize));
+      layer()->addSublayer(icon);
+      auto title = kit::Layer::create();
+      title->setContents(titleImage(page, i));
+      title->setFrame(QRectF((i % kColumns) * cellW + (cellW - 180) / 2, (i / kColumns) * cellH + kIconSize + 18, 180, 24));
+      layer()->addSublayer(title);
+    }
+  }
+  void layout() override { ++*layouts_; }
+
+ private:
+  static QImage titleImage(int page, int i) {
+    QImage image(180, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, 180, 24), Qt::AlignCenter, QStringLiteral("Application %1.%2").arg(page).arg(i));
+    return image;
+  }
+  int* layouts_;
+};
+
+struct BenchGridHost : MainGridPagingHost {
+  int pagesBuilt = 0;
+  int contentLayouts = 0;
+  QSizeF mainGridGeometry() const override { return QSizeF(kFrame); }
+  LayoutInfo mainGridLayout(QSizeF) const override { return {}; }
+  double gridTopOffset(double, const LayoutInfo&) const override { return 0; }
+  int columns() const override { return kColumns; }
+  int rows() const override { return kRows; }
+  QString searchText() const override { return {}; }
+  bool showingFolderView() const override { return false; }
+  kit::ViewPtr makeMainGridPageContent(int page, QSizeF size) override {
+    ++pagesBuilt;
+    return std::make_shared<BenchPageContent>(page, size, &contentLayouts);
+  }
+  void handlePageBackgroundClick(const kit::DragValue&, int) override {}
+  void mainGridPagingDidChange(const MainGridPagingUpdate&) override {}
+};
+
+void BM_MainGridPageSlideFrames(benchmark::State& state) {
+  kit::TestBackend backend;
+  kit::VirtualClock& clock = backend.virtualClock();
+  PageTransitionFramePacer::Environment pacerEnvironment;
+  pacerEnvironment.log = [](const QString&) {};
+  const auto pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
+  PagingHooks hooks;
+  LaunchpadPager::Environment pagerEnvironment;
+  pagerEnvironment.pacer = pacer.get();
+  pagerEnvironment.hooks = &hooks;
+  const auto pager = LaunchpadPager::create(std::move(pagerEnvironment));
+  AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
+  QList<QList<AppInfo>> pages;
+  for (int page = 0; page < kPages; ++page) {
+    QList<AppInfo> tiles;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+      AppInfo tile;
+      tile.id = QUuid::createUuid();
+      tile.name = QStringLiteral("Application %1.%2").arg(page).arg(i);
+      tiles.append(tile);
+    }
+    pages.append(tiles);
+  }
+  catalogue.setPages(pages);
+
+  BenchGridHost host;
+  MainGridPagingSeams seams;
+  MainGridPaging::Environment environment;
+  environment.appManager = &catalogue;
+  environment.pager = pager.get();
+  environment.pacer = pacer.get();
+  environment.seams = &seams;
+  environment.settings.pageSwitchingStyle = [] { return PageSwitchingStyle::launchpad; };
+  environment.settings.compactMode = [] { return false; };
+  environment.settings.simplifyAnimationForTwoPages = [] { return false; };
+  environment.settings.mouseDragAction = [] { return MouseDragAction::switchPages; };
+  environment.settings.showEmptyIcons = [] { return true; };
+  MainGridPaging paging(host, std::move(environment));
+
+  // The strip and its layer paging row, as the grid view builds them.
+  const QSizeF size(kFrame);
+  paging.installMainGridPagerHost(size.width());
+  paging.start();
+  auto strip = std::make_shared<kit::View>(QRectF(0, 0, size.width() * kPages, size.height()));
+  for (int page = 0; page < kPages; ++page) strip->addSubview(paging.makeMainGridPageView(page, false, size, kPages));
+  LaunchpadLayerPagingRow::Coordinator coordinator;
+  const auto view = paging.layerPagingRow(strip, size.width()).makeView(coordinator);
+  view->setFrame(QRectF(QPointF(), size));
+  view->layoutSubtreeIfNeeded();
+  // A landing changes the current page: the grid re-derives its row, as the view does.
+  QObject::connect(&catalogue.pageState(), &AppManagerPageState::currentPageChanged, &catalogue,
+                   [&](int) { paging.layerPagingRow(strip, size.width()).updateView(view, coordinator); });
+
+  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
+  kit::Compositor compositor;
+  renderFrame(compositor, target, *view->layer(), clock.mediaTime());
+  const int builtBefore = host.pagesBuilt;
+  const int layoutsBefore = host.contentLayouts;
+  std::vector<double> frameMs;
+  int landed = 0;
+  for (auto _ : state) {
+    frameMs.clear();
+    for (int slide = 0; slide < 100; ++slide) {
+      const int next = nextPage(slide);
+      paging.switchToPage(next, false);
+      for (int frame = 0; frame < 66; ++frame) {
+        clock.advance(1.0 / 120.0);
+        frameMs.push_back(renderFrame(compositor, target, *view->layer(), clock.mediaTime()));
+      }
+      if (catalogue.pageState().currentPage() == next) ++landed;
+    }
+  }
+  reportFrames(state, frameMs);
+  state.counters["slides_landed"] = landed;
+  state.counters["pages_rebuilt"] = host.pagesBuilt - builtBefore;
+  state.counters["content_relayouts"] = host.contentLayouts - layoutsBefore;
+}
+BENCHMARK(BM_MainGridPageSlideFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

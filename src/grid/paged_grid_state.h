@@ -1,0 +1,161 @@
+#pragma once
+// The main grid view's state: everything that outlives one update of the view, with its initial
+// value. Fields whose names end in `Token` are generation counters: delayed work captures the
+// value and acts only while it is unchanged.
+
+#include "catalogue/app_info.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+struct PagedGridState {
+  enum class NavigationMode { appGrid, bookmarksBar };
+  enum class LauncherTabStop { foldersBar, favorites, content };
+
+  // --- Input bookkeeping
+  double dragOffset = 0;
+  QDateTime lastScrollTime = distantPast();
+  static constexpr double scrollDebounceInterval = 0.8;
+
+  // --- Search
+  QString searchText;
+  bool isSearchEditing = false;
+  bool searchToggleSwap = false;
+
+  // --- Folders bar
+  bool isMouseOverBookmarks = false;
+  std::optional<int> selectedBookmarkIndex;
+  bool isBookmarkNavigationActive = false;
+  bool bookmarkAnimationsEnabled = false;
+  QUuid folderOrderChangeTrigger = QUuid::createUuid();
+  double lastFoldersBarSeparatorBottomY = 0;
+  double compactWindowSeparatorBottomY = 0;
+
+  // --- Tile drag
+  std::optional<AppInfo> draggedApp;
+  QPointF dragLocation;
+  bool isDragging = false;
+  std::optional<bool> folderPageDragStartedOnEmptySpace;
+
+  // --- Favourites row
+  double launcherFavoritesRowWidth = 0;
+  bool favoritesRowSettledVisible = false;
+  QString favoritesRowSettingsKey;
+  std::optional<bool> favoritesRowHideInFoldersSeen;
+  bool hidesFavoritesRowAtOnce = false;
+  bool showsGhostFavoritesRow = false;
+  double ghostFavoritesRowOpacity = 0;
+  int ghostFavoritesRowToken = 0;
+  std::optional<int> favoritesSelectedIndex;
+  double closingFolderRowOpacity = 1;
+
+  // --- Compact window height
+  double grownWindowGridOffset = 0;
+  double compactGridAreaTopY = 0;
+  double mainGridRestHeight = 0;
+  double pendingMainGridRestHeight = 0;
+
+  // --- Keyboard navigation
+  std::optional<int> selectedAppIndex;  // flat index over all pages
+  bool isKeyboardNavigationActive = false;
+  bool selectionBelongsToSearch = false;
+  bool searchSelectionMovedByKeys = false;
+  std::optional<int> animatingAppIndex;
+  NavigationMode currentNavigationMode = NavigationMode::appGrid;
+  bool selectsFirstListRowInNextFolder = false;
+  std::optional<int> listSelectedIndex;
+  double launcherListWidth = 0;
+
+  // --- Open folder
+  bool showingFolderView = false;
+  std::optional<Folder> selectedFolder;
+  int folderCurrentPage = 0;
+  bool folderKeyboardNavigationActive = false;
+  double mainGridOpacity = 1;
+  bool skipFolderInitialAnimation = false;
+  std::optional<QRectF> folderSourceFrame;
+  std::optional<QUuid> preparedFolderId;
+  bool preparedByHover = false;
+  int preparedFolderToken = 0;
+  double mainGridZoomScale = 1;
+
+  // --- Compact folder switch
+  std::optional<QUuid> compactFolderSwitchOutgoingFolderId;
+  int compactFolderSwitchOutgoingPageIndex = 0;
+  double compactFolderSwitchOutgoingOffsetX = 0;
+  double compactFolderSwitchOutgoingOpacity = 0;
+  double compactFolderSwitchIncomingOffsetX = 0;
+  double compactFolderSwitchIncomingOpacity = 1;
+  int compactFolderSwitchToken = 0;
+  double compactFolderGridWidth = 0;
+  bool compactFolderSwitchNeighborsDeferred = false;
+  double compactFolderSwitchStartTime = 0;
+  bool gridAreaKeepsFolderIdentity = false;
+  bool gridAreaArrivesAtOnce = false;
+
+  // --- Main-grid page entrance (the page switching keeps its own transition state)
+  double fadeProgress = 0;
+  int launchAnimationActiveToken = 0;
+  int pageStoreRevision = 0;
+
+  // --- Compact-folder page transitions
+  bool suppressNextCompactFolderPageAnimation = false;
+  double folderPageCrossfadeOpacity = 1;
+  int folderSmoothCrossfadeToken = 0;
+  double folderDragEdgeSwitchGridOpacity = 1;
+  int folderDragEdgeSwitchToken = 0;
+  QSet<int> compactFolderExtraRenderedPages;
+  std::optional<QUuid> compactFolderPreloadFolderId;
+  int compactFolderPreloadReach = 1;
+  int compactFolderPreloadToken = 0;
+  int compactFolderExtraRenderedPagesToken = 0;
+  bool folderStandardWrapFadeActive = false;
+  int folderStandardWrapFadeToken = 0;
+  std::optional<int> folderStandardWrapFadeFromPage;
+  std::optional<int> folderStandardWrapFadeToPage;
+  double folderStandardWrapFadeOldOpacity = 1;
+  double folderStandardWrapFadeNewOpacity = 0;
+  bool standardCompactFolderTransitionActive = false;
+  std::optional<int> standardCompactFolderPendingPage;
+  bool standardCompactFolderPendingViaDot = false;
+  bool compactFolderStandardJumpActive = false;
+  int compactFolderStandardJumpToken = 0;
+  std::optional<int> compactFolderStandardJumpFromPage;
+  std::optional<int> compactFolderStandardJumpToPage;
+  std::optional<QUuid> compactFolderStandardJumpFolderId;
+  bool compactFolderStandardJumpSlid = false;
+  int standardCompactFolderTransitionToken = 0;
+};
+
+// Shared holders of the folder orchestration, one instance each for the whole program.
+struct FolderAnimationStyle {
+  std::optional<bool> pinned;       // the Launchpad-style choice latched while a folder is active
+  std::optional<int> remountPage;   // the folder page to restore after a style switch
+  static FolderAnimationStyle& shared();
+};
+
+struct ClassicFolderOpenHold {
+  bool isHeld = false;  // a classic-style preparation waits for its click
+  static ClassicFolderOpenHold& shared();
+};
+
+// The folder zoom's hold as the grid sees it; the zoom itself belongs to the folder opening.
+struct FolderZoomHold {
+  bool isOpenHeld = false;
+  bool hasHeldGeometry = false;
+  static FolderZoomHold& shared();
+};
+
+// The recorded frames of folder tiles, for the folder zoom, and the page area's frame.
+struct FolderTileFrames {
+  QHash<QUuid, QRectF> frames;
+  std::optional<QRectF> gridFrame;
+  std::optional<QRectF> frame(const QUuid& folderId) const;
+  static FolderTileFrames& shared();
+};

@@ -1,0 +1,492 @@
+#include "grid/paged_grid_view.h"
+
+#include "app/window_control.h"
+#include "catalogue/app_manager.h"
+#include "grid/grid_notifications.h"
+#include "grid/paged_grid_view_parts.h"
+#include "kit/backend.h"
+#include "kit/clock.h"
+#include "kit/main_queue.h"
+#include "kit/paths.h"
+#include "kit/transaction.h"
+#include "kit/window.h"
+#include "layout/grid_editing_seams.h"
+#include "settings/settings_manager.h"
+
+#include <QDebug>
+#include <cstdio>
+
+double PagedGridView::preparationTime = 0;
+std::weak_ptr<kit::View> PagedGridView::foldersBarScrollRegionView;
+std::weak_ptr<kit::View> PagedGridView::favoritesRowScrollRegionView;
+
+QString GridPageCell::identity() const {
+  return item ? QStringLiteral("i") + item->id.toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("g") + gapKey;
+}
+
+FolderAnimationStyle& FolderAnimationStyle::shared() {
+  static FolderAnimationStyle instance;
+  return instance;
+}
+
+ClassicFolderOpenHold& ClassicFolderOpenHold::shared() {
+  static ClassicFolderOpenHold instance;
+  return instance;
+}
+
+FolderZoomHold& FolderZoomHold::shared() {
+  static FolderZoomHold instance;
+  return instance;
+}
+
+FolderTileFrames& FolderTileFrames::shared() {
+  static FolderTileFrames instance;
+  return instance;
+}
+
+std::optional<QRectF> FolderTileFrames::frame(const QUuid& folderId) const {
+  if (auto it = frames.find(folderId); it != frames.end()) return *it;
+  return std::nullopt;
+}
+
+namespace {
+
+// Fills what the composition left empty with the program's own services or idle answers.
+void fillDefaults(PagedGridView::Services& s) {
+  if (!s.hideWindow) s.hideWindow = [](kit::Window& w) { WindowControl::shared().hideWindow(w); };
+  if (!s.closeWindowAndQuit) s.closeWindowAndQuit = [](bool exit) { WindowControl::shared().closeWindowAndQuit(exit); };
+  if (!s.closeAfterAppLaunch) s.closeAfterAppLaunch = [] { WindowControl::shared().closeAfterAppLaunch(); };
+  if (!s.applyAppVisibility) s.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
+  if (!s.launchApplication) s.launchApplication = &AppManager::launchApp;
+  if (!s.togglePauseResume) s.togglePauseResume = [](const AppInfo&) { return false; };
+  if (!s.suppressBackgroundCloseUntil) s.suppressBackgroundCloseUntil = [] { return std::optional<double>(); };
+  if (!s.isDragDropModeActive) s.isDragDropModeActive = [] { return false; };
+  if (!s.searchResults) s.searchResults = [](const QString&) { return QList<AppInfo>(); };
+  if (!s.printLine) {
+    s.printLine = [](const QString& line) {
+      const QByteArray bytes = line.toUtf8() + '\n';
+      std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+      std::fflush(stdout);
+    };
+  }
+  if (!s.systemLog) s.systemLog = [](const QString& line) { qInfo().noquote() << line; };
+  if (!s.homeFolder) s.homeFolder = [] { return kit::paths().home; };
+}
+
+}  // namespace
+
+PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, Services services)
+    : rows_(settings.compactMode() ? 3 : settings.normalModeRows()),
+      settings_(settings),
+      appManager_(appManager),
+      services_(std::move(services)) {
+  fillDefaults(services_);
+  makeTile = [](const TileRequest& request) { return makeMainGridTile(request); };
+
+  // The background: every click that reaches it is a background click.
+  background_ = std::make_shared<kit::View>();
+  {
+    auto drag = std::make_shared<kit::DragGesture>(0, kit::CoordinateSpace::local);
+    drag->setPriority(kit::GesturePriority::simultaneous);
+    drag->onEnded = [this](const kit::DragValue& value) { handleBackgroundGestureEnd(value); };
+    background_->addGestureRecognizer(drag);
+  }
+  // The strip under the menu bar behaves like the background.
+  topStrip_ = std::make_shared<kit::View>();
+  {
+    auto drag = std::make_shared<kit::DragGesture>(0, kit::CoordinateSpace::local);
+    drag->setPriority(kit::GesturePriority::simultaneous);
+    drag->onEnded = [this](const kit::DragValue& value) { handleBackgroundGestureEnd(value); };
+    topStrip_->addGestureRecognizer(drag);
+  }
+  mainColumn_ = std::make_shared<PassThroughView>();
+  gridArea_ = std::make_shared<PassThroughView>();
+  pageArea_ = std::make_shared<PassThroughView>();
+  pageStrip_ = std::make_shared<PassThroughView>();
+  {
+    MainGridPaging::Environment environment;
+    environment.appManager = &appManager_;
+    environment.pager = services_.mainGridPager.get();
+    environment.pacer = services_.framePacer.get();
+    SettingsManager* s = &settings_;
+    environment.settings.pageSwitchingStyle = [s] { return s->pageSwitchingStyle(); };
+    environment.settings.compactMode = [s] { return s->compactMode(); };
+    environment.settings.simplifyAnimationForTwoPages = [s] { return s->simplifyAnimationForTwoPages(); };
+    environment.settings.mouseDragAction = [s] { return s->mouseDragAction(); };
+    environment.settings.showEmptyIcons = [s] { return s->showEmptyIcons(); };
+    paging_ = std::make_unique<MainGridPaging>(*this, std::move(environment));
+  }
+  paging_->attachPageSwipe(*pageArea_);
+  // Global input's drag-paging flag has one setter: the page switching's seam. The catalogue's
+  // editing code (which clears the flag when a tile drag ends) reaches it through that seam.
+  if (!appManager_.editingSeams().setDragPagingActive) {
+    appManager_.editingSeams().setDragPagingActive = [](bool active) {
+      if (const auto& set = MainGridPagingSeams::shared().setDragPagingActive) set(active);
+    };
+  }
+  gridArea_->addSubview(pageArea_);
+  mainColumn_->addSubview(gridArea_);
+  addSubview(background_);
+  addSubview(topStrip_);
+  addSubview(mainColumn_);
+
+  mainGridEffects_.observe([this] { applyLaunchEffects(); });
+  observe();
+  kit::Transaction::withoutActions([this] { update(); });
+}
+
+PagedGridView::~PagedGridView() {
+  *alive_ = false;
+  if (layerRow_) LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
+  wrapFadeLayer_.reset();
+  jumpSlideLayer_.reset();
+  if (kit::hasBackend()) {
+    for (kit::ObserverToken token : observers_) kit::notificationCenter().removeObserver(token);
+  }
+  for (const auto& c : connections_) QObject::disconnect(c);
+}
+
+void PagedGridView::observe() {
+  kit::NotificationCenter& center = kit::notificationCenter();
+  auto add = [&](const QString& name, std::function<void(const kit::Notification&)> handler) {
+    observers_.push_back(center.addObserver(name, std::move(handler)));
+  };
+  // The folder preparation and the spring-loaded folders.
+  add(GridNotification::prepareFolder, [this](const kit::Notification& n) { handlePrepareFolder(n); });
+  add(GridNotification::cancelPreparedFolder, [this](const kit::Notification& n) { handleCancelPreparedFolder(n); });
+  add(GridNotification::iconPressReleased, [this](const kit::Notification&) { handleIconPressReleased(); });
+  add(GridNotification::springOpenFolder, [this](const kit::Notification& n) {
+    if (!settings_.compactMode()) return;
+    if (auto folder = folderFromNotification(n)) presentFolderView(*folder);
+  });
+  add(GridNotification::springCloseFolder, [this](const kit::Notification&) {
+    if (settings_.compactMode() && state_.showingFolderView) closeFolderAnimated();
+  });
+  // The body's observers, in order.
+  add(GridNotification::folderCloseAnimationStarted, [this](const kit::Notification&) {
+    handleFolderCloseAnimationStarted();
+  });
+  add(GridNotification::folderOpenAnimationFinished, [this](const kit::Notification&) {
+    handleFolderOpenAnimationFinished();
+  });
+  add(GridNotification::closeFolder, [this](const kit::Notification& n) { handleCloseFolder(n); });
+  add(GridNotification::resetAppButtonState, [this](const kit::Notification&) { handleResetAppButtonState(); });
+  add(GridNotification::windowShown, [this](const kit::Notification&) { handleWindowShown(); });
+  add(GridNotification::showFolder, [this](const kit::Notification& n) { handleShowFolder(n); });
+  add(GridNotification::folderOrderChanged, [this](const kit::Notification&) { handleFolderOrderChanged(); });
+  add(GridNotification::triggerLaunchAnimation, [this](const kit::Notification&) { runLaunchAnimation(); });
+
+  connections_.push_back(settings_.observe({SettingName::pageSwitchingStyle}, &settings_, [this] {
+    handlePageSwitchingStyleChange();
+  }));
+  connections_.push_back(settings_.observe({SettingName::launchpadStyleFolderAnimation}, &settings_, [this] {
+    handleFolderAnimationStyleChange(settings_.launchpadStyleFolderAnimation());
+  }));
+  connections_.push_back(settings_.observe(
+      {SettingName::gridScalePercent, SettingName::iconSizePercent, SettingName::appNameScalePercent,
+       SettingName::normalModeMainGridColumnsDistancePercent, SettingName::normalModeRowsDistancePercent,
+       SettingName::normalModeAppGridPositionPercent, SettingName::normalModeTopContentInset,
+       SettingName::backgroundTapBehavior, SettingName::showEmptyIcons, SettingName::appNamesVisibility,
+       SettingName::launcherContentLayout, SettingName::macOSLauncherStyle},
+      &settings_, [this] {
+        builtPageSize_ = QSizeF();
+        setNeedsLayout();
+        update();
+      }));
+  connections_.push_back(QObject::connect(&appManager_, &AppManager::pagesChanged, [this] {
+    ++state_.pageStoreRevision;
+    builtPageSize_ = QSizeF();
+    rebuildPages();
+  }));
+  connections_.push_back(QObject::connect(&appManager_.pageState(), &AppManagerPageState::currentPageChanged,
+                                          [this](int) { rebuildPages(paging_->mainGridPageAnimation()); }));
+  connections_.push_back(QObject::connect(&appManager_, &AppManager::foldersChanged, [this] { update(); }));
+}
+
+void PagedGridView::after(double seconds, std::function<void(PagedGridView&)> work) {
+  std::weak_ptr<kit::View> weak = weak_from_this();
+  kit::mainQueue().after(seconds, [weak, work = std::move(work)] {
+    if (auto self = std::static_pointer_cast<PagedGridView>(weak.lock())) work(*self);
+  });
+}
+
+void PagedGridView::nextTurn(std::function<void(PagedGridView&)> work) {
+  std::weak_ptr<kit::View> weak = weak_from_this();
+  kit::mainQueue().async([weak, work = std::move(work)] {
+    if (auto self = std::static_pointer_cast<PagedGridView>(weak.lock())) work(*self);
+  });
+}
+
+void PagedGridView::print(const QString& line) const { services_.printLine(line); }
+void PagedGridView::systemLog(const QString& line) const { services_.systemLog(line); }
+
+// --- Layout of the tree
+
+void PagedGridView::layout() {
+  kit::Transaction::withoutActions([this] {
+    const QRectF b = bounds();
+    background_->setFrame(b);
+    const double inset = settings_.compactMode() ? 0.0 : settings_.normalModeTopContentInset();
+    topStrip_->setFrame(QRectF(0, -inset, b.width(), inset));
+    topStrip_->setHidden(settings_.compactMode() || inset <= 0);
+    mainColumn_->setFrame(b);
+    // The search bar, the folders bar and the favourites row come above the content area when
+    // they exist; until then the content area has the whole column.
+    gridArea_->setFrame(QRectF(QPointF(), b.size()));
+    pageArea_->setFrame(gridArea_->bounds());
+    pageArea_->layer()->setMasksToBounds(settings_.compactMode());
+    if (searchResults_) searchResults_->setFrame(gridArea_->bounds());
+    if (compactFolderContent_) compactFolderContent_->setFrame(gridArea_->bounds());
+    if (listContent_) listContent_->setFrame(gridArea_->bounds());
+    if (folderOverlay_) folderOverlay_->setFrame(b);
+    if (doneLayer_) doneLayer_->setFrame(QRectF(b.width() - 21 - 80, 14, 80, 32));
+    if (pageDots_) {
+      const double width = pageDots_->frame().width();
+      if (settings_.compactMode()) {
+        // Centred on the line below the grid's rows, in the page area.
+        const QRectF area = gridArea_->frame();
+        const LayoutInfo L = layoutInfo(true, area.width(), area.height());
+        const double y = (100 - settings_.compactPageIndicatorsPositionPercent()) + 2 * L.rowHeight + L.vPadding +
+                         2 * L.spacing + 120;
+        pageDots_->setFrame(QRectF(area.x() + (area.width() - width) / 2, area.y() + y - 19, width, 38));
+      } else {
+        // Centred, its bottom padded by the grid's bottom inset plus 31 points, then moved down by
+        // the dots' offset.
+        const double offset = settings_.normalModePageIndicatorsOffset();
+        pageDots_->setFrame(
+            QRectF((b.width() - width) / 2, b.height() - (gridBottomInset() + 31) - 38 + offset, width, 38));
+      }
+    }
+  });
+  FolderTileFrames::shared().gridFrame = pageArea_->convertRectTo(pageArea_->bounds(), nullptr);
+  installPagerHostIfNeeded();
+  if (mainGridGeometry() != builtPageSize_) rebuildPages();
+}
+
+void PagedGridView::installPagerHostIfNeeded() {
+  // The pager is attached once the view is in a window and its width is known, and follows the
+  // width from then on.
+  const double width = mainGridGeometry().width();
+  if (!appeared_ || width <= 0 || pagerHostWidth_ == width) return;
+  if (!pagerHostWidth_) {
+    paging_->installMainGridPagerHost(width);
+    paging_->start();
+  } else {
+    paging_->updateMainGridPageWidth(width);
+  }
+  pagerHostWidth_ = width;
+}
+
+kit::View* PagedGridView::hitTest(QPointF point) {
+  // The strip under the menu bar lies above the view's own frame.
+  if (!topStrip_->isHidden()) {
+    const QPointF local = point - frame().topLeft();
+    if (topStrip_->frame().contains(local)) return topStrip_.get();
+  }
+  return kit::View::hitTest(point);
+}
+
+void PagedGridView::update() {
+  updateContentArea();
+  updatePageDots();
+  updateFolderOverlay();
+  updateDoneLayer();
+}
+
+void PagedGridView::viewDidMoveToWindow() {
+  if (!window() || appeared_) return;
+  appeared_ = true;
+  installPagerHostIfNeeded();
+  restoreFolderOnAppear();
+}
+
+// --- The page strip
+
+QSizeF PagedGridView::mainGridGeometry() const { return pageArea_->bounds().size(); }
+
+LayoutInfo PagedGridView::mainGridLayout(QSizeF size) const { return layoutInfo(true, size.width(), size.height()); }
+
+int PagedGridView::pageCount() const { return static_cast<int>(appManager_.pages().size()); }
+
+int PagedGridView::currentPage() const { return appManager_.pageState().currentPage(); }
+
+void PagedGridView::switchToPage(int page, bool viaDot) { paging_->switchToPage(page, viaDot); }
+
+GridPageTilesView* PagedGridView::pageTilesView(int page) const {
+  // The page switching's slot holds the page content, which holds the tiles.
+  const auto it = pageViews_.find(page);
+  if (it == pageViews_.end() || it->second->subviews().empty()) return nullptr;
+  const auto& content = it->second->subviews().front();
+  if (content->subviews().empty()) return nullptr;
+  return dynamic_cast<GridPageTilesView*>(content->subviews().front().get());
+}
+
+void PagedGridView::refreshPageTiles(int page) {
+  GridPageTilesView* tiles = pageTilesView(page);
+  if (!tiles) return;
+  const QSizeF size = mainGridGeometry();
+  const LayoutInfo L = mainGridLayout(size);
+  tiles->apply(pageCells(page, appManager_.appsOnPage(page)), L, gridTopOffset(size.height(), L), size.width());
+}
+
+void PagedGridView::rebuildPages(const std::optional<PageAnimation>& animation) {
+  const QSizeF size = mainGridGeometry();
+  if (size != builtPageSize_ || builtPageRevision_ != state_.pageStoreRevision) {
+    for (auto& [page, view] : pageViews_) view->removeFromSuperview();
+    pageViews_.clear();
+  }
+  builtPageSize_ = size;
+  builtPageRevision_ = state_.pageStoreRevision;
+  const int n = paging_->pagerPageCount();
+  const bool tileDragActive = paging_->isTileDragActive();
+  std::map<int, kit::ViewPtr> next;
+  kit::Transaction::withoutActions([&] {
+    for (int page = 0; page < n; ++page) {
+      kit::ViewPtr view;
+      if (auto it = pageViews_.find(page); it != pageViews_.end()) {
+        const bool hasTiles = !it->second->subviews().empty();
+        if (hasTiles == paging_->isMainGridPageRendered(page)) {
+          view = it->second;
+          refreshPageTiles(page);
+          LaunchpadPageSlot{&paging_->pager(), page, n, size.width(), paging_->usesLaunchpadStylePaging()}.apply(*view);
+        }
+      }
+      if (!view) view = paging_->makeMainGridPageView(page, tileDragActive, size, n);
+      if (view->superview() != pageStrip_.get()) pageStrip_->addSubview(view);
+      view->layoutSubtreeIfNeeded();
+      next[page] = view;
+    }
+  });
+  for (auto& [page, view] : pageViews_) {
+    auto it = next.find(page);
+    if (it == next.end() || it->second != view) view->removeFromSuperview();
+  }
+  pageViews_ = std::move(next);
+  placePageStrip(animation);
+  paging_->installMainGridWindowFrames(size, mainGridLayout(size));
+  applyLaunchEffects();
+  updatePageDots();
+}
+
+void PagedGridView::placePageStrip(const std::optional<PageAnimation>& animation) {
+  const QSizeF size = mainGridGeometry();
+  const int n = std::max(1, paging_->pagerPageCount());
+  const bool layerPaging = paging_->usesLaunchpadStylePaging();
+  kit::ViewPtr shown = pageStrip_;
+  if (layerPaging) {
+    kit::Transaction::withoutActions([&] { pageStrip_->setFrame(QRectF(0, 0, n * size.width(), size.height())); });
+    const LaunchpadLayerPagingRow row = paging_->layerPagingRow(pageStrip_, size.width());
+    if (!layerRow_) {
+      if (pageStrip_->superview()) pageStrip_->removeFromSuperview();
+      layerRow_ = row.makeView(layerRowCoordinator_);
+    } else {
+      withPageAnimation(animation, [&] { row.updateView(layerRow_, layerRowCoordinator_); });
+    }
+    shown = layerRow_;
+  } else {
+    if (layerRow_) {
+      LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
+      layerRow_->removeFromSuperview();
+      layerRow_.reset();
+      if (pageStrip_->superview()) pageStrip_->removeFromSuperview();
+    }
+    if (paging_->showsStandardWrapFadeLayer()) {
+      if (!wrapFadeLayer_) wrapFadeLayer_ = std::make_shared<StandardWrapFadeLayerView>(*paging_, size);
+      shown = wrapFadeLayer_;
+    } else if (paging_->showsStandardJumpSlideLayer()) {
+      if (!jumpSlideLayer_) jumpSlideLayer_ = std::make_shared<StandardJumpSlideLayerView>(*paging_, size);
+      shown = jumpSlideLayer_;
+    }
+  }
+  if (shown != wrapFadeLayer_ && wrapFadeLayer_) {
+    wrapFadeLayer_->removeFromSuperview();
+    wrapFadeLayer_.reset();
+  }
+  if (shown != jumpSlideLayer_ && jumpSlideLayer_) {
+    jumpSlideLayer_->removeFromSuperview();
+    jumpSlideLayer_.reset();
+  }
+  if (shown != pageStrip_ && pageStrip_->superview() == pageArea_.get()) pageStrip_->removeFromSuperview();
+  if (shown != shownPageLayer_ || shown->superview() != pageArea_.get()) {
+    kit::Transaction::withoutActions([&] {
+      // The Standard layers stand where the strip's current page would, shifted up like it.
+      const double y = layerPaging ? 0.0 : paging_->verticalShift(size.height());
+      shown->setFrame(QRectF(QPointF(0, y), size));
+      if (shown == pageStrip_) {
+        pageStrip_->setFrame(QRectF(paging_->stripOffsetX(size.width()), paging_->verticalShift(size.height()),
+                                    n * size.width(), size.height()));
+      }
+    });
+    pageArea_->addSubview(shown);
+    shownPageLayer_ = shown;
+  }
+  if (layerPaging) {
+    kit::Transaction::withoutActions([&] { layerRow_->setFrame(QRectF(QPointF(), size)); });
+  } else if (shown == pageStrip_) {
+    const QRectF target(paging_->stripOffsetX(size.width()), paging_->verticalShift(size.height()), n * size.width(),
+                        size.height());
+    // Setting the frame it already has would end a slide that is still running.
+    if (pageStrip_->frame() != target) withPageAnimation(animation, [&] { pageStrip_->setFrame(target); });
+  }
+  const double opacity = paging_->mainGridContentOpacity();
+  if (pageStrip_->layer()->opacity() != opacity) {
+    withPageAnimation(animation, [&] { pageStrip_->layer()->setOpacity(opacity); });
+  }
+}
+
+kit::ViewPtr PagedGridView::makeMainGridPageContent(int page, QSizeF size) {
+  const LayoutInfo L = mainGridLayout(size);
+  kit::ViewPtr tiles = pageTiles(page, appManager_.appsOnPage(page), L, gridTopOffset(size.height(), L));
+  kit::Transaction::withoutActions([&] { tiles->setFrame(QRectF(QPointF(), size)); });
+  return tiles;
+}
+
+void PagedGridView::handlePageBackgroundClick(const kit::DragValue& value, int page) {
+  const QSizeF size = mainGridGeometry();
+  const LayoutInfo L = mainGridLayout(size);
+  handlePageAreaTap(value, size, L, page, gridTopOffset(size.height(), L));
+}
+
+void PagedGridView::mainGridPagingDidChange(const MainGridPagingUpdate& update) {
+  switch (update.change) {
+    case MainGridPagingChange::renderedPages:
+    case MainGridPagingChange::shadowCenter:
+      rebuildPages();
+      return;
+    case MainGridPagingChange::wrapFade:
+    case MainGridPagingChange::jumpSlide:
+    case MainGridPagingChange::crossfade:
+      placePageStrip(update.animation);
+      return;
+    case MainGridPagingChange::standardTransition:
+    case MainGridPagingChange::wrapFadeOpacity:  // the wrap-fade layer follows it
+    case MainGridPagingChange::folderWrapFade:
+    case MainGridPagingChange::folderWrapFadeOpacity:
+      return;
+  }
+}
+
+// --- Observers' handlers
+
+void PagedGridView::handleResetAppButtonState() {
+  if (services_.endVisiblePacing) services_.endVisiblePacing();
+  state_.favoritesSelectedIndex.reset();
+  state_.listSelectedIndex.reset();
+  state_.selectedAppIndex.reset();
+  state_.animatingAppIndex.reset();
+  state_.selectedBookmarkIndex.reset();
+  state_.isKeyboardNavigationActive = false;
+  state_.selectionBelongsToSearch = false;
+  state_.isBookmarkNavigationActive = false;
+  state_.currentNavigationMode = PagedGridState::NavigationMode::appGrid;
+  if (services_.resetKeyboardSelection) services_.resetKeyboardSelection();
+  if (services_.resetPagerMotion) services_.resetPagerMotion(true);
+  rebuildPages();
+}
+
+void PagedGridView::handlePageSwitchingStyleChange() {
+  if (services_.resetPagerMotion) services_.resetPagerMotion(true);
+  rebuildPages();
+}
+
+void PagedGridView::handleFolderOrderChanged() { state_.folderOrderChangeTrigger = QUuid::createUuid(); }

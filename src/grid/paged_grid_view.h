@@ -1,0 +1,367 @@
+#pragma once
+// PagedGridView: the launcher's main view. It stacks the background that takes background clicks,
+// the main column (search bar, folders bar and favourites row where they exist, then the content
+// area with the pages of tiles or the search results), the page dots, the open-folder overlay and
+// the Done button of drag-and-drop mode; it keeps the grid's state, computes the layout metrics,
+// builds the pages of tiles with their entrance effects, decides which clicks close the window,
+// orchestrates opening and closing folders, and launches applications. Main thread only.
+//
+// The page switching (which pages carry tiles, how the strip moves to another page, swipes on
+// empty space, the layer pager) belongs to the MainGridPaging the view owns; the view is its host
+// and draws the strip from its state.
+//
+// Files: paged_grid_view.cpp (state, tree, observers, page strip), paged_grid_view_layout.cpp
+// (metrics), paged_grid_view_pages.cpp (pages and entrance), paged_grid_view_taps.cpp (background
+// clicks and window lookup), paged_grid_view_content.cpp (content area, search results),
+// paged_grid_view_folders.cpp (folder orchestration), paged_grid_view_launch.cpp (content apps,
+// activation, launch).
+
+#include "catalogue/app_info.h"
+#include "grid/grid_layout_metrics.h"
+#include "grid/launchpad_layer_paging_row.h"
+#include "grid/main_grid_paging.h"
+#include "grid/paged_grid_state.h"
+#include "kit/gesture.h"
+#include "kit/notification_center.h"
+#include "kit/view.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QSizeF>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kit {
+class Window;
+}
+class AppManager;
+class GridPageTilesView;
+class LaunchpadPager;
+class PageTransitionFramePacer;
+class SettingsManager;
+
+// A cell of a page: an application (or folder or empty) tile, or a gap a drag preview opened.
+struct GridPageCell {
+  std::optional<AppInfo> item;
+  QString gapKey;
+  // "i" + the app's UUID, or "g" + the gap's key.
+  QString identity() const;
+};
+
+// What the grid asks of the folder view, the compact folder pager, the list view, the search, the
+// favourites row, the folders bar and the drag code while they are built elsewhere.
+struct FolderOverlayRequest {
+  Folder folder;
+  bool keyboardNavigationActive = false;
+  bool skipInitialOpenAnimation = false;
+  std::optional<QRectF> sourceFrame;
+  bool usesLayerZoom = false;
+  double gridZoomAmount = 0;
+  std::optional<QPointF> gridZoomAnchor;
+  std::function<void()> onClose;
+  std::function<void(const AppInfo&)> onAppRemove;
+};
+
+class PagedGridView : public kit::View, public MainGridPagingHost {
+ public:
+  // The services the grid reaches in other subsystems; empty members take the program's own
+  // (or an idle answer where the subsystem does not exist yet).
+  struct Services {
+    // Shell.
+    std::function<void(kit::Window&)> hideWindow;
+    std::function<void(bool launchpadExit)> closeWindowAndQuit;
+    std::function<void()> closeAfterAppLaunch;
+    std::function<void()> applyAppVisibility;
+    // Catalogue: launching (url, security-scoped folder, launch hold, record the launch).
+    std::function<void(const QUrl&, const std::optional<QUrl>&, bool, bool)> launchApplication;
+    // App Store progress: true when the app had a download that was paused or resumed.
+    std::function<bool(const AppInfo&)> togglePauseResume;
+    // Global input: media time before which background clicks do not close; drag-and-drop mode.
+    std::function<std::optional<double>()> suppressBackgroundCloseUntil;
+    std::function<bool()> isDragDropModeActive;
+    std::function<void()> exitDragDropMode;
+    // Search: the results of a query, in result order.
+    std::function<QList<AppInfo>(const QString&)> searchResults;
+    // The tile of a search result.
+    std::function<kit::ViewPtr(const AppInfo&, int index, const LayoutInfo&, bool isSelected)> makeSearchResultTile;
+    // Folder view: the full-screen folder box (none: nothing is drawn over the grid).
+    std::function<kit::ViewPtr(const FolderOverlayRequest&)> makeFolderOverlay;
+    // Compact folder pager: a folder's pages inside the compact window.
+    std::function<kit::ViewPtr(const Folder&, QSizeF)> makeCompactFolderPager;
+    // Launcher-style list of the content apps (compact launcher style with a list layout).
+    std::function<kit::ViewPtr(const QList<AppInfo>&)> makeLauncherList;
+    // Folder opening: the Dock controller, the folder zoom, the first click into a folder, the
+    // classic grid fade (true when layer animations started).
+    std::function<void(bool launchpadStyle)> folderWillOpen;
+    std::function<void()> openHeldFolderZoom;
+    std::function<void()> resetFolderZoom;
+    std::function<void()> armFolderFirstClick;
+    std::function<bool(bool visible, std::function<void()> completion, double delay, double duration)> classicGridFade;
+    // Drag overlays: end the folder's drag, reset the drag-out geometry.
+    std::function<void()> endFolderDrag;
+    std::function<void()> resetFolderDragOutGeometry;
+    // Pagers and the frame pacer.
+    std::function<void()> beginVisiblePacing;
+    std::function<void()> endVisiblePacing;
+    std::function<void(bool runsPendingLanding)> resetPagerMotion;
+    // The main grid's layer pager and the frame pacer of its transitions (null: the shared ones).
+    std::shared_ptr<LaunchpadPager> mainGridPager;
+    std::shared_ptr<PageTransitionFramePacer> framePacer;
+    // Keyboard navigation: clears the selection kept by the search and keyboard layer.
+    std::function<void()> resetKeyboardSelection;
+    // Standard output, and the system log (the grid's diagnostic lines).
+    std::function<void(const QString&)> printLine;
+    std::function<void(const QString&)> systemLog;
+    // The user's real home folder.
+    std::function<QString()> homeFolder;
+  };
+
+  // What makes a tile view: the main-grid tile with these inputs.
+  struct TileRequest {
+    AppInfo app;
+    LayoutInfo layout;
+    int pageIndex = 0;
+    int appIndex = 0;
+    bool isOverlay = false;
+    bool overlayShrunk = false;
+    bool overlayBadgeHidden = false;
+    bool overlayFolderMoveIn = false;
+    bool overlayPressed = false;
+    bool isSelected = false;
+    bool shouldAnimate = false;
+    const PageContentEffects* launchZoom = nullptr;
+    bool followsGestureEntrance = false;
+    bool rasterizesShadows = false;
+  };
+
+  PagedGridView(SettingsManager& settings, AppManager& appManager, Services services = {});
+  ~PagedGridView() override;
+
+  SettingsManager& settings() const { return settings_; }
+  AppManager& appManager() const { return appManager_; }
+  Services& services() { return services_; }
+  const PagedGridState& state() const { return state_; }
+  PagedGridState& mutableState() { return state_; }
+
+  // Tiles per row on every page.
+  int columns() const override { return columns_; }
+  // Rows per page: 3 in compact mode, else the rows setting, read when the view is made.
+  int rows() const override { return rows_; }
+
+  // --- Layout metrics
+  GridLayoutSettings layoutSettings() const;
+  LayoutInfo layoutInfo(bool fillsCompactHeight, double width, double height) const;
+  double gridTopInset() const;
+  double gridBottomInset() const;
+  double gridTopOffset(double geometryHeight, const LayoutInfo& layout) const override;
+  FolderLayoutInfo folderLayoutInfo(QSizeF geometry) const;
+  bool showsFoldersBar() const;
+  QList<Folder> filteredFolders() const;
+  std::optional<double> compactSearchWindowHeight() const;
+  bool isListLayoutActive() const;
+
+  // --- Pages and the page strip. The strip holds one page view per page side by side, at
+  // x = page × width; the page switching decides which pages carry tiles, where the strip sits and
+  // how it moves, and when the wrap-fade or jump-slide layer or the layer paging row shows it.
+  MainGridPaging& paging() const { return *paging_; }
+  kit::View* pageArea() const { return pageArea_.get(); }
+  kit::View* pageStrip() const { return pageStrip_.get(); }
+  // What the page area shows now: the strip, the layer paging row that holds it, or a layer.
+  kit::View* shownPageLayer() const { return shownPageLayer_.get(); }
+  QSizeF mainGridGeometry() const override;
+  LayoutInfo mainGridLayout(QSizeF size) const override;
+  int pageCount() const;
+  int currentPage() const;
+  // A request for another page, carried out under the page-switching style.
+  void switchToPage(int page, bool viaDot);
+  // Rebuilds the page views of the strip (keeping those whose rendering did not change) and
+  // places the strip, animating with `animation`.
+  void rebuildPages(const std::optional<PageAnimation>& animation = std::nullopt);
+  double pageStripOffset() const { return pageStrip_->frame().x(); }
+  // The tiles of one page at the page size, laid out from the top.
+  kit::ViewPtr makeMainGridPageContent(int page, QSizeF size) override;
+  // The three parts of a page: the top spacer, the cells grid with its tap zones, the rest.
+  kit::ViewPtr pageTiles(int page, const QList<AppInfo>& apps, const LayoutInfo& layout, double top);
+  QList<GridPageCell> pageCells(int page, const QList<AppInfo>& committed) const;
+  TileRequest pageCellRequest(int indexInPage, const AppInfo& app, int page, const LayoutInfo& layout) const;
+  bool rasterizesShadows(int page) const;
+  // The tile factory (default: the main-grid tile).
+  std::function<kit::ViewPtr(const TileRequest&)> makeTile;
+  PageContentEffects& mainGridEffects() { return mainGridEffects_; }
+  void runLaunchAnimation();
+
+  // --- Background clicks
+  bool closesOnBackgroundTap() const;
+  bool tapZonesActive() const { return closesOnBackgroundTap(); }
+  void handleBackgroundGestureEnd(const kit::DragValue& value);
+  void handleBackgroundTap(QPointF location);
+  void handleTopSpacerTap();
+  void closeWindowFromBackground();
+  void handlePageAreaTap(const kit::DragValue& value, QSizeF pageSize, const LayoutInfo& layout, int page,
+                         double topOffset);
+  void handlePageBackgroundClick(const kit::DragValue& value, int page) override;
+  void closeIfTapOutsideTiles(const LayoutInfo& layout, int page, QPointF point, QSizeF pageSize);
+  void logGridClick(const LayoutInfo& layout, QPointF point, QSizeF size);
+  void tapZoneTapped(const QString& logLine);
+  bool isInCompactSafeZone(QPointF point) const;
+  // The end of a compact folder page's background gesture, given the page's size and tiles.
+  void handleCompactFolderPageClick(const kit::DragValue& value, QSizeF pageSize, const LayoutInfo& layout,
+                                    int tileCount);
+  bool isCompactEdgeClick() const;
+  bool isShowingList() const;
+  void resetFolderPage();
+  static std::optional<double> compactFolderSwitchDirection(bool animates, std::optional<int> oldIndex,
+                                                            std::optional<int> newIndex, double width);
+
+  // The views that register as horizontally scrolling regions (scroll-wheel paging skips them).
+  static std::weak_ptr<kit::View> foldersBarScrollRegionView;
+  static std::weak_ptr<kit::View> favoritesRowScrollRegionView;
+
+  // --- Main-window lookup and closing
+  static kit::Window* findMainWindow();
+  // The visible launcher windows (title "Tilefold", level normal or floating), in list order.
+  static std::vector<kit::Window*> visibleLauncherWindows();
+  std::optional<kit::Window*> containingLauncherWindow() const;
+  void closeCurrentWindowFallback();
+  void closeNewestLauncherWindow();
+
+  // --- Content area and search
+  QString searchText() const override { return state_.searchText; }
+  bool showingFolderView() const override { return state_.showingFolderView; }
+  // The search field's binding: swaps grid and results without animation.
+  void setSearchText(const QString& text);
+  QList<AppInfo> searchResults(const QString& query) const;
+  void handleSearchResultsClick(const kit::DragValue& value, int resultCount, double width, const LayoutInfo& layout,
+                                double top, double shift, bool singleRowAllowed);
+
+  // --- Folders
+  bool effectiveLaunchpadStyleFolderAnimation();
+  void clearPreparedFolder();
+  void handleShowFolder(const kit::Notification& notification);
+  std::optional<Folder> folderFromNotification(const kit::Notification& notification) const;
+  void presentFolder(const Folder& folder, const QVariantMap& userInfo);
+  void onFolderClose();
+  void onFolderAppRemove(const AppInfo& app);
+  void handleCloseFolder(const kit::Notification& notification);
+  void handleFolderCloseAnimationStarted();
+  void handleFolderOpenAnimationFinished();
+  void handleFolderAnimationStyleChange(bool launchpadStyle);
+  void handleWindowShown();
+  void restoreFolderOnAppear();
+  bool reopensLastFolder() const;
+  bool pageContainsFolder(const QList<AppInfo>& page, const QUuid& folderId) const;
+  void handlePrepareFolder(const kit::Notification& notification);
+  void handleCancelPreparedFolder(const kit::Notification& notification);
+  void handleIconPressReleased();
+  void presentFolderView(const Folder& folder);
+  void closeFolderAnimated();
+  void closeCompactFolderAtOnce();
+  void resetCompactFolderSwitch();
+  static double preparationTime;
+
+  // --- Rubber-band selection in a compact folder (the main grid's band belongs to the page
+  // switching): the open folder whose tiles a band may select, and their frames.
+  std::optional<QUuid> compactFolderSelectionScope() const;
+  // Whether the folder's drag preview has appended a page not yet committed.
+  std::function<bool()> folderDragPreviewHasProvisionalPage;
+  QList<std::pair<QUuid, QRectF>> compactFolderTileFrames(QPointF origin, QSizeF geometry,
+                                                          const QList<QList<AppInfo>>& folderPages,
+                                                          const LayoutInfo& mainLayout) const;
+
+  // --- Content apps, activation and launch
+  QList<AppInfo> contentApps(const std::optional<Folder>& folder) const;
+  void moveListItems(const QList<AppInfo>& moved, int destination);
+  void activateSelectedTile(const AppInfo& app);
+  void launchApp(const AppInfo& app);
+  // Whether a path lies in the user's own Applications folder (whole path components).
+  bool isInUserApplicationsFolder(const QString& path) const;
+
+  // --- Observers' handlers
+  void handleResetAppButtonState();
+  void handlePageSwitchingStyleChange();
+  void handleFolderOrderChanged();
+  // MainGridPagingHost: re-derives what the page area shows.
+  void mainGridPagingDidChange(const MainGridPagingUpdate& update) override;
+
+  // kit::View
+  void layout() override;
+  void update() override;
+  void viewDidMoveToWindow() override;
+  kit::View* hitTest(QPointF point) override;
+
+  // The children, for the composition and for tests.
+  kit::View* backgroundView() const { return background_.get(); }
+  kit::View* topStrip() const { return topStrip_.get(); }
+  kit::View* gridArea() const { return gridArea_.get(); }
+  kit::View* searchResultsView() const { return searchResults_.get(); }
+  kit::View* folderOverlay() const { return folderOverlay_.get(); }
+  kit::View* doneButton() const { return doneLayer_.get(); }
+  kit::View* pageDots() const { return pageDots_.get(); }
+  const std::map<int, kit::ViewPtr>& pageViews() const { return pageViews_; }
+  // The tiles a strip page carries (null: the page is not rendered).
+  GridPageTilesView* pageTilesView(int page) const;
+
+ private:
+  void observe();
+  void rebuildSearchResults();
+  void updateContentArea();
+  void updateFolderOverlay();
+  void updateDoneLayer();
+  void updatePageDots();
+  // Shows the strip, the layer paging row or the Standard layers as the page switching says, and
+  // places the strip, animating with `animation`.
+  void placePageStrip(const std::optional<PageAnimation>& animation);
+  void refreshPageTiles(int page);
+  void installPagerHostIfNeeded();
+  void applyLaunchEffects();
+  void setMainGridOpacity(double opacity, double duration);
+  void print(const QString& line) const;
+  void systemLog(const QString& line) const;
+  void after(double seconds, std::function<void(PagedGridView&)> work);
+  void nextTurn(std::function<void(PagedGridView&)> work);
+  void writeWasInFolderView(bool value);
+
+  const int columns_ = 7;
+  const int rows_;
+  SettingsManager& settings_;
+  AppManager& appManager_;
+  Services services_;
+  PagedGridState state_;
+  PageContentEffects mainGridEffects_;
+
+  kit::ViewPtr background_;
+  kit::ViewPtr topStrip_;
+  kit::ViewPtr mainColumn_;
+  kit::ViewPtr gridArea_;
+  kit::ViewPtr pageArea_;
+  kit::ViewPtr pageStrip_;
+  // Before the views that observe it.
+  std::unique_ptr<MainGridPaging> paging_;
+  kit::ViewPtr shownPageLayer_;
+  std::shared_ptr<StandardWrapFadeLayerView> wrapFadeLayer_;
+  std::shared_ptr<StandardJumpSlideLayerView> jumpSlideLayer_;
+  std::shared_ptr<LaunchpadLayerPagingView> layerRow_;
+  LaunchpadLayerPagingRow::Coordinator layerRowCoordinator_;
+  std::optional<double> pagerHostWidth_;
+  kit::ViewPtr searchResults_;
+  kit::ViewPtr compactFolderContent_;
+  kit::ViewPtr listContent_;
+  kit::ViewPtr folderOverlay_;
+  std::optional<QUuid> folderOverlayFolderId_;
+  kit::ViewPtr doneLayer_;
+  kit::ViewPtr pageDots_;  // the row of dots with the click absorber behind it
+  std::map<int, kit::ViewPtr> pageViews_;
+  QSizeF builtPageSize_;
+  int builtPageRevision_ = -1;
+
+  std::vector<kit::ObserverToken> observers_;
+  std::vector<QMetaObject::Connection> connections_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool appeared_ = false;
+  bool isClassicGridFading = false;
+};

@@ -1,0 +1,647 @@
+// The main grid view on the test backend: its page strip and pages, background clicks under each
+// behaviour, the entrance effects, the content apps and launching from the grid.
+
+#include "catalogue/app_manager.h"
+#include "grid/grid_notifications.h"
+#include "grid/grid_tap_zones.h"
+#include "grid/icon_press_tracking.h"
+#include "grid/launchpad_layer_paging_view.h"
+#include "grid/launchpad_pager.h"
+#include "grid/page_transition_frame_pacer.h"
+#include "grid/presented_cadence_monitor.h"
+#include "grid/paged_grid_view.h"
+#include "grid/paged_grid_view_parts.h"
+#include "kit/application.h"
+#include "kit/notification_center.h"
+#include "kit/test_backend.h"
+#include "kit/transaction.h"
+#include "kit/window.h"
+#include "settings/settings_manager.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+AppInfo tile(const QString& name, const QString& path = {}) {
+  AppInfo a;
+  a.id = QUuid::createUuid();
+  a.name = name;
+  a.path = path.isEmpty() ? QStringLiteral("/Applications/") + name + QStringLiteral(".app") : path;
+  return a;
+}
+
+QList<QList<AppInfo>> pagesOf(const QList<int>& sizes) {
+  QList<QList<AppInfo>> pages;
+  int n = 0;
+  for (int size : sizes) {
+    QList<AppInfo> page;
+    for (int i = 0; i < size; ++i) page << tile(QStringLiteral("App %1").arg(n++));
+    pages << page;
+  }
+  return pages;
+}
+
+class PagedGridViewTest : public ::testing::Test {
+ protected:
+  PagedGridViewTest() {
+    backend.simulatedScreens().setScreens(
+        {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
+    settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
+    AppManager::Settings catalogueSettings;
+    catalogueSettings.compactMode = [this] { return settings->compactMode(); };
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    // The grid's own pager and pacer, living no longer than the test's backend.
+    monitor = PresentationCadenceMonitor::create(PresentationCadenceMonitor::Environment{});
+    PageTransitionFramePacer::Environment pacerEnvironment;
+    pacerEnvironment.monitor = monitor.get();
+    pacerEnvironment.log = [](const QString&) {};
+    pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
+    LaunchpadPager::Environment pagerEnvironment;
+    pagerEnvironment.pacer = pacer.get();
+    pagerEnvironment.compactMode = [this] { return settings->compactMode(); };
+    pager = LaunchpadPager::create(std::move(pagerEnvironment));
+  }
+  ~PagedGridViewTest() override {
+    if (window) window->close();
+    grid.reset();
+    catalogue.reset();
+  }
+
+  PagedGridView::Services recordingServices() {
+    PagedGridView::Services s;
+    s.hideWindow = [this](kit::Window& w) {
+      hidden.push_back(&w);
+      calls << QStringLiteral("hide");
+    };
+    s.closeWindowAndQuit = [this](bool) { calls << QStringLiteral("quit"); };
+    s.closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
+    s.applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
+    s.launchApplication = [this](const QUrl& url, const std::optional<QUrl>&, bool, bool record) {
+      calls << QStringLiteral("launch ") + url.toLocalFile() + (record ? QStringLiteral(" recorded") : QString());
+    };
+    s.printLine = [this](const QString& line) { printed << line; };
+    s.systemLog = [this](const QString& line) { logged << line; };
+    s.homeFolder = [] { return QStringLiteral("/home/u"); };
+    s.mainGridPager = pager;
+    s.framePacer = pacer;
+    return s;
+  }
+
+  // The grid in a visible 1440 x 900 launcher window.
+  PagedGridView& show(const QList<int>& pageSizes = {35, 35, 10}) {
+    catalogue->setPages(pagesOf(pageSizes));
+    grid = std::make_shared<PagedGridView>(*settings, *catalogue, recordingServices());
+    // A light tile that activates through the grid, independent of the full tile's services.
+    PagedGridView* g = grid.get();
+    grid->makeTile = [this, g](const PagedGridView::TileRequest& r) {
+      return makeStandInTile(r, *settings, [g](const AppInfo& app) { g->activateSelectedTile(app); });
+    };
+    window = kit::Window::create(QRectF(0, 0, 1440, 900), kit::WindowStyle::fullSizeContentView);
+    window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
+    window->setTitle(QStringLiteral("Tilefold"));
+    window->contentView()->addSubview(grid);
+    grid->setFrame(QRectF(0, 0, 1440, 900));
+    window->orderFront();
+    window->contentView()->layoutSubtreeIfNeeded();
+    return *grid;
+  }
+
+  void click(QPointF at, QPointF moveBy = {}) {
+    kit::Event down = kit::Event::mouse(kit::EventType::leftMouseDown, at);
+    down.window = window.get();
+    backend.application().sendEvent(down);
+    if (!moveBy.isNull()) {
+      kit::Event drag = kit::Event::mouse(kit::EventType::leftMouseDragged, at + moveBy);
+      drag.window = window.get();
+      backend.application().sendEvent(drag);
+    }
+    kit::Event up = kit::Event::mouse(kit::EventType::leftMouseUp, at + moveBy);
+    up.window = window.get();
+    backend.application().sendEvent(up);
+  }
+
+  kit::DragValue tap(QPointF at, QPointF translation = {}) {
+    kit::DragValue v;
+    v.startLocation = at;
+    v.location = at + translation;
+    v.translation = translation;
+    return v;
+  }
+
+  GridPageTilesView* tilesOf(int page) { return grid->pageTilesView(page); }
+
+  // The pages whose strip view carries tiles.
+  QList<int> renderedPages() {
+    QList<int> out;
+    for (const auto& [page, view] : grid->pageViews()) {
+      if (GridPageTilesView* tiles = grid->pageTilesView(page); tiles && !tiles->cells().empty()) out << page;
+    }
+    return out;
+  }
+
+  // Where the strip is drawn now (its left edge in the page area).
+  double shownStripX() {
+    const kit::LayerValues shown = grid->pageStrip()->layer()->presentation();
+    return shown.position.x() - shown.bounds.width() * shown.anchorPoint.x();
+  }
+
+  kit::TestBackend backend;
+  std::shared_ptr<PresentationCadenceMonitor> monitor;
+  std::shared_ptr<PageTransitionFramePacer> pacer;
+  std::shared_ptr<LaunchpadPager> pager;
+  std::unique_ptr<SettingsManager> settings;
+  std::unique_ptr<AppManager> catalogue;
+  std::shared_ptr<PagedGridView> grid;
+  std::shared_ptr<kit::Window> window;
+  std::vector<kit::Window*> hidden;
+  QStringList calls, printed, logged;
+};
+
+TEST_F(PagedGridViewTest, ComposesWithSevenColumnsAndTheRowsOfItsMode) {
+  show();
+  EXPECT_EQ(grid->columns(), 7);
+  EXPECT_EQ(grid->rows(), settings->normalModeRows());
+  settings->setCompactMode(true);
+  settings->setNormalModeRows(6);
+  PagedGridView compact(*settings, *catalogue, recordingServices());
+  EXPECT_EQ(compact.rows(), 3);
+}
+
+TEST_F(PagedGridViewTest, TheStripRendersTheCurrentPageAndItsNeighboursAndMovesByThePageWidth) {
+  settings->setPageSwitchingStyle(PageSwitchingStyle::fast);
+  show({35, 35, 35, 35, 10});
+  EXPECT_EQ(grid->pageViews().size(), 5u);
+  EXPECT_EQ(renderedPages(), (QList<int>{0, 1, 4}));
+  EXPECT_DOUBLE_EQ(grid->pageStripOffset(), 0);
+  EXPECT_DOUBLE_EQ(grid->pageViews().at(3)->frame().x(), 3 * 1440);
+  EXPECT_EQ(grid->shownPageLayer(), grid->pageStrip());
+
+  grid->switchToPage(2, false);
+  backend.virtualClock().advance(0);
+  EXPECT_EQ(catalogue->pageState().currentPage(), 2);
+  // The pages passed over carry tiles while the strip moves, then only the new neighbours do.
+  EXPECT_EQ(renderedPages(), (QList<int>{0, 1, 2, 3}));
+  backend.virtualClock().advance(1.0);
+  EXPECT_EQ(renderedPages(), (QList<int>{1, 2, 3}));
+  EXPECT_DOUBLE_EQ(grid->pageStripOffset(), -2 * 1440);
+  EXPECT_DOUBLE_EQ(shownStripX(), -2 * 1440);
+}
+
+// A "MainPageSwitch" request slides the strip under each sliding style and lands on the page.
+TEST_F(PagedGridViewTest, AMainPageSwitchSlidesTheStripAndLandsOnThePage) {
+  for (const PageSwitchingStyle style :
+       {PageSwitchingStyle::standard, PageSwitchingStyle::fast, PageSwitchingStyle::bouncing}) {
+    SCOPED_TRACE(rawValue(style).toStdString());
+    settings->setPageSwitchingStyle(style);
+    catalogue->pageState().setCurrentPage(0);
+    show({35, 35, 10});
+    backend.virtualClock().advance(0);
+    kit::notificationCenter().post(QStringLiteral("MainPageSwitch"), 1);
+    backend.virtualClock().advance(0.05);
+    EXPECT_EQ(catalogue->pageState().currentPage(), 1);
+    EXPECT_LT(shownStripX(), -1);
+    EXPECT_GT(shownStripX(), -1439);
+    backend.virtualClock().advance(4.0);
+    EXPECT_NEAR(shownStripX(), -1440, 0.5);
+    EXPECT_EQ(grid->shownPageLayer(), grid->pageStrip());
+    window->close();
+    window.reset();
+    grid.reset();
+  }
+}
+
+TEST_F(PagedGridViewTest, StandardWrapsAndJumpsThroughTheirLayersAndComesBackToTheStrip) {
+  settings->setPageSwitchingStyle(PageSwitchingStyle::standard);
+  show({35, 35, 35, 10});
+  grid->switchToPage(3, false);  // last page from the first: a wrap fade
+  EXPECT_NE(dynamic_cast<StandardWrapFadeLayerView*>(grid->shownPageLayer()), nullptr);
+  EXPECT_EQ(grid->pageStrip()->superview(), nullptr);
+  backend.virtualClock().advance(4.0);
+  EXPECT_EQ(catalogue->pageState().currentPage(), 3);
+  EXPECT_EQ(grid->shownPageLayer(), grid->pageStrip());
+  EXPECT_NEAR(shownStripX(), -3 * 1440, 0.5);
+
+  grid->paging().selectMainGridPageFromDot(1);  // two pages away by a dot: a jump slide
+  EXPECT_NE(dynamic_cast<StandardJumpSlideLayerView*>(grid->shownPageLayer()), nullptr);
+  backend.virtualClock().advance(4.0);
+  EXPECT_EQ(catalogue->pageState().currentPage(), 1);
+  EXPECT_EQ(grid->shownPageLayer(), grid->pageStrip());
+  EXPECT_NEAR(shownStripX(), -1440, 0.5);
+}
+
+TEST_F(PagedGridViewTest, LaunchpadStylePagesTheStripInTheLayerRow) {
+  settings->setPageSwitchingStyle(PageSwitchingStyle::launchpad);
+  catalogue->pageState().setCurrentPage(0);
+  show({35, 35, 35, 35, 35, 10});
+  auto* row = dynamic_cast<LaunchpadLayerPagingView*>(grid->shownPageLayer());
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(grid->pageStrip()->isDescendantOf(row));
+  EXPECT_DOUBLE_EQ(grid->pageStripOffset(), 0);  // the row moves the strip, not its frame
+  // Layer paging keeps the pages within three of the current one rendered.
+  EXPECT_EQ(renderedPages(), (QList<int>{0, 1, 2, 3, 5}));
+
+  kit::notificationCenter().post(QStringLiteral("MainPageSwitch"), 1);
+  backend.virtualClock().advance(2.0);
+  EXPECT_EQ(catalogue->pageState().currentPage(), 1);
+  EXPECT_EQ(grid->shownPageLayer(), row);
+  EXPECT_DOUBLE_EQ(grid->pageStripOffset(), 0);
+
+  settings->setPageSwitchingStyle(PageSwitchingStyle::fast);
+  EXPECT_EQ(grid->shownPageLayer(), grid->pageStrip());
+  EXPECT_DOUBLE_EQ(grid->pageStripOffset(), -1440);
+}
+
+TEST_F(PagedGridViewTest, AMouseDragOnEmptySpaceTurnsThePage) {
+  settings->setPageSwitchingStyle(PageSwitchingStyle::fast);
+  settings->setMouseDragAction(MouseDragAction::switchPages);
+  show({35, 35, 10});
+  IconPressMouseState::pressState().isTilePressActive = false;  // no press left over from a tile
+  click(QPointF(700, 860), QPointF(-300, 0));
+  backend.virtualClock().advance(1.0);
+  EXPECT_EQ(catalogue->pageState().currentPage(), 1);
+  EXPECT_NEAR(shownStripX(), -1440, 0.5);
+  EXPECT_TRUE(calls.isEmpty()) << calls.join('|').toStdString();
+}
+
+TEST_F(PagedGridViewTest, CellsSitAtTheLayoutsColumnsAndRows) {
+  show();
+  const LayoutInfo L = grid->mainGridLayout(QSizeF(1440, 900));
+  const double top = grid->gridTopOffset(900, L);
+  GridPageTilesView* page = tilesOf(0);
+  ASSERT_EQ(page->cells().size(), 35u);
+  const AppInfo ninth = catalogue->pages()[0][8];  // row 1, column 1
+  const QString id = GridPageCell{ninth, {}}.identity();
+  const QRectF frame = page->cells().at(id)->frame();
+  const double gridWidth = 7 * L.cellWidth + 6 * L.columnSpacing;
+  const double gridLeft = L.hPadding + (1440 - 2 * L.hPadding - gridWidth) / 2;
+  EXPECT_NEAR(frame.x(), gridLeft + L.cellWidth + L.columnSpacing, 1e-6);
+  EXPECT_NEAR(frame.y(), L.rowHeight + L.spacing, 1e-6);
+  EXPECT_NEAR(frame.width(), L.cellWidth, 1e-9);
+  EXPECT_NEAR(frame.height(), L.rowHeight, 1e-9);
+  EXPECT_NEAR(page->content()->frame().y(), top, 1e-9);
+  EXPECT_NEAR(page->topSpacer()->frame().height(), top, 1e-9);
+}
+
+TEST_F(PagedGridViewTest, BackgroundClicksFollowTheBehaviourAndTheMode) {
+  struct Case {
+    const char* name;
+    BackgroundTapBehavior behavior;
+    bool compact;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"always, full screen", BackgroundTapBehavior::always, false, true},
+      {"always, compact", BackgroundTapBehavior::always, true, true},
+      {"normal mode only, full screen", BackgroundTapBehavior::normalModeOnly, false, true},
+      {"normal mode only, compact", BackgroundTapBehavior::normalModeOnly, true, false},
+      {"never, full screen", BackgroundTapBehavior::never, false, false},
+      {"never, compact", BackgroundTapBehavior::never, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setBackgroundTapBehavior(c.behavior);
+    settings->setCompactMode(c.compact);
+    if (!grid) show();
+    calls.clear();
+    EXPECT_EQ(grid->closesOnBackgroundTap(), c.closes);
+    grid->handleBackgroundGestureEnd(tap(QPointF(700, 850)));
+    EXPECT_EQ(calls.contains(QStringLiteral("hide")), c.closes);
+  }
+}
+
+TEST_F(PagedGridViewTest, ABackgroundClickHidesTheWindowThatHoldsTheGrid) {
+  show();
+  click(QPointF(700, 880));  // below the last row
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_EQ(hidden.front(), window.get());
+  EXPECT_TRUE(logged.contains(QStringLiteral("PagedGridView - Found containing window for this view: ") +
+                              window->description()));
+}
+
+TEST_F(PagedGridViewTest, MovesRenamesFoldersAndCloseAnimationsKeepTheWindow) {
+  show();
+  grid->handleBackgroundGestureEnd(tap(QPointF(700, 850), QPointF(3, 0)));
+  EXPECT_TRUE(calls.isEmpty()) << "a movement of 3 points is a drag";
+
+  catalogue->renamingAppId = QUuid::createUuid();
+  grid->handleBackgroundGestureEnd(tap(QPointF(700, 850)));
+  EXPECT_FALSE(catalogue->renamingAppId) << "the click only ends the rename";
+  EXPECT_TRUE(calls.isEmpty());
+
+  settings->isCloseAnimationInProgress = true;
+  grid->handleBackgroundGestureEnd(tap(QPointF(700, 850)));
+  EXPECT_TRUE(calls.isEmpty());
+  settings->isCloseAnimationInProgress = false;
+
+  int folderTaps = 0;
+  const auto token = backend.notificationCenter().addObserver(GridNotification::folderBackgroundTap,
+                                                              [&](const kit::Notification&) { ++folderTaps; });
+  grid->mutableState().showingFolderView = true;
+  grid->handleBackgroundGestureEnd(tap(QPointF(700, 850)));
+  EXPECT_EQ(folderTaps, 1);
+  EXPECT_TRUE(calls.isEmpty());
+  backend.notificationCenter().removeObserver(token);
+  grid->mutableState().showingFolderView = false;
+
+  settings->setQuitOnWindowClose(true);
+  grid->handleBackgroundGestureEnd(tap(QPointF(700, 850)));
+  EXPECT_EQ(calls, QStringList{QStringLiteral("quit")});
+}
+
+TEST_F(PagedGridViewTest, AClickOnATileLaunchesItAndAClickOnAnEmptyCellCloses) {
+  show({35, 9});
+  const LayoutInfo L = grid->mainGridLayout(QSizeF(1440, 900));
+  const double top = grid->gridTopOffset(900, L);
+  const double gridWidth = 7 * L.cellWidth + 6 * L.columnSpacing;
+  const double gridLeft = L.hPadding + (1440 - 2 * L.hPadding - gridWidth) / 2;
+  const QPointF firstIcon(gridLeft + L.cellWidth / 2, top + L.iconSize / 2);
+  click(firstIcon);
+  const AppInfo first = catalogue->pages()[0][0];
+  EXPECT_TRUE(calls.contains(QStringLiteral("launch ") + first.path + QStringLiteral(" recorded"))) << calls.join('|').toStdString();
+  EXPECT_FALSE(calls.contains(QStringLiteral("hide")));
+
+  // Page 1 holds 9 tiles: the cell of the 10th (row 1, column 2) is empty.
+  calls.clear();
+  grid->switchToPage(1, false);
+  grid->handlePageAreaTap(tap(QPointF(gridLeft + 2.5 * (L.cellWidth + L.columnSpacing), top + L.rowHeight + L.spacing + 5)),
+                          QSizeF(1440, 900), L, 1, top);
+  EXPECT_EQ(calls, QStringList{QStringLiteral("hide")});
+  calls.clear();
+  grid->handlePageAreaTap(tap(QPointF(gridLeft + 1.5 * (L.cellWidth + L.columnSpacing), top + 5)), QSizeF(1440, 900), L,
+                          1, top);
+  EXPECT_TRUE(calls.isEmpty()) << "a cell with a tile";
+  grid->handlePageAreaTap(tap(QPointF(700, top - 5)), QSizeF(1440, 900), L, 1, top);
+  EXPECT_TRUE(calls.isEmpty()) << "above the first row";
+}
+
+TEST_F(PagedGridViewTest, TheTopSpacerClosesOnlyTheFullScreenLauncher) {
+  show();
+  grid->handleTopSpacerTap();
+  EXPECT_EQ(calls, QStringList{QStringLiteral("hide")});
+  EXPECT_TRUE(logged.contains(QStringLiteral("Grid top spacer tapped \u2192 closing window")));
+  calls.clear();
+  settings->setCompactMode(true);
+  grid->handleTopSpacerTap();
+  EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(PagedGridViewTest, CompactSafeZonesAndWindowEdgesIgnoreClicks) {
+  settings->setCompactMode(true);
+  show();
+  grid->handleBackgroundTap(QPointF(300, 50));
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_EQ(printed, QStringList{QStringLiteral("Tap ignored - in safe zone at: (300.0, 50.0)")});
+
+  // A mouse-up 10 points inside the window's right edge is an edge click.
+  kit::Event up = kit::Event::mouse(kit::EventType::leftMouseUp, QPointF(1430, 500));
+  up.window = window.get();
+  bool closedAtEdge = true;
+  const auto monitor = backend.application().addLocalMonitor(kit::EventMasks::leftMouseUp, [&](const kit::Event& e) {
+    grid->closeWindowFromBackground();
+    closedAtEdge = calls.contains(QStringLiteral("hide"));
+    return std::optional<kit::Event>(e);
+  });
+  backend.application().sendEvent(up);
+  backend.application().removeMonitor(monitor);
+  EXPECT_FALSE(closedAtEdge);
+}
+
+TEST_F(PagedGridViewTest, ShadowsRasteriseOnTheCentrePageAndItsNeighbours) {
+  show({35, 35, 35, 35, 35});
+  settings->setPageSwitchingStyle(PageSwitchingStyle::fast);
+  const QList<bool> fast{grid->rasterizesShadows(0), grid->rasterizesShadows(1), grid->rasterizesShadows(2),
+                         grid->rasterizesShadows(3), grid->rasterizesShadows(4)};
+  EXPECT_EQ(fast, (QList<bool>{true, true, false, false, true}));
+  settings->setPageSwitchingStyle(PageSwitchingStyle::standard);
+  for (int p = 0; p < 5; ++p) EXPECT_TRUE(grid->rasterizesShadows(p));
+  settings->setPageSwitchingStyle(PageSwitchingStyle::smooth);
+  catalogue->setPages({});
+  EXPECT_TRUE(grid->rasterizesShadows(0));
+}
+
+TEST_F(PagedGridViewTest, EntranceEffectsFollowTheStyleSearchAndFolder) {
+  show();
+  QList<double> slides, zooms;
+  grid->mainGridEffects().observe([&] {
+    slides << grid->mainGridEffects().launchSlideYOffset();
+    zooms << grid->mainGridEffects().launchZoomScale();
+  });
+  settings->setLaunchAnimationStyle(LaunchAnimationStyle::buildUp);
+  grid->mutableState().searchText = QStringLiteral("a");
+  backend.notificationCenter().post(GridNotification::triggerLaunchAnimation);
+  EXPECT_TRUE(slides.isEmpty());
+  grid->mutableState().searchText.clear();
+
+  backend.notificationCenter().post(GridNotification::triggerLaunchAnimation);
+  EXPECT_EQ(slides, (QList<double>{36, 0}));
+  const auto* current = tilesOf(0);
+  EXPECT_TRUE(current->content()->layer()->animation(QStringLiteral("transform")) ||
+              !current->content()->layer()->animationKeys().isEmpty());
+
+  slides.clear();
+  kit::Transaction::withoutActions([&] { grid->mainGridEffects().setLaunchSlideYOffset(50); });
+  slides.clear();
+  grid->runLaunchAnimation();
+  EXPECT_EQ(slides, (QList<double>{0})) << "50 is kept, then animates to 0";
+
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  catalogue->setCurrentlyOpenFolder(folder);
+  slides.clear();
+  grid->runLaunchAnimation();
+  EXPECT_TRUE(slides.isEmpty()) << "no build-up under an open folder";
+  settings->setLaunchAnimationStyle(LaunchAnimationStyle::growing);
+  zooms.clear();
+  grid->runLaunchAnimation();
+  EXPECT_EQ(zooms, (QList<double>{0.9, 1.0}));
+}
+
+TEST_F(PagedGridViewTest, TileInputsFollowSelectionAndTheCurrentPage) {
+  show();
+  const LayoutInfo L = grid->mainGridLayout(QSizeF(1440, 900));
+  grid->mutableState().selectedAppIndex = 37;  // page 1, index 2
+  PagedGridView::TileRequest r = grid->pageCellRequest(2, catalogue->pages()[1][2], 1, L);
+  EXPECT_TRUE(r.isSelected);
+  EXPECT_FALSE(r.launchZoom) << "not the current page";
+  grid->mutableState().selectionBelongsToSearch = true;
+  EXPECT_FALSE(grid->pageCellRequest(2, catalogue->pages()[1][2], 1, L).isSelected);
+  EXPECT_EQ(grid->pageCellRequest(0, catalogue->pages()[0][0], 0, L).launchZoom, &grid->mainGridEffects());
+}
+
+TEST_F(PagedGridViewTest, ContentAppsDropEmptyTilesAndKeepDuplicates) {
+  AppInfo a = tile(QStringLiteral("Beta"));
+  AppInfo b = tile(QStringLiteral("alpha 10"));
+  AppInfo dup = b;
+  dup.id = QUuid::createUuid();
+  AppInfo empty = tile(QStringLiteral(""), QStringLiteral("empty_icon_1"));
+  empty.isEmptyIcon = true;
+  AppInfo c = tile(QStringLiteral("Alpha 9"));
+  catalogue->setPages({{a, empty, b}, {dup, empty, c}});
+  PagedGridView view(*settings, *catalogue, recordingServices());
+  auto names = [](const QList<AppInfo>& apps) {
+    QStringList out;
+    for (const AppInfo& x : apps) out << x.name;
+    return out;
+  };
+  EXPECT_EQ(names(view.contentApps(std::nullopt)),
+            (QStringList{QStringLiteral("Beta"), QStringLiteral("alpha 10"), QStringLiteral("alpha 10"),
+                         QStringLiteral("Alpha 9")}));
+  settings->setLauncherContentLayout(LauncherContentLayout::listAZ);
+  EXPECT_EQ(names(view.contentApps(std::nullopt)),
+            (QStringList{QStringLiteral("Alpha 9"), QStringLiteral("alpha 10"), QStringLiteral("alpha 10"),
+                         QStringLiteral("Beta")}));
+}
+
+TEST_F(PagedGridViewTest, LaunchesClosingFirstAndTellsTheUserApplicationsFolderByWholeComponents) {
+  show();
+  grid->launchApp(tile(QStringLiteral("X"), QStringLiteral("/home/u/Applications Old/X.app")));
+  EXPECT_TRUE(printed.contains(QStringLiteral("App is not from user Applications folder, using regular URL")));
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("closeAfterAppLaunch"), QStringLiteral("applyAppVisibility"),
+                                QStringLiteral("launch /home/u/Applications Old/X.app recorded")}));
+
+  printed.clear();
+  grid->launchApp(tile(QStringLiteral("Y"), QStringLiteral("/home/u/Applications/Tools/Y.app")));
+  EXPECT_TRUE(printed.contains(QStringLiteral("App is from user Applications folder, using security-scoped access")));
+  EXPECT_EQ(printed.first(), QStringLiteral("Attempting to launch app: Y at path: /home/u/Applications/Tools/Y.app"));
+  EXPECT_EQ(printed.last(), QStringLiteral("Successfully initiating launch: Y"));
+
+  EXPECT_TRUE(grid->isInUserApplicationsFolder(QStringLiteral("/home/u/Applications/Y.app")));
+  EXPECT_FALSE(grid->isInUserApplicationsFolder(QStringLiteral("/home/u/ApplicationsX/Y.app")));
+  EXPECT_FALSE(grid->isInUserApplicationsFolder(QStringLiteral("/Users/u/Applications/Y.app")));
+  EXPECT_FALSE(grid->isInUserApplicationsFolder(QStringLiteral("/home/u/Applications")));
+}
+
+TEST_F(PagedGridViewTest, AFolderTileWithoutAFolderLaunchesLikeAnyTile) {
+  show();
+  grid->activateSelectedTile(tile(QStringLiteral("Odd"), QStringLiteral("folder_not-a-uuid")));
+  EXPECT_TRUE(calls.contains(QStringLiteral("launch folder_not-a-uuid recorded")) ||
+              calls.last().startsWith(QStringLiteral("launch ")));
+}
+
+TEST_F(PagedGridViewTest, ShowFolderOpensAndCloseFolderCloses) {
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  catalogue->setFolders({folder});
+  show();
+  backend.notificationCenter().post(GridNotification::showFolder, {},
+                                    {{GridUserInfoKey::folderId, uuidString(folder.id)}});
+  EXPECT_TRUE(grid->state().showingFolderView);
+  EXPECT_EQ(catalogue->currentlyOpenFolder()->id, folder.id);
+  EXPECT_EQ(settings->lastSelectedFolderID(), uuidString(folder.id));
+  EXPECT_TRUE(settings->wasInFolderView);
+  EXPECT_EQ(printed.first(), QStringLiteral("=== FOLDER OPENING ==="));
+  EXPECT_EQ(printed.at(1), QStringLiteral("Keyboard navigation active: false"));
+
+  backend.notificationCenter().post(GridNotification::closeFolder);
+  EXPECT_FALSE(grid->state().showingFolderView);
+  EXPECT_FALSE(catalogue->currentlyOpenFolder());
+  EXPECT_FALSE(settings->lastSelectedFolderID());
+  EXPECT_FALSE(backend.standardUserDefaults().boolValue(QStringLiteral("wasInFolderView")));
+}
+
+TEST_F(PagedGridViewTest, TypingSwapsPagesAndResultsAndClicksBetweenResultsClose) {
+  show();
+  const QList<AppInfo> results = catalogue->pages()[0].mid(0, 3);
+  grid->services().searchResults = [results](const QString& q) { return q.isEmpty() ? QList<AppInfo>() : results; };
+  grid->setSearchText(QStringLiteral("a"));
+  EXPECT_TRUE(grid->state().searchToggleSwap);
+  ASSERT_TRUE(grid->searchResultsView());
+  EXPECT_TRUE(grid->pageArea()->isHidden());
+  EXPECT_EQ(grid->searchResultsView()->subviews().size(), 3u);
+  backend.virtualClock().runUntilIdle();
+  EXPECT_FALSE(grid->state().searchToggleSwap);
+
+  const LayoutInfo L = grid->layoutInfo(false, 1440, 900);
+  const double top = grid->gridTopOffset(900, L);
+  const double shift = -0.03 * 900;
+  const QList<QRectF> frames = GridTaps::searchResultTileFrames(3, 7, true, 1440, L, top, shift);
+  grid->handleSearchResultsClick(tap(frames[1].center()), 3, 1440, L, top, shift, true);
+  EXPECT_TRUE(calls.isEmpty()) << "a click on a result";
+  grid->handleSearchResultsClick(tap(frames[1].center(), QPointF(5, 0)), 3, 1440, L, top, shift, true);
+  EXPECT_TRUE(calls.isEmpty()) << "a drag";
+  grid->handleSearchResultsClick(tap(QPointF(frames[0].right() + L.columnSpacing / 2, frames[0].center().y() + 200)), 3,
+                                 1440, L, top, shift, true);
+  EXPECT_EQ(calls, QStringList{QStringLiteral("hide")});
+
+  grid->setSearchText(QString());
+  EXPECT_FALSE(grid->searchResultsView());
+  EXPECT_FALSE(grid->pageArea()->isHidden());
+}
+
+TEST_F(PagedGridViewTest, APreparedClassicFolderOpensOnItsClickAndExpiresWithoutIt) {
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  catalogue->setFolders({folder});
+  settings->setLaunchpadStyleFolderAnimation(false);
+  show();
+  int released = 0;
+  const auto token = backend.notificationCenter().addObserver(GridNotification::classicFolderOpenReleased,
+                                                              [&](const kit::Notification&) { ++released; });
+  const QVariantMap info{{GridUserInfoKey::folderId, folder.id}};
+  backend.notificationCenter().post(GridNotification::prepareFolder, {}, info);
+  EXPECT_EQ(grid->state().preparedFolderId, folder.id);
+  EXPECT_TRUE(grid->state().showingFolderView);
+  EXPECT_TRUE(ClassicFolderOpenHold::shared().isHeld);
+
+  backend.notificationCenter().post(GridNotification::showFolder, {}, info);
+  EXPECT_EQ(released, 1);
+  EXPECT_FALSE(ClassicFolderOpenHold::shared().isHeld);
+  EXPECT_FALSE(grid->state().preparedFolderId);
+  EXPECT_FALSE(catalogue->currentlyOpenFolder()) << "presented on the next turn";
+  backend.virtualClock().advance(1.5);
+  EXPECT_EQ(catalogue->currentlyOpenFolder()->id, folder.id);
+  EXPECT_TRUE(grid->state().showingFolderView) << "the expiry found nothing to clear";
+
+  backend.notificationCenter().post(GridNotification::closeFolder);
+  backend.notificationCenter().post(GridNotification::prepareFolder, {}, info);
+  EXPECT_TRUE(grid->state().preparedFolderId);
+  backend.virtualClock().advance(1.0);
+  EXPECT_FALSE(grid->state().preparedFolderId);
+  EXPECT_FALSE(grid->state().showingFolderView);
+  EXPECT_FALSE(ClassicFolderOpenHold::shared().isHeld);
+  backend.notificationCenter().removeObserver(token);
+}
+
+TEST_F(PagedGridViewTest, ClosingAFolderReturnsToTheFirstPageOnlyInCompactMode) {
+  show();
+  for (bool compact : {false, true}) {
+    SCOPED_TRACE(compact);
+    settings->setCompactMode(compact);
+    catalogue->pageState().setCurrentPage(2);
+    backend.notificationCenter().post(GridNotification::closeFolder, {},
+                                      {{GridUserInfoKey::returnToFirstPage, true}});
+    EXPECT_EQ(catalogue->pageState().currentPage(), compact ? 0 : 2);
+  }
+}
+
+TEST_F(PagedGridViewTest, CompactFolderBandFramesAndScope) {
+  settings->setCompactMode(true);
+  show();
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  EXPECT_FALSE(grid->compactFolderSelectionScope());
+  grid->mutableState().showingFolderView = true;
+  grid->mutableState().selectedFolder = folder;
+  EXPECT_EQ(grid->compactFolderSelectionScope(), folder.id);
+  grid->folderDragPreviewHasProvisionalPage = [] { return true; };
+  EXPECT_FALSE(grid->compactFolderSelectionScope());
+
+  QList<AppInfo> page = pagesOf({9}).first();
+  page[1].isEmptyIcon = true;
+  settings->setShowEmptyIcons(false);
+  const QSizeF geometry(700, 500);
+  const LayoutInfo L = grid->layoutInfo(true, 700, 500);
+  const FolderLayoutInfo F = grid->folderLayoutInfo(geometry);
+  const auto frames = grid->compactFolderTileFrames(QPointF(10, 20), geometry, {page}, L);
+  ASSERT_EQ(frames.size(), 8);
+  EXPECT_EQ(frames[1].first, page[2].id) << "the empty tile has no frame; the next keeps its slot";
+  EXPECT_NEAR(frames[6].second.y() - frames[0].second.y(), F.spacing + F.rowHeight, 1e-9);
+  grid->mutableState().folderCurrentPage = 3;
+  EXPECT_TRUE(grid->compactFolderTileFrames(QPointF(), geometry, {page}, L).isEmpty());
+}
+
+}  // namespace
