@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -70,3 +71,7 @@ struct RecordImageSources {
   std::function<QImage()> folderBackground;
 };
 RecordImageSources& recordImageSources();
+
+// Records travel in notifications' user info.
+Q_DECLARE_METATYPE(AppInfo)
+Q_DECLARE_METATYPE(Folder)
