@@ -17,7 +17,10 @@
 
 namespace {
 constexpr double kRevealDuration = 0.3;
-const QColor kPlainBackground(16, 18, 26, 214);
+// Until the backgrounds exist: a plain fill that the titles stand out on (dark under white
+// titles, light under black ones).
+const QColor kPlainDarkBackground(16, 18, 26, 214);
+const QColor kPlainLightBackground(236, 237, 241, 235);
 // The grid's smallest frame in each presentation.
 constexpr QSizeF kCompactGridMinimum(600, 120);
 constexpr QSizeF kFullScreenGridMinimum(800, 600);
@@ -33,7 +36,6 @@ MainWindowRootView::MainWindowRootView(bool isCompact, SettingsManager& settings
                                  [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); },
                                  [] { callSeam(shellServices().closeSettingsWindow); }}) {
   background_ = kit::Layer::create(QStringLiteral("background"));
-  background_->setBackgroundColor(kPlainBackground);
   layer()->addSublayer(background_);
   gridHost_ = std::make_shared<kit::View>();
   addSubview(gridHost_);
@@ -41,6 +43,9 @@ MainWindowRootView::MainWindowRootView(bool isCompact, SettingsManager& settings
                                                          [this](const kit::Notification&) { windowShown(); });
   fadeConnection_ = QObject::connect(&fade_, &WindowFadeState::shouldFadeOutChanged, [this](bool) { update(); });
   insetConnection_ = settings_.observe({SettingName::normalModeTopContentInset}, &settings_, [this] { setNeedsLayout(); });
+  textColorConnection_ = settings_.observe({SettingName::textColorStyle, SettingName::compactMode,
+                                            SettingName::macOSLauncherStyle, SettingName::isSystemAppearanceDark},
+                                           &settings_, [this] { update(); });
   kit::Transaction::withoutActions([this] { update(); });
 }
 
@@ -48,6 +53,7 @@ MainWindowRootView::~MainWindowRootView() {
   if (kit::hasBackend()) kit::notificationCenter().removeObserver(shownObserver_);
   QObject::disconnect(fadeConnection_);
   QObject::disconnect(insetConnection_);
+  QObject::disconnect(textColorConnection_);
 }
 
 double MainWindowRootView::contentOpacity() const {
@@ -85,6 +91,11 @@ void MainWindowRootView::update() {
   kit::Transaction::setAnimationDuration(revealDuration());
   kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
   background_->setOpacity(backgroundFollows ? o : 1.0);
+  {
+    kit::Transaction::Scope still;
+    kit::Transaction::setDisableActions(true);
+    background_->setBackgroundColor(settings_.effectiveTextColorStyle() ? kPlainDarkBackground : kPlainLightBackground);
+  }
   gridHost_->layer()->setOpacity(o);
 }
 

@@ -54,5 +54,6 @@ class MainWindowRootView : public kit::View {
   kit::ObserverToken shownObserver_ = 0;
   QMetaObject::Connection fadeConnection_;
   QMetaObject::Connection insetConnection_;
+  QMetaObject::Connection textColorConnection_;
   kit::Window* configuredWindow_ = nullptr;
 };

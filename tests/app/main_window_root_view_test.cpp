@@ -1,0 +1,27 @@
+#include "app/main_window_root_view.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using RootViewTest = ShellTest;
+
+// The plain fill under the grid stays readable under the titles: dark under white titles, light
+// under the black titles of the launcher-style compact window in a light appearance.
+TEST_F(RootViewTest, PlainFillFollowsTheTitleColour) {
+  settings->setTextColorStyle(TextColorStyle::white);
+  settings->setMacOSLauncherStyle(true);
+  settings->setCompactMode(true);
+  settings->setIsSystemAppearanceDark(false);
+  MainWindowRootView root(true, *settings, fade, *gate, *control);
+  const auto lightness = [&] { return root.backgroundLayer()->backgroundColor().lightnessF(); };
+  EXPECT_GT(lightness(), 0.5);
+
+  settings->setIsSystemAppearanceDark(true);
+  EXPECT_LT(lightness(), 0.5);
+
+  settings->setIsSystemAppearanceDark(false);
+  settings->setMacOSLauncherStyle(false);
+  EXPECT_LT(lightness(), 0.5);
+}
+
+}  // namespace
