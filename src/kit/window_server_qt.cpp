@@ -145,7 +145,8 @@ class WindowWidget final : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
     setWindowTitle(window_.title());
     setWindowOpacity(window_.alphaValue());
-    setMinimumSize(window_.minSize().toSize());
+    const QSizeF minimum = window_.minSize();
+    setMinimumSize(minimum.isValid() ? minimum.toSize() : QSize(0, 0));
     update();
   }
 
