@@ -10,19 +10,24 @@
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
-#include "folders/folder_geometry.h"
 #include "diagnostics/log_manager.h"
+#include "folders/folder_geometry.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
+#include "grid/launchpad_pager.h"
+#include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
 #include "grid/paged_grid_view.h"
 #include "grid/quick_look_panel.h"
 #include "kit/appearance.h"
 #include "kit/backend.h"
+#include "kit/main_queue.h"
+#include "kit/window.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
+#include "triggers/global_event_manager.h"
 
 namespace {
 
@@ -32,9 +37,60 @@ void publishDesktopAppearance(bool dark) {
       {{QStringLiteral("AppleInterfaceStyle"), dark ? QStringLiteral("Dark") : QStringLiteral("Light")}});
 }
 
+// The launcher window's scroll and key paging: what the input hub reads of the settings, the
+// catalogue, the pagers and the window.
+void installGlobalEventWiring() {
+  GlobalEventHooks& h = GlobalEventManager::shared().hooks();
+  h.compactMode = [] { return SettingsManager::shared().compactMode(); };
+  h.pageSwitchingStyle = [] { return SettingsManager::shared().pageSwitchingStyle(); };
+  h.macOSLauncherStyle = [] { return SettingsManager::shared().macOSLauncherStyle(); };
+  h.launcherContentLayout = [] { return SettingsManager::shared().launcherContentLayout(); };
+  h.enableKeyboardSelection = [] { return SettingsManager::shared().enableKeyboardSelection(); };
+  h.pageCount = [] { return static_cast<int>(AppManager::shared().pages().size()); };
+  h.currentPage = [] { return AppManager::shared().pageState().currentPage(); };
+  h.openFolderId = [] {
+    const auto& folder = AppManager::shared().currentlyOpenFolder();
+    return folder ? std::optional<QUuid>(folder->id) : std::nullopt;
+  };
+  h.isRenaming = [] { return AppManager::shared().renamingAppId.has_value(); };
+  h.endRenaming = [] { AppManager::shared().endRenaming(); };
+  h.isAppDragging = [] { return AppManager::shared().isDragging || AppManager::shared().draggedAppId.has_value(); };
+  const auto pagerOf = [](bool compactFolder) -> LaunchpadPager& {
+    return compactFolder ? LaunchpadPager::compactFolder() : LaunchpadPager::mainGrid();
+  };
+  h.pagerHandleScroll = [pagerOf](const kit::Event& event, bool compactFolder) {
+    return pagerOf(compactFolder).handleScroll(event);
+  };
+  h.isPagerTracking = [pagerOf](bool compactFolder) {
+    const LaunchpadPager& pager = pagerOf(compactFolder);
+    return pager.interactionActive() && pager.phase() == LaunchpadPager::Phase::tracking;
+  };
+  h.stepMainGridPager = [](int delta) { return LaunchpadPager::mainGrid().step(delta); };
+  h.closeLauncherFromEscape = [](kit::Window& window) {
+    WindowControl& control = WindowControl::shared();
+    if (SettingsManager::shared().quitOnWindowClose()) {
+      control.closeWindowAndQuit(false);
+      return;
+    }
+    control.closeWindowForShortcut();
+    kit::mainQueue().after(0.1, [target = window.weak_from_this()] {
+      if (const auto shown = target.lock()) WindowControl::shared().hideWindow(*shown);
+    });
+  };
+  // The grid's page drag gesture sets the flag that keeps scroll events away from paging.
+  MainGridPagingSeams::shared().setDragPagingActive = [](bool active) {
+    GlobalEventManager::shared().isDragPagingActive = active;
+  };
+  ShellServices& shell = shellServices();
+  shell.initializeGlobalEventManager = [] { GlobalEventManager::shared().initializeMonitors(); };
+  shell.cleanUpGlobalEventManager = [] { GlobalEventManager::shared().cleanUpMonitors(); };
+  shell.exitDragDropMode = [] { GlobalEventManager::shared().isDragDropModeActive = false; };
+}
+
 }  // namespace
 
 void installSubsystemWiring() {
+  installGlobalEventWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
     publishDesktopAppearance(kit::desktopPrefersDark());
     onChange();
