@@ -17,6 +17,7 @@
 // activation, launch).
 
 #include "catalogue/app_info.h"
+#include "grid/draggable_app_button.h"
 #include "grid/grid_layout_metrics.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/main_grid_paging.h"
@@ -122,22 +123,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   };
 
   // What makes a tile view: the main-grid tile with these inputs.
-  struct TileRequest {
-    AppInfo app;
-    LayoutInfo layout;
-    int pageIndex = 0;
-    int appIndex = 0;
-    bool isOverlay = false;
-    bool overlayShrunk = false;
-    bool overlayBadgeHidden = false;
-    bool overlayFolderMoveIn = false;
-    bool overlayPressed = false;
-    bool isSelected = false;
-    bool shouldAnimate = false;
-    const PageContentEffects* launchZoom = nullptr;
-    bool followsGestureEntrance = false;
-    bool rasterizesShadows = false;
-  };
+  using TileRequest = DraggableAppButton::Config;
 
   PagedGridView(SettingsManager& settings, AppManager& appManager, Services services = {});
   ~PagedGridView() override;

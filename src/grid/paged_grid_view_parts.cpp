@@ -191,31 +191,8 @@ void StandInAppTile::draw(QPainter& painter) {
               scale);
 }
 
-namespace {
-
-DraggableAppButton::Config tileConfig(const PagedGridView::TileRequest& r) {
-  DraggableAppButton::Config c;
-  c.app = r.app;
-  c.layout = r.layout;
-  c.pageIndex = r.pageIndex;
-  c.appIndex = r.appIndex;
-  c.isOverlay = r.isOverlay;
-  c.overlayShrunk = r.overlayShrunk;
-  c.overlayBadgeHidden = r.overlayBadgeHidden;
-  c.overlayFolderMoveIn = r.overlayFolderMoveIn;
-  c.overlayPressed = r.overlayPressed;
-  c.isSelected = r.isSelected;
-  c.shouldAnimate = r.shouldAnimate;
-  c.launchZoom = r.launchZoom;
-  c.followsGestureEntrance = r.followsGestureEntrance;
-  c.rasterizesShadows = r.rasterizesShadows;
-  return c;
-}
-
-}  // namespace
-
 kit::ViewPtr makeMainGridTile(const PagedGridView::TileRequest& request) {
-  return std::make_shared<DraggableAppButton>(tileConfig(request));
+  return std::make_shared<DraggableAppButton>(request);
 }
 
 kit::ViewPtr makeStandInTile(const PagedGridView::TileRequest& request, const SettingsManager& settings,
@@ -224,6 +201,6 @@ kit::ViewPtr makeStandInTile(const PagedGridView::TileRequest& request, const Se
 }
 
 void updateMainGridTile(kit::View& tile, const PagedGridView::TileRequest& request) {
-  if (auto* button = dynamic_cast<DraggableAppButton*>(&tile)) button->setConfig(tileConfig(request));
+  if (auto* button = dynamic_cast<DraggableAppButton*>(&tile)) button->setConfig(request);
   else if (auto* standIn = dynamic_cast<StandInAppTile*>(&tile)) standIn->setRequest(request);
 }
