@@ -306,14 +306,7 @@ class TileDeleteBadgeView : public kit::View {
   bool hitTestable_ = true;
 };
 
-struct DraggableAppButton::Impl {
-  kit::LayerPtr cell;         // whole-cell scale and opacity
-  kit::LayerPtr plate;        // keyboard-selection plate
-  kit::LayerPtr iconBox;      // the icon area at S x S, scaled by the icon scale
-  kit::LayerPtr iconShadow;   // the light variant's shadow, same picture
-  kit::LayerPtr icon;         // the picture, clipped to the rounded icon shape
-  kit::LayerPtr badge;        // notification badge
-  kit::LayerPtr title;        // the title bitmap
+struct DraggableAppButton::Impl : TileLayers {
   kit::LayerPtr titleDot;     // the update dot
   std::shared_ptr<TileDeleteBadgeView> deleteBadge;  // edit mode's delete badge
   std::shared_ptr<AppLaunchIconMarkerView> marker;
@@ -1190,27 +1183,8 @@ void DraggableAppButton::runInstallPopIn() {
 
 void DraggableAppButton::buildLayers() {
   Impl& d = *d_;
-  d.cell = kit::Layer::create(QStringLiteral("tileCell"));
-  d.plate = kit::Layer::create(QStringLiteral("selectionPlate"));
-  d.iconBox = kit::Layer::create(QStringLiteral("iconBox"));
-  d.iconShadow = kit::Layer::create(QStringLiteral("iconShadow"));
-  d.icon = kit::Layer::create(QStringLiteral("icon"));
-  d.badge = kit::Layer::create(QStringLiteral("notificationBadge"));
-  d.title = kit::Layer::create(QStringLiteral("title"));
+  static_cast<TileLayers&>(d) = TileLayers::make();
   d.titleDot = kit::Layer::create(QStringLiteral("titleDot"));
-  d.icon->setContentsGravity(kit::ContentsGravity::ResizeAspect);
-  d.iconShadow->setContentsGravity(kit::ContentsGravity::ResizeAspect);
-  d.iconShadow->setShadowColor(Qt::black);
-  d.iconShadow->setShadowOpacity(0.3);
-  d.iconShadow->setShadowRadius(5);
-  d.iconShadow->setShadowOffset(QSizeF(2, 4));
-  d.title->setContentsGravity(kit::ContentsGravity::Resize);
-  d.iconBox->addSublayer(d.iconShadow);
-  d.iconBox->addSublayer(d.icon);
-  d.iconBox->addSublayer(d.badge);
-  d.cell->addSublayer(d.plate);
-  d.cell->addSublayer(d.iconBox);
-  d.cell->addSublayer(d.title);
   d.cell->addSublayer(d.titleDot);
   layer()->addSublayer(d.cell);
   if (!config_.isOverlay) {

@@ -68,15 +68,9 @@ class RenameField : public kit::TextField {
 
 }  // namespace
 
-struct NonDraggableAppButton::Parts {
-  kit::LayerPtr cell;        // press and departure scale, departure opacity
-  kit::LayerPtr plate;       // keyboard-selection plate
-  kit::LayerPtr iconBox;     // the icon area, S x S; hidden while the launch flight plays
-  kit::LayerPtr iconShadow;  // the light variant's shadow
-  kit::LayerPtr icon;        // the picture
-  kit::LayerPtr badge;       // notification badge
-  kit::LayerPtr title;
-
+// The cell carries the press and departure scale and the departure opacity; the icon box is
+// hidden while the launch flight plays.
+struct NonDraggableAppButton::Parts : TileLayers {
   std::shared_ptr<ContextMenuOpenObserver::ObserverView> menuObserver;
   std::shared_ptr<AppLaunchIconMarkerView> marker;
   std::shared_ptr<RenameField> renameField;
@@ -122,28 +116,7 @@ void NonDraggableAppButton::print(const QString& line) const {
 NonDraggableAppButton::NonDraggableAppButton(Config config, TileEnvironment environment)
     : config_(std::move(config)), environment_(environment), parts_(std::make_shared<Parts>()) {
   Parts& p = *parts_;
-  p.cell = kit::Layer::create(QStringLiteral("tileCell"));
-  p.plate = kit::Layer::create(QStringLiteral("selectionPlate"));
-  p.iconBox = kit::Layer::create(QStringLiteral("iconBox"));
-  p.iconShadow = kit::Layer::create(QStringLiteral("iconShadow"));
-  p.icon = kit::Layer::create(QStringLiteral("icon"));
-  p.badge = kit::Layer::create(QStringLiteral("notificationBadge"));
-  p.title = kit::Layer::create(QStringLiteral("title"));
-  p.icon->setContentsGravity(kit::ContentsGravity::ResizeAspect);
-  p.iconShadow->setContentsGravity(kit::ContentsGravity::ResizeAspect);
-  p.iconShadow->setShadowColor(Qt::black);
-  p.iconShadow->setShadowOpacity(0.3);
-  p.iconShadow->setShadowRadius(5);
-  p.iconShadow->setShadowOffset(QSizeF(2, 4));
-  p.title->setContentsGravity(kit::ContentsGravity::Resize);
-  p.badge->setContentsGravity(kit::ContentsGravity::Resize);
-  p.badge->setHidden(true);
-  p.iconBox->addSublayer(p.iconShadow);
-  p.iconBox->addSublayer(p.icon);
-  p.iconBox->addSublayer(p.badge);
-  p.cell->addSublayer(p.plate);
-  p.cell->addSublayer(p.iconBox);
-  p.cell->addSublayer(p.title);
+  static_cast<TileLayers&>(p) = TileLayers::make();
   layer()->addSublayer(p.cell);
 
   // Behind everything: the observer that keeps the icon darkened while the menu is open.

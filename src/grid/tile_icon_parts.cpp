@@ -65,3 +65,30 @@ QImage NotificationBadge::render(double scale, double* width) const {
   p.drawText(r, Qt::AlignCenter, text);
   return image;
 }
+
+TileLayers TileLayers::make() {
+  TileLayers t;
+  t.cell = kit::Layer::create(QStringLiteral("tileCell"));
+  t.plate = kit::Layer::create(QStringLiteral("selectionPlate"));
+  t.iconBox = kit::Layer::create(QStringLiteral("iconBox"));
+  t.iconShadow = kit::Layer::create(QStringLiteral("iconShadow"));
+  t.icon = kit::Layer::create(QStringLiteral("icon"));
+  t.badge = kit::Layer::create(QStringLiteral("notificationBadge"));
+  t.title = kit::Layer::create(QStringLiteral("title"));
+  t.icon->setContentsGravity(kit::ContentsGravity::ResizeAspect);
+  t.iconShadow->setContentsGravity(kit::ContentsGravity::ResizeAspect);
+  t.iconShadow->setShadowColor(Qt::black);
+  t.iconShadow->setShadowOpacity(0.3);
+  t.iconShadow->setShadowRadius(5);
+  t.iconShadow->setShadowOffset(QSizeF(2, 4));
+  t.title->setContentsGravity(kit::ContentsGravity::Resize);
+  t.badge->setContentsGravity(kit::ContentsGravity::Resize);
+  t.badge->setHidden(true);
+  t.iconBox->addSublayer(t.iconShadow);
+  t.iconBox->addSublayer(t.icon);
+  t.iconBox->addSublayer(t.badge);
+  t.cell->addSublayer(t.plate);
+  t.cell->addSublayer(t.iconBox);
+  t.cell->addSublayer(t.title);
+  return t;
+}

@@ -2,6 +2,8 @@
 // Pieces of a tile's look that every kind of application tile draws the same way: the width of
 // the keyboard-selection plate, and the notification badge over the icon's top-trailing corner.
 
+#include "kit/layer.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -26,4 +28,19 @@ struct NotificationBadge {
   QRectF frame(double width) const;
   // The badge drawn at `scale` pixels per point; `width` receives its width in points.
   QImage render(double scale, double* width) const;
+};
+
+// The layer tree of an application tile: the cell (whole-tile scale and opacity) holding the
+// keyboard-selection plate, the icon box (the icon area, S x S) with the icon's shadow, the icon
+// and the notification badge, and the title bitmap. Tiles add their own extras to the cell.
+struct TileLayers {
+  kit::LayerPtr cell;
+  kit::LayerPtr plate;
+  kit::LayerPtr iconBox;
+  kit::LayerPtr iconShadow;  // the light variant's shadow, same picture
+  kit::LayerPtr icon;        // the picture, clipped to the rounded icon shape
+  kit::LayerPtr badge;       // hidden until there is a count
+  kit::LayerPtr title;
+
+  static TileLayers make();
 };
