@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Measures, under Xvfb, on the 100 sample applications:
-#  - cold start: from the moment the process is started to the first frame the main window draws
-#    after the launch presentation gate let its content appear;
+#  - the first start ever (an empty home folder: no settings, no saved layout, the welcome window)
+#    and the cold start of a returning user (the settings and layout that first start saved, the
+#    welcome done): from the moment the process is started to the first frame the main window
+#    draws after the launch presentation gate let its content appear;
 #  - re-show: from the moment the running launcher gets a show request for its hidden window to
 #    the first frame the window draws again.
-# Each run starts with an empty home folder (no settings, no saved layout). Frames are reported
-# by the program when TILEFOLD_FRAME_TRACE is set.
+# Each run has its own home folder. Frames are reported by the program when TILEFOLD_FRAME_TRACE
+# is set. Without a session bus, run it under dbus-run-session as a desktop would have one.
 #
 # usage: bench/startup_timing.sh [build-folder] [runs]     (a Release build gives the real figures)
 # TILEFOLD_BIN=<program> measures another build of the program with the build folder's tools.
@@ -62,22 +64,39 @@ first_frame_after() {
   return 1
 }
 
-cold=() reshow=() loads=() gates=()
+# Starts the launcher with the current home and measures its cold start; sets `frame_ms`,
+# `load_ms` (empty when not logged) and `gate_text`, and leaves the process in APP_PID.
+cold_start() {
+  local out=$1 start gate load
+  start=$(now_ms)
+  "$BIN" >"$out" 2>&1 &
+  APP_PID=$!
+  gate=$(wait_for "$out" 'LaunchPresentationGate: first appearance starts') || { echo "no appearance" >&2; cat "$out" >&2; exit 1; }
+  frame_ms=$(first_frame_after "$out" "$(line_ms "$gate")") || { echo "no frame" >&2; exit 1; }
+  frame_ms=$((frame_ms - start))
+  load=$(grep -m1 'APP LOAD: Completed loadApps()' "$out" || true)
+  load_ms=""
+  [ -n "$load" ] && load_ms=$(( $(line_ms "$load") - start ))
+  gate_text=$(sed -E 's/.*first appearance starts \((.*)\)/\1/' <<<"$gate")
+}
+
+stop_app() {
+  kill "$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || true
+  APP_PID=""
+}
+
+first=() cold=() reshow=() loads=() gates=()
 for run in $(seq 1 "$RUNS"); do
   export HOME="$WORK/home$run"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache" \
          XDG_RUNTIME_DIR="$HOME/run"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  OUT="$WORK/out$run.log"
-  start=$(now_ms)
-  "$BIN" >"$OUT" 2>&1 &
-  APP_PID=$!
-  gate=$(wait_for "$OUT" 'LaunchPresentationGate: first appearance starts') || { echo "run $run: no appearance" >&2; cat "$OUT" >&2; exit 1; }
-  frame=$(first_frame_after "$OUT" "$(line_ms "$gate")") || { echo "run $run: no frame" >&2; exit 1; }
-  load=$(grep -m1 'APP LOAD: Completed loadApps()' "$OUT" || true)
-  cold+=($((frame - start)))
-  gates+=("$(sed -E 's/.*first appearance starts \((.*)\)/\1/' <<<"$gate")")
-  [ -n "$load" ] && loads+=($(( $(line_ms "$load") - start )))
+
+  # The very first start: no settings yet, so the welcome window opens beside the launcher.
+  OUT="$WORK/first$run.log"
+  cold_start "$OUT"
+  first+=("$frame_ms")
 
   # Hide with a second start (the toggle), let the fade end, then show again.
   sleep 0.5
@@ -89,15 +108,29 @@ for run in $(seq 1 "$RUNS"); do
   request_ms=$(line_ms "$request")
   frame=$(first_frame_after "$OUT" "$request_ms") || { echo "run $run: no frame after show" >&2; exit 1; }
   reshow+=($((frame - request_ms)))
+  stop_app
 
-  kill "$APP_PID" 2>/dev/null || true
-  wait "$APP_PID" 2>/dev/null || true
-  APP_PID=""
+  # A returning user's start: the settings and the saved layout of the first start, the welcome done.
+  python3 - "$XDG_CONFIG_HOME/Tilefold/com.marvek.ostrel.app.plist" <<'PY'
+import plistlib, sys
+path = sys.argv[1]
+with open(path, 'rb') as f:
+    values = plistlib.load(f)
+values['hasCompletedOnboarding'] = True
+with open(path, 'wb') as f:
+    plistlib.dump(values, f)
+PY
+  cold_start "$WORK/out$run.log"
+  cold+=("$frame_ms")
+  gates+=("$gate_text")
+  [ -n "$load_ms" ] && loads+=("$load_ms")
+  stop_app
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "startup_timing: $APPS applications, $RUNS runs, $BIN"
-echo "  cold start to first frame of content (ms): ${cold[*]}  -> median $(median "${cold[@]}")"
-[ ${#loads[@]} -gt 0 ] && echo "  first catalogue load completed at (ms):    ${loads[*]}  -> median $(median "${loads[@]}")"
-echo "  gate released:                             $(printf '%s; ' "${gates[@]}")"
-echo "  show request to first frame (ms):          ${reshow[*]}  -> median $(median "${reshow[@]}")"
+echo "  first start ever, to first frame of content (ms): ${first[*]}  -> median $(median "${first[@]}")"
+echo "  cold start to first frame of content (ms):        ${cold[*]}  -> median $(median "${cold[@]}")"
+[ ${#loads[@]} -gt 0 ] && echo "  first catalogue load completed at (ms):           ${loads[*]}  -> median $(median "${loads[@]}")"
+echo "  gate released:                                    $(printf '%s; ' "${gates[@]}")"
+echo "  show request to first frame (ms):                 ${reshow[*]}  -> median $(median "${reshow[@]}")"

@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <list>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 namespace {
@@ -101,9 +102,12 @@ double screenScale(const kit::View& view) {
 // a page draws each icon as a plain one-to-one copy.
 // The coverage of the rounded icon shape at a pixel size (255 inside, 0 outside, antialiased
 // at the edge), made once per size and radius.
-const QImage& roundedMask(int pixels, double radius) {
+QImage roundedMask(int pixels, double radius) {
+  // Asked for on the main thread and on the raster queue alike.
+  static std::mutex mutex;
   static std::map<std::pair<int, qint64>, QImage> masks;
   const std::pair<int, qint64> key{pixels, qint64(std::llround(radius * 1000))};
+  std::lock_guard lock(mutex);
   auto it = masks.find(key);
   if (it != masks.end()) return it->second;
   if (masks.size() > 32) masks.clear();
@@ -189,22 +193,10 @@ QImage makeFinishedIcon(const QImage& source, int pixels, double radius, bool da
   return image;
 }
 
-// Sized bitmaps asked for in one turn of the main queue go to the raster queue together.
-void requestSizedIcon(const QString& path, const QImage& source, int pixelSize) {
-  static QHash<int, QList<IconCache::Item>> pending;
-  static bool scheduled = false;
-  pending[pixelSize].append({path, source});
-  if (scheduled) return;
-  scheduled = true;
-  kit::mainQueue().async([] {
-    scheduled = false;
-    const QHash<int, QList<IconCache::Item>> batch = std::move(pending);
-    pending.clear();
-    for (auto it = batch.begin(); it != batch.end(); ++it) IconCache::sizedIcons().prefetchSizedIcons(it.value(), it.key());
-  });
-}
-
-QImage finishedIcon(const QImage& source, int pixels, double radius, bool darkened) {
+// The finished pictures, most recent first, shared by every tile. Tiles ask on the main thread;
+// the raster queue adds the pictures of the bitmaps it makes, so a page's tiles find them ready.
+class FinishedIcons {
+ public:
   struct Key {
     qint64 source;
     int pixels;
@@ -212,24 +204,66 @@ QImage finishedIcon(const QImage& source, int pixels, double radius, bool darken
     bool darkened;
     bool operator==(const Key&) const = default;
   };
+  std::optional<QImage> find(const Key& key) {
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->key == key) {
+        if (it != entries_.begin()) entries_.splice(entries_.begin(), entries_, it);
+        return entries_.front().image;
+      }
+    }
+    return std::nullopt;
+  }
+  void add(const Key& key, const QImage& image) {
+    std::lock_guard lock(mutex_);
+    entries_.push_front({key, image});
+    if (entries_.size() > kCapacity) entries_.pop_back();
+  }
+  static FinishedIcons& shared() {
+    static auto* icons = new FinishedIcons;
+    return *icons;
+  }
+
+ private:
   struct Entry {
     Key key;
     QImage image;
   };
-  static std::list<Entry> entries;  // most recent first
-  constexpr size_t kCapacity = 600;
+  static constexpr size_t kCapacity = 600;
+  std::mutex mutex_;
+  std::list<Entry> entries_;
+};
+
+QImage finishedIcon(const QImage& source, int pixels, double radius, bool darkened) {
   if (source.isNull() || pixels < 1) return source;
-  const Key key{source.cacheKey(), pixels, radius, darkened};
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    if (it->key == key) {
-      if (it != entries.begin()) entries.splice(entries.begin(), entries, it);
-      return entries.front().image;
-    }
-  }
+  const FinishedIcons::Key key{source.cacheKey(), pixels, radius, darkened};
+  if (std::optional<QImage> hit = FinishedIcons::shared().find(key)) return *hit;
   const QImage image = makeFinishedIcon(source, pixels, radius, darkened, true);
-  entries.push_front({key, image});
-  if (entries.size() > kCapacity) entries.pop_back();
+  FinishedIcons::shared().add(key, image);
   return image;
+}
+
+// Sized bitmaps asked for in one turn of the main queue go to the raster queue together, which
+// also finishes each new bitmap as the tiles that asked will draw it (cut, not darkened).
+void requestSizedIcon(const QString& path, const QImage& source, int pixelSize, int pixels, double radius) {
+  using Shape = std::tuple<int, int, double>;  // sized bitmap's pixels, the tile's pixels, the corner radius
+  static std::map<Shape, QList<IconCache::Item>> pending;
+  static bool scheduled = false;
+  pending[{pixelSize, pixels, radius}].append({path, source});
+  if (scheduled) return;
+  scheduled = true;
+  kit::mainQueue().async([] {
+    scheduled = false;
+    const std::map<Shape, QList<IconCache::Item>> batch = std::move(pending);
+    pending.clear();
+    for (const auto& [shape, items] : batch) {
+      const auto [px, tilePixels, cornerRadius] = shape;
+      IconCache::sizedIcons().prefetchSizedIcons(items, px, [tilePixels, cornerRadius](const QImage& bitmap) {
+        FinishedIcons::shared().add({bitmap.cacheKey(), tilePixels, cornerRadius, false},
+                                    makeFinishedIcon(bitmap, tilePixels, cornerRadius, false, true));
+      });
+    }
+  });
 }
 
 }  // namespace
@@ -1277,6 +1311,10 @@ void DraggableAppButton::updateIconLayers() {
   // at their size instead of scaling large icons down on the main thread). Until the bitmap
   // exists a placeholder drawing the source stands in, and the tile looks again shortly.
   const bool sized = !app.isEmptyIcon && !isFolderTile() && !app.path.isEmpty();
+  const int pixels = int(std::lround(S * scale));
+  // Folder pictures are drawn whole (they are the folder's plate); everything else is cut to
+  // the rounded icon shape.
+  const double radius = isFolderTile() ? 0 : kIconCornerRadius * scale;
   QImage picture = source;
   bool arrived = true;
   if (sized) {
@@ -1286,7 +1324,7 @@ void DraggableAppButton::updateIconLayers() {
       picture = *hit;
     } else {
       arrived = false;
-      requestSizedIcon(app.path, source, px);
+      requestSizedIcon(app.path, source, px, pixels, radius);
     }
   }
   if (arrived) d.sizedIconLooks = 0;
@@ -1301,10 +1339,6 @@ void DraggableAppButton::updateIconLayers() {
   }
   const bool pressed = config_.isOverlay ? config_.overlayPressed : isMouseHeld_;
   const QRectF box(0, 0, S, S);
-  const int pixels = int(std::lround(S * scale));
-  // Folder pictures are drawn whole (they are the folder's plate); everything else is cut to
-  // the rounded icon shape.
-  const double radius = isFolderTile() ? 0 : kIconCornerRadius * scale;
   if (sized && !arrived) {
     // A placeholder, sampled from the source without filtering: a large icon is never scaled
     // down smoothly on the main thread.

@@ -158,19 +158,20 @@ QImage IconCache::sizedIconOrSource(const QString& path, const QImage& source, d
   return source;
 }
 
-void IconCache::prefetchSizedIcons(const QList<Item>& items, int px) {
+void IconCache::prefetchSizedIcons(const QList<Item>& items, int px, std::function<void(const QImage&)> prepare) {
   QList<Item> missing;
   for (const Item& item : items) {
     if (!lookup(sizedKey(item.first, px))) missing << item;
   }
   if (missing.isEmpty()) return;
-  rasterQueue().async([this, missing = std::move(missing), px] {
+  rasterQueue().async([this, missing = std::move(missing), px, prepare = std::move(prepare)] {
     for (const Item& item : missing) {
       const QString key = sizedKey(item.first, px);
       if (lookup(key)) continue;  // an earlier task made it
       const auto bitmap = rasterize(item.second, px);
       if (!bitmap) continue;
       gRasterized.fetch_add(1, std::memory_order_relaxed);
+      if (prepare) prepare(*bitmap);
       store(key, *bitmap);
     }
   });

@@ -79,8 +79,10 @@ class IconCache {
   QImage sizedIcon(const QString& path, const QImage& source, double pointSize);
   // Like sizedIcon, but a miss gives the source itself.
   QImage sizedIconOrSource(const QString& path, const QImage& source, double pointSize);
-  // Schedules the rasterisation of every item not cached yet, without waiting.
-  void prefetchSizedIcons(const QList<Item>& items, int pixelSize);
+  // Schedules the rasterisation of every item not cached yet, without waiting. `prepare` sees
+  // each new bitmap on the raster queue before it is stored (to derive pictures from it there).
+  void prefetchSizedIcons(const QList<Item>& items, int pixelSize,
+                          std::function<void(const QImage& bitmap)> prepare = {});
 
   // The pixel size of a bitmap drawn at `pointSize` on the main screen: round(scale × p × 1.3),
   // at least 16.

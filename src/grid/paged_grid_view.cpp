@@ -193,9 +193,10 @@ void PagedGridView::observe() {
         setNeedsLayout();
         update();
       }));
+  // New pages refresh the page views in place: tiles keep their views by identity, so a change
+  // that moves them animates the reflow, and one that keeps them costs no new tiles.
   connections_.push_back(QObject::connect(&appManager_, &AppManager::pagesChanged, [this] {
     ++state_.pageStoreRevision;
-    builtPageSize_ = QSizeF();
     rebuildPages();
   }));
   connections_.push_back(QObject::connect(&appManager_.pageState(), &AppManagerPageState::currentPageChanged,
@@ -331,12 +332,11 @@ void PagedGridView::refreshPageTiles(int page) {
 
 void PagedGridView::rebuildPages(const std::optional<PageAnimation>& animation) {
   const QSizeF size = mainGridGeometry();
-  if (size != builtPageSize_ || builtPageRevision_ != state_.pageStoreRevision) {
+  if (size != builtPageSize_) {
     for (auto& [page, view] : pageViews_) view->removeFromSuperview();
     pageViews_.clear();
   }
   builtPageSize_ = size;
-  builtPageRevision_ = state_.pageStoreRevision;
   const int n = paging_->pagerPageCount();
   const bool tileDragActive = paging_->isTileDragActive();
   std::map<int, kit::ViewPtr> next;

@@ -343,7 +343,6 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   kit::ViewPtr pageDots_;  // the row of dots with the click absorber behind it
   std::map<int, kit::ViewPtr> pageViews_;
   QSizeF builtPageSize_;
-  int builtPageRevision_ = -1;
 
   std::vector<kit::ObserverToken> observers_;
   std::vector<QMetaObject::Connection> connections_;

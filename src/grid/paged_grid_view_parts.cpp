@@ -98,6 +98,8 @@ void GridPageTilesView::apply(const QList<GridPageCell>& cells, const LayoutInfo
   {
     kit::Transaction::Scope scope;
     if (keyChanged) {
+      // The reflow animates even when the page is refreshed inside a change made without actions.
+      kit::Transaction::setDisableActions(false);
       kit::Transaction::setAnimationDuration(0.25);
       kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
     } else {

@@ -284,6 +284,37 @@ TEST_F(PagedGridViewTest, CellsSitAtTheLayoutsColumnsAndRows) {
   EXPECT_NEAR(page->topSpacer()->frame().height(), top, 1e-9);
 }
 
+TEST_F(PagedGridViewTest, NewPagesKeepTheTilesByIdentityAndAnimateTheirReflow) {
+  show();
+  int made = 0;
+  auto makeStandIn = grid->makeTile;
+  grid->makeTile = [&made, makeStandIn](const PagedGridView::TileRequest& r) {
+    ++made;
+    return makeStandIn(r);
+  };
+  GridPageTilesView* page = tilesOf(0);
+  const std::map<QString, kit::ViewPtr> before = page->cells();
+
+  // The same pages again (as the layout store hands them back after a load): nothing is rebuilt.
+  catalogue->setPages(catalogue->pages());
+  EXPECT_EQ(made, 0);
+  ASSERT_EQ(tilesOf(0), page);
+  EXPECT_EQ(page->cells(), before);
+  for (const auto& [id, view] : page->cells()) EXPECT_FALSE(view->layer()->hasAnimations()) << id.toStdString();
+
+  // Two tiles change places: the same views move, with the reflow animation.
+  QList<QList<AppInfo>> pages = catalogue->pages();
+  pages[0].swapItemsAt(0, 1);
+  catalogue->setPages(pages);
+  EXPECT_EQ(made, 0);
+  const QString first = GridPageCell{pages[0][0], {}}.identity();
+  const QString second = GridPageCell{pages[0][1], {}}.identity();
+  EXPECT_EQ(tilesOf(0)->cells().at(first), before.at(first));
+  EXPECT_LT(before.at(first)->frame().x(), before.at(second)->frame().x());
+  EXPECT_TRUE(before.at(first)->layer()->hasAnimations());
+  EXPECT_TRUE(before.at(second)->layer()->hasAnimations());
+}
+
 TEST_F(PagedGridViewTest, BackgroundClicksFollowTheBehaviourAndTheMode) {
   struct Case {
     const char* name;
