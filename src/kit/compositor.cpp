@@ -87,7 +87,7 @@ void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerVal
   if (layer.isHidden()) return;
   if (layer.hasAnimations() && layer.isAnimating(context.time)) context.animating = true;
   opacity *= clamp01(values.opacity);
-  if (opacity <= 0.0005) return;
+  if (opacity <= kInvisibleOpacity) return;
 
   const QTransform parentWorld = painter.worldTransform();
   painter.setWorldTransform(values.toSuperlayer() * parentWorld);

@@ -321,7 +321,18 @@ bool Layer::isDescendantOf(const Layer* ancestor) const {
   return false;
 }
 
+bool Layer::isInsideInvisibleLayer(bool includingSelf) const {
+  for (const Layer* l = includingSelf ? this : (superlayer_ ? superlayer_ : maskOwner_); l;
+       l = l->superlayer_ ? l->superlayer_ : l->maskOwner_) {
+    if (l->hidden_ || (l->model_.opacity <= kInvisibleOpacity && l->animations_.empty())) return true;
+  }
+  return false;
+}
+
 void Layer::markChanged() {
+  // A change under a hidden or fully transparent layer draws nothing: no frame for it. The
+  // changed layer itself is not asked (its own change may be what shows or hides it).
+  if (isInsideInvisibleLayer()) return;
   Layer* root = rootLayer();
   if (root->treeChanged_ && !root->changePending_) {
     root->changePending_ = true;

@@ -66,6 +66,9 @@ enum class ContentsGravity : quint8 {
   Center,             // at its own size (pixels / contentsScale), centred
 };
 
+// An opacity at or below which a layer and everything under it draws nothing.
+constexpr double kInvisibleOpacity = 0.0005;
+
 class Layer : public std::enable_shared_from_this<Layer> {
   struct Private {};
 
@@ -91,6 +94,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // The topmost ancestor (this layer when it has no superlayer).
   Layer* rootLayer();
   const Layer* rootLayer() const;
+  // True when a layer above this one (and this one too, with `includingSelf`) is hidden or fully
+  // transparent without animations that could show it: nothing here draws.
+  bool isInsideInvisibleLayer(bool includingSelf = false) const;
   bool isDescendantOf(const Layer* ancestor) const;  // true for the layer itself
 
   // --- Geometry (animatable, except frame which derives from them)

@@ -69,7 +69,7 @@ void View::insertSubview(ViewPtr view, size_t index) {
     view->setWindowRecursively(window_);
     view->notifyDidMoveToWindow();
   }
-  if (window_) window_->setNeedsDisplay();
+  if (window_ && !view->layer_->isInsideInvisibleLayer()) window_->setNeedsDisplay();
 }
 
 void View::attachLayer(const ViewPtr& view, size_t index) {
@@ -97,7 +97,7 @@ void View::removeFromSuperview() {
     Window* old = window_;
     setWindowRecursively(nullptr);
     notifyDidMoveToWindow();
-    old->setNeedsDisplay();
+    if (!parent->layer_->isInsideInvisibleLayer(true)) old->setNeedsDisplay();
   }
 }
 
@@ -145,14 +145,14 @@ void View::setFrame(const QRectF& frame) {
     needsLayout_ = true;
     if (draws_) needsDisplay_ = true;
   }
-  if (window_) window_->setNeedsDisplay();
+  requestWindowDisplay();
 }
 
 void View::setHidden(bool hidden) {
   if (hidden == hidden_) return;
   hidden_ = hidden;
   layer_->setHidden(hidden);
-  if (window_) window_->setNeedsDisplay();
+  requestWindowDisplay();
 }
 
 bool View::isHiddenOrHasHiddenAncestor() const {
@@ -184,7 +184,7 @@ QRectF View::convertRectTo(const QRectF& rect, const View* other) const {
 
 void View::setNeedsLayout() {
   needsLayout_ = true;
-  if (window_) window_->setNeedsDisplay();
+  requestWindowDisplay();
 }
 
 void View::layoutSubtreeIfNeeded() {
@@ -199,7 +199,13 @@ void View::layoutSubtreeIfNeeded() {
 void View::setNeedsDisplay() {
   draws_ = true;
   needsDisplay_ = true;
-  if (window_) window_->setNeedsDisplay();
+  requestWindowDisplay();
+}
+
+void View::requestWindowDisplay() {
+  // Under a hidden or fully transparent layer nothing of this view shows; the window lays it out
+  // and draws it at its next frame all the same.
+  if (window_ && !layer_->isInsideInvisibleLayer()) window_->setNeedsDisplay();
 }
 
 void View::displayIfNeeded() {

@@ -166,6 +166,8 @@ class View : public std::enable_shared_from_this<View> {
   virtual void syncNativeControls() {}
 
  private:
+  // Asks the window for a frame unless nothing of this view can show now.
+  void requestWindowDisplay();
   friend class Window;
   void attachLayer(const ViewPtr& view, size_t index);
   void setWindowRecursively(Window* window);

@@ -4,6 +4,7 @@
 #include "kit/compositor.h"
 #include "kit/layer.h"
 #include "kit/test_backend.h"
+#include "kit/transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,51 @@ TEST_F(LayerTreeTest, TreeChangesAreReportedOnceUntilTheTreeIsDrawn) {
   compositor.renderToImage(*root, QSize(10, 10), 0);
   child->setOpacity(0.5);  // unchanged value
   EXPECT_EQ(changes, 3);
+}
+
+TEST_F(LayerTreeTest, ChangesUnderAnInvisibleLayerAskForNoFrame) {
+  LayerPtr root = Layer::create(), host = Layer::create(), tile = Layer::create();
+  root->setFrame(QRectF(0, 0, 10, 10));
+  root->addSublayer(host);
+  host->addSublayer(tile);
+  int changes = 0;
+  root->setTreeChangedHandler([&] { ++changes; });
+  kit::Compositor compositor;
+  auto drawn = [&] { compositor.renderToImage(*root, QSize(10, 10), 0); };
+
+  struct Case {
+    const char* name;
+    std::function<void()> hide, show;
+  };
+  const Case cases[] = {
+      {"transparent", [&] { host->setOpacity(0); }, [&] { host->setOpacity(1); }},
+      {"hidden", [&] { host->setHidden(true); }, [&] { host->setHidden(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.hide();  // the host's own change shows
+    EXPECT_EQ(changes, 1);
+    drawn();
+    tile->setBackgroundColor(tile->backgroundColor() == Qt::red ? Qt::blue : Qt::red);
+    tile->addSublayer(Layer::create());
+    EXPECT_EQ(changes, 1) << "nothing under the host can show";
+    c.show();
+    EXPECT_EQ(changes, 2);
+    drawn();
+    tile->setOpacity(tile->opacity() / 2);
+    EXPECT_EQ(changes, 3) << "visible again";
+    drawn();
+    changes = 0;
+  }
+
+  // A host fading out is still drawn while its animation runs.
+  kit::Transaction::Scope scope;
+  kit::Transaction::setAnimationDuration(0.3);
+  host->setOpacity(0);
+  EXPECT_TRUE(host->hasAnimations());
+  drawn();
+  tile->setBackgroundColor(Qt::green);
+  EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

@@ -191,4 +191,32 @@ TEST_F(WindowStateTest, ClickOnAnotherWindowMakesItKey) {
   EXPECT_TRUE(a->isKeyWindow());
 }
 
+TEST_F(WindowStateTest, ViewsUnderAnInvisibleLayerAskTheWindowForNoFrame) {
+  auto window = Window::create(QRectF(0, 0, 100, 100));
+  window->orderFront();
+  auto host = std::make_shared<kit::View>();
+  auto tile = std::make_shared<kit::View>();
+  window->contentView()->addSubview(host);
+  host->addSubview(tile);
+  const auto requests = [&] { return server.peerRecord(*window).displayRequests; };
+
+  host->layer()->setOpacity(0);
+  int before = requests();
+  tile->setFrame(QRectF(0, 0, 10, 10));
+  tile->setNeedsLayout();
+  tile->setNeedsDisplay();
+  tile->addSubview(std::make_shared<kit::View>());
+  EXPECT_EQ(requests(), before) << "nothing under the transparent host shows";
+
+  host->layer()->setOpacity(1);
+  before = requests();
+  tile->setFrame(QRectF(0, 0, 20, 20));
+  EXPECT_GT(requests(), before);
+
+  host->setHidden(true);  // its own change shows
+  before = requests();
+  tile->removeFromSuperview();
+  EXPECT_EQ(requests(), before);
+}
+
 }  // namespace
