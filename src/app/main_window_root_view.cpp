@@ -70,7 +70,9 @@ void MainWindowRootView::setGridView(kit::ViewPtr grid) {
   gridHost_ = std::move(grid);
   addSubview(gridHost_);
   setNeedsLayout();
-  update();
+  // A new grid takes the content's current opacity at once: one coming into a root that has
+  // not appeared yet must not be drawn fading out.
+  kit::Transaction::withoutActions([this] { update(); });
 }
 
 void MainWindowRootView::layout() {

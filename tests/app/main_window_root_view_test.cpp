@@ -24,4 +24,15 @@ TEST_F(RootViewTest, PlainFillFollowsTheTitleColour) {
   EXPECT_LT(lightness(), 0.5);
 }
 
+// A grid put into a root that has not appeared yet is hidden at once, not drawn fading out
+// until the launch gate lets the content appear.
+TEST_F(RootViewTest, AGridBeforeTheFirstAppearanceStartsHidden) {
+  MainWindowRootView root(false, *settings, fade, *gate, *control);
+  auto grid = std::make_shared<kit::View>();
+  root.setGridView(grid);
+  EXPECT_EQ(root.gridHost(), grid.get());
+  EXPECT_EQ(grid->layer()->opacity(), 0.0);
+  EXPECT_FALSE(grid->layer()->hasAnimations());
+}
+
 }  // namespace
