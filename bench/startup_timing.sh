@@ -71,6 +71,8 @@ cold_start() {
   start=$(now_ms)
   "$BIN" >"$out" 2>&1 &
   APP_PID=$!
+  # Nothing else runs while the launcher starts: the log is read once it is up.
+  sleep 2
   gate=$(wait_for "$out" 'LaunchPresentationGate: first appearance starts') || { echo "no appearance" >&2; cat "$out" >&2; exit 1; }
   frame_ms=$(first_frame_after "$out" "$(line_ms "$gate")") || { echo "no frame" >&2; exit 1; }
   frame_ms=$((frame_ms - start))
@@ -84,6 +86,8 @@ stop_app() {
   kill "$APP_PID" 2>/dev/null || true
   wait "$APP_PID" 2>/dev/null || true
   APP_PID=""
+  # The display server goes on releasing the windows of the process for a while.
+  sleep 1
 }
 
 first=() cold=() reshow=() loads=() gates=()

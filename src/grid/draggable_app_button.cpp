@@ -1339,7 +1339,11 @@ void DraggableAppButton::updateIconLayers() {
   }
   const bool pressed = config_.isOverlay ? config_.overlayPressed : isMouseHeld_;
   const QRectF box(0, 0, S, S);
-  if (sized && !arrived) {
+  if (sized && !arrived && !pressed && config_.pageIndex != visiblePage()) {
+    // Off the page in view, the source stands in until the bitmap arrives, fitted into the box
+    // if it is drawn at all: the pages beside the current one make no pictures while they wait.
+    picture = source;
+  } else if (sized && !arrived) {
     // A placeholder, sampled from the source without filtering: a large icon is never scaled
     // down smoothly on the main thread.
     const std::tuple<qint64, int, bool> key{source.cacheKey(), pixels, pressed};
@@ -1353,7 +1357,8 @@ void DraggableAppButton::updateIconLayers() {
   }
   d.icon->setFrame(box);
   d.icon->setContents(picture);
-  d.icon->setContentsScale(pixels / std::max(S, 1.0));
+  d.icon->setContentsScale(picture.isNull() ? pixels / std::max(S, 1.0)
+                                            : std::max(picture.width(), picture.height()) / std::max(S, 1.0));
   const double emptyOpacity = EmptyIconAppearance::shared().isVisible() ? 0.3 : 0;
   d.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : 1);
   const bool shadow = light && !app.isEmptyIcon && !isFolderTile();
