@@ -290,21 +290,6 @@ bool prefersLightVariant() {
 }
 }  // namespace
 
-// The rename field: Escape ends the rename as the platform's cancel command does.
-namespace {
-class TileRenameField : public kit::TextField {
- public:
-  std::function<void()> onCancel;
-  bool keyDown(const kit::Event& event) override {
-    if (event.keyCode == kit::KeyCode::escape) {
-      if (onCancel) onCancel();
-      return true;
-    }
-    return kit::TextField::keyDown(event);
-  }
-};
-}  // namespace
-
 // The delete badge of edit mode: a round button over the icon's top-leading corner.
 class TileDeleteBadgeView : public kit::View {
  public:

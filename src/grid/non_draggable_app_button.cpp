@@ -54,18 +54,6 @@ std::optional<QUuid> folderIdOfPath(QString path) {
   return id;
 }
 
-class RenameField : public kit::TextField {
- public:
-  std::function<void()> onCancel;
-  bool keyDown(const kit::Event& event) override {
-    if (event.keyCode == kit::KeyCode::escape) {
-      if (onCancel) onCancel();
-      return true;
-    }
-    return kit::TextField::keyDown(event);
-  }
-};
-
 }  // namespace
 
 // The cell carries the press and departure scale and the departure opacity; the icon box is
@@ -73,7 +61,7 @@ class RenameField : public kit::TextField {
 struct NonDraggableAppButton::Parts : TileLayers {
   std::shared_ptr<ContextMenuOpenObserver::ObserverView> menuObserver;
   std::shared_ptr<AppLaunchIconMarkerView> marker;
-  std::shared_ptr<RenameField> renameField;
+  std::shared_ptr<TileRenameField> renameField;
   std::optional<kit::MonitorToken> escapeMonitor;  // Escape ends the rename while the field has the keys
 
   std::shared_ptr<kit::TapGesture> tap;
@@ -476,7 +464,7 @@ void NonDraggableAppButton::updateRenameField() {
   Parts& p = *parts_;
   const bool show = isShowingRenameField();
   if (show && !p.renameField) {
-    auto field = kit::View::make<RenameField>();
+    auto field = kit::View::make<TileRenameField>();
     field->setBordered(false);
     field->setAlignment(Qt::AlignCenter);
     QFont font;

@@ -1,6 +1,7 @@
 #include "grid/tile_icon_parts.h"
 
 #include "grid/tile_titles.h"
+#include "kit/key_codes.h"
 
 #include <QColor>
 #include <QFont>
@@ -91,4 +92,12 @@ TileLayers TileLayers::make() {
   t.cell->addSublayer(t.iconBox);
   t.cell->addSublayer(t.title);
   return t;
+}
+
+bool TileRenameField::keyDown(const kit::Event& event) {
+  if (event.keyCode == kit::KeyCode::escape) {
+    if (onCancel) onCancel();
+    return true;
+  }
+  return kit::TextField::keyDown(event);
 }

@@ -1,12 +1,14 @@
 #pragma once
-// Pieces of a tile's look that every kind of application tile draws the same way: the width of
-// the keyboard-selection plate, and the notification badge over the icon's top-trailing corner.
+// Pieces that every kind of application tile shares: the width of the keyboard-selection plate,
+// the notification badge over the icon's top-trailing corner, the layer tree and the rename field.
 
 #include "kit/layer.h"
+#include "kit/view_text_field.h"
 
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <functional>
 
 // The width of the selection plate behind a tile: room for the icon and the title (with the
 // allowance of an update dot before it), plus side padding that shrinks as the title widens.
@@ -43,4 +45,12 @@ struct TileLayers {
   kit::LayerPtr title;
 
   static TileLayers make();
+};
+
+// The field that renames a tile in place: Escape ends the rename, as the platform's cancel
+// command does.
+class TileRenameField : public kit::TextField {
+ public:
+  std::function<void()> onCancel;
+  bool keyDown(const kit::Event& event) override;
 };
