@@ -1401,14 +1401,7 @@ void DraggableAppButton::update() {
   highlight.iconSize = l.iconSize;
   highlight.isSelected = config_.isSelected;
   highlight.blendsWithBackdrop = true;
-  const AppSelectionHighlight::Plate plate = highlight.plate(settings.compactMode());
-  const QRectF content((size.width() - highlight.width) / 2, (size.height() - highlight.contentHeight) / 2,
-                       highlight.width, highlight.contentHeight);
-  d.plate->setFrame(plate.frame.translated(content.topLeft()));
-  d.plate->setCornerRadius(plate.cornerRadius);
-  d.plate->setBackgroundColor(
-      selectionBackdropColor(true).value_or(QColor(kPlusDarkerPlateWhite, kPlusDarkerPlateWhite, kPlusDarkerPlateWhite, 90)));
-  d.plate->setOpacity(plate.opacity);
+  applySelectionPlate(*d.plate, highlight, size, settings.compactMode());
 
   updateIconLayers();
 
@@ -1418,19 +1411,7 @@ void DraggableAppButton::update() {
   d.title->setHidden(!hasTitle);
   d.titleDot->setHidden(true);
   if (hasTitle) {
-    AppLabelText text;
-    text.text = config_.app.displayName();
-    text.fontSize = l.fontSize;
-    text.maxWidth = l.cellWidth;
-    text.cellWidth = l.cellWidth;
-    const auto& label = LaunchpadLabelRenderer::labelCache().label(text.key(settings, scale));
-    const AppLabelPlacement placement = AppLabelText::place(label, l.fontSize, l.cellWidth, false, l.cellWidth, scale);
-    const QRectF box = titleFrame();
-    QRectF titleRect = placement.imageFrame.translated(box.topLeft());
-    // On whole device pixels: the bitmap is then copied, not filtered.
-    titleRect.moveTopLeft(QPointF(std::round(titleRect.x() * scale) / scale, std::round(titleRect.y() * scale) / scale));
-    d.title->setFrame(titleRect);
-    d.title->setContents(label.image);
+    applyTileTitle(*d.title, config_.app.displayName(), l, titleFrame(), settings, scale);
     const double shown = settings.showsAppNames() ? 1 : 0;
     d.title->setOpacity(isSpringExpandedFolder() ? 0 : shown);
   }

@@ -751,14 +751,7 @@ void NonDraggableAppButton::update() {
   highlight.isSelected = config_.isSelected;
   highlight.blendsWithBackdrop = true;
   highlight.icon = config_.app.icon;
-  const AppSelectionHighlight::Plate plate = highlight.plate(settings.compactMode());
-  const QRectF content((size.width() - highlight.width) / 2, (size.height() - highlight.contentHeight) / 2,
-                       highlight.width, highlight.contentHeight);
-  p.plate->setFrame(plate.frame.translated(content.topLeft()));
-  p.plate->setCornerRadius(plate.cornerRadius);
-  p.plate->setBackgroundColor(selectionBackdropColor(true).value_or(
-      QColor(kPlusDarkerPlateWhite, kPlusDarkerPlateWhite, kPlusDarkerPlateWhite, 90)));
-  p.plate->setOpacity(plate.opacity);
+  applySelectionPlate(*p.plate, highlight, size, settings.compactMode());
 
   updateIcon(scale);
 
@@ -766,15 +759,7 @@ void NonDraggableAppButton::update() {
   const bool hasTitle = !isEmptyTile() && !renaming;
   p.title->setHidden(!hasTitle);
   if (hasTitle) {
-    AppLabelText text;
-    text.text = displayName();
-    text.fontSize = l.fontSize;
-    text.maxWidth = l.cellWidth;
-    text.cellWidth = l.cellWidth;
-    const auto& label = LaunchpadLabelRenderer::labelCache().label(text.key(settings, scale));
-    const AppLabelPlacement placement = AppLabelText::place(label, l.fontSize, l.cellWidth, false, l.cellWidth, scale);
-    p.title->setFrame(placement.imageFrame.translated(titleFrame().topLeft()));
-    p.title->setContents(label.image);
+    applyTileTitle(*p.title, displayName(), l, titleFrame(), settings, scale);
     p.title->setOpacity(settings.showsAppNames() ? 1 : 0);
   }
   updateRenameField();

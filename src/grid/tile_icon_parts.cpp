@@ -1,5 +1,6 @@
 #include "grid/tile_icon_parts.h"
 
+#include "grid/tile_decorations.h"
 #include "grid/tile_titles.h"
 #include "kit/key_codes.h"
 
@@ -100,4 +101,31 @@ bool TileRenameField::keyDown(const kit::Event& event) {
     return true;
   }
   return kit::TextField::keyDown(event);
+}
+
+void applySelectionPlate(kit::Layer& plate, const AppSelectionHighlight& highlight, QSizeF cellSize, bool compactMode) {
+  const AppSelectionHighlight::Plate shape = highlight.plate(compactMode);
+  const QRectF content((cellSize.width() - highlight.width) / 2, (cellSize.height() - highlight.contentHeight) / 2,
+                       highlight.width, highlight.contentHeight);
+  plate.setFrame(shape.frame.translated(content.topLeft()));
+  plate.setCornerRadius(shape.cornerRadius);
+  plate.setBackgroundColor(selectionBackdropColor(true).value_or(
+      QColor(kPlusDarkerPlateWhite, kPlusDarkerPlateWhite, kPlusDarkerPlateWhite, 90)));
+  plate.setOpacity(shape.opacity);
+}
+
+void applyTileTitle(kit::Layer& title, const QString& name, const LayoutInfo& layout, const QRectF& titleBox,
+                    const SettingsManager& settings, double scale) {
+  AppLabelText text;
+  text.text = name;
+  text.fontSize = layout.fontSize;
+  text.maxWidth = layout.cellWidth;
+  text.cellWidth = layout.cellWidth;
+  const auto& label = LaunchpadLabelRenderer::labelCache().label(text.key(settings, scale));
+  const AppLabelPlacement placement =
+      AppLabelText::place(label, layout.fontSize, layout.cellWidth, false, layout.cellWidth, scale);
+  QRectF frame = placement.imageFrame.translated(titleBox.topLeft());
+  frame.moveTopLeft(QPointF(std::round(frame.x() * scale) / scale, std::round(frame.y() * scale) / scale));
+  title.setFrame(frame);
+  title.setContents(label.image);
 }

@@ -2,11 +2,13 @@
 // Pieces that every kind of application tile shares: the width of the keyboard-selection plate,
 // the notification badge over the icon's top-trailing corner, the layer tree and the rename field.
 
+#include "grid/grid_layout_info.h"
 #include "kit/layer.h"
 #include "kit/view_text_field.h"
 
 #include <QImage>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <functional>
 
@@ -17,6 +19,18 @@ double tileSelectionPlateWidth(double iconSize, double fontSize, double cellWidt
                                bool showsAppNames, bool compactMode, double dotAllowance = 0);
 // The allowance of an update dot before a title of `fontSize`.
 double updateDotAllowance(double fontSize);
+
+class SettingsManager;
+struct AppSelectionHighlight;
+
+// Puts the plate of `highlight` on `plate`, around the tile's content (icon and title) centred in
+// a cell of `cellSize`.
+void applySelectionPlate(kit::Layer& plate, const AppSelectionHighlight& highlight, QSizeF cellSize, bool compactMode);
+
+// Shows `name` as a tile's title on `title`: the label bitmap placed in `titleBox` on whole
+// device pixels, where the bitmap is copied rather than filtered.
+void applyTileTitle(kit::Layer& title, const QString& name, const LayoutInfo& layout, const QRectF& titleBox,
+                    const SettingsManager& settings, double scale);
 
 // The red badge with a count: "1" to "99", then "99+".
 struct NotificationBadge {
