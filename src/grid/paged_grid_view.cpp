@@ -137,6 +137,9 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
 
 PagedGridView::~PagedGridView() {
   *alive_ = false;
+  // The tiles watch the grid's page effects, a member: the subviews that hold them go first, or
+  // the view base would release them only after the effects are gone.
+  removeAllSubviews();
   if (layerRow_) LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
   wrapFadeLayer_.reset();
   jumpSlideLayer_.reset();

@@ -97,6 +97,18 @@ int VirtualClock::pendingCount() const {
   return static_cast<int>(items_.size());
 }
 
+void VirtualClock::discardPending() {
+  // The closures are released outside the lock: what they hold may schedule work as it goes.
+  for (;;) {
+    std::vector<Item> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      dropped.swap(items_);
+    }
+    if (dropped.empty()) return;
+  }
+}
+
 TestBackend::TestBackend(Options options)
     : executor_(options.inlineDispatch ? std::unique_ptr<Executor>(new InlineExecutor)
                                        : std::unique_ptr<Executor>(new ThreadPoolExecutor)) {
@@ -133,6 +145,9 @@ TestBackend::TestBackend(Options options)
 }
 
 TestBackend::~TestBackend() {
+  // Work still waiting may hold views and models whose clean-up needs the backend: it goes while
+  // the backend is whole.
+  clock_.discardPending();
   distributedCenter_.reset();
   application_.reset();
   {

@@ -38,6 +38,8 @@ class VirtualClock final : public Clock, public MainQueue {
   void runUntilIdle() { advance(0); }
   // Work waiting to run.
   int pendingCount() const;
+  // Drops the work waiting to run without running it (and what dropping it schedules).
+  void discardPending();
 
  private:
   struct Item {
