@@ -353,7 +353,6 @@ struct DraggableAppButton::Impl : TileLayers {
   std::tuple<qint64, int, bool> placeholderKey{0, 0, false};
   QImage placeholder;
 
-  MainGridTileMenuModel menu;
 };
 
 DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl>()), config_(std::move(config)) {
@@ -893,9 +892,9 @@ void DraggableAppButton::updateRenameField() {
 // ---------------------------------------------------------------------------------------------
 // Context-menu actions
 
-MainGridTileMenuModel DraggableAppButton::menuModel() {
+MainGridAppStableContextMenu DraggableAppButton::menuModel() {
   AppManager& catalogue = tileCatalogue();
-  MainGridTileMenuModel m;
+  MainGridAppStableContextMenu m;
   m.appId = config_.app.id;
   m.appPath = config_.app.path;
   m.isFolderApp = isFolderTile();
@@ -951,7 +950,6 @@ MainGridTileMenuModel DraggableAppButton::menuModel() {
   });
   m.onRenameApp = guarded([](DraggableAppButton& tile) { tileCatalogue().beginRenaming(tile.config_.app, false); });
   m.onDeleteApp = guarded([](DraggableAppButton& tile) { tile.confirmDelete(); });
-  d_->menu = m;
   return m;
 }
 

@@ -11,6 +11,7 @@
 #include "catalogue/app_info.h"
 #include "grid/grid_layout_info.h"
 #include "grid/icon_press_tracking.h"
+#include "grid/tile_context_menus.h"
 #include "kit/notification_center.h"
 #include "kit/view.h"
 
@@ -35,34 +36,6 @@ struct Folder;
 namespace kit {
 class Menu;
 }  // namespace kit
-
-// The actions behind the main-grid tile's context menu and the facts that decide which items it
-// shows; the menu is built from this.
-struct MainGridTileMenuModel {
-  QUuid appId;
-  QString appPath;
-  bool isFolderApp = false;
-  bool isEmptyIcon = false;
-  bool canMoveNext = true;
-  bool canMovePrevious = false;
-  bool isDeleteDisabled = false;
-  struct FolderEntry {
-    QUuid id;
-    QString name;
-  };
-  QList<FolderEntry> folders;
-
-  std::function<void()> onEditFolder;
-  std::function<void()> onMoveToNextPage;
-  std::function<void()> onMoveToPreviousPage;
-  std::function<void()> onCreateNewFolder;
-  std::function<void(const QUuid& folderId)> onAddToFolder;
-  std::function<void()> onRemoveFolder;
-  std::function<void()> onRemoveEmptyIcon;
-  std::function<void()> onHideApp;
-  std::function<void()> onRenameApp;
-  std::function<void()> onDeleteApp;
-};
 
 // What the tile needs of subsystems built around it (the global input object, the
 // multi-selection, the drag overlay and drag code, the notification badges, the App Store
@@ -110,7 +83,7 @@ struct MainGridTileSeams {
   // Main grid view: the folder style it has latched for an open or prepared folder.
   std::function<std::optional<bool>()> effectiveLaunchpadStyleFolderAnimation;
   // The context menu built from the tile's menu model (none: the tile offers no menu).
-  std::function<std::shared_ptr<kit::Menu>(const MainGridTileMenuModel&)> makeContextMenu;
+  std::function<std::shared_ptr<kit::Menu>(const MainGridAppStableContextMenu&)> makeContextMenu;
   // Application shell: the launch hold, closing after a launch, the visibility, closing.
   std::function<void(double seconds)> extendLaunchAnimationHold;
   std::function<void()> closeAfterAppLaunch;
@@ -220,7 +193,7 @@ class DraggableAppButton : public kit::View {
   void renameFocusChanged(bool focused);
 
   // --- Context-menu actions
-  MainGridTileMenuModel menuModel();
+  MainGridAppStableContextMenu menuModel();
   void animateIntoFolder(const Folder& folder);
   void addToFolderOrAlert(const Folder& folder);
 

@@ -23,34 +23,14 @@ class MenuKeeper : public kit::MenuDelegate {
 
 }  // namespace
 
-std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridTileMenuModel& model) {
-  MainGridAppStableContextMenu value;
-  value.appId = model.appId;
-  value.appPath = model.appPath;
-  value.isFolderApp = model.isFolderApp;
-  value.isEmptyIcon = model.isEmptyIcon;
-  value.canMoveNext = model.canMoveNext;
-  value.canMovePrevious = model.canMovePrevious;
-  value.isDeleteDisabled = model.isDeleteDisabled;
-  for (const MainGridTileMenuModel::FolderEntry& folder : model.folders) value.folders.append({folder.id, folder.name});
-  value.onEditFolder = model.onEditFolder;
-  value.onMoveToNextPage = model.onMoveToNextPage;
-  value.onMoveToPreviousPage = model.onMoveToPreviousPage;
-  value.onCreateNewFolder = model.onCreateNewFolder;
-  value.onAddToFolder = model.onAddToFolder;
-  value.onRemoveFolder = model.onRemoveFolder;
-  value.onRemoveEmptyIcon = model.onRemoveEmptyIcon;
-  value.onHideApp = model.onHideApp;
-  value.onRenameApp = model.onRenameApp;
-  value.onDeleteApp = model.onDeleteApp;
-
+std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value) {
   auto target = std::make_shared<MainGridAppStableContextMenu::MenuCallbacks>();
   value.syncTarget(*target);
   std::shared_ptr<kit::Menu> menu = value.buildMenu(target);
   if (!menu) return nullptr;
   auto keeper = std::make_shared<MenuKeeper>();
   keeper->target = target;
-  keeper->appId = model.appId;
+  keeper->appId = value.appId;
   // A bulk menu that brings its own delegate records the open tile itself.
   if (!menu->delegate()) menu->setDelegate(keeper.get());
   auto holder = kit::MenuItem::create(QString(), [keeper](kit::MenuItem&) {});

@@ -8,8 +8,8 @@
 namespace kit {
 class Menu;
 }  // namespace kit
-struct MainGridTileMenuModel;
+class MainGridAppStableContextMenu;
 
-std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridTileMenuModel& model);
+std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value);
 // Makes the main-grid tiles build their menus with makeMainGridTileMenu.
 void installMainGridTileMenus();

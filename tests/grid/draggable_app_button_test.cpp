@@ -556,7 +556,7 @@ TEST_F(TileTest, MenuModelOffersWhatTheTileAllows) {
   work.id = QUuid::createUuid();
   work.name = QStringLiteral("Work");
   catalogue->setFolders({work});
-  const MainGridTileMenuModel first = makeTile(application(QStringLiteral("Notes")), 0)->menuModel();
+  const MainGridAppStableContextMenu first = makeTile(application(QStringLiteral("Notes")), 0)->menuModel();
   EXPECT_TRUE(first.canMoveNext);
   EXPECT_FALSE(first.canMovePrevious);
   EXPECT_FALSE(first.isDeleteDisabled);

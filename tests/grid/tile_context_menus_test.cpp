@@ -238,23 +238,15 @@ TEST_F(TileContextMenusTest, ItemsShowSymbolsOnlyOnSystemsWhoseMenusDo) {
 }
 
 TEST_F(TileContextMenusTest, TheMenuBuiltFromAGridTilesModelMatchesTheInstalledOne) {
-  const MainGridAppStableContextMenu value = mainGridMenu();
-  MainGridTileMenuModel model;
-  model.appId = value.appId;
-  model.appPath = value.appPath;
-  model.canMoveNext = value.canMoveNext;
-  model.canMovePrevious = false;
-  for (const TileMenuFolderChoice& folder : value.folders) model.folders.append({folder.id, folder.name});
-  model.onHideApp = value.onHideApp;
+  MainGridAppStableContextMenu value = mainGridMenu();
+  value.canMovePrevious = false;
   std::optional<QUuid> contextMenuAppId;
   std::optional<QUuid> seenWhileOpen;
   tileMenuServices().setContextMenuAppId = [&](const QUuid& id) { contextMenuAppId = id; };
   tileMenuServices().clearContextMenuApp = [&] { contextMenuAppId.reset(); };
 
-  std::shared_ptr<kit::Menu> menu = makeMainGridTileMenu(model);
-  MainGridAppStableContextMenu expected = value;
-  expected.canMovePrevious = false;
-  EXPECT_EQ(describeMenu(*menu), lines(expected));
+  std::shared_ptr<kit::Menu> menu = makeMainGridTileMenu(value);
+  EXPECT_EQ(describeMenu(*menu), lines(value));
 
   backend.testWindowServer().setMenuChooser([&](kit::Menu& shown) {
     seenWhileOpen = contextMenuAppId;
