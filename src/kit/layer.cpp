@@ -321,10 +321,14 @@ bool Layer::isDescendantOf(const Layer* ancestor) const {
   return false;
 }
 
+bool Layer::drawsNothing() const {
+  return hidden_ || (model_.opacity <= kInvisibleOpacity && animations_.empty());
+}
+
 bool Layer::isInsideInvisibleLayer(bool includingSelf) const {
   for (const Layer* l = includingSelf ? this : (superlayer_ ? superlayer_ : maskOwner_); l;
        l = l->superlayer_ ? l->superlayer_ : l->maskOwner_) {
-    if (l->hidden_ || (l->model_.opacity <= kInvisibleOpacity && l->animations_.empty())) return true;
+    if (l->drawsNothing()) return true;
   }
   return false;
 }
@@ -332,8 +336,12 @@ bool Layer::isInsideInvisibleLayer(bool includingSelf) const {
 void Layer::markChanged() {
   // A change under a hidden or fully transparent layer draws nothing: no frame for it. The
   // changed layer itself is not asked (its own change may be what shows or hides it).
-  if (isInsideInvisibleLayer()) return;
-  Layer* root = rootLayer();
+  // One walk up finds both: a layer that hides the change, or the root to tell.
+  Layer* root = this;
+  for (Layer* up = superlayer_ ? superlayer_ : maskOwner_; up; up = up->superlayer_ ? up->superlayer_ : up->maskOwner_) {
+    if (up->drawsNothing()) return;
+    root = up;
+  }
   if (root->treeChanged_ && !root->changePending_) {
     root->changePending_ = true;
     root->treeChanged_();

@@ -213,6 +213,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setAnimatable(KeyPath::Property property, T LayerValues::*field, const T& value);
   void implicitlyAnimate(KeyPath::Property property, const AnimationValue& from, const AnimationValue& to);
   void markChanged();
+  // Hidden, or fully transparent without animations that could show it.
+  bool drawsNothing() const;
   void detachSublayer(Layer* layer);
   void insertAt(LayerPtr layer, size_t index);
   void scheduleEnd(AnimationEntry& entry);
