@@ -247,6 +247,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void presentFolderView(const Folder& folder);
   void closeFolderAnimated();
   void closeCompactFolderAtOnce();
+  // The folder state both ways of closing clear: nothing shown, nothing selected or remembered.
+  void leaveFolder();
   void resetCompactFolderSwitch();
   static double preparationTime;
 

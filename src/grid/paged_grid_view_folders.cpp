@@ -391,7 +391,7 @@ void PagedGridView::presentFolderView(const Folder& folder) {
   update();
 }
 
-void PagedGridView::closeFolderAnimated() {
+void PagedGridView::leaveFolder() {
   resetCompactFolderSwitch();
   state_.showingFolderView = false;
   state_.selectedFolder.reset();
@@ -399,6 +399,10 @@ void PagedGridView::closeFolderAnimated() {
   appManager_.clearFolderLaunchState();
   settings_.setLastSelectedFolderID(std::nullopt);
   writeWasInFolderView(false);
+}
+
+void PagedGridView::closeFolderAnimated() {
+  leaveFolder();
   update();
   after(0.3, [](PagedGridView& self) {
     if (!self.state_.showingFolderView) self.resetFolderPage();
@@ -406,14 +410,8 @@ void PagedGridView::closeFolderAnimated() {
 }
 
 void PagedGridView::closeCompactFolderAtOnce() {
-  resetCompactFolderSwitch();
+  leaveFolder();
   resetFolderPage();
-  state_.showingFolderView = false;
-  state_.selectedFolder.reset();
-  appManager_.setCurrentlyOpenFolder(std::nullopt);
-  appManager_.clearFolderLaunchState();
-  settings_.setLastSelectedFolderID(std::nullopt);
-  writeWasInFolderView(false);
   update();
 }
 
