@@ -159,10 +159,16 @@ void installSubsystemWiring() {
   shell.makeMainGridView = [] {
     return std::make_shared<PagedGridView>(SettingsManager::shared(), AppManager::shared());
   };
-  shell.performAutomaticBackupIfNeeded = [] { LayoutBackupManager::shared().performAutomaticBackupIfNeeded(); };
+  installAutomaticLayoutBackup(LayoutBackupManager::shared());
   shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
   shell.isLaunchFlightPlaying = [] { return AppLaunchIconFlight::isFlying(); };
   shell.tearDownLaunchFlight = [] { AppLaunchIconFlight::tearDown(); };
   // The File menu's "Import Layout…" opens one more recovery window each time.
   ShellCommands::hooks().showRecoveryWindow = [] { showLayoutRecoveryWindow(); };
+}
+
+void installAutomaticLayoutBackup(LayoutBackupManager& backups) {
+  // The delegate asks while the catalogue's first load is still under way; the manager writes
+  // the backup once that load has published the pages.
+  shellServices().performAutomaticBackupIfNeeded = [&backups] { backups.performAutomaticBackupIfNeeded(); };
 }

@@ -3,3 +3,8 @@
 // hooks, the icon cache, the undo history, launch statistics and layout backups.
 
 void installSubsystemWiring();
+
+class LayoutBackupManager;
+
+// The automatic layout backup the application delegate asks for at start-up, over `backups`.
+void installAutomaticLayoutBackup(LayoutBackupManager& backups);

@@ -47,6 +47,10 @@ LayoutBackupManager& LayoutBackupManager::shared() {
 LayoutBackupManager::LayoutBackupManager(AppManager& catalogue, kit::UserDefaults& defaults)
     : catalogue_(catalogue), defaults_(defaults) {}
 
+LayoutBackupManager::~LayoutBackupManager() {
+  for (const QMetaObject::Connection& connection : waitingForLoad_) QObject::disconnect(connection);
+}
+
 // --- backup files -----------------------------------------------------------------------------
 
 LayoutBackupManager::LayoutContent LayoutBackupManager::currentLayoutContent() const {
@@ -59,7 +63,21 @@ LayoutBackupManager::LayoutContent LayoutBackupManager::currentLayoutContent() c
 
 std::optional<LayoutBackupError> LayoutBackupManager::exportBackup(const QString& path) {
   LayoutContent content;
-  kit::mainQueue().sync([&] { content = currentLayoutContent(); });
+  bool loaded = false;
+  qsizetype tiles = 0;
+  kit::mainQueue().sync([&] {
+    content = currentLayoutContent();
+    loaded = catalogue_.hasCompletedInitialAppLoad();
+    tiles = catalogue_.apps().size();
+  });
+  // Imported, a backup without pages puts every application back in the default order.
+  if (content.pages.isEmpty() && (!loaded || tiles > 0)) {
+    log(loaded ? QStringLiteral("Refused to export a layout without pages while the catalogue holds %1 tiles (%2)")
+                     .arg(tiles)
+                     .arg(path)
+               : QStringLiteral("Refused to export the layout before the catalogue's first load (%1)").arg(path));
+    return LayoutBackupError::writeFailed;
+  }
   LayoutBackup backup;
   backup.exportDate = kit::clock().now();
   backup.pages = content.pages;
@@ -218,9 +236,29 @@ void LayoutBackupManager::performAutomaticBackupIfNeeded() {
     log(QStringLiteral("Auto-backup skipped (launches=%1, recentHourly=%2)").arg(launches).arg(recent.size()));
     return;
   }
-  kit::DispatchQueue::global(kit::QualityOfService::Utility).async([this, now, recent] {
-    runAutomaticBackup(now, recent);
+  // At launch the catalogue is still scanning: its pages exist only once the first load is done.
+  if (!catalogue_.hasCompletedInitialAppLoad()) log(QStringLiteral("Auto-backup waits for the catalogue's first load"));
+  afterCatalogueLoaded([this, now, recent] {
+    kit::DispatchQueue::global(kit::QualityOfService::Utility).async([this, now, recent] {
+      runAutomaticBackup(now, recent);
+    });
   });
+}
+
+void LayoutBackupManager::afterCatalogueLoaded(std::function<void()> work) {
+  if (catalogue_.hasCompletedInitialAppLoad()) {
+    work();
+    return;
+  }
+  // The signal comes in the middle of the load's publication; the work runs once it is over.
+  waitingForLoad_ << QObject::connect(
+      &catalogue_, &AppManager::hasCompletedInitialAppLoadChanged, &catalogue_,
+      [alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
+        kit::mainQueue().async([alive, work] {
+          if (!alive.expired()) work();
+        });
+      },
+      Qt::SingleShotConnection);
 }
 
 void LayoutBackupManager::runAutomaticBackup(double now, QList<double> recent) {

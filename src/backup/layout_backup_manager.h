@@ -8,9 +8,12 @@
 #include "diagnostics/report_sources.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AppManager;
@@ -41,9 +44,14 @@ class LayoutBackupManager : public BackupReportSource {
 
   static LayoutBackupManager& shared();
   LayoutBackupManager(AppManager& catalogue, kit::UserDefaults& defaults);
+  ~LayoutBackupManager() override;
+  LayoutBackupManager(const LayoutBackupManager&) = delete;
+  LayoutBackupManager& operator=(const LayoutBackupManager&) = delete;
 
   // --- backup files ---------------------------------------------------------------------------
-  // Writes the current arrangement to `path` atomically; none on success.
+  // Writes the current arrangement to `path` atomically; none on success. An arrangement
+  // without pages while the catalogue holds tiles, or before its first load has published
+  // them, is not the user's layout: it is refused and the file is left as it was.
   std::optional<LayoutBackupError> exportBackup(const QString& path);
   // Reads, checks and applies the file; true when it was applied. A file that cannot be read,
   // decoded or is of another version changes nothing.
@@ -55,7 +63,8 @@ class LayoutBackupManager : public BackupReportSource {
 
   // --- automatic backups ----------------------------------------------------------------------
   // Once per launch, on the main thread: counts the launch and, when a backup is due and the
-  // hourly limit allows, writes one on a background queue.
+  // hourly limit allows, writes one on a background queue once the catalogue's first load has
+  // published the pages.
   void performAutomaticBackupIfNeeded();
   // The backup files, newest first by modification date. Any thread.
   QStringList automaticBackups() const;
@@ -69,6 +78,12 @@ class LayoutBackupManager : public BackupReportSource {
   QStringList automaticBackupFiles() const override { return automaticBackups(); }
 
  private:
+  // Runs `work` on the main queue once the catalogue's first load has finished, at once when it
+  // has; not after this manager is gone.
+  void afterCatalogueLoaded(std::function<void()> work);
+
   AppManager& catalogue_;
   kit::UserDefaults& defaults_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QList<QMetaObject::Connection> waitingForLoad_;
 };

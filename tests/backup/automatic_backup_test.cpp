@@ -1,6 +1,7 @@
 #include "backup_fixture.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +47,46 @@ TEST_F(AutomaticBackupTest, FirstLaunchWritesOneAndTheNextMinuteSkips) {
   launch();
   EXPECT_EQ(logLines().last(), QStringLiteral("LayoutBackupManager: Auto-backup skipped (launches=1, recentHourly=1)"));
   EXPECT_EQ(fileNames().size(), 1);
+}
+
+// At launch the catalogue is still scanning. The backup of that launch must hold the user's
+// pages, so that importing it gives their order back instead of the default one.
+TEST_F(AutomaticBackupTest, TheLaunchBackupWaitsForTheFirstLoadAndKeepsTheUsersOrder) {
+  installApp("Atlas");
+  installApp("Zebra");
+  loadCatalogue();
+  QList<AppInfo> order = catalogue->apps();
+  std::reverse(order.begin(), order.end());
+  catalogue->setApps(order);
+  catalogue->rebuildPages();
+  catalogue->saveApps();
+  const QStringList usersOrder = names(catalogue->apps());
+  ASSERT_EQ(usersOrder, (QStringList{"Zebra", "Notes", "Atlas"}));
+
+  // The next run: the catalogue's first load finishes after the launch decision.
+  manager.reset();
+  catalogue = std::make_unique<AppManager>(defaults(), AppManager::Settings{}, false);
+  manager = std::make_unique<LayoutBackupManager>(*catalogue, defaults());
+  launch();
+  EXPECT_TRUE(manager->automaticBackups().isEmpty());
+  EXPECT_EQ(logLines().last(), QStringLiteral("LayoutBackupManager: Auto-backup waits for the catalogue's first load"));
+  catalogue->loadApps(false);
+  backend.virtualClock().runUntilIdle();
+
+  const QStringList files = manager->automaticBackups();
+  ASSERT_EQ(files.size(), 1);
+  const auto backup = LayoutBackup::decode(readFile(files.first()));
+  ASSERT_TRUE(backup);
+  QStringList backedUp;
+  for (const QList<AppInfo>& page : backup->pages) backedUp << names(page);
+  EXPECT_EQ(backedUp, usersOrder);
+  EXPECT_EQ(defaults().integer(LayoutBackupManager::launchesKey), 0);
+
+  catalogue->resetLayoutForImport();
+  ASSERT_NE(names(catalogue->apps()), usersOrder);
+  ASSERT_TRUE(manager->importBackup(files.first()));
+  backend.virtualClock().runUntilIdle();
+  EXPECT_EQ(names(catalogue->apps()), usersOrder);
 }
 
 TEST_F(AutomaticBackupTest, DueRulesAndTheHourlyLimit) {

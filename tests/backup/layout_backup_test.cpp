@@ -73,6 +73,44 @@ TEST_F(LayoutBackupTest, ExportWritesSortedKeysAndLogsItsSize) {
                                       .arg(data.size())));
 }
 
+// Imported, a backup without pages puts every application back in the default order: none is
+// written while the catalogue holds tiles, or before its first load has published them.
+TEST_F(LayoutBackupTest, ExportWithoutPagesIsRefusedWhileTheCatalogueHoldsApplications) {
+  writeFile(backupPath(), "an earlier backup");
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    QString line;
+  };
+  const QList<Case> cases{
+      {"before the first load",
+       [&] {
+         manager.reset();
+         catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
+         manager = std::make_unique<LayoutBackupManager>(*catalogue, backend.standardUserDefaults());
+       },
+       "LayoutBackupManager: Refused to export the layout before the catalogue's first load (" + backupPath() + ")"},
+      {"tiles without pages", [&] { catalogue->setPages({}); },
+       "LayoutBackupManager: Refused to export a layout without pages while the catalogue holds 4 tiles (" +
+           backupPath() + ")"},
+  };
+  for (const Case& c : cases) {
+    loadCatalogue();
+    c.prepare();
+    EXPECT_EQ(manager->exportBackup(backupPath()), LayoutBackupError::writeFailed) << c.name;
+    EXPECT_EQ(readFile(backupPath()), QByteArray("an earlier backup")) << c.name;
+    EXPECT_EQ(logLines().last(), c.line) << c.name;
+  }
+
+  // With nothing installed, no pages is the layout.
+  QDir(systemPath("/Applications")).removeRecursively();
+  loadCatalogue();
+  ASSERT_FALSE(manager->exportBackup(backupPath()));
+  const auto backup = LayoutBackup::decode(readFile(backupPath()));
+  ASSERT_TRUE(backup);
+  EXPECT_TRUE(backup->pages.isEmpty());
+}
+
 TEST_F(LayoutBackupTest, RoundTripKeepsTileIdentityAndFolders) {
   const Folder folder = arrange();
   const QList<AppInfo> before = catalogue->apps();
