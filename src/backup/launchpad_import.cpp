@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QThread>
 #include <algorithm>
@@ -55,7 +56,7 @@ bool LaunchpadImporter::importFromAppleLaunchpad(LaunchpadImportTarget& target) 
   return importFromDatabase(*path, target);
 }
 
-bool LaunchpadImporter::importFromDatabase(const QString& path, LaunchpadImportTarget& target) {
+bool LaunchpadImporter::importFromDatabase(const QString& path, LaunchpadImportTarget& target, int workLimit) {
   printImportLine(QStringLiteral("IMPORT START: Beginning Apple Launchpad import from custom path: ") + path);
   runOnMainSync(target);
   if (!QFileInfo(path).isFile()) {
@@ -67,7 +68,7 @@ bool LaunchpadImporter::importFromDatabase(const QString& path, LaunchpadImportT
   std::pair<QList<LaunchpadFolder>, QList<LaunchpadApp>> read;
   {
     std::lock_guard lock(readingMutex());
-    LaunchpadImporter importer;
+    LaunchpadImporter importer(workLimit);
     if (!importer.openDatabase(path)) {
       printImportLine(QStringLiteral("IMPORT START: Failed to open Launchpad database at: ") + path);
       return false;
@@ -75,6 +76,12 @@ bool LaunchpadImporter::importFromDatabase(const QString& path, LaunchpadImportT
     printImportLine(QStringLiteral("IMPORT START: Successfully opened database"));
     read = importer.readFolders();
     importer.removeTemporaryCopy();
+    // Part of an arrangement would put the rest of the user's applications in the wrong order.
+    if (const auto& error = importer.readError()) {
+      printImportLine(QStringLiteral("IMPORT START: Could not read the Launchpad database at ") + path +
+                      QStringLiteral(" to its end (") + *error + QStringLiteral("); the layout was not changed"));
+      return false;
+    }
   }
   const auto& [folders, apps] = read;
   printImportLine(QStringLiteral("📊 IMPORT START: Database read complete - found %1 folders and %2 main grid apps")
@@ -101,10 +108,23 @@ bool LaunchpadImporter::beginImport(const QList<LaunchpadFolder>& folders, const
     printImportLine(QStringLiteral("INPUT APP: '") + app.title + QStringLiteral("' at position ") +
                     QString::number(app.ordering));
   }
+  // Everything is matched before the layout is touched: an import that would place nothing
+  // must not throw the user's arrangement away.
+  QList<AppInfo> candidates;
+  kit::mainQueue().sync([&] { candidates = importCandidates(target.catalogue); });
+  const LaunchpadImportPlan plan = planImport(folders, apps, candidates);
+  if (plan.matchedNothing()) {
+    qsizetype entries = apps.size();
+    for (const LaunchpadFolder& folder : folders) entries += folder.apps.size();
+    printImportLine(QStringLiteral("IMPORT PROCESS: None of the %1 Launchpad entries matches an installed app; the "
+                                   "layout was not changed")
+                        .arg(entries));
+    return false;
+  }
   // The caller learns the real outcome: the apply has run when this returns.
   bool applied = false;
   kit::mainQueue().sync([&] {
-    applyImport(folders, apps, target);
+    applyImport(plan, target);
     applied = true;
   });
   return applied;
@@ -200,10 +220,84 @@ std::optional<AppInfo> LaunchpadImporter::matchApp(const LaunchpadApp& entry, co
   return std::nullopt;
 }
 
+// --- planning ---------------------------------------------------------------------------------
+
+QList<AppInfo> LaunchpadImporter::importCandidates(AppManager& catalogue) {
+  // The reset empties the hidden set and the folders, so everything installed is a candidate.
+  return catalogue.allAppsIncludingHidden();
+}
+
+LaunchpadImportPlan LaunchpadImporter::planImport(const QList<LaunchpadFolder>& launchpadFolders,
+                                                  const QList<LaunchpadApp>& launchpadApps,
+                                                  const QList<AppInfo>& candidates) {
+  printImportLine(QStringLiteral("IMPORT PROCESS: Created app catalog with %1 entries").arg(candidates.size()));
+  LaunchpadImportPlan plan;
+  QSet<QString> usedPaths;
+
+  printImportLine(QStringLiteral("FOLDER CREATION: Starting to process %1 folders").arg(launchpadFolders.size()));
+  for (const LaunchpadFolder& lf : launchpadFolders) {
+    printImportLine(QStringLiteral("FOLDER CREATION: Processing folder '") + lf.name + QStringLiteral("' with ") +
+                    QString::number(lf.apps.size()) + QStringLiteral(" apps"));
+    LaunchpadImportPlan::PlannedFolder folder{lf.name, lf.ordering, {}};
+    for (const LaunchpadApp& entry : lf.apps) {
+      printImportLine(QStringLiteral("FOLDER CREATION: Looking for app '") + entry.title + QStringLiteral("' (bundleId: ") +
+                      entry.bundleId + QStringLiteral(", path: ") + entry.path + QLatin1Char(')'));
+      const auto found = findInstalledApp(entry, candidates, usedPaths);
+      if (!found) {
+        printImportLine(QStringLiteral("FOLDER CREATION: Could not find app: '") + entry.title + QLatin1Char('\''));
+        continue;
+      }
+      folder.appPaths << found->path;
+      usedPaths.insert(found->path);
+      printImportLine(QStringLiteral("FOLDER CREATION: Added app '") + found->name + QStringLiteral("' to folder"));
+    }
+    if (folder.appPaths.isEmpty()) {
+      printImportLine(QStringLiteral("FOLDER CREATION: Skipped folder '") + lf.name + QStringLiteral("' - no valid apps found"));
+      continue;
+    }
+    plan.folders << folder;
+  }
+
+  printImportLine(QStringLiteral("📊 POSITIONING: Starting to position items"));
+  printImportLine(QStringLiteral("POSITIONING: Processing %1 main grid apps").arg(launchpadApps.size()));
+  for (const LaunchpadApp& entry : launchpadApps) {
+    printImportLine(QStringLiteral("POSITIONING: Looking for app '") + entry.title + QStringLiteral("' at position ") +
+                    QString::number(entry.ordering));
+    const auto found = findInstalledApp(entry, candidates, usedPaths);
+    if (!found) {
+      printImportLine(QStringLiteral("POSITIONING: Could not find app: '") + entry.title + QLatin1Char('\''));
+      continue;
+    }
+    plan.apps << LaunchpadImportPlan::PlannedApp{entry.ordering, found->path};
+    usedPaths.insert(found->path);
+    printImportLine(QStringLiteral("POSITIONING: Matched app '") + found->name + QStringLiteral("' for position ") +
+                    QString::number(entry.ordering));
+  }
+  return plan;
+}
+
 // --- apply ------------------------------------------------------------------------------------
 
-void LaunchpadImporter::applyImport(const QList<LaunchpadFolder>& launchpadFolders,
-                                    const QList<LaunchpadApp>& launchpadApps, LaunchpadImportTarget& target) {
+namespace {
+
+// The empty places between two placed tiles, which the following tiles close up.
+void printGap(qint64 from, qint64 to) {
+  if (to < from) return;
+  if (to - from < LaunchpadImporter::gapLinesLimit) {
+    for (qint64 position = from; position <= to; ++position) {
+      printImportLine(QStringLiteral("⭕ POSITIONING: Gap at position %1").arg(position));
+    }
+    return;
+  }
+  printImportLine(QStringLiteral("⭕ POSITIONING: Gap at positions %1 to %2 (%3 empty places)")
+                      .arg(from)
+                      .arg(to)
+                      .arg(to - from + 1));
+}
+
+}  // namespace
+
+void LaunchpadImporter::applyImport(const LaunchpadImportPlan& plan, LaunchpadImportTarget& target) {
   runOnMainSync(target);
   AppManager& catalogue = target.catalogue;
 
@@ -211,12 +305,23 @@ void LaunchpadImporter::applyImport(const QList<LaunchpadFolder>& launchpadFolde
   catalogue.resetLayoutForImport();
   const QList<AppInfo> installed = catalogue.allAvailableApps();
   printImportLine(QStringLiteral("📲 IMPORT PROCESS: Found %1 available apps after reset").arg(installed.size()));
-  printImportLine(QStringLiteral("IMPORT PROCESS: Created app catalog with %1 entries").arg(installed.size()));
+  QHash<QString, AppInfo> installedByPath;
+  for (const AppInfo& app : installed) {
+    if (!installedByPath.contains(app.path)) installedByPath.insert(app.path, app);
+  }
+  // The plan names applications by path; the tiles are the records the reset left.
+  const auto installedAt = [&](const QString& path) -> std::optional<AppInfo> {
+    const auto found = installedByPath.constFind(path);
+    if (found != installedByPath.cend()) return *found;
+    printImportLine(QStringLiteral("IMPORT PROCESS: Matched app at '") + path +
+                    QStringLiteral("' is no longer available and is left out"));
+    return std::nullopt;
+  };
 
   QSet<QString> usedPaths;
   QMap<qint64, AppInfo> foldersByPosition;  // the folder tiles
   QMap<qint64, AppInfo> appsByPosition;
-  // Everything matched, in the order it was matched, to place what the positions cannot hold.
+  // Everything placed, in the order it was matched, to place what the positions cannot hold.
   struct Matched {
     qint64 position;
     bool isFolder;
@@ -225,53 +330,39 @@ void LaunchpadImporter::applyImport(const QList<LaunchpadFolder>& launchpadFolde
   QList<Matched> matched;
   QList<Folder> createdFolders;
 
-  printImportLine(QStringLiteral("FOLDER CREATION: Starting to process %1 folders").arg(launchpadFolders.size()));
-  for (const LaunchpadFolder& lf : launchpadFolders) {
-    printImportLine(QStringLiteral("FOLDER CREATION: Processing folder '") + lf.name + QStringLiteral("' with ") +
-                    QString::number(lf.apps.size()) + QStringLiteral(" apps"));
+  for (const LaunchpadImportPlan::PlannedFolder& planned : plan.folders) {
     QList<AppInfo> members;
-    for (const LaunchpadApp& entry : lf.apps) {
-      printImportLine(QStringLiteral("FOLDER CREATION: Looking for app '") + entry.title + QStringLiteral("' (bundleId: ") +
-                      entry.bundleId + QStringLiteral(", path: ") + entry.path + QLatin1Char(')'));
-      const auto found = findInstalledApp(entry, installed, usedPaths);
-      if (!found) {
-        printImportLine(QStringLiteral("FOLDER CREATION: Could not find app: '") + entry.title + QLatin1Char('\''));
-        continue;
+    for (const QString& path : planned.appPaths) {
+      if (const auto app = installedAt(path)) {
+        members << *app;
+        usedPaths.insert(path);
       }
-      members << *found;
-      usedPaths.insert(found->path);
-      printImportLine(QStringLiteral("FOLDER CREATION: Added app '") + found->name + QStringLiteral("' to folder"));
     }
     if (members.isEmpty()) {
-      printImportLine(QStringLiteral("FOLDER CREATION: Skipped folder '") + lf.name + QStringLiteral("' - no valid apps found"));
+      printImportLine(QStringLiteral("FOLDER CREATION: Skipped folder '") + planned.name +
+                      QStringLiteral("' - no valid apps found"));
       continue;
     }
-    printImportLine(QStringLiteral("FOLDER CREATION: Creating folder '") + lf.name + QStringLiteral("' with ") +
+    printImportLine(QStringLiteral("FOLDER CREATION: Creating folder '") + planned.name + QStringLiteral("' with ") +
                     QString::number(members.size()) + QStringLiteral(" apps"));
-    const Folder folder = catalogue.createFolder(lf.name, members, true);
+    const Folder folder = catalogue.createFolder(planned.name, members, true);
     createdFolders << folder;
     const AppInfo tile = AppManager::makeFolderTile(folder);
-    foldersByPosition.insert(lf.ordering, tile);
-    matched << Matched{lf.ordering, true, tile};
-    printImportLine(QStringLiteral("FOLDER CREATION: Created folder '") + lf.name + QStringLiteral("' with ") +
-                    QString::number(members.size()) + QStringLiteral(" apps at position ") + QString::number(lf.ordering));
+    foldersByPosition.insert(planned.ordering, tile);
+    matched << Matched{planned.ordering, true, tile};
+    printImportLine(QStringLiteral("FOLDER CREATION: Created folder '") + planned.name + QStringLiteral("' with ") +
+                    QString::number(members.size()) + QStringLiteral(" apps at position ") +
+                    QString::number(planned.ordering));
   }
 
-  printImportLine(QStringLiteral("📊 POSITIONING: Starting to position items"));
-  printImportLine(QStringLiteral("POSITIONING: Processing %1 main grid apps").arg(launchpadApps.size()));
-  for (const LaunchpadApp& entry : launchpadApps) {
-    printImportLine(QStringLiteral("POSITIONING: Looking for app '") + entry.title + QStringLiteral("' at position ") +
-                    QString::number(entry.ordering));
-    const auto found = findInstalledApp(entry, installed, usedPaths);
-    if (!found) {
-      printImportLine(QStringLiteral("POSITIONING: Could not find app: '") + entry.title + QLatin1Char('\''));
-      continue;
-    }
-    appsByPosition.insert(entry.ordering, *found);
-    matched << Matched{entry.ordering, false, *found};
-    usedPaths.insert(found->path);
-    printImportLine(QStringLiteral("POSITIONING: Placed app '") + found->name + QStringLiteral("' at position ") +
-                    QString::number(entry.ordering));
+  for (const LaunchpadImportPlan::PlannedApp& planned : plan.apps) {
+    const auto app = installedAt(planned.path);
+    if (!app) continue;
+    appsByPosition.insert(planned.ordering, *app);
+    matched << Matched{planned.ordering, false, *app};
+    usedPaths.insert(planned.path);
+    printImportLine(QStringLiteral("POSITIONING: Placed app '") + app->name + QStringLiteral("' at position ") +
+                    QString::number(planned.ordering));
   }
 
   const qint64 maxPosition = std::max(appsByPosition.isEmpty() ? 0 : appsByPosition.lastKey(),
@@ -280,21 +371,29 @@ void LaunchpadImporter::applyImport(const QList<LaunchpadFolder>& launchpadFolde
   printImportLine(QStringLiteral("📊 POSITIONING: Apps by position: ") + keyList(appsByPosition.keys()));
   printImportLine(QStringLiteral("📊 POSITIONING: Folders by position: ") + keyList(foldersByPosition.keys()));
 
+  // The occupied positions in ascending order: the work follows the entries, never the size of
+  // the numbers the database holds. Positions below 0 are not places of the grid.
+  QList<qint64> positions = foldersByPosition.keys() + appsByPosition.keys();
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
   QList<AppInfo> grid;
   QSet<QUuid> placedTiles;
-  for (qint64 position = 0; position <= maxPosition; ++position) {
+  qint64 nextPlace = 0;
+  for (qint64 position : positions) {
+    if (position < 0) continue;
+    printGap(nextPlace, position - 1);
+    nextPlace = position + 1;
     if (const auto folder = foldersByPosition.constFind(position); folder != foldersByPosition.cend()) {
       grid << *folder;
       placedTiles.insert(folder->id);
       printImportLine(QStringLiteral("POSITIONING: Placed folder '") + folder->name + QStringLiteral("' at position ") +
                       QString::number(position));
-    } else if (const auto app = appsByPosition.constFind(position); app != appsByPosition.cend()) {
-      grid << *app;
-      placedTiles.insert(app->id);
-      printImportLine(QStringLiteral("POSITIONING: Placed app '") + app->name + QStringLiteral("' at position ") +
-                      QString::number(position));
     } else {
-      printImportLine(QStringLiteral("⭕ POSITIONING: Gap at position %1").arg(position));
+      const AppInfo& app = appsByPosition[position];
+      grid << app;
+      placedTiles.insert(app.id);
+      printImportLine(QStringLiteral("POSITIONING: Placed app '") + app.name + QStringLiteral("' at position ") +
+                      QString::number(position));
     }
   }
 

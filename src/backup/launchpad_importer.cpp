@@ -46,20 +46,61 @@ const char* const kAppsSql =
     "WHERE i.parent_id = ? AND i.type = 4\n"
     "ORDER BY i.ordering";
 
-// Finalises the statement when the reading loop ends, whichever way it ends.
+// Makes one statement the statement at work for as long as it prepares or steps.
+class ActiveWork {
+ public:
+  ActiveWork(LaunchpadImporter::StatementWork& atWork, int* steps, int limit)
+      : atWork_(atWork), previous_(atWork) {
+    atWork_ = {steps, limit};
+  }
+  ~ActiveWork() { atWork_ = previous_; }
+  ActiveWork(const ActiveWork&) = delete;
+  ActiveWork& operator=(const ActiveWork&) = delete;
+
+ private:
+  LaunchpadImporter::StatementWork& atWork_;
+  LaunchpadImporter::StatementWork previous_;
+};
+
+// One prepared statement, finalised when the reading loop ends, whichever way it ends. A step
+// that ends in neither a row nor the end of the rows (the work limit, a damaged file) stops the
+// loop as the end of the rows would, and is kept as the statement's error.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK; }
+  Statement(sqlite3* db, const char* sql, LaunchpadImporter::StatementWork& atWork, int limit)
+      : db_(db), atWork_(atWork), limit_(limit) {
+    const ActiveWork work(atWork_, &steps_, limit_);
+    ok_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK;
+  }
   ~Statement() { sqlite3_finalize(statement_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool ok() const { return ok_ && statement_; }
   sqlite3_stmt* get() const { return statement_; }
-  bool next() { return sqlite3_step(statement_) == SQLITE_ROW; }
+
+  bool next() {
+    if (error_ || !statement_) return false;
+    const ActiveWork work(atWork_, &steps_, limit_);
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    if (result == SQLITE_INTERRUPT) {
+      error_ = QStringLiteral("stopped at its work limit of %1 progress steps").arg(limit_);
+    } else {
+      error_ = QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(" (code %1)").arg(result);
+    }
+    return false;
+  }
+  const std::optional<QString>& error() const { return error_; }
 
  private:
+  sqlite3* db_;
+  LaunchpadImporter::StatementWork& atWork_;
+  int limit_;
   sqlite3_stmt* statement_ = nullptr;
   bool ok_ = false;
+  int steps_ = 0;
+  std::optional<QString> error_;
 };
 
 QString columnText(sqlite3_stmt* statement, int column) {
@@ -69,8 +110,8 @@ QString columnText(sqlite3_stmt* statement, int column) {
 }
 
 int progressHandler(void* context) {
-  int& steps = *static_cast<int*>(context);
-  return ++steps > LaunchpadImporter::progressStepsLimit ? 1 : 0;
+  auto& atWork = *static_cast<LaunchpadImporter::StatementWork*>(context);
+  return atWork.steps && ++*atWork.steps > atWork.limit ? 1 : 0;
 }
 
 // The Launchpad stored the Mac's own paths; here they live under the system root.
@@ -87,7 +128,7 @@ std::optional<QString> existingFile(const QString& path) {
 
 }  // namespace
 
-LaunchpadImporter::LaunchpadImporter() = default;
+LaunchpadImporter::LaunchpadImporter(int workLimit) : workLimit_(workLimit) {}
 
 LaunchpadImporter::~LaunchpadImporter() { removeTemporaryCopy(); }
 
@@ -185,11 +226,18 @@ bool LaunchpadImporter::openReadOnly(const QString& path) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueLength);
   sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
-  progressSteps_ = 0;
-  sqlite3_progress_handler(db_, 1000, progressHandler, &progressSteps_);
+  sqlite3_progress_handler(db_, instructionsPerProgressStep, progressHandler, &atWork_);
 
-  Statement check(db_, "PRAGMA quick_check");
-  if (!check.ok() || !check.next() || columnText(check.get(), 0) != QLatin1String("ok")) return false;
+  Statement check(db_, "PRAGMA quick_check", atWork_, workLimit_ * integrityCheckWorkFactor);
+  if (!check.ok()) return false;
+  if (!check.next()) {
+    if (check.error()) printImportLine(QStringLiteral("Integrity check of ") + path + QStringLiteral(" failed: ") + *check.error());
+    return false;
+  }
+  if (const QString verdict = columnText(check.get(), 0); verdict != QLatin1String("ok")) {
+    printImportLine(QStringLiteral("Integrity check of ") + path + QStringLiteral(" failed: ") + verdict.left(200));
+    return false;
+  }
   return true;
 }
 
@@ -274,15 +322,23 @@ LaunchpadApp LaunchpadImporter::readAppRow(sqlite3_stmt* statement) const {
   return app;
 }
 
+bool LaunchpadImporter::stoppedReading(const std::optional<QString>& error, const QString& what) {
+  if (!error) return readError_.has_value();
+  if (!readError_) readError_ = what + QStringLiteral(": ") + *error;
+  printImportLine(QStringLiteral("READ FAILED: ") + what + QStringLiteral(": ") + *error);
+  return true;
+}
+
 std::pair<QList<LaunchpadFolder>, QList<LaunchpadApp>> LaunchpadImporter::readFolders() {
   if (!db_) {
     printImportLine(QStringLiteral("Database not opened"));
     return {};
   }
+  readError_.reset();
   printImportLine(QStringLiteral("PAGE DISCOVERY: Finding all Launchpad pages"));
   QList<Page> pages;
   {
-    Statement statement(db_, kPagesSql);
+    Statement statement(db_, kPagesSql, atWork_, workLimit_);
     if (!statement.ok()) {
       printImportLine(QStringLiteral("PAGE DISCOVERY FAILED: ") + errorMessage());
     } else {
@@ -291,6 +347,7 @@ std::pair<QList<LaunchpadFolder>, QList<LaunchpadApp>> LaunchpadImporter::readFo
         printImportLine(QStringLiteral("PAGE DISCOVERY: Found page ID %1 at ordering %2").arg(page.rowId).arg(page.ordering));
         pages << page;
       }
+      if (stoppedReading(statement.error(), QStringLiteral("the pages"))) return {};
     }
   }
 
@@ -298,7 +355,7 @@ std::pair<QList<LaunchpadFolder>, QList<LaunchpadApp>> LaunchpadImporter::readFo
   QList<LaunchpadFolder> folders;
   for (const Page& page : pages) {
     printImportLine(QStringLiteral("FOLDER DISCOVERY: Searching page %1 (ordering %2)").arg(page.rowId).arg(page.ordering));
-    Statement statement(db_, kFoldersSql);
+    Statement statement(db_, kFoldersSql, atWork_, workLimit_);
     if (!statement.ok()) {
       printImportLine(QStringLiteral("FOLDER DISCOVERY: Failed to prepare statement for page %1: %2")
                           .arg(page.rowId)
@@ -323,6 +380,7 @@ std::pair<QList<LaunchpadFolder>, QList<LaunchpadApp>> LaunchpadImporter::readFo
         continue;
       }
       const LaunchpadFolder folder{rowId, title, global, readFolderApps(rowId)};
+      if (readError_) return {};
       folders << folder;
       printImportLine(QStringLiteral("FOLDER CREATED: '%1' with %2 apps at global position %3 (page %4, position %5)")
                           .arg(title, QString::number(folder.apps.size()), QString::number(global),
@@ -331,11 +389,14 @@ std::pair<QList<LaunchpadFolder>, QList<LaunchpadApp>> LaunchpadImporter::readFo
         printImportLine(QStringLiteral("   App %1: %2 (%3)").arg(n + 1).arg(folder.apps[n].title, folder.apps[n].path));
       }
     }
+    if (stoppedReading(statement.error(), QStringLiteral("the folders of page %1").arg(page.rowId))) return {};
   }
   printImportLine(QStringLiteral("FOLDER DISCOVERY COMPLETE: Found %1 total folders across %2 pages")
                       .arg(folders.size())
                       .arg(pages.size()));
-  return {folders, readMainGridApps(pages)};
+  QList<LaunchpadApp> apps = readMainGridApps(pages);
+  if (readError_) return {};
+  return {folders, apps};
 }
 
 QList<LaunchpadApp> LaunchpadImporter::readFolderApps(int folderId) {
@@ -346,7 +407,7 @@ QList<LaunchpadApp> LaunchpadImporter::readFolderApps(int folderId) {
   printImportLine(QStringLiteral("FOLDER APPS: Reading apps for folder ID %1").arg(folderId));
   QList<Page> groups;
   {
-    Statement statement(db_, kFolderPagesSql);
+    Statement statement(db_, kFolderPagesSql, atWork_, workLimit_);
     if (!statement.ok()) {
       printImportLine(QStringLiteral("FOLDER APPS: Failed to prepare groups statement: ") + errorMessage());
     } else {
@@ -359,6 +420,7 @@ QList<LaunchpadApp> LaunchpadImporter::readFolderApps(int folderId) {
                             .arg(folderId));
         groups << group;
       }
+      if (stoppedReading(statement.error(), QStringLiteral("the pages of folder %1").arg(folderId))) return {};
     }
   }
 
@@ -367,7 +429,7 @@ QList<LaunchpadApp> LaunchpadImporter::readFolderApps(int folderId) {
     printImportLine(QStringLiteral("FOLDER APPS: Reading apps from group %1 (page %2 of folder)")
                         .arg(group.rowId)
                         .arg(qint64(group.ordering) + 1));
-    Statement statement(db_, kAppsSql);
+    Statement statement(db_, kAppsSql, atWork_, workLimit_);
     if (!statement.ok()) {
       printImportLine(QStringLiteral("FOLDER APPS: Failed to prepare apps statement for group %1: %2")
                           .arg(group.rowId)
@@ -396,6 +458,7 @@ QList<LaunchpadApp> LaunchpadImporter::readFolderApps(int folderId) {
       apps << app;
       ++added;
     }
+    if (stoppedReading(statement.error(), QStringLiteral("the apps of folder page %1").arg(group.rowId))) return {};
     printImportLine(QStringLiteral("FOLDER APPS: Found %1 apps in group %2").arg(added).arg(group.rowId));
   }
   std::stable_sort(apps.begin(), apps.end(), [](const LaunchpadApp& a, const LaunchpadApp& b) { return a.ordering < b.ordering; });
@@ -412,7 +475,7 @@ QList<LaunchpadApp> LaunchpadImporter::readMainGridApps(const QList<Page>& pages
   QList<LaunchpadApp> apps;
   for (const Page& page : pages) {
     printImportLine(QStringLiteral("MAIN GRID: Processing page %1 (ordering %2)").arg(page.rowId).arg(page.ordering));
-    Statement statement(db_, kAppsSql);
+    Statement statement(db_, kAppsSql, atWork_, workLimit_);
     if (!statement.ok()) {
       printImportLine(QStringLiteral("MAIN GRID: Failed to prepare statement for page %1: %2").arg(page.rowId).arg(errorMessage()));
       continue;
@@ -439,6 +502,7 @@ QList<LaunchpadApp> LaunchpadImporter::readMainGridApps(const QList<Page>& pages
       apps << app;
       ++added;
     }
+    if (stoppedReading(statement.error(), QStringLiteral("the apps of page %1").arg(page.rowId))) return {};
     printImportLine(QStringLiteral("MAIN GRID: Found %1 apps in page %2").arg(added).arg(page.rowId));
   }
   std::stable_sort(apps.begin(), apps.end(), [](const LaunchpadApp& a, const LaunchpadApp& b) { return a.ordering < b.ordering; });
