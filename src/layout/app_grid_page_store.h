@@ -182,8 +182,9 @@ class AppGridPageStore : public QObject {
   static QList<AppInfo> appsOrderedByKeys(const QList<AppInfo>& tiles, const QStringList& keys);
   // The main grid's tiles before any layout exists: without folder tiles in compact mode.
   QList<AppInfo> defaultMainApps(Mode mode) const;
-  // Stored layouts as read back: capacity at least 1, reflowed, no empty pages.
-  static ModeLayouts layoutsFromStored(const StoredModeLayouts& stored);
+  // Stored layouts as read back: each key at its first place only, capacity at least 1, reflowed,
+  // no empty pages. The keys that stood more than once are added to `repeatedKeys`.
+  static ModeLayouts layoutsFromStored(const StoredModeLayouts& stored, QStringList* repeatedKeys = nullptr);
 
  private:
   void load();
