@@ -29,22 +29,37 @@ void AppManager::loadApps(bool refreshFolders) {
   for (const AppInfo& a : apps_) {
     if (installingAppPaths.contains(a.path) && !installing.contains(a.path)) installing.insert(a.path, a);
   }
-  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated).async([this, refreshFolders, unhidden, installing, start] {
-    loadAppsWorker(refreshFolders, unhidden, installing, start);
-  });
+  // The settings live on the main thread; the worker gets its own copy of what it reads.
+  const ScanNaming naming = scanNaming();
+  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
+      .async([this, refreshFolders, unhidden, installing, start, naming] {
+        loadAppsWorker(refreshFolders, unhidden, installing, start, naming);
+      });
 }
 
 void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing,
-                                double start) {
-  if (settings_.appNamesLocalized()) loadLocalizedNamesCache(defaults_);
-  auto [scanned, urls] = scanInstalledApps();
+                                double start, ScanNaming naming) {
+  if (naming.appNamesLocalized) loadLocalizedNamesCache(defaults_);
+  auto [scanned, urls] = scanInstalledApps(naming);
+
+  // What the merge reads is taken on the main thread after the scan, so that an order saved
+  // while the scan ran is the one merged.
   QList<Folder> folders;
+  QSet<QString> hidden;
+  QVariant stored;
+  qint64 emptyIconsCount = 0;
+  bool compact = false;
+  bool emptyIconsVisible = true;
   kit::mainQueue().sync([&] {
     securityScopedURLs = urls;
     if (refreshFolders) refreshFolderApps(scanned);
     folders = folders_;
+    hidden = loadHiddenApps();
+    stored = defaults_.object(appsKey);
+    emptyIconsCount = defaults_.integer(emptyIconsCountKey);
+    compact = settings_.compactMode();
+    emptyIconsVisible = settings_.showEmptyIcons();
   });
-  const QSet<QString> hidden = loadHiddenApps();
 
   QList<AppInfo> available;
   for (const AppInfo& a : scanned) {
@@ -53,13 +68,13 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
 
   QList<AppInfo> result;
   bool pathsChanged = false;
-  const auto savedData = defaults_.data(appsKey);
+  const std::optional<QByteArray> savedData =
+      stored.metaType().id() == QMetaType::QByteArray ? std::optional(stored.toByteArray()) : std::nullopt;
   const std::optional<QList<AppInfo>> saved = savedData ? decodeAppInfos(*savedData) : std::nullopt;
   if (saved) {
-    const bool compact = settings_.compactMode();
     for (const AppInfo& tile : *saved) {
       if (tile.isEmptyIcon) {
-        result << makeEmptyIcon(tile.path);
+        result << makeEmptyIcon(tile.path, emptyIconsVisible);
       } else if (tile.isFolderTile()) {
         if (compact) continue;
         const QUuid folderId = QUuid::fromString(tile.path.mid(7));
@@ -91,9 +106,9 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
     }
   } else {
     if (savedData) noteRejectedStoredValue(appsKey, *savedData);
-    const qint64 count = std::max<qint64>(0, defaults_.integer(emptyIconsCountKey));
+    const qint64 count = std::max<qint64>(0, emptyIconsCount);
     result = available;
-    for (qint64 i = 0; i < count; ++i) result.prepend(makeEmptyIcon(std::nullopt));
+    for (qint64 i = 0; i < count; ++i) result.prepend(makeEmptyIcon(std::nullopt, emptyIconsVisible));
   }
 
   kit::mainQueue().async([this, result, pathsChanged, unhidden, start] {
@@ -151,9 +166,13 @@ void AppManager::saveApps() {
 }
 
 AppInfo AppManager::makeEmptyIcon(const std::optional<QString>& path) const {
+  return makeEmptyIcon(path, settings_.showEmptyIcons());
+}
+
+AppInfo AppManager::makeEmptyIcon(const std::optional<QString>& path, bool visible) {
   AppInfo tile;
   tile.id = QUuid::createUuid();
-  tile.icon = settings_.showEmptyIcons() ? EmptyIconAppearance::placeholderImage() : EmptyIconAppearance::clearImage();
+  tile.icon = visible ? EmptyIconAppearance::placeholderImage() : EmptyIconAppearance::clearImage();
   tile.path = path && path->startsWith(QLatin1String("empty_icon_"))
                   ? *path
                   : QStringLiteral("empty_icon_") + uuidString(QUuid::createUuid());
