@@ -6,6 +6,7 @@
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "layout/empty_icon_appearance.h"
+#include "layout/rejected_value.h"
 
 namespace {
 
@@ -68,9 +69,14 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
 
   QList<AppInfo> result;
   bool pathsChanged = false;
-  const std::optional<QByteArray> savedData =
-      stored.metaType().id() == QMetaType::QByteArray ? std::optional(stored.toByteArray()) : std::nullopt;
-  const std::optional<QList<AppInfo>> saved = savedData ? decodeAppInfos(*savedData) : std::nullopt;
+  std::optional<UnreadableSavedOrder> unreadable;
+  std::optional<QList<AppInfo>> saved;
+  if (stored.metaType().id() == QMetaType::QByteArray) saved = decodeAppInfos(stored.toByteArray());
+  if (!saved && stored.isValid()) {
+    unreadable = UnreadableSavedOrder{
+        stored, unreadableStoredValueReason(stored, QJsonValue::Array,
+                                            QStringLiteral("a tile record lacks a member or holds one of the wrong type"))};
+  }
   if (saved) {
     for (const AppInfo& tile : *saved) {
       if (tile.isEmptyIcon) {
@@ -105,18 +111,20 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
       if (!present) result << it.value();
     }
   } else {
-    if (savedData) noteRejectedStoredValue(appsKey, *savedData);
     const qint64 count = std::max<qint64>(0, emptyIconsCount);
     result = available;
     for (qint64 i = 0; i < count; ++i) result.prepend(makeEmptyIcon(std::nullopt, emptyIconsVisible));
   }
 
-  kit::mainQueue().async([this, result, pathsChanged, unhidden, start] {
-    finishLoadApps(result, pathsChanged, unhidden, start);
+  kit::mainQueue().async([this, result, pathsChanged, unhidden, start, unreadable] {
+    finishLoadApps(result, pathsChanged, unhidden, start, unreadable);
   });
 }
 
-void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start) {
+void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start,
+                                std::optional<UnreadableSavedOrder> unreadable) {
+  // Before anything can save over it.
+  if (unreadable) unreadableApps_->reject(unreadable->value, unreadable->reason);
   if (hasCompletedInitialAppLoad_ && !unhidden.isEmpty()) {
     const QDateTime now = kit::clock().now();
     for (auto it = unhideAppearingTiles.begin(); it != unhideAppearingTiles.end();) {
@@ -160,8 +168,8 @@ void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<
 }
 
 void AppManager::saveApps() {
-  preserveRejectedBeforeOverwrite(appsKey);
-  defaults_.set(appsKey, encodeAppInfos(apps_));
+  // An unreadable saved order that could not be copied aside is the user's only copy of it.
+  if (unreadableApps_->mayWrite()) defaults_.set(appsKey, encodeAppInfos(apps_));
   if (!settings_.compactMode()) saveFolderPositions();
 }
 

@@ -18,7 +18,6 @@
 #include <functional>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <QPointer>
 #include <QImage>
 #include <optional>
@@ -27,6 +26,7 @@ namespace kit {
 class UserDefaults;
 }
 class AppGridPageStore;
+class RejectedDefaultsValue;
 
 // The main grid's current page. Assigning the current value again notifies nobody.
 class AppManagerPageState : public QObject {
@@ -455,15 +455,18 @@ class AppManager : public QObject, public CatalogueReportSource {
 
  private:
   void removeHiddenTilesFromGrid(const QSet<QString>& paths);
-  // A stored list that failed to decode is copied aside before the first save replaces it.
-  void noteRejectedStoredValue(const QString& key, const QByteArray& data);
-  void preserveRejectedBeforeOverwrite(const QString& key);
+  // What the load's worker could not read of "savedApps": the value and why.
+  struct UnreadableSavedOrder {
+    QVariant value;
+    QString reason;
+  };
   // The page layout store's part of a re-cut and of a finished load.
   void applyPageStoreAfterRepaginate();
   void startAndSyncPageStore();
   void loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing, double start,
                       ScanNaming naming);
-  void finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start);
+  void finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start,
+                      std::optional<UnreadableSavedOrder> unreadable);
 
   kit::UserDefaults& defaults_;
   Settings settings_;
@@ -477,8 +480,10 @@ class AppManager : public QObject, public CatalogueReportSource {
   QDateTime lastUpdateTime_;
   quint64 compactModeObserver_ = 0;
   bool foundSavedFoldersAtStart_ = false;
-  std::mutex rejectedMutex_;
-  QMap<QString, QByteArray> rejectedValues_;
+  // "savedApps" and "savedFolders" values that could not be read are copied aside before a save
+  // replaces them; when that fails, the key is not saved in this run.
+  std::unique_ptr<RejectedDefaultsValue> unreadableApps_;
+  std::unique_ptr<RejectedDefaultsValue> unreadableFolders_;
 
   friend class AppManagerTestAccess;
 };

@@ -4,7 +4,6 @@
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
 #include "kit/user_defaults.h"
-#include "layout/rejected_value.h"
 #include "settings/settings_manager.h"
 
 #include <QJsonArray>
@@ -398,7 +397,9 @@ void AppGridPageStore::load() {
   std::optional<Storage> storage;
   if (stored.metaType().id() == QMetaType::QByteArray) storage = Storage::decode(stored.toByteArray());
   if (!storage) {
-    rejectedStoredValue_ = stored;
+    unreadableStored_.reject(stored, unreadableStoredValueReason(stored, QJsonValue::Object,
+                                                                 QStringLiteral("a member is missing or of the wrong "
+                                                                                "form")));
     return;
   }
 
@@ -435,12 +436,9 @@ void AppGridPageStore::save() {
   storage.migratedFolders = migratedFolders_.values();
   const QByteArray encoded = storage.encoded();
 
-  // A value that could not be read at start is the user's only copy of an older arrangement;
-  // replace it only once it is kept elsewhere.
-  if (rejectedStoredValue_.isValid()) {
-    if (preserveRejectedDefaultsValue(storageKey, rejectedStoredValue_).isEmpty()) return;
-    rejectedStoredValue_ = QVariant();
-  }
+  // A value that could not be read at start and could not be copied aside is the user's only
+  // copy of an older arrangement.
+  if (!unreadableStored_.mayWrite()) return;
   defaults_.set(storageKey, encoded);
 }
 

@@ -6,6 +6,7 @@
 
 #include "catalogue/app_info.h"
 #include "layout/grid_page_layout.h"
+#include "layout/rejected_value.h"
 
 #include <QHash>
 #include <QList>
@@ -218,6 +219,7 @@ class AppGridPageStore : public QObject {
   QList<QStringList> lastFolderPaths_;
   int lastRows_ = 0;
 
-  // A stored value that could not be decoded; copied aside before the first save replaces it.
-  QVariant rejectedStoredValue_;
+  // A stored value that could not be decoded is copied aside when read; when that fails, the
+  // store does not save in this run.
+  RejectedDefaultsValue unreadableStored_{storageKey};
 };
