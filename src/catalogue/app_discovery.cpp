@@ -191,26 +191,31 @@ std::optional<AppManager::DiscoveredAppCandidate> AppManager::discoveredCandidat
   return DiscoveredAppCandidate{sourcePath, contentPath, sourceItemName, isAlias, topRoot};
 }
 
-QList<AppInfo> AppManager::buildAppInfos(const QList<DiscoveredAppCandidate>& candidates) const {
+AppManager::ScanNaming AppManager::scanNaming() const {
+  return ScanNaming{settings_.translateAppNamesOnNextLaunch(), settings_.appNamesLocalized()};
+}
+
+QList<AppInfo> AppManager::buildAppInfos(const QList<DiscoveredAppCandidate>& candidates,
+                                         const ScanNaming& naming) const {
   if (candidates.isEmpty()) return {};
-  if (candidates.size() == 1) return {makeAppInfo(candidates.first())};
+  if (candidates.size() == 1) return {makeAppInfo(candidates.first(), naming)};
   // Each candidate is read on its own thread; the results keep the candidates' order.
   QList<AppInfo> tiles(candidates.size());
-  kit::concurrentPerform(candidates.size(), [&](qsizetype i) { tiles[i] = makeAppInfo(candidates[i]); });
+  kit::concurrentPerform(candidates.size(), [&](qsizetype i) { tiles[i] = makeAppInfo(candidates[i], naming); });
   return tiles;
 }
 
-AppInfo AppManager::makeAppInfo(const DiscoveredAppCandidate& candidate) const {
+AppInfo AppManager::makeAppInfo(const DiscoveredAppCandidate& candidate, const ScanNaming& naming) const {
   const QString itemName = withoutAppSuffix(candidate.sourceItemName);
   const QString baseName = withoutAppSuffix(QFileInfo(candidate.contentPath).fileName());
   QString name;
   if (candidate.isAlias) {
     name = withoutAppSuffix(QFileInfo(candidate.sourcePath).fileName());
     if (name.isEmpty()) name = itemName;
-  } else if (settings_.translateAppNamesOnNextLaunch() && !didLocalizeNamesThisLaunch.load()) {
+  } else if (naming.translateAppNamesOnNextLaunch && !didLocalizeNamesThisLaunch.load()) {
     name = localizedAppName(candidate.contentPath, baseName);
     storeLocalizedName(name, candidate.contentPath);
-  } else if (settings_.appNamesLocalized()) {
+  } else if (naming.appNamesLocalized) {
     if (const auto cached = cachedLocalizedName(candidate.contentPath)) {
       name = *cached;
     } else {
@@ -231,7 +236,7 @@ AppInfo AppManager::makeAppInfo(const DiscoveredAppCandidate& candidate) const {
   return app;
 }
 
-std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps() const {
+std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanNaming& naming) const {
   QElapsedTimer total;
   total.start();
   const CustomAppFolderSettings custom = customAppFolderSettings();
@@ -253,7 +258,7 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps() const {
   for (const QString& root : {applications, systemApplications}) {
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> built = buildAppInfos(collectAppBundles(root, root, 0, 2, showAliases));
+    const QList<AppInfo> built = buildAppInfos(collectAppBundles(root, root, 0, 2, showAliases), naming);
     found += built;
     log(QStringLiteral("APP DISCOVERY: Finished root %1 -> %2 apps in %3 ms").arg(root).arg(built.size()).arg(elapsedMs(t)));
   }
@@ -266,7 +271,7 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps() const {
     }
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> built = buildAppInfos(collectAppBundles(folder, folder, 0, 2, showAliases));
+    const QList<AppInfo> built = buildAppInfos(collectAppBundles(folder, folder, 0, 2, showAliases), naming);
     found += built;
     log(QStringLiteral("APP DISCOVERY: Finished legacy user Applications root %1 -> %2 apps in %3 ms")
             .arg(folder)
@@ -286,11 +291,11 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps() const {
     }
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> top = buildAppInfos(collectAppBundles(folder, folder, 0, 0, showAliases));
+    const QList<AppInfo> top = buildAppInfos(collectAppBundles(folder, folder, 0, 0, showAliases), naming);
     found += top;
     qsizetype deeper = 0;
     if (recursive) {
-      const QList<AppInfo> more = buildAppInfos(collectAppBundles(folder, folder, 0, 4, showAliases));
+      const QList<AppInfo> more = buildAppInfos(collectAppBundles(folder, folder, 0, 4, showAliases), naming);
       deeper = more.size();
       found += more;
     }
@@ -320,7 +325,7 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps() const {
         const QString destination = symbolicLinkTarget(a.path);
         if (auto c = discoveredCandidate(destination, destination, QFileInfo(destination).fileName(), false,
                                          QStringLiteral("alias-target-fallback"))) {
-          kept << makeAppInfo(*c);
+          kept << makeAppInfo(*c, naming);
         }
       } else {
         kept << a;
@@ -353,11 +358,11 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps() const {
     for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) stored.insert(it.key(), it.value());
     defaults_.set(QStringLiteral("LocalizedAppNamesCache"), stored);
   };
-  if (settings_.translateAppNamesOnNextLaunch() && !didLocalizeNamesThisLaunch.load()) {
+  if (naming.translateAppNamesOnNextLaunch && !didLocalizeNamesThisLaunch.load()) {
     settings_.markAppNamesLocalized();
     didLocalizeNamesThisLaunch = true;
     writeCache();
-  } else if (settings_.appNamesLocalized()) {
+  } else if (naming.appNamesLocalized) {
     writeCache();
   }
 

@@ -4,6 +4,7 @@
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
+#include "layout/rejected_value.h"
 
 #include <QCollator>
 #include <QElapsedTimer>
@@ -32,10 +33,16 @@ QString AppManager::folderTilePath(const QUuid& folderId) { return QStringLitera
 
 bool AppManager::loadFolders(bool refresh) {
   log(QStringLiteral("FOLDERS: Loading saved folders from UserDefaults"));
-  const auto data = defaults_.data(foldersKey);
-  std::optional<QList<Folder>> decoded = data ? decodeFolders(*data) : std::nullopt;
+  const QVariant stored = defaults_.object(foldersKey);
+  std::optional<QList<Folder>> decoded;
+  if (stored.metaType().id() == QMetaType::QByteArray) decoded = decodeFolders(stored.toByteArray());
   if (!decoded) {
-    if (data) noteRejectedStoredValue(foldersKey, *data);
+    if (stored.isValid()) {
+      unreadableFolders_->reject(
+          stored, unreadableStoredValueReason(stored, QJsonValue::Array,
+                                              QStringLiteral("a folder record lacks a member or holds one of the "
+                                                             "wrong type")));
+    }
     log(QStringLiteral("FOLDERS: No saved folders found"));
     return false;
   }
@@ -59,7 +66,8 @@ bool AppManager::loadFolders(bool refresh) {
 }
 
 void AppManager::saveFolders() {
-  preserveRejectedBeforeOverwrite(foldersKey);
+  // Unreadable saved folders that could not be copied aside are the user's only copy of them.
+  if (!unreadableFolders_->mayWrite()) return;
   defaults_.set(foldersKey, encodeFolders(folders_));
 }
 

@@ -6,6 +6,7 @@
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "layout/empty_icon_appearance.h"
+#include "layout/rejected_value.h"
 
 namespace {
 
@@ -29,22 +30,37 @@ void AppManager::loadApps(bool refreshFolders) {
   for (const AppInfo& a : apps_) {
     if (installingAppPaths.contains(a.path) && !installing.contains(a.path)) installing.insert(a.path, a);
   }
-  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated).async([this, refreshFolders, unhidden, installing, start] {
-    loadAppsWorker(refreshFolders, unhidden, installing, start);
-  });
+  // The settings live on the main thread; the worker gets its own copy of what it reads.
+  const ScanNaming naming = scanNaming();
+  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
+      .async([this, refreshFolders, unhidden, installing, start, naming] {
+        loadAppsWorker(refreshFolders, unhidden, installing, start, naming);
+      });
 }
 
 void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing,
-                                double start) {
-  if (settings_.appNamesLocalized()) loadLocalizedNamesCache(defaults_);
-  auto [scanned, urls] = scanInstalledApps();
+                                double start, ScanNaming naming) {
+  if (naming.appNamesLocalized) loadLocalizedNamesCache(defaults_);
+  auto [scanned, urls] = scanInstalledApps(naming);
+
+  // What the merge reads is taken on the main thread after the scan, so that an order saved
+  // while the scan ran is the one merged.
   QList<Folder> folders;
+  QSet<QString> hidden;
+  QVariant stored;
+  qint64 emptyIconsCount = 0;
+  bool compact = false;
+  bool emptyIconsVisible = true;
   kit::mainQueue().sync([&] {
     securityScopedURLs = urls;
     if (refreshFolders) refreshFolderApps(scanned);
     folders = folders_;
+    hidden = loadHiddenApps();
+    stored = defaults_.object(appsKey);
+    emptyIconsCount = defaults_.integer(emptyIconsCountKey);
+    compact = settings_.compactMode();
+    emptyIconsVisible = settings_.showEmptyIcons();
   });
-  const QSet<QString> hidden = loadHiddenApps();
 
   QList<AppInfo> available;
   for (const AppInfo& a : scanned) {
@@ -53,13 +69,18 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
 
   QList<AppInfo> result;
   bool pathsChanged = false;
-  const auto savedData = defaults_.data(appsKey);
-  const std::optional<QList<AppInfo>> saved = savedData ? decodeAppInfos(*savedData) : std::nullopt;
+  std::optional<UnreadableSavedOrder> unreadable;
+  std::optional<QList<AppInfo>> saved;
+  if (stored.metaType().id() == QMetaType::QByteArray) saved = decodeAppInfos(stored.toByteArray());
+  if (!saved && stored.isValid()) {
+    unreadable = UnreadableSavedOrder{
+        stored, unreadableStoredValueReason(stored, QJsonValue::Array,
+                                            QStringLiteral("a tile record lacks a member or holds one of the wrong type"))};
+  }
   if (saved) {
-    const bool compact = settings_.compactMode();
     for (const AppInfo& tile : *saved) {
       if (tile.isEmptyIcon) {
-        result << makeEmptyIcon(tile.path);
+        result << makeEmptyIcon(tile.path, emptyIconsVisible);
       } else if (tile.isFolderTile()) {
         if (compact) continue;
         const QUuid folderId = QUuid::fromString(tile.path.mid(7));
@@ -90,18 +111,20 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
       if (!present) result << it.value();
     }
   } else {
-    if (savedData) noteRejectedStoredValue(appsKey, *savedData);
-    const qint64 count = std::max<qint64>(0, defaults_.integer(emptyIconsCountKey));
+    const qint64 count = std::max<qint64>(0, emptyIconsCount);
     result = available;
-    for (qint64 i = 0; i < count; ++i) result.prepend(makeEmptyIcon(std::nullopt));
+    for (qint64 i = 0; i < count; ++i) result.prepend(makeEmptyIcon(std::nullopt, emptyIconsVisible));
   }
 
-  kit::mainQueue().async([this, result, pathsChanged, unhidden, start] {
-    finishLoadApps(result, pathsChanged, unhidden, start);
+  kit::mainQueue().async([this, result, pathsChanged, unhidden, start, unreadable] {
+    finishLoadApps(result, pathsChanged, unhidden, start, unreadable);
   });
 }
 
-void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start) {
+void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start,
+                                std::optional<UnreadableSavedOrder> unreadable) {
+  // Before anything can save over it.
+  if (unreadable) unreadableApps_->reject(unreadable->value, unreadable->reason);
   if (hasCompletedInitialAppLoad_ && !unhidden.isEmpty()) {
     const QDateTime now = kit::clock().now();
     for (auto it = unhideAppearingTiles.begin(); it != unhideAppearingTiles.end();) {
@@ -145,15 +168,19 @@ void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<
 }
 
 void AppManager::saveApps() {
-  preserveRejectedBeforeOverwrite(appsKey);
-  defaults_.set(appsKey, encodeAppInfos(apps_));
+  // An unreadable saved order that could not be copied aside is the user's only copy of it.
+  if (unreadableApps_->mayWrite()) defaults_.set(appsKey, encodeAppInfos(apps_));
   if (!settings_.compactMode()) saveFolderPositions();
 }
 
 AppInfo AppManager::makeEmptyIcon(const std::optional<QString>& path) const {
+  return makeEmptyIcon(path, settings_.showEmptyIcons());
+}
+
+AppInfo AppManager::makeEmptyIcon(const std::optional<QString>& path, bool visible) {
   AppInfo tile;
   tile.id = QUuid::createUuid();
-  tile.icon = settings_.showEmptyIcons() ? EmptyIconAppearance::placeholderImage() : EmptyIconAppearance::clearImage();
+  tile.icon = visible ? EmptyIconAppearance::placeholderImage() : EmptyIconAppearance::clearImage();
   tile.path = path && path->startsWith(QLatin1String("empty_icon_"))
                   ? *path
                   : QStringLiteral("empty_icon_") + uuidString(QUuid::createUuid());

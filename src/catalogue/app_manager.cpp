@@ -8,7 +8,6 @@
 #include "layout/rejected_value.h"
 
 #include <QFileInfo>
-#include <mutex>
 
 void AppManagerPageState::setCurrentPage(int page) {
   if (page == currentPage_) return;
@@ -80,7 +79,9 @@ AppManager& AppManager::shared() {
 AppManager* AppManager::sharedIfCreated() { return gSharedCatalogue.load(); }
 
 AppManager::AppManager(kit::UserDefaults& defaults, Settings settings, bool startLoading)
-    : defaults_(defaults), settings_(std::move(settings)), lastUpdateTime_(kit::clock().now()) {
+    : defaults_(defaults), settings_(std::move(settings)), lastUpdateTime_(kit::clock().now()),
+      unreadableApps_(std::make_unique<RejectedDefaultsValue>(appsKey)),
+      unreadableFolders_(std::make_unique<RejectedDefaultsValue>(foldersKey)) {
   if (settings_.showDynamicCalendarIcon() && hooks_.scheduleCalendarRefresh) hooks_.scheduleCalendarRefresh();
   foundSavedFoldersAtStart_ = loadFolders(false);
   if (startLoading) loadApps(foundSavedFoldersAtStart_);
@@ -238,18 +239,3 @@ QList<ReportFolder> AppManager::reportFolders() const {
 }
 
 QSet<QString> AppManager::reportHiddenApps() const { return loadHiddenApps(); }
-
-void AppManager::noteRejectedStoredValue(const QString& key, const QByteArray& data) {
-  std::lock_guard lock(rejectedMutex_);
-  if (!rejectedValues_.contains(key)) rejectedValues_.insert(key, data);
-}
-
-void AppManager::preserveRejectedBeforeOverwrite(const QString& key) {
-  QByteArray data;
-  {
-    std::lock_guard lock(rejectedMutex_);
-    if (!rejectedValues_.contains(key)) return;
-    data = rejectedValues_.take(key);
-  }
-  preserveRejectedDefaultsValue(key, data);
-}

@@ -16,7 +16,8 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
-#include <mutex>
+#include <atomic>
+#include <memory>
 #include <QPointer>
 #include <QImage>
 #include <optional>
@@ -25,6 +26,7 @@ namespace kit {
 class UserDefaults;
 }
 class AppGridPageStore;
+class RejectedDefaultsValue;
 
 // The main grid's current page. Assigning the current value again notifies nobody.
 class AppManagerPageState : public QObject {
@@ -183,8 +185,20 @@ class AppManager : public QObject, public CatalogueReportSource {
   static std::optional<DiscoveredAppCandidate> discoveredCandidate(const QString& sourcePath, const QString& contentPath,
                                                                    const QString& sourceItemName, bool isAlias,
                                                                    const QString& topRoot);
-  QList<AppInfo> buildAppInfos(const QList<DiscoveredAppCandidate>& candidates) const;
-  AppInfo makeAppInfo(const DiscoveredAppCandidate& candidate) const;
+  // The settings that decide how the scan names applications. A scan on a worker takes them as
+  // read on the main thread before it started, since the settings change on the main thread.
+  struct ScanNaming {
+    bool translateAppNamesOnNextLaunch = false;
+    bool appNamesLocalized = false;
+  };
+  // The current values; main thread.
+  ScanNaming scanNaming() const;
+  QList<AppInfo> buildAppInfos(const QList<DiscoveredAppCandidate>& candidates, const ScanNaming& naming) const;
+  QList<AppInfo> buildAppInfos(const QList<DiscoveredAppCandidate>& candidates) const {
+    return buildAppInfos(candidates, scanNaming());
+  }
+  AppInfo makeAppInfo(const DiscoveredAppCandidate& candidate, const ScanNaming& naming) const;
+  AppInfo makeAppInfo(const DiscoveredAppCandidate& candidate) const { return makeAppInfo(candidate, scanNaming()); }
 
   // --- localized names -----------------------------------------------------------------------
   // The name of a bundle in the user's language; the fallback when no source has one.
@@ -200,8 +214,9 @@ class AppManager : public QObject, public CatalogueReportSource {
   void loadApps(bool refreshFolders = false);
   void saveApps();
   // The discovery scan: every installed application by name, and the folders whose access it
-  // opened.
-  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps() const;
+  // opened. Without `naming`, it reads the settings, so only on the main thread.
+  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps(const ScanNaming& naming) const;
+  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps() const { return scanInstalledApps(scanNaming()); }
 
   // --- pages (src/layout/app_manager_pages.cpp) ---------------------------------------------
   // BEGIN page layout section
@@ -263,6 +278,8 @@ class AppManager : public QObject, public CatalogueReportSource {
   void refreshFolderTiles();
   void removeFoldersWithoutVisibleApps();
   AppInfo makeEmptyIcon(const std::optional<QString>& path) const;
+  // The same with the visibility of empty tiles given, for the load's worker.
+  static AppInfo makeEmptyIcon(const std::optional<QString>& path, bool visible);
   void addEmptyIcon();
   void removeLastEmptyIcon();
   void removeEmptyIcon(const QUuid& id);
@@ -438,14 +455,18 @@ class AppManager : public QObject, public CatalogueReportSource {
 
  private:
   void removeHiddenTilesFromGrid(const QSet<QString>& paths);
-  // A stored list that failed to decode is copied aside before the first save replaces it.
-  void noteRejectedStoredValue(const QString& key, const QByteArray& data);
-  void preserveRejectedBeforeOverwrite(const QString& key);
+  // What the load's worker could not read of "savedApps": the value and why.
+  struct UnreadableSavedOrder {
+    QVariant value;
+    QString reason;
+  };
   // The page layout store's part of a re-cut and of a finished load.
   void applyPageStoreAfterRepaginate();
   void startAndSyncPageStore();
-  void loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing, double start);
-  void finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start);
+  void loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing, double start,
+                      ScanNaming naming);
+  void finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start,
+                      std::optional<UnreadableSavedOrder> unreadable);
 
   kit::UserDefaults& defaults_;
   Settings settings_;
@@ -459,8 +480,10 @@ class AppManager : public QObject, public CatalogueReportSource {
   QDateTime lastUpdateTime_;
   quint64 compactModeObserver_ = 0;
   bool foundSavedFoldersAtStart_ = false;
-  std::mutex rejectedMutex_;
-  QMap<QString, QByteArray> rejectedValues_;
+  // "savedApps" and "savedFolders" values that could not be read are copied aside before a save
+  // replaces them; when that fails, the key is not saved in this run.
+  std::unique_ptr<RejectedDefaultsValue> unreadableApps_;
+  std::unique_ptr<RejectedDefaultsValue> unreadableFolders_;
 
   friend class AppManagerTestAccess;
 };

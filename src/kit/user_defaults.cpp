@@ -133,13 +133,17 @@ void UserDefaults::load() {
   for (int n = 2; QFileInfo::exists(target); ++n) {
     target = filePath_ + QStringLiteral(".unreadable-") + stamp + QStringLiteral("-%1").arg(n);
   }
-  if (QFile::rename(filePath_, target)) {
+  const QString why = root ? QStringLiteral("not a dictionary") : error;
+  if (file.rename(target)) {
     quarantinedFile_ = target;
     reportToSessionLog(QStringLiteral("USER DEFAULTS: %1 could not be parsed (%2); kept as %3, starting on defaults")
-                           .arg(filePath_, root ? QStringLiteral("not a dictionary") : error, target));
+                           .arg(filePath_, why, target));
   } else {
-    reportToSessionLog(QStringLiteral("USER DEFAULTS: %1 could not be parsed (%2) nor moved aside; starting on defaults")
-                           .arg(filePath_, root ? QStringLiteral("not a dictionary") : error));
+    // Still in the way of the next write, and the user's only copy: leave it and never write over it.
+    writesDisabled_ = true;
+    reportToSessionLog(QStringLiteral("USER DEFAULTS: %1 could not be parsed (%2) nor moved aside to %3 (%4); starting "
+                                      "on defaults, changes are not saved")
+                           .arg(filePath_, why, target, file.errorString()));
   }
 }
 
@@ -317,7 +321,8 @@ void UserDefaults::scheduleWrite() {
 bool UserDefaults::synchronize() {
   std::lock_guard lock(mutex_);
   writeScheduled_ = false;
-  if (!dirty_ || filePath_.isEmpty() || writesDisabled_) return true;
+  if (writesDisabled_) return false;
+  if (!dirty_ || filePath_.isEmpty()) return true;
   QString error;
   if (!writePropertyListFile(filePath_, QVariant(values_), PropertyListFormat::Xml, &error)) {
     reportToSessionLog(QStringLiteral("USER DEFAULTS: Could not write %1: %2").arg(filePath_, error));

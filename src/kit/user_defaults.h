@@ -6,7 +6,8 @@
 // Changes are held in memory at once and written to the file on the next turn of the main queue
 // (several changes in one turn make one write), on `synchronize`, and when the object goes away.
 // A file that cannot be parsed is moved aside, kept, and reported once in the session log; the
-// domain then starts empty.
+// domain then starts empty. A file that can be neither opened nor moved aside is left in place and
+// nothing is written over it in this run.
 
 #include <QDateTime>
 #include <QString>
@@ -66,7 +67,8 @@ class UserDefaults {
   void remove(const QString& key);
   void registerDefaults(const QVariantMap& defaults);
 
-  // Writes pending changes now; false when the file could not be written.
+  // Writes pending changes now; false when the file could not be written, and always while writing
+  // is disabled (a file that could be neither opened nor moved aside is left as it is).
   bool synchronize();
   // Reads the file again, dropping unsaved changes.
   void reload();

@@ -1,9 +1,9 @@
 #include "layout/app_grid_page_store.h"
 
 #include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
 #include "kit/backend.h"
 #include "kit/user_defaults.h"
-#include "layout/rejected_value.h"
 #include "settings/settings_manager.h"
 
 #include <QJsonArray>
@@ -64,13 +64,17 @@ QHash<QString, AppInfo> tilesByKey(const QList<AppInfo>& tiles, const QStringLis
   return byKey;
 }
 
+// A key that a layout repeats shows its tile at its first place only.
 QList<QList<AppInfo>> tilePages(const GridPageLayout& layout, const QHash<QString, AppInfo>& byKey) {
   QList<QList<AppInfo>> pages;
+  QSet<QString> shown;
   for (const QStringList& keys : layout.pages) {
     QList<AppInfo> page;
     for (const QString& key : keys) {
       const auto it = byKey.constFind(key);
-      if (it != byKey.cend()) page.append(*it);
+      if (it == byKey.cend() || shown.contains(key)) continue;
+      shown.insert(key);
+      page.append(*it);
     }
     if (!page.isEmpty()) pages.append(page);
   }
@@ -243,10 +247,13 @@ std::optional<AppGridPageStore::Storage> AppGridPageStore::Storage::decode(const
   return storage;
 }
 
-AppGridPageStore::ModeLayouts AppGridPageStore::layoutsFromStored(const StoredModeLayouts& stored) {
+AppGridPageStore::ModeLayouts AppGridPageStore::layoutsFromStored(const StoredModeLayouts& stored,
+                                                                QStringList* repeatedKeys) {
   ModeLayouts layouts;
   for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
     GridPageLayout layout{it->pages, std::max(it->capacity, 1)};
+    const QStringList repeated = layout.removeRepeatedKeys();
+    if (repeatedKeys) *repeatedKeys += repeated;
     layout.reflow(0);
     layout.removeEmptyPages();
     layouts.insert(it.key(), layout);
@@ -390,14 +397,23 @@ void AppGridPageStore::load() {
   std::optional<Storage> storage;
   if (stored.metaType().id() == QMetaType::QByteArray) storage = Storage::decode(stored.toByteArray());
   if (!storage) {
-    rejectedStoredValue_ = stored;
+    unreadableStored_.reject(stored, unreadableStoredValueReason(stored, QJsonValue::Object,
+                                                                 QStringLiteral("a member is missing or of the wrong "
+                                                                                "form")));
     return;
   }
 
-  mainLayouts_ = layoutsFromStored(storage->main);
+  QStringList repeated;
+  mainLayouts_ = layoutsFromStored(storage->main, &repeated);
   folderLayouts_.clear();
   for (auto it = storage->folders.cbegin(); it != storage->folders.cend(); ++it) {
-    folderLayouts_.insert(it.key(), layoutsFromStored(it.value()));
+    folderLayouts_.insert(it.key(), layoutsFromStored(it.value(), &repeated));
+  }
+  if (!repeated.isEmpty()) {
+    repeated.removeDuplicates();
+    LogManager::shared().log(QStringLiteral("PAGE LAYOUTS: The stored layouts list %1 more than once; each keeps its "
+                                            "first place")
+                                 .arg(repeated.join(QStringLiteral(", "))));
   }
   migratedMain_ = storage->migratedMain.value_or(mainLayouts_.contains(Mode::fullScreen));
   migratedFolders_.clear();
@@ -420,12 +436,9 @@ void AppGridPageStore::save() {
   storage.migratedFolders = migratedFolders_.values();
   const QByteArray encoded = storage.encoded();
 
-  // A value that could not be read at start is the user's only copy of an older arrangement;
-  // replace it only once it is kept elsewhere.
-  if (rejectedStoredValue_.isValid()) {
-    if (preserveRejectedDefaultsValue(storageKey, rejectedStoredValue_).isEmpty()) return;
-    rejectedStoredValue_ = QVariant();
-  }
+  // A value that could not be read at start and could not be copied aside is the user's only
+  // copy of an older arrangement.
+  if (!unreadableStored_.mayWrite()) return;
   defaults_.set(storageKey, encoded);
 }
 

@@ -6,6 +6,7 @@
 
 #include "catalogue/app_info.h"
 #include "layout/grid_page_layout.h"
+#include "layout/rejected_value.h"
 
 #include <QHash>
 #include <QList>
@@ -182,8 +183,9 @@ class AppGridPageStore : public QObject {
   static QList<AppInfo> appsOrderedByKeys(const QList<AppInfo>& tiles, const QStringList& keys);
   // The main grid's tiles before any layout exists: without folder tiles in compact mode.
   QList<AppInfo> defaultMainApps(Mode mode) const;
-  // Stored layouts as read back: capacity at least 1, reflowed, no empty pages.
-  static ModeLayouts layoutsFromStored(const StoredModeLayouts& stored);
+  // Stored layouts as read back: each key at its first place only, capacity at least 1, reflowed,
+  // no empty pages. The keys that stood more than once are added to `repeatedKeys`.
+  static ModeLayouts layoutsFromStored(const StoredModeLayouts& stored, QStringList* repeatedKeys = nullptr);
 
  private:
   void load();
@@ -217,6 +219,7 @@ class AppGridPageStore : public QObject {
   QList<QStringList> lastFolderPaths_;
   int lastRows_ = 0;
 
-  // A stored value that could not be decoded; copied aside before the first save replaces it.
-  QVariant rejectedStoredValue_;
+  // A stored value that could not be decoded is copied aside when read; when that fails, the
+  // store does not save in this run.
+  RejectedDefaultsValue unreadableStored_{storageKey};
 };

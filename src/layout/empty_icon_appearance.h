@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMap>
 #include <QObject>
+#include <atomic>
 #include <mutex>
 
 class EmptyIconAppearance : public QObject {
@@ -14,7 +15,8 @@ class EmptyIconAppearance : public QObject {
   // Starts from "showEmptyIcons" when it reads as a Boolean, else visible.
   EmptyIconAppearance();
 
-  bool isVisible() const { return isVisible_; }
+  // Read also by the load's worker, while decoding the saved tiles.
+  bool isVisible() const { return isVisible_.load(); }
   void setIsVisible(bool visible);
 
   // 64 x 64 points at 4x: a dark grey disc with a white "+".
@@ -26,7 +28,7 @@ class EmptyIconAppearance : public QObject {
   void isVisibleChanged(bool visible);
 
  private:
-  bool isVisible_ = true;
+  std::atomic<bool> isVisible_{true};
 };
 
 // Drawing values shared by the folder-tile drawing.

@@ -50,6 +50,29 @@ void GridPageLayout::removeEmptyPages() {
   pages.removeIf([](const QStringList& page) { return page.isEmpty(); });
 }
 
+QStringList GridPageLayout::removeRepeatedKeys() {
+  QSet<QString> seen;
+  QStringList repeated;
+  for (qsizetype p = 0; p < pages.size();) {
+    QStringList& page = pages[p];
+    const bool wasEmpty = page.isEmpty();
+    page.removeIf([&](const QString& key) {
+      if (!seen.contains(key)) {
+        seen.insert(key);
+        return false;
+      }
+      if (!repeated.contains(key)) repeated.append(key);
+      return true;
+    });
+    if (page.isEmpty() && !wasEmpty) {
+      pages.removeAt(p);
+    } else {
+      ++p;
+    }
+  }
+  return repeated;
+}
+
 QStringList GridPageLayout::flattened() const {
   QStringList keys;
   for (const QStringList& page : pages) keys += page;
@@ -92,6 +115,9 @@ QStringList tileKeys(const QList<AppInfo>& tiles) {
 
 void AppGridPageStore::normalize(const QStringList& order, const QSet<QString>& pinnedCandidates,
                                  const PlacementLookup& placement, GridPageLayout& layout) {
+  // A key standing twice would keep both places (stable and pinned are sets of keys) and so show
+  // its tile twice; its first place is the one that counts.
+  layout.removeRepeatedKeys();
   const QStringList startingFlat = layout.flattened();
 
   QSet<QString> pinned;

@@ -43,6 +43,9 @@ struct GridPageLayout {
   // `fromPage` on, adding one page at the end when the last one overflows.
   void reflow(int fromPage);
   void removeEmptyPages();
+  // Keeps every key at its first place only (a key stands in a layout once); a page that held
+  // nothing but repeats goes too. Returns the keys that were repeated, once each.
+  QStringList removeRepeatedKeys();
   // The keys page by page, in order.
   QStringList flattened() const;
 };

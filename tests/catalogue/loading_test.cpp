@@ -1,6 +1,9 @@
 #include "catalogue_fixture.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -116,6 +119,43 @@ TEST_F(LoadingTest, HiddenAndFolderHeldAppsGetNoGridTile) {
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(names(catalogue->apps()), (QStringList{"Notes", "Work"}));
   EXPECT_TRUE(catalogue->apps().last().isFolderTile());
+}
+
+TEST_F(LoadingTest, TheWorkerReadsNoSettingOffTheMainThread) {
+  kit::TestBackend pooled(kit::TestBackend::Options{.inlineDispatch = false});
+  const QString pooledApps = pooled.paths().system("/Applications");
+  for (const char* name : {"Mail", "Notes", "Safari"}) writeBundle(pooledApps, name);
+  AppInfo empty;
+  empty.id = QUuid::createUuid();
+  empty.path = "empty_icon_kept";
+  empty.category = "Empty";
+  empty.isEmptyIcon = true;
+  pooled.standardUserDefaults().set("savedApps", encodeAppInfos({empty}));
+
+  // Every setting the load reads counts the reads made off the main thread.
+  std::atomic<int> offMain{0};
+  const auto read = [&](bool value) {
+    if (!pooled.virtualClock().isMainThread()) ++offMain;
+    return value;
+  };
+  AppManager::Settings settings;
+  settings.compactMode = [&] { return read(false); };
+  settings.showEmptyIcons = [&] { return read(true); };
+  settings.appNamesLocalized = [&] { return read(true); };
+  settings.translateAppNamesOnNextLaunch = [&] { return read(false); };
+  AppManager catalogue(pooled.standardUserDefaults(), settings, false);
+
+  catalogue.loadApps(false);
+  QElapsedTimer waited;
+  waited.start();
+  while (catalogue.isLoadingApps && waited.elapsed() < 10000) {
+    pooled.virtualClock().runUntilIdle();
+    std::this_thread::yield();
+  }
+  ASSERT_FALSE(catalogue.isLoadingApps);
+  EXPECT_EQ(names(catalogue.apps()), (QStringList{"<empty>", "Mail", "Notes", "Safari"}));
+  EXPECT_EQ(catalogue.apps().first().path, "empty_icon_kept");
+  EXPECT_EQ(offMain.load(), 0);
 }
 
 }  // namespace

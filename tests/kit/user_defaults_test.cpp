@@ -210,4 +210,47 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideReportedAndReplacedByTheNextWr
   }
 }
 
+TEST_F(UserDefaultsTest, AFileThatCanNeitherBeReadNorMovedAsideIsNeverWrittenOver) {
+  const QString folder = backend.paths().preferences;
+  const QByteArray garbage("this is \x01 not a property list");
+  const struct {
+    const char* label;
+    QString path;
+    bool isFolder;  // else a file holding `garbage`
+  } cases[] = {
+      {"a folder where the file should be: it cannot be opened", folder + "/folder.plist", true},
+      // The kept name adds ".unreadable-<stamp>" (27 characters) to a name of 246, past the 255
+      // a file name may have, so the move fails whoever runs the test.
+      {"an unparseable file that cannot be renamed", folder + "/" + QString(240, 'x') + ".plist", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.isFolder) {
+      ASSERT_TRUE(QDir().mkpath(c.path));
+    } else {
+      writeFile(c.path, garbage);
+    }
+    CapturedSessionLog log;
+    {
+      kit::UserDefaults defaults(QStringLiteral("com.example.tests"), c.path, &backend.virtualClock());
+      EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty());
+      EXPECT_TRUE(defaults.quarantinedFile().isEmpty());
+      EXPECT_FALSE(defaults.synchronize()) << "writing is disabled, even with nothing to write";
+      defaults.set(QStringLiteral("after"), true);
+      backend.virtualClock().runUntilIdle();
+      EXPECT_FALSE(defaults.synchronize());
+      EXPECT_EQ(defaults.object(QStringLiteral("after")), QVariant(true)) << "changes still count in this run";
+    }
+    if (c.isFolder) {
+      EXPECT_TRUE(QFileInfo(c.path).isDir());
+    } else {
+      EXPECT_EQ(readFile(c.path), garbage);
+    }
+    EXPECT_EQ(QDir(folder).entryList({"*.unreadable-*"}).size(), 0);
+    EXPECT_EQ(log.linesMentioning(c.path), 1);
+    EXPECT_EQ(log.linesMentioning("changes are not saved"), 1);
+    EXPECT_EQ(log.linesMentioning("Unknown error"), 0);
+  }
+}
+
 }  // namespace

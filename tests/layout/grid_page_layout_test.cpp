@@ -128,6 +128,11 @@ TEST(Normalize, KeepsTheUsersArrangement) {
       {"a placement puts the key there", "A B C | D E", "A B C D E N", {}, {{"N", {1, 0}}}, "A B C | N D E"},
       {"a placement past the end makes a new page", "A B C | D E", "A B C D E N", {}, {{"N", {9, 9}}},
        "A B C | D E | N"},
+      {"a repeated key keeps its first place only", "A B | A C", "A B C", {}, {}, "A B | C"},
+      {"a repeat on the same page goes too", "A B A | C", "A B C", {}, {}, "A B | C"},
+      {"a page of repeats only goes with them", "A | B | A", "A B", {}, {}, "A | B"},
+      {"a repeated key that moves is placed once", "A B | C A", "B C A", {}, {}, "B | C A"},
+      {"a repeated pinned key keeps its first place only", "F A | F B", "A B", {"F"}, {}, "F A | B"},
   };
   for (const auto& c : cases) {
     GridPageLayout layout = layoutFromText(c.layout, 3);

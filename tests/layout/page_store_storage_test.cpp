@@ -91,6 +91,16 @@ TEST(PageStoreStorage, LaterPairsWinAndStoredLayoutsAreCleanedOnRead) {
   EXPECT_EQ(textOf(overFull.value(Mode::fullScreen)), "a b | c d");
 }
 
+TEST(PageStoreStorage, AKeyStoredTwiceIsReadAtItsFirstPlaceOnly) {
+  QStringList repeated;
+  const auto layouts = AppGridPageStore::layoutsFromStored(
+      {{Mode::fullScreen, {2, {{"a", "b"}, {"a", "c", "d"}, {"b"}}}}, {Mode::compact, {21, {{"x", "x"}}}}}, &repeated);
+  EXPECT_EQ(textOf(layouts.value(Mode::fullScreen)), "a b | c d") << "a page of repeats only goes";
+  EXPECT_EQ(textOf(layouts.value(Mode::compact)), "x");
+  repeated.sort();
+  EXPECT_EQ(repeated, (QStringList{"a", "b", "x"}));
+}
+
 class PageStoreLoadTest : public CatalogueFixture {
  protected:
   void storeValue(const QVariant& value) { backend.standardUserDefaults().set(AppGridPageStore::storageKey, value); }
@@ -142,6 +152,25 @@ TEST_F(PageStoreLoadTest, SaveWritesDataThatLoadsBack) {
   makeStore().start();
   EXPECT_EQ(store->mainLayouts().value(Mode::fullScreen), layoutFromText("a b c", 35));
   EXPECT_TRUE(store->migratedMain());
+}
+
+TEST_F(PageStoreLoadTest, AKeyStoredTwiceShowsItsTileOnceAndIsSavedOnce) {
+  storeValue(QByteArray(R"({"main":["fullScreen",{"capacity":35,"pages":[["a","b"],["a","c"]]}],"folders":[]})"));
+  catalogue->setApps(tiles("a b c"));
+  startedStore();
+  ASSERT_EQ(catalogue->pages().size(), 2);
+  EXPECT_EQ(pathsOf(catalogue->pages()[0]), keysFromText("a b"));
+  EXPECT_EQ(pathsOf(catalogue->pages()[1]), keysFromText("c"));
+  EXPECT_TRUE(LogManager::shared().getAllLogs().contains("PAGE LAYOUTS: The stored layouts list a more than once"));
+  const auto saved = AppGridPageStore::Storage::decode(storedLayouts());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->main.value(Mode::fullScreen).pages, (QList<QStringList>{{"a", "b"}, {"c"}}));
+
+  // A layout handed in with a repeated key shows the tile at its first place only.
+  store->commitMainLayout({{"c", "a"}, {"b", "a"}}, 35);
+  ASSERT_EQ(catalogue->pages().size(), 2);
+  EXPECT_EQ(pathsOf(catalogue->pages()[0]), keysFromText("c a"));
+  EXPECT_EQ(pathsOf(catalogue->pages()[1]), keysFromText("b"));
 }
 
 // --- an unreadable stored value --------------------------------------------------------------------
