@@ -11,12 +11,14 @@
 #include "diagnostics/log_manager.h"
 #include "kit/application.h"
 #include "kit/distributed_notification_center.h"
+#include "kit/process_signals.h"
 #include "kit/qt_backend.h"
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
 
 #include <QApplication>
 #include <QLockFile>
+#include <cstring>
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -24,6 +26,16 @@ int main(int argc, char* argv[]) {
   QApplication::setOrganizationDomain(QStringLiteral("marvek.com"));
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // Asked to end by a signal, the program ends as Quit ends it: the launch statistics, the
+  // settings and the instance lock are all seen to. It outlives the backend, so a signal during the
+  // last steps cannot cut them short.
+  kit::ProcessSignals processSignals([](int signalNumber) {
+    if (!kit::hasBackend()) return;
+    LogManager::shared().log(QStringLiteral("Signal %1 (%2) received, terminating")
+                                 .arg(signalNumber)
+                                 .arg(QString::fromLocal8Bit(strsignal(signalNumber))));
+    kit::application().terminate();
+  });
   kit::QtBackend backend;
   kit::installBackend(&backend);
   int status = 0;

@@ -6,6 +6,7 @@
 #include "kit/clock.h"
 #include "kit/command_runner.h"
 #include "kit/notification_center.h"
+#include "kit/standard_output.h"
 #include "kit/user_defaults.h"
 #include "settings/settings_seams.h"
 
@@ -45,6 +46,9 @@ AppRelaunch::Hooks defaultHooks() {
     kit::standardUserDefaults().synchronize();
   };
   h.exitProcess = [](int status) {
+    // The lines still on their way to the standard output get a moment; a reader that does not
+    // take them does not hold the relaunch up.
+    if (kit::hasBackend()) kit::backend().standardOutput().waitUntilWritten(1.0);
     std::fflush(nullptr);
     // Everything that must outlast the process was written by the shutdown steps; the objects
     // still on the stack are not unwound.

@@ -9,10 +9,10 @@
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "kit/security_scope.h"
+#include "kit/standard_output.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace {
 
@@ -24,8 +24,7 @@ void print(const QString& line) {
     printer(line);
     return;
   }
-  std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
+  kit::printLine(line);
 }
 
 kit::Workspace& launchWorkspace() {

@@ -6,16 +6,15 @@
 #include "catalogue/app_manager.h"
 #include "catalogue/catalogue_page_store.h"
 #include "kit/backend.h"
+#include "kit/standard_output.h"
 #include "kit/user_defaults.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
 void printLine(const QString& line) {
-  std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
+  kit::printLine(line);
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 #include "kit/backend.h"
 #include "kit/notification_center.h"
 #include "kit/session_log_sink.h"
+#include "kit/standard_output.h"
 #include "kit/unified_log_store.h"
 #include "kit/user_defaults.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QUuid>
-#include <cstdio>
 
 namespace {
 
@@ -34,11 +34,7 @@ QString textualForm(const QVariant& value) {
 LogManager& LogManager::shared() {
   static LogManager* instance = [] {
     auto* m = new LogManager(kit::notificationCenter(), kit::backend().mainBundle(),
-                             QCoreApplication::applicationPid(), [](const QString& line) {
-                               const QByteArray bytes = line.toUtf8() + '\n';
-                               std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-                               std::fflush(stdout);
-                             });
+                             QCoreApplication::applicationPid(), [](const QString& line) { kit::printLine(line); });
     kit::setSessionLogSink([m](const QString& line) { m->log(line); });
     return m;
   }();

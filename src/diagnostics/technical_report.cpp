@@ -5,6 +5,7 @@
 
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
+#include "kit/standard_output.h"
 #include "kit/unified_log_store.h"
 
 #include <QCoreApplication>
@@ -13,17 +14,12 @@
 #include <QSaveFile>
 #include <QTimeZone>
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
 const QString kDateTimePattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-void writeStandardOutput(const QString& line) {
-  const QByteArray bytes = line.toUtf8() + '\n';
-  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-  std::fflush(stdout);
-}
+void writeStandardOutput(const QString& line) { kit::printLine(line); }
 
 // A double in its shortest form that reads back the same, always with a fractional part.
 QString shortestDecimal(double value) {

@@ -17,6 +17,7 @@
 #include "kit/key_codes.h"
 #include "kit/localized.h"
 #include "kit/menu.h"
+#include "kit/standard_output.h"
 #include "kit/transaction.h"
 #include "kit/view_text_field.h"
 #include "kit/window.h"
@@ -34,7 +35,6 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <list>
 #include <map>
 #include <mutex>
@@ -54,8 +54,7 @@ R callOr(const std::function<R(A...)>& f, R fallback, A... args) {
 }
 
 void printLine(const QString& line) {
-  std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
+  kit::printLine(line);
 }
 
 std::optional<QUuid> folderIdOfPath(const QString& path) {

@@ -17,6 +17,7 @@
 #include "kit/menu.h"
 #include "kit/paths.h"
 #include "kit/screens.h"
+#include "kit/standard_output.h"
 #include "kit/transaction.h"
 #include "kit/view_text_field.h"
 #include "kit/window.h"
@@ -25,7 +26,6 @@
 
 #include <QFont>
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -86,11 +86,7 @@ NonDraggableAppButton::FlightHooks& NonDraggableAppButton::flightHooks() {
 }
 
 std::function<void(const QString&)>& NonDraggableAppButton::standardOutput() {
-  static std::function<void(const QString&)> output = [](const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-  };
+  static std::function<void(const QString&)> output = [](const QString& line) { kit::printLine(line); };
   return output;
 }
 

@@ -8,13 +8,13 @@
 #include "kit/clock.h"
 #include "kit/main_queue.h"
 #include "kit/paths.h"
+#include "kit/standard_output.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "layout/grid_editing_seams.h"
 #include "settings/settings_manager.h"
 
 #include <QDebug>
-#include <cstdio>
 
 double PagedGridView::preparationTime = 0;
 std::weak_ptr<kit::View> PagedGridView::foldersBarScrollRegionView;
@@ -62,13 +62,7 @@ void fillDefaults(PagedGridView::Services& s) {
   if (!s.suppressBackgroundCloseUntil) s.suppressBackgroundCloseUntil = [] { return std::optional<double>(); };
   if (!s.isDragDropModeActive) s.isDragDropModeActive = [] { return false; };
   if (!s.searchResults) s.searchResults = [](const QString&) { return QList<AppInfo>(); };
-  if (!s.printLine) {
-    s.printLine = [](const QString& line) {
-      const QByteArray bytes = line.toUtf8() + '\n';
-      std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-      std::fflush(stdout);
-    };
-  }
+  if (!s.printLine) s.printLine = [](const QString& line) { kit::printLine(line); };
   if (!s.systemLog) s.systemLog = [](const QString& line) { qInfo().noquote() << line; };
   if (!s.homeFolder) s.homeFolder = [] { return kit::paths().home; };
 }

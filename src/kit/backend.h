@@ -18,6 +18,7 @@ namespace kit {
 
 class Application;
 class DistributedNotificationCenter;
+class StandardOutput;
 class WindowServer;
 
 class Backend {
@@ -41,6 +42,8 @@ class Backend {
   virtual Application& application() = 0;
   // Notifications between processes of the same user, created on first use.
   virtual DistributedNotificationCenter& distributedNotificationCenter() = 0;
+  // Where the program's own lines for its standard output go (kit::printLine).
+  virtual StandardOutput& standardOutput() = 0;
 };
 
 // The backend in force. Aborts when none was installed: the composition root or the test

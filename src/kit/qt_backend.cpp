@@ -4,6 +4,7 @@
 #include "kit/distributed_notification_center.h"
 
 #include "kit/application.h"
+#include "kit/standard_output.h"
 #include "kit/window_server_qt.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <chrono>
 #include <mutex>
+#include <unistd.h>
 
 namespace kit {
 namespace {
@@ -121,6 +123,8 @@ class QtScreens final : public Screens {
 }  // namespace
 
 struct QtBackend::Impl {
+  // First, so that it goes last: whatever the rest says while it shuts down still goes out.
+  QueuedLineWriter standardOutput{STDOUT_FILENO};
   SteadyClock clock;
   QtMainQueue mainQueue;
   ThreadPoolExecutor executor;
@@ -155,6 +159,7 @@ Screens& QtBackend::screens() { return impl_->screens; }
 const Paths& QtBackend::paths() const { return impl_->paths; }
 const MainBundle& QtBackend::mainBundle() const { return impl_->bundle; }
 NotificationCenter& QtBackend::notificationCenter() { return impl_->center; }
+StandardOutput& QtBackend::standardOutput() { return impl_->standardOutput; }
 
 SystemInfo QtBackend::systemInfo() const {
   // Only the uptime changes during a run; everything else was read once at start. (Reading it all

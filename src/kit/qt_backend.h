@@ -30,6 +30,7 @@ class QtBackend final : public Backend {
   WindowServer& windowServer() override;
   Application& application() override;
   DistributedNotificationCenter& distributedNotificationCenter() override;
+  StandardOutput& standardOutput() override;
 
  private:
   struct Impl;

@@ -5,6 +5,7 @@
 // backend when destroyed.
 
 #include "kit/backend.h"
+#include "kit/standard_output.h"
 
 #include <QTemporaryDir>
 #include <map>
@@ -104,6 +105,7 @@ class TestBackend final : public Backend {
   WindowServer& windowServer() override;
   Application& application() override;
   DistributedNotificationCenter& distributedNotificationCenter() override;
+  StandardOutput& standardOutput() override { return standardOutput_; }
 
   // Drops the in-memory user defaults objects (after writing them), so the next access reads
   // the files again, as a new run of the program would.
@@ -125,6 +127,7 @@ class TestBackend final : public Backend {
   std::unique_ptr<TestWindowServer> windowServer_;
   std::unique_ptr<Application> application_;  // created on first use
   std::unique_ptr<DistributedNotificationCenter> distributedCenter_;  // created on first use
+  DirectLineWriter standardOutput_;
   Backend* previous_ = nullptr;
 };
 

@@ -43,6 +43,7 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -546,7 +547,16 @@ void QtWindowServer::activateApplication() {
   }
 }
 
-void QtWindowServer::terminateApplication() { QCoreApplication::quit(); }
+void QtWindowServer::terminateApplication() {
+  // The shutdown steps have run: the program ends without asking the windows again. (Qt's quit()
+  // would send them close requests, which kit windows leave to their delegates and refuse.)
+  if (QThread::currentThread()->loopLevel() > 0) {
+    QCoreApplication::exit(0);
+  } else {
+    // Before the event loop runs, exit() is forgotten when it starts.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  }
+}
 
 void QtWindowServer::setApplicationIcon(const QImage& image) {
   QApplication::setWindowIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));

@@ -5,6 +5,7 @@
 
 #include "catalogue/app_manager.h"
 #include "kit/backend.h"
+#include "kit/standard_output.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
-#include <cstdio>
 
 namespace {
 
@@ -43,9 +43,7 @@ const QSet<QString>& systemAppNames() {
 
 // The refusals and results of a removal go to the standard output, one line each.
 void printLine(const QString& line) {
-  std::fputs(line.toUtf8().constData(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  kit::printLine(line);
 }
 
 // "Name.app", then "Name 2.app", "Name 3.app", ... until neither the item nor its record exists.

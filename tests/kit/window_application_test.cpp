@@ -60,6 +60,22 @@ TEST_F(ApplicationTest, CancelledTerminationLeavesTheProgramRunning) {
   EXPECT_FALSE(app.isTerminating());
 }
 
+TEST_F(ApplicationTest, AQuitAfterACancelledOneAsksAgainAndTerminates) {
+  for (const auto cancelled : {kit::TerminateReply::cancel, kit::TerminateReply::later}) {
+    kit::TestBackend fresh;
+    kit::Application& application = fresh.application();
+    Delegate d;
+    application.setDelegate(&d);
+    d.reply = cancelled;
+    application.terminate();
+    if (cancelled == kit::TerminateReply::later) application.replyToApplicationShouldTerminate(false);
+    d.reply = kit::TerminateReply::now;
+    application.terminate();
+    EXPECT_TRUE(fresh.testWindowServer().terminated());
+    EXPECT_EQ(d.log, (QStringList{"should terminate", "should terminate", "will terminate"}));
+  }
+}
+
 TEST_F(ApplicationTest, AnotherProgramTakingTheFocusDeactivatesAndActivationRestoresTheKeyWindow) {
   auto w = kit::Window::create(QRectF(0, 0, 100, 100));
   app.activate();

@@ -1,0 +1,74 @@
+#pragma once
+// The Qt backend in a test: its folders moved into a temporary home, installed for the life of a
+// scope, and the real event loop run until it ends or a generous deadline passes.
+
+#include "kit/backend.h"
+#include "kit/qt_backend.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Points HOME and the XDG folders into a temporary directory; puts the old values back after.
+class TemporaryHome {
+ public:
+  TemporaryHome() {
+    const QString root = dir_.path();
+    set("HOME", root + QStringLiteral("/home"));
+    set("XDG_DATA_HOME", root + QStringLiteral("/home/.local/share"));
+    set("XDG_CONFIG_HOME", root + QStringLiteral("/home/.config"));
+    set("XDG_CACHE_HOME", root + QStringLiteral("/home/.cache"));
+    set("XDG_STATE_HOME", root + QStringLiteral("/home/.local/state"));
+    set("XDG_RUNTIME_DIR", root + QStringLiteral("/run"));
+  }
+  ~TemporaryHome() {
+    for (const auto& [name, value] : saved_) {
+      if (value) qputenv(name, *value);
+      else qunsetenv(name);
+    }
+  }
+  TemporaryHome(const TemporaryHome&) = delete;
+  TemporaryHome& operator=(const TemporaryHome&) = delete;
+  QString path() const { return dir_.path(); }
+
+ private:
+  void set(const char* name, const QString& value) {
+    saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    qputenv(name, value.toLocal8Bit());
+  }
+  QTemporaryDir dir_;
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+// A fresh Qt backend, installed until the end of the scope.
+class InstalledQtBackend {
+ public:
+  InstalledQtBackend() : previous_(kit::installBackend(&backend)) {}
+  ~InstalledQtBackend() { kit::installBackend(previous_); }
+  InstalledQtBackend(const InstalledQtBackend&) = delete;
+  InstalledQtBackend& operator=(const InstalledQtBackend&) = delete;
+  kit::QtBackend backend;
+
+ private:
+  kit::Backend* previous_;
+};
+
+// Runs the application's event loop; its exit status, or nothing when the loop was still running
+// after `deadlineSeconds` (then it is stopped).
+inline std::optional<int> runEventLoopUntilExit(double deadlineSeconds = 30) {
+  bool overran = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&overran] {
+    overran = true;
+    QCoreApplication::exit(-1);
+  });
+  deadline.start(static_cast<int>(deadlineSeconds * 1000));
+  const int status = QApplication::exec();
+  if (overran) return std::nullopt;
+  return status;
+}
