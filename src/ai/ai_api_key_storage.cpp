@@ -24,33 +24,54 @@ AIAPIKeyStorage& AIAPIKeyStorage::forProvider(AISortingProvider provider) {
   return provider == AISortingProvider::groq ? groq() : gemini();
 }
 
-std::optional<QString> AIAPIKeyStorage::loadKey() const {
-  const SecretReadResult result = store_.read(service_, account_);
-  if (!result.status.ok()) return std::nullopt;
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(result.data);
-  if (decoder.hasError()) return std::nullopt;
-  return text;
+void AIAPIKeyStorage::loadKey(std::function<void(std::optional<QString>)> completion) const {
+  store_.read(service_, account_, [completion = std::move(completion)](const SecretReadResult& result) {
+    if (!completion) return;
+    if (!result.status.ok()) {
+      completion(std::nullopt);
+      return;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(result.data);
+    if (decoder.hasError()) {
+      completion(std::nullopt);
+      return;
+    }
+    completion(std::move(text));
+  });
 }
 
-bool AIAPIKeyStorage::saveKey(const QString& key) const {
+// The completions carry the label and the log, not the storage object itself.
+void AIAPIKeyStorage::saveKey(const QString& key, std::function<void(bool)> completion) const {
   const QString trimmed = key.trimmed();
-  if (trimmed.isEmpty()) return deleteKey();
-  const SecretStoreStatus status = store_.write(service_, account_, trimmed.toUtf8());
-  if (status.ok()) {
-    log_.log(QStringLiteral("AI SORT: Saved %1 API key to Keychain").arg(label_));
-    return true;
+  if (trimmed.isEmpty()) {
+    deleteKey(std::move(completion));
+    return;
   }
-  log_.log(QStringLiteral("AI SORT: Failed to save %1 API key to Keychain (status=%2)").arg(label_).arg(status.number()));
-  return false;
+  store_.write(service_, account_, trimmed.toUtf8(),
+               [label = label_, log = &log_, completion = std::move(completion)](SecretStoreStatus status) {
+                 if (status.ok()) {
+                   log->log(QStringLiteral("AI SORT: Saved %1 API key to Keychain").arg(label));
+                 } else {
+                   log->log(QStringLiteral("AI SORT: Failed to save %1 API key to Keychain (status=%2)")
+                                .arg(label)
+                                .arg(status.number()));
+                 }
+                 if (completion) completion(status.ok());
+               });
 }
 
-bool AIAPIKeyStorage::deleteKey() const {
-  const SecretStoreStatus status = store_.remove(service_, account_);
-  if (status.ok() || status.code == SecretStoreStatus::Code::notFound) {
-    log_.log(QStringLiteral("AI SORT: Deleted %1 API key from Keychain").arg(label_));
-    return true;
-  }
-  log_.log(QStringLiteral("AI SORT: Failed to delete %1 API key from Keychain (status=%2)").arg(label_).arg(status.number()));
-  return false;
+void AIAPIKeyStorage::deleteKey(std::function<void(bool)> completion) const {
+  store_.remove(service_, account_,
+                [label = label_, log = &log_, completion = std::move(completion)](SecretStoreStatus status) {
+                  const bool deleted = status.ok() || status.code == SecretStoreStatus::Code::notFound;
+                  if (deleted) {
+                    log->log(QStringLiteral("AI SORT: Deleted %1 API key from Keychain").arg(label));
+                  } else {
+                    log->log(QStringLiteral("AI SORT: Failed to delete %1 API key from Keychain (status=%2)")
+                                 .arg(label)
+                                 .arg(status.number()));
+                  }
+                  if (completion) completion(deleted);
+                });
 }

@@ -5,6 +5,7 @@
 #include "settings/settings_options.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class LogManager;
@@ -23,15 +24,18 @@ class AIAPIKeyStorage {
   const QString& account() const { return account_; }
   const QString& label() const { return label_; }
 
-  // The stored key, unchanged; nothing when there is none, the keychain refuses or fails, or
-  // the item is not UTF-8 text. Any thread.
-  std::optional<QString> loadKey() const;
+  // Each operation returns at once and may be asked from any thread; its completion (which may
+  // be empty) runs later on the main queue. Operations take effect in the order asked for.
+
+  // The stored key, unchanged; nothing when there is none, the keychain refuses, fails or does
+  // not answer in time, or the item is not UTF-8 text.
+  void loadKey(std::function<void(std::optional<QString>)> completion) const;
   // Stores the key trimmed of surrounding white space; an empty key deletes the item instead.
   // The item is replaced in place, so a failed save keeps the key stored before. True when the
   // keychain holds what was asked for.
-  bool saveKey(const QString& key) const;
+  void saveKey(const QString& key, std::function<void(bool)> completion = {}) const;
   // Removes the item; true also when there was none.
-  bool deleteKey() const;
+  void deleteKey(std::function<void(bool)> completion = {}) const;
 
  private:
   QString service_;

@@ -75,33 +75,37 @@ void AISortingManager::log(const QString& line, const QString& apiKey) const { l
 void AISortingManager::suggestFolders(QList<AppInfo> apps, AISortingModelPreference model,
                                       std::shared_ptr<AISortingCancellation> cancellation,
                                       std::function<void(AISortingOutcome)> completion) {
-  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
-      .async([this, apps = std::move(apps), model, cancellation = std::move(cancellation),
-              completion = std::move(completion)] {
-        AISortingOutcome outcome;
-        try {
-          outcome.result = suggestFoldersNow(apps, model, cancellation);
-        } catch (const AISortingError& error) {
-          outcome.error = error;
-        } catch (const AISortingTaskCancelled&) {
-          outcome.cancelled = true;
-        }
-        kit::mainQueue().async([completion, outcome] { completion(outcome); });
-      });
+  const AIAPIKeyStorage& storage = ::provider(model) == AISortingProvider::groq ? groqKey_ : geminiKey_;
+  // The key is read afresh for every run; the keychain answers on the main queue.
+  storage.loadKey([this, apps = std::move(apps), model, cancellation = std::move(cancellation),
+                   completion = std::move(completion)](std::optional<QString> key) mutable {
+    kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
+        .async([this, apps = std::move(apps), model, key = std::move(key), cancellation = std::move(cancellation),
+                completion = std::move(completion)] {
+          AISortingOutcome outcome;
+          try {
+            outcome.result = suggestFoldersNow(apps, model, key, cancellation);
+          } catch (const AISortingError& error) {
+            outcome.error = error;
+          } catch (const AISortingTaskCancelled&) {
+            outcome.cancelled = true;
+          }
+          kit::mainQueue().async([completion, outcome] { completion(outcome); });
+        });
+  });
 }
 
 AISortingResult AISortingManager::suggestFoldersNow(const QList<AppInfo>& apps, AISortingModelPreference model,
+                                                    const std::optional<QString>& apiKey,
                                                     const std::shared_ptr<AISortingCancellation>& cancellation) {
   const AISortingProvider provider = ::provider(model);
-  const AIAPIKeyStorage& storage = provider == AISortingProvider::groq ? groqKey_ : geminiKey_;
-  const std::optional<QString> key = storage.loadKey();
-  if (!key || key->isEmpty()) {
+  if (!apiKey || apiKey->isEmpty()) {
     log_.log(QStringLiteral("AI SORT: Missing %1 API key")
                  .arg(provider == AISortingProvider::groq ? QStringLiteral("Groq") : QStringLiteral("Google")));
     throw AISortingError::missingAPIKey(provider);
   }
-  return provider == AISortingProvider::groq ? requestGroqSorting(apps, model, *key, cancellation)
-                                             : requestGeminiSorting(apps, model, *key, cancellation);
+  return provider == AISortingProvider::groq ? requestGroqSorting(apps, model, *apiKey, cancellation)
+                                             : requestGeminiSorting(apps, model, *apiKey, cancellation);
 }
 
 QList<AISortingModelPreference> AISortingManager::modelFallbackOrder(AISortingModelPreference chosen) {

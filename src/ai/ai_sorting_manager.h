@@ -53,14 +53,15 @@ class AISortingManager : public AISortingWireFormats {
                    LanguageSources languages = {});
 
   // --- runs --------------------------------------------------------------------------------
-  // Runs on a background queue and delivers the outcome on the main queue. `cancellation`
-  // may be null.
+  // Reads the provider's key, runs on a background queue and delivers the outcome on the main
+  // queue. `cancellation` may be null.
   void suggestFolders(QList<AppInfo> apps, AISortingModelPreference model,
                       std::shared_ptr<AISortingCancellation> cancellation,
                       std::function<void(AISortingOutcome)> completion);
-  // The same run on the calling thread, which it blocks. Throws `AISortingError`
-  // (missingAPIKey, requestFailed) or `AISortingTaskCancelled`.
+  // The run after its key was read (nothing when there is none), on the calling thread, which
+  // it blocks. Throws `AISortingError` (missingAPIKey, requestFailed) or `AISortingTaskCancelled`.
   AISortingResult suggestFoldersNow(const QList<AppInfo>& apps, AISortingModelPreference model,
+                                    const std::optional<QString>& apiKey,
                                     const std::shared_ptr<AISortingCancellation>& cancellation);
 
   // The chosen model, then the provider's other models in case order.

@@ -1,22 +1,56 @@
 #include "ai/secret_store.h"
 
-SecretReadResult InMemorySecretStore::read(const QString& service, const QString& account) {
-  std::lock_guard lock(mutex_);
-  if (forcedFailure_) return {{*forcedFailure_}, {}};
-  const auto it = items_.constFind(itemKey(service, account));
-  if (it == items_.constEnd()) return {{SecretStoreStatus::Code::notFound}, {}};
-  return {{}, *it};
+#include "kit/backend.h"
+#include "kit/main_queue.h"
+
+namespace {
+
+template <typename Completion, typename Result>
+void answerLater(Completion completion, Result result) {
+  if (!completion) return;
+  kit::mainQueue().async([completion = std::move(completion), result = std::move(result)] { completion(result); });
 }
 
-SecretStoreStatus InMemorySecretStore::write(const QString& service, const QString& account, const QByteArray& data) {
-  std::lock_guard lock(mutex_);
-  if (forcedFailure_) return {*forcedFailure_};
-  items_.insert(itemKey(service, account), data);
-  return {};
+}  // namespace
+
+void InMemorySecretStore::read(const QString& service, const QString& account, ReadCompletion completion) {
+  SecretReadResult result;
+  {
+    std::lock_guard lock(mutex_);
+    if (forcedFailure_) {
+      result.status = {*forcedFailure_};
+    } else if (const auto it = items_.constFind(itemKey(service, account)); it == items_.constEnd()) {
+      result.status = {SecretStoreStatus::Code::notFound};
+    } else {
+      result.data = *it;
+    }
+  }
+  answerLater(std::move(completion), std::move(result));
 }
 
-SecretStoreStatus InMemorySecretStore::remove(const QString& service, const QString& account) {
-  std::lock_guard lock(mutex_);
-  if (forcedFailure_) return {*forcedFailure_};
-  return items_.remove(itemKey(service, account)) ? SecretStoreStatus{} : SecretStoreStatus{SecretStoreStatus::Code::notFound};
+void InMemorySecretStore::write(const QString& service, const QString& account, const QByteArray& data,
+                                StatusCompletion completion) {
+  SecretStoreStatus status;
+  {
+    std::lock_guard lock(mutex_);
+    if (forcedFailure_) {
+      status = {*forcedFailure_};
+    } else {
+      items_.insert(itemKey(service, account), data);
+    }
+  }
+  answerLater(std::move(completion), status);
+}
+
+void InMemorySecretStore::remove(const QString& service, const QString& account, StatusCompletion completion) {
+  SecretStoreStatus status;
+  {
+    std::lock_guard lock(mutex_);
+    if (forcedFailure_) {
+      status = {*forcedFailure_};
+    } else if (!items_.remove(itemKey(service, account))) {
+      status = {SecretStoreStatus::Code::notFound};
+    }
+  }
+  answerLater(std::move(completion), status);
 }

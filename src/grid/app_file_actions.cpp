@@ -3,6 +3,7 @@
 #include "catalogue/app_bundle.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/dispatch_queue.h"
 #include "kit/localized.h"
 #include "kit/menu.h"
 
@@ -137,18 +138,31 @@ AppFileInfo AppFileInfo::read(const QString& path) {
     if (version.isEmpty()) version = plist->value(QStringLiteral("CFBundleVersion")).toString();
     if (!version.isEmpty()) info.version = version;
   }
-  if (file.isFile()) {
-    info.sizeOnDisk = file.size();
-  } else {
-    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      it.next();
-      const QFileInfo entry = it.fileInfo();
-      if (!entry.isSymLink()) info.sizeOnDisk += entry.size();
-    }
-  }
   return info;
+}
+
+std::optional<qint64> bundleSizeOnDisk(const QString& path) {
+  const QFileInfo top(path);
+  if (!top.exists()) return std::nullopt;
+  if (top.isFile()) return top.size();
+  qint64 bytes = 0;
+  // Without FollowSymlinks the walk does not enter linked folders; linked files are skipped.
+  QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo entry = it.fileInfo();
+    if (!entry.isSymLink()) bytes += entry.size();
+  }
+  return bytes;
+}
+
+void countSizeOnDisk(const QString& path, std::function<void(std::optional<qint64>)> completion) {
+  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
+      .async([path, completion = std::move(completion)] {
+        const std::optional<qint64> bytes = bundleSizeOnDisk(path);
+        kit::mainQueue().async([completion, bytes] { completion(bytes); });
+      });
 }
 
 QString formattedFileSize(qint64 bytes) {

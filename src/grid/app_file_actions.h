@@ -73,10 +73,19 @@ struct AppFileInfo {
   QString path;
   std::optional<QString> bundleIdentifier;
   std::optional<QString> version;
-  qint64 sizeOnDisk = 0;  // bytes of its files, links not followed
+  // Bytes of its files, links neither followed nor counted; nothing until counted, or when the
+  // path is gone.
+  std::optional<qint64> sizeOnDisk;
 
+  // Everything but the size, from the information dictionary: cheap enough for the main thread.
   static AppFileInfo read(const QString& path);
 };
+// The bytes of the file at `path`, or of every file under the folder at `path`. Links are
+// neither counted nor followed, so nothing outside the bundle adds to it. Nothing when the path
+// does not exist. Walks the whole bundle: never on the main thread.
+std::optional<qint64> bundleSizeOnDisk(const QString& path);
+// Counts on a background queue and hands the result to `completion` on the main queue.
+void countSizeOnDisk(const QString& path, std::function<void(std::optional<qint64>)> completion);
 // "12.3 MB" and the like, in decimal units as the platform's information window writes them.
 QString formattedFileSize(qint64 bytes);
 

@@ -54,13 +54,22 @@ AppInfoView::AppInfoView(AppFileInfo info, QImage icon) : info_(std::move(info))
   setNeedsDisplay();
 }
 
+void AppInfoView::setSizeOnDisk(std::optional<qint64> bytes) {
+  info_.sizeOnDisk = bytes;
+  countingSize_ = false;
+  setNeedsDisplay();
+}
+
 QList<std::pair<QString, QString>> AppInfoView::rows() const {
   const QString none = kit::localized("AppInfoWindow", "—", "Get Info value that is not known");
+  const QString size = countingSize_ ? kit::localized("AppInfoWindow", "Calculating…", "Get Info size while it is counted")
+                       : info_.sizeOnDisk ? formattedFileSize(*info_.sizeOnDisk)
+                                          : none;
   return {
       {kit::localized("AppInfoWindow", "Path", "Get Info label"), info_.path},
       {kit::localized("AppInfoWindow", "Bundle identifier", "Get Info label"), info_.bundleIdentifier.value_or(none)},
       {kit::localized("AppInfoWindow", "Version", "Get Info label"), info_.version.value_or(none)},
-      {kit::localized("AppInfoWindow", "Size on disk", "Get Info label"), formattedFileSize(info_.sizeOnDisk)},
+      {kit::localized("AppInfoWindow", "Size on disk", "Get Info label"), size},
   };
 }
 
@@ -119,7 +128,8 @@ void showAppInfoWindows(const QStringList& paths) {
                                       kit::WindowStyle::titled | kit::WindowStyle::closable);
     window->setTitle(kit::localized("AppInfoWindow", "%1 Info", "Get Info window title").arg(info.name));
     window->setContentView(view);
-    window->setReleasedWhenClosed(false);
+    // Closed for good: the application lets go of it, and of its view, once it has closed.
+    window->setReleasedWhenClosed(true);
     // Above the launcher, as the platform's information windows are.
     window->setLevel(kit::WindowLevel::floating + 1);
     window->center();
@@ -129,6 +139,16 @@ void showAppInfoWindows(const QStringList& paths) {
     window->setDelegate(delegate.get());
     window->makeKeyAndOrderFront();
     r.windows[path] = OpenWindow{window, std::move(delegate)};
+    // The window may be closed, and its view gone, before the count arrives.
+    std::weak_ptr<AppInfoView> weakView = view;
+    countSizeOnDisk(path, [weakView, path](std::optional<qint64> bytes) {
+      if (!bytes) {
+        if (const auto& log = appFileActionServices().log) {
+          log(QStringLiteral("Get Info: could not count the size of %1: it does not exist").arg(path));
+        }
+      }
+      if (const auto view = weakView.lock()) view->setSizeOnDisk(bytes);
+    });
   }
 }
 

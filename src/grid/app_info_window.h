@@ -1,7 +1,7 @@
 #pragma once
 // The information window of an application ("Get Info"): its icon and name, then its path,
 // bundle identifier, version and size on disk. One window per application path; asking again
-// brings the open one to the front. Main thread only.
+// brings the open one to the front. Main thread only; the size is counted on a background queue.
 
 #include "grid/app_file_actions.h"
 #include "kit/view.h"
@@ -14,11 +14,15 @@ namespace kit {
 class Window;
 }
 
-// The content of the window: draws the icon, the name and the labelled facts.
+// The content of the window: draws the icon, the name and the labelled facts. The size is
+// counted after the window opens and filled in when it arrives.
 class AppInfoView : public kit::View {
  public:
   AppInfoView(AppFileInfo info, QImage icon);
   const AppFileInfo& info() const { return info_; }
+  // The counted size (nothing: it could not be counted); the row stops saying it is counting.
+  void setSizeOnDisk(std::optional<qint64> bytes);
+  bool isCountingSize() const { return countingSize_; }
   // The labelled rows in order, as drawn ("Path", "/Applications/Notes.app").
   QList<std::pair<QString, QString>> rows() const;
   void draw(QPainter& painter) override;
@@ -29,6 +33,7 @@ class AppInfoView : public kit::View {
  private:
   AppFileInfo info_;
   QImage icon_;
+  bool countingSize_ = true;
 };
 
 // Opens (or brings forward) the window of each path.

@@ -2,6 +2,7 @@
 
 #include "kit/command_runner.h"
 #include "kit/property_list.h"
+#include "kit/session_log_sink.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,35 +86,122 @@ Workspace::ProcessProbe Workspace::systemProbe() {
 
 Workspace::Workspace(ProcessProbe probe) : probe_(std::move(probe)) {}
 
-std::optional<QString> Workspace::bundleExecutable(const QString& bundlePath, QString* error) {
-  const auto set = [error](const QString& text) {
-    if (error) *error = text;
-  };
+namespace {
+
+// The name as a log line can carry it: control characters written as escapes, so that a name
+// cannot break the line or forge another.
+QString printable(const QString& text) {
+  QString out;
+  for (const QChar c : text) {
+    if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void reportRefusal(const QString& bundlePath, const QString& why) {
+  reportToSessionLog(QStringLiteral("WORKSPACE: Refused to start %1: %2").arg(printable(bundlePath), why));
+}
+
+// Why the information dictionary's executable name is no plain file name of Contents/MacOS;
+// empty when it is one.
+QString unsafeNameReason(const QString& name) {
+  if (name.isEmpty()) return QStringLiteral("CFBundleExecutable is empty");
+  if (name == QLatin1String(".") || name == QLatin1String("..")) {
+    return QStringLiteral("CFBundleExecutable \u201c%1\u201d names a folder, not a file in Contents/MacOS").arg(name);
+  }
+  if (name.contains(QLatin1Char('/'))) {
+    return QStringLiteral("CFBundleExecutable \u201c%1\u201d is a path, not a file name in Contents/MacOS")
+        .arg(printable(name));
+  }
+  for (const QChar c : name) {
+    if (c.isNull() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
+      return QStringLiteral("CFBundleExecutable \u201c%1\u201d holds control characters").arg(printable(name));
+    }
+  }
+  return {};
+}
+
+// Whether `candidate`, with every link on its way resolved, is a file directly inside the
+// bundle's own Contents/MacOS folder. `where` receives the resolved path when it is not.
+bool staysInMacOS(const QString& bundlePath, const QString& candidate, QString* where) {
+  const QString bundle = QFileInfo(bundlePath).canonicalFilePath();
+  const QString resolved = QFileInfo(candidate).canonicalFilePath();
+  if (where) *where = resolved;
+  if (bundle.isEmpty() || resolved.isEmpty()) return false;
+  const QString macOS = bundle + QStringLiteral("/Contents/MacOS/");
+  return resolved.startsWith(macOS) && !resolved.mid(macOS.size()).contains(QLatin1Char('/'));
+}
+
+}  // namespace
+
+Workspace::ExecutableLookup Workspace::lookUpBundleExecutable(const QString& bundlePath) {
+  ExecutableLookup lookup;
   const auto info = readPropertyListFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
-  const QString name = info ? info->toMap().value(QStringLiteral("CFBundleExecutable")).toString() : QString();
-  if (name.isEmpty()) {
-    set(QStringLiteral("The application \u201c%1\u201d has no executable named in its Info.plist.")
-            .arg(QFileInfo(bundlePath).completeBaseName()));
-    return std::nullopt;
+  const QVariantMap map = info ? info->toMap() : QVariantMap();
+  const QVariant value = map.value(QStringLiteral("CFBundleExecutable"));
+  if (!value.isValid() || value.typeId() != QMetaType::QString) {
+    lookup.error = QStringLiteral("The application \u201c%1\u201d has no executable named in its Info.plist.")
+                       .arg(QFileInfo(bundlePath).completeBaseName());
+    return lookup;
+  }
+  // The name is the bundle's own data: it may only pick a file of Contents/MacOS, never a path.
+  const QString name = value.toString();
+  const QString unsafe = unsafeNameReason(name);
+  if (!unsafe.isEmpty()) {
+    reportRefusal(bundlePath, unsafe);
+    lookup.refused = true;
+    lookup.error = QStringLiteral("The application \u201c%1\u201d names an executable outside its Contents/MacOS folder.")
+                       .arg(QFileInfo(bundlePath).completeBaseName());
+    return lookup;
   }
   const QString executable = bundlePath + QStringLiteral("/Contents/MacOS/") + name;
   if (!isExecutableFile(executable)) {
-    set(QStringLiteral("The executable \u201c%1\u201d is missing or cannot be run.").arg(executable));
-    return std::nullopt;
+    lookup.error = QStringLiteral("The executable \u201c%1\u201d is missing or cannot be run.").arg(executable);
+    return lookup;
   }
-  return executable;
+  QString where;
+  if (!staysInMacOS(bundlePath, executable, &where)) {
+    reportRefusal(bundlePath, QStringLiteral("Contents/MacOS/%1 leads to %2, outside Contents/MacOS")
+                                  .arg(printable(name), printable(where)));
+    lookup.refused = true;
+    lookup.error = QStringLiteral("The application \u201c%1\u201d names an executable outside its Contents/MacOS folder.")
+                       .arg(QFileInfo(bundlePath).completeBaseName());
+    return lookup;
+  }
+  lookup.executable = executable;
+  return lookup;
+}
+
+std::optional<QString> Workspace::bundleExecutable(const QString& bundlePath, QString* error) {
+  ExecutableLookup lookup = lookUpBundleExecutable(bundlePath);
+  if (!lookup.executable && error) *error = lookup.error;
+  return lookup.executable;
 }
 
 std::optional<QString> Workspace::fallbackExecutable(const QString& bundlePath) {
-  if (auto named = bundleExecutable(bundlePath)) return named;
+  const ExecutableLookup named = lookUpBundleExecutable(bundlePath);
+  if (named.executable) return named.executable;
+  // A bundle whose own name was refused gets no second guess: nothing of it starts.
+  if (named.refused) return std::nullopt;
   const QString macOS = bundlePath + QStringLiteral("/Contents/MacOS/");
+  const auto acceptable = [&bundlePath](const QString& candidate) {
+    QString where;
+    if (staysInMacOS(bundlePath, candidate, &where)) return true;
+    reportRefusal(bundlePath, QStringLiteral("%1 leads to %2, outside Contents/MacOS")
+                                  .arg(printable(candidate), printable(where)));
+    return false;
+  };
   const QString byName = macOS + QFileInfo(bundlePath).completeBaseName();
-  if (isExecutableFile(byName)) return byName;
+  if (isExecutableFile(byName)) return acceptable(byName) ? std::optional(byName) : std::nullopt;
   QStringList executables;
   for (const QFileInfo& info : QDir(macOS).entryInfoList(QDir::Files | QDir::Executable)) {
     executables << info.absoluteFilePath();
   }
-  if (executables.size() == 1) return executables.first();
+  if (executables.size() == 1 && acceptable(executables.first())) return executables.first();
   return std::nullopt;
 }
 

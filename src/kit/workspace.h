@@ -54,10 +54,14 @@ class Workspace {
   WorkspaceOpenResult openApplication(const QUrl& bundleURL, bool activates);
 
   // The executable that opening the bundle runs; nothing when the information dictionary names
-  // none or it is not an executable file. `error` receives why.
+  // none or it is not an executable file. `error` receives why. The name is taken as a file name
+  // of Contents/MacOS and nothing else: a name that is empty, "." or "..", holds a "/" or a
+  // control character, or leads out of Contents/MacOS through a link is refused with a line in
+  // the session log.
   static std::optional<QString> bundleExecutable(const QString& bundlePath, QString* error = nullptr);
   // The fallback's choice: the named executable, else Contents/MacOS/<bundle name>, else the
-  // only executable file in Contents/MacOS.
+  // only executable file in Contents/MacOS; none of them when the bundle's name was refused, and
+  // none that leads out of Contents/MacOS.
   static std::optional<QString> fallbackExecutable(const QString& bundlePath);
 
   // The fallback launcher: starts the bundle's executable through `runner` without a shell.
@@ -68,6 +72,12 @@ class Workspace {
   std::vector<WorkspaceApplication> runningApplications() const;
 
  private:
+  struct ExecutableLookup {
+    std::optional<QString> executable;
+    QString error;
+    bool refused = false;  // the information dictionary's name was refused, not just missing
+  };
+  static ExecutableLookup lookUpBundleExecutable(const QString& bundlePath);
   void remember(const WorkspaceApplication& app);
 
   ProcessProbe probe_;

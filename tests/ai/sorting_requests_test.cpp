@@ -51,16 +51,23 @@ class AISortingRequestsTest : public ::testing::Test {
     return out;
   }
 
-  // The run's result, or the error it ended with ("cancelled" for the task's cancellation).
+  // The run's result, or the error it ended with ("cancelled" for the task's cancellation), as
+  // the main queue receives it.
   std::variant<AISortingResult, AISortingError, QString> run(AISortingModelPreference model,
                                                             std::shared_ptr<AISortingCancellation> cancel = nullptr) {
-    try {
-      return manager.suggestFoldersNow(apps, model, cancel);
-    } catch (const AISortingError& error) {
-      return error;
-    } catch (const AISortingTaskCancelled&) {
-      return QString("cancelled");
-    }
+    std::optional<AISortingOutcome> received;
+    manager.suggestFolders(apps, model, std::move(cancel), [&](AISortingOutcome o) { received = std::move(o); });
+    backend.virtualClock().runUntilIdle();
+    if (!received) return QString("no outcome");
+    if (received->result) return *received->result;
+    if (received->error) return *received->error;
+    return QString(received->cancelled ? "cancelled" : "empty outcome");
+  }
+
+  // Stores the key and waits for the keychain's answer.
+  void save(const AIAPIKeyStorage& storage, const QString& key) {
+    storage.saveKey(key);
+    backend.virtualClock().runUntilIdle();
   }
 
   kit::TestBackend backend;
@@ -76,7 +83,7 @@ class AISortingRequestsTest : public ::testing::Test {
 };
 
 TEST_F(AISortingRequestsTest, GroqBodiesPerModelAndFallbackToTheSecond) {
-  groqKey.saveKey("gsk_test");
+  save(groqKey, "gsk_test");
   server.setHandler([](const RecordedRequest& r) {
     return r.body.contains("gpt-oss") ? CannedResponse{429, R"({"error":"rate limited"})"} : CannedResponse{200, groqAnswer(goodAnswerJson)};
   });
@@ -113,7 +120,7 @@ TEST_F(AISortingRequestsTest, GroqBodiesPerModelAndFallbackToTheSecond) {
 }
 
 TEST_F(AISortingRequestsTest, GeminiTriesEveryModelInOrderThenReportsRequestFailed) {
-  geminiKey.saveKey("AIzaTest");
+  save(geminiKey, "AIzaTest");
   lines.clear();
   server.setHandler([](const RecordedRequest&) { return CannedResponse{500, "overloaded"}; });
   const auto outcome = run(AISortingModelPreference::geminiProLatest);
@@ -156,8 +163,8 @@ TEST_F(AISortingRequestsTest, MissingOrEmptyKeySendsNothing) {
   };
   for (const Case& c : cases) {
     lines.clear();
-    store.remove("com.ostrel.gemini", "google_ai_studio_api_key");
-    if (c.stored) store.write("com.ostrel.gemini", "google_ai_studio_api_key", *c.stored);
+    store.remove("com.ostrel.gemini", "google_ai_studio_api_key", {});
+    if (c.stored) store.write("com.ostrel.gemini", "google_ai_studio_api_key", *c.stored, {});
     const auto outcome = run(c.model);
     ASSERT_TRUE(std::holds_alternative<AISortingError>(outcome));
     EXPECT_EQ(std::get<AISortingError>(outcome), AISortingError::missingAPIKey(c.provider));
@@ -168,7 +175,7 @@ TEST_F(AISortingRequestsTest, MissingOrEmptyKeySendsNothing) {
 
 TEST_F(AISortingRequestsTest, KeyEchoedByTheServiceNeverReachesTheLog) {
   const QString key = "AIzaSecret-0123456789";
-  geminiKey.saveKey(key);
+  save(geminiKey, key);
   server.setHandler([&](const RecordedRequest& r) {
     if (r.path.contains("gemini-flash-lite-latest")) return CannedResponse{401, "API key " + key.toUtf8() + " is not valid"};
     return CannedResponse{200, geminiAnswer("your key " + key + " and " + goodAnswerJson)};
@@ -182,7 +189,7 @@ TEST_F(AISortingRequestsTest, KeyEchoedByTheServiceNeverReachesTheLog) {
 }
 
 TEST_F(AISortingRequestsTest, UnusableAnswersMoveOnToTheNextModel) {
-  geminiKey.saveKey("k");
+  save(geminiKey, "k");
   int calls = 0;
   server.setHandler([&](const RecordedRequest&) {
     ++calls;
@@ -196,7 +203,7 @@ TEST_F(AISortingRequestsTest, UnusableAnswersMoveOnToTheNextModel) {
                                  AISortingError::failedToParse().errorDescription() + ")"));
 
   // Groq: an empty content is missing text; an answer cut at the limit is still used.
-  groqKey.saveKey("g");
+  save(groqKey, "g");
   lines.clear();
   server.setHandler([](const RecordedRequest& r) {
     if (r.body.contains("gpt-oss")) return CannedResponse{200, groqAnswer("")};
@@ -215,8 +222,8 @@ TEST_F(AISortingRequestsTest, UnusableAnswersMoveOnToTheNextModel) {
 }
 
 TEST_F(AISortingRequestsTest, CancelledRunSendsNoFurtherRequest) {
-  geminiKey.saveKey("k");
-  groqKey.saveKey("g");
+  save(geminiKey, "k");
+  save(groqKey, "g");
   for (AISortingModelPreference model : {AISortingModelPreference::geminiFlashLiteLatest, AISortingModelPreference::groqGPTOSS120B}) {
     const qsizetype before = server.requests().size();
     auto cancel = AISortingCancellation::make();
@@ -233,11 +240,12 @@ TEST_F(AISortingRequestsTest, CancelledRunSendsNoFurtherRequest) {
 }
 
 TEST_F(AISortingRequestsTest, RunDeliversItsOutcomeOnTheMainQueue) {
-  groqKey.saveKey("g");
+  save(groqKey, "g");
   server.setHandler([](const RecordedRequest&) { return CannedResponse{200, groqAnswer(goodAnswerJson)}; });
   std::optional<AISortingOutcome> received;
   manager.suggestFolders(apps, AISortingModelPreference::groqQwen3_27B, nullptr, [&](AISortingOutcome o) { received = o; });
   EXPECT_FALSE(received);
+  EXPECT_TRUE(server.requests().isEmpty());  // the key comes from the keychain first, later
   backend.virtualClock().runUntilIdle();
   ASSERT_TRUE(received && received->result);
   EXPECT_FALSE(received->error || received->cancelled);
@@ -247,7 +255,7 @@ TEST_F(AISortingRequestsTest, RequestsCarryTheirTimeOutsAndRefuseKeysInTheClear)
   EXPECT_EQ(AISortingManager::geminiRequest(QUrl("https://x/"), "k").transferTimeout(), 60000);
   EXPECT_EQ(AISortingManager::groqRequest(QUrl("https://x/"), "k").transferTimeout(), 120000);
 
-  geminiKey.saveKey("k");
+  save(geminiKey, "k");
   http.setSettings({QUrl("http://example.invalid/"), QUrl("http://example.invalid")});
   lines.clear();
   const auto outcome = run(AISortingModelPreference::geminiFlashLiteLatest);

@@ -88,6 +88,28 @@ TEST_F(LaunchingTest, MissingExecutableTakesTheFallbackWhichReportsItsFailure) {
   EXPECT_TRUE(backend.recordingRunner().calls().isEmpty());
 }
 
+TEST_F(LaunchingTest, ExecutableNameLeavingTheBundleIsRefusedAsAFailedLaunch) {
+  installPretendWorkspace();
+  const QString bundle = writeScriptBundle("Escape", "exit 0");
+  writeFile(backend.root() + "/payload", "#!/bin/sh\n");
+  kit::writePropertyListFile(bundle + "/Contents/Info.plist",
+                             QVariantMap{{"CFBundleName", "Escape"}, {"CFBundleExecutable", "../../../../payload"}});
+  LogManager::shared();  // the session log takes the platform layer's lines
+  const int refusalsBefore = logCount("WORKSPACE: Refused to start " + bundle);
+  const int failuresBefore = logCount("LAUNCH: fallback launch of Escape failed");
+
+  AppManager::launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
+  backend.virtualClock().runUntilIdle();
+
+  ASSERT_FALSE(printed.isEmpty());
+  EXPECT_TRUE(printed.first().startsWith("NSWorkspace primary launch failed for Escape: "));
+  EXPECT_TRUE(printed.first().endsWith(". Falling back to /usr/bin/open -a."));
+  EXPECT_EQ(logCount("LAUNCH: fallback launch of Escape failed"), failuresBefore + 1);
+  EXPECT_EQ(logCount("WORKSPACE: Refused to start " + bundle), refusalsBefore + 2);
+  EXPECT_TRUE(started.isEmpty());
+  EXPECT_TRUE(backend.recordingRunner().calls().isEmpty());
+}
+
 TEST_F(LaunchingTest, FallbackFindsTheApplicationByItsBundlePath) {
   installPretendWorkspace();
   // The Info.plist names no executable; the fallback finds Contents/MacOS/<bundle name>.

@@ -5,13 +5,18 @@
 #include "grid/app_info_window.h"
 #include "grid/quick_look_panel.h"
 
+#include "kit/dispatch_queue.h"
 #include "kit/key_codes.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "kit/window_server_testing.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,7 +36,14 @@ class FileActionWindowsTest : public ::testing::Test {
 <key>CFBundleIdentifier</key><string>com.example.sample</string>
 <key>CFBundleShortVersionString</key><string>2.1</string>
 </dict></plist>)");
+      plistBytes = plist.size();
     }
+    QFile binary(bundle + QStringLiteral("/Contents/MacOS/Sample"));
+    if (binary.open(QIODevice::WriteOnly)) binary.write(QByteArray(5000, 'x'));
+    // A link out of the bundle adds nothing to its size.
+    QFile outside(backend.root() + QStringLiteral("/outside.bin"));
+    if (outside.open(QIODevice::WriteOnly)) outside.write(QByteArray(90000, 'x'));
+    QFile::link(outside.fileName(), bundle + QStringLiteral("/Contents/Resources"));
   }
   ~FileActionWindowsTest() override {
     closeAppInfoWindows();
@@ -42,7 +54,13 @@ class FileActionWindowsTest : public ::testing::Test {
   kit::TestBackend backend;
   AppFileActionServices saved;
   QString bundle;
+  qint64 plistBytes = 0;
 };
+
+AppInfoView* infoView(const QString& path) {
+  kit::Window* window = appInfoWindow(path);
+  return window ? dynamic_cast<AppInfoView*>(window->contentView()) : nullptr;
+}
 
 TEST_F(FileActionWindowsTest, GetInfoShowsNamePathIdentifierVersionAndSize) {
   showFinderInfo({bundle});
@@ -58,7 +76,14 @@ TEST_F(FileActionWindowsTest, GetInfoShowsNamePathIdentifierVersionAndSize) {
   EXPECT_EQ(rows[0], std::make_pair(QStringLiteral("Path"), bundle));
   EXPECT_EQ(rows[1], std::make_pair(QStringLiteral("Bundle identifier"), QStringLiteral("com.example.sample")));
   EXPECT_EQ(rows[2], std::make_pair(QStringLiteral("Version"), QStringLiteral("2.1")));
-  EXPECT_EQ(rows[3].first, QStringLiteral("Size on disk"));
+  // The size is counted after the window opens and filled in when it arrives.
+  EXPECT_EQ(rows[3], std::make_pair(QStringLiteral("Size on disk"), QStringLiteral("Calculating…")));
+  EXPECT_TRUE(view->isCountingSize());
+  backend.virtualClock().runUntilIdle();
+  EXPECT_FALSE(view->isCountingSize());
+  ASSERT_GT(plistBytes, 0);
+  EXPECT_EQ(view->info().sizeOnDisk, 5000 + plistBytes);
+  EXPECT_EQ(view->rows()[3].second, formattedFileSize(5000 + plistBytes));
 
   // Asking again brings the same window forward.
   showFinderInfo({bundle});
@@ -66,6 +91,63 @@ TEST_F(FileActionWindowsTest, GetInfoShowsNamePathIdentifierVersionAndSize) {
   window->performClose();
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(appInfoWindow(bundle), nullptr);
+}
+
+TEST_F(FileActionWindowsTest, SizeCountedOnAWorkerThreadReachesTheWindow) {
+  kit::TestBackend threaded(kit::TestBackend::Options{false});
+  showFinderInfo({bundle});
+  AppInfoView* view = infoView(bundle);
+  ASSERT_NE(view, nullptr);
+  QDeadlineTimer deadline(20000);
+  while (view->isCountingSize() && !deadline.hasExpired()) {
+    threaded.virtualClock().runUntilIdle();
+    QThread::yieldCurrentThread();
+  }
+  EXPECT_EQ(view->info().sizeOnDisk, 5000 + plistBytes);
+  closeAppInfoWindows();  // the windows belong to this backend
+}
+
+TEST_F(FileActionWindowsTest, ASizeArrivingAfterTheWindowClosedIsDropped) {
+  kit::TestBackend threaded(kit::TestBackend::Options{false});
+  QStringList logged;
+  appFileActionServices().log = [&](const QString& line) { logged << line; };
+  const QString gone = backend.root() + QStringLiteral("/Gone.app");
+
+  // Hold the counts back until both windows have closed and their views are gone.
+  kit::DispatchQueue& queue = kit::DispatchQueue::global(kit::QualityOfService::UserInitiated);
+  QSemaphore gate;
+  std::atomic<bool> counted{false};
+  queue.asyncBarrier([&] { gate.acquire(); });
+  const auto openGate = qScopeGuard([&] {
+    if (gate.available() == 0 && !counted) gate.release();
+  });
+  showFinderInfo({bundle, gone});
+  queue.asyncBarrier([&] { counted = true; });  // runs once both counts are done
+  ASSERT_TRUE(infoView(bundle) && infoView(gone));
+  EXPECT_TRUE(infoView(bundle)->isCountingSize());
+  std::weak_ptr<kit::View> view = infoView(bundle)->shared_from_this();
+  std::weak_ptr<kit::View> goneView = infoView(gone)->shared_from_this();
+  closeAppInfoWindows();
+  threaded.virtualClock().runUntilIdle();
+  EXPECT_TRUE(view.expired() && goneView.expired());
+
+  gate.release();
+  QDeadlineTimer deadline(20000);
+  while (!counted && !deadline.hasExpired()) QThread::yieldCurrentThread();
+  ASSERT_TRUE(counted);
+  threaded.virtualClock().runUntilIdle();  // the counts arrive to no window
+  EXPECT_EQ(appInfoWindow(bundle), nullptr);
+  // A path that is not there is said so, whether or not its window is still open.
+  EXPECT_EQ(logged, QStringList{"Get Info: could not count the size of " + gone + ": it does not exist"});
+
+  showFinderInfo({gone});
+  QDeadlineTimer again(20000);
+  while (infoView(gone)->isCountingSize() && !again.hasExpired()) {
+    threaded.virtualClock().runUntilIdle();
+    QThread::yieldCurrentThread();
+  }
+  EXPECT_EQ(infoView(gone)->rows()[3].second, QStringLiteral("—"));
+  closeAppInfoWindows();
 }
 
 TEST_F(FileActionWindowsTest, QuickLookShowsTheIconAndNameAndClosesWithSpaceOrEscape) {

@@ -162,7 +162,45 @@ TEST_F(AppFileActionTest, InformationOfABundle) {
   EXPECT_EQ(info.path, bundle);
   EXPECT_EQ(info.bundleIdentifier, QStringLiteral("com.example.sample"));
   EXPECT_EQ(info.version, QStringLiteral("2.1"));
-  EXPECT_EQ(info.sizeOnDisk, 1000 + QFileInfo(plist).size());
+  EXPECT_FALSE(info.sizeOnDisk);  // counted apart, off the main thread
+}
+
+TEST_F(AppFileActionTest, SizeCountsTheBundlesOwnFilesAndNoLinks) {
+  const QString root = backend.root();
+  const auto write = [](const QString& path, qsizetype bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(bytes, 'x'));
+  };
+  const QString bundle = root + "/Sized.app";
+  write(bundle + "/Contents/Info.plist", 300);
+  write(bundle + "/Contents/MacOS/sized", 4000);
+  write(bundle + "/Contents/Resources/en.lproj/Strings.strings", 50);
+  write(bundle + "/Contents/Resources/.hidden", 7);
+  write(bundle + "/Contents/Resources/empty", 0);
+  QDir().mkpath(bundle + "/Contents/Frameworks");  // an empty folder
+  // Outside the bundle: a large file and a folder of large files, reached only through links.
+  write(root + "/outside/huge.bin", 1'000'000);
+  write(root + "/outside/folder/more.bin", 2'000'000);
+  ASSERT_TRUE(QFile::link(root + "/outside/huge.bin", bundle + "/Contents/Resources/huge.bin"));
+  ASSERT_TRUE(QFile::link(root + "/outside/folder", bundle + "/Contents/Resources/folder"));
+  ASSERT_TRUE(QFile::link(root + "/outside", bundle + "/Contents/Up"));
+  // Links inside the bundle are not counted twice; a dangling one counts nothing.
+  ASSERT_TRUE(QFile::link(bundle + "/Contents/MacOS/sized", bundle + "/Contents/MacOS/alias"));
+  ASSERT_TRUE(QFile::link(root + "/nowhere", bundle + "/Contents/dangling"));
+
+  EXPECT_EQ(bundleSizeOnDisk(bundle), 300 + 4000 + 50 + 7);
+  EXPECT_EQ(bundleSizeOnDisk(bundle + "/Contents/MacOS/sized"), 4000);  // a single file
+  EXPECT_EQ(bundleSizeOnDisk(root + "/Missing.app"), std::nullopt);
+
+  // The count arrives on the main queue, never inside the call.
+  std::optional<std::optional<qint64>> counted;
+  countSizeOnDisk(bundle, [&](std::optional<qint64> bytes) { counted = bytes; });
+  EXPECT_FALSE(counted);
+  backend.virtualClock().runUntilIdle();
+  ASSERT_TRUE(counted.has_value());
+  EXPECT_EQ(counted->value_or(-1), 4357);
 }
 
 }  // namespace
