@@ -44,6 +44,13 @@ std::shared_ptr<kit::MenuItem> item(const QString& title, std::function<void()> 
   return result;
 }
 
+// An item that opens a window, a panel, an alert or a document: a held key equivalent opens it
+// once, not again at every key repeat.
+std::shared_ptr<kit::MenuItem> opening(std::shared_ptr<kit::MenuItem> entry) {
+  entry->setAutoRepeat(false);
+  return entry;
+}
+
 kit::MenuItem* add(kit::Menu& menu, std::shared_ptr<kit::MenuItem> entry) {
   kit::MenuItem* raw = entry.get();
   menu.addItem(std::move(entry));
@@ -117,14 +124,15 @@ void MainMenu::build() {
 
 std::shared_ptr<kit::Menu> MainMenu::buildAppMenu() {
   auto m = kit::Menu::create();
-  add(*m, item(tr("About Tilefold", "About menu item"), [this] { call(commands_.showAbout); }));
-  add(*m, item(tr("Check for updates…", "Check for updates menu item"), [this] { call(commands_.checkForUpdates); }));
-  add(*m, item(tr("Settings…", "Settings menu item"), [this] { call(commands_.openSettingsWindow); },
-               QStringLiteral(",")));
+  add(*m, opening(item(tr("About Tilefold", "About menu item"), [this] { call(commands_.showAbout); })));
+  add(*m, opening(item(tr("Check for updates…", "Check for updates menu item"),
+                       [this] { call(commands_.checkForUpdates); })));
+  add(*m, opening(item(tr("Settings…", "Settings menu item"), [this] { call(commands_.openSettingsWindow); },
+                       QStringLiteral(","))));
   m->addItem(kit::MenuItem::separator());
-  compactMode_ = add(*m, item(tr("Compact mode", "Compact mode menu item"),
-                              [this] { confirmCompactModeChange(!settings_.compactMode()); }, QStringLiteral("c"),
-                              kShiftCommand));
+  compactMode_ = add(*m, opening(item(tr("Compact mode", "Compact mode menu item"),
+                                      [this] { confirmCompactModeChange(!settings_.compactMode()); },
+                                      QStringLiteral("c"), kShiftCommand)));
   m->addItem(kit::MenuItem::separator());
   add(*m, item(tr("Quit Tilefold", "Quit menu item"), [this] { call(commands_.quit); }, QStringLiteral("q"), kCommand,
                QStringLiteral("terminate:")));
@@ -133,18 +141,19 @@ std::shared_ptr<kit::Menu> MainMenu::buildAppMenu() {
 
 std::shared_ptr<kit::Menu> MainMenu::buildFileMenu() {
   auto m = kit::Menu::create();
-  add(*m, item(tr("New Window", "App menu new window"), [this] { call(commands_.openNewWindow); }, QStringLiteral("n")));
+  add(*m, opening(item(tr("New Window", "App menu new window"), [this] { call(commands_.openNewWindow); },
+                       QStringLiteral("n"))));
   m->addItem(kit::MenuItem::separator());
-  add(*m, item(tr("Import Layout…", "File menu import layout"), [this] { call(commands_.showRecoveryWindow); }));
-  add(*m, item(tr("Export Layout…", "File menu export layout"), [this] { exportLayoutWithSavePanel(); }));
+  add(*m, opening(item(tr("Import Layout…", "File menu import layout"), [this] { call(commands_.showRecoveryWindow); })));
+  add(*m, opening(item(tr("Export Layout…", "File menu export layout"), [this] { exportLayoutWithSavePanel(); })));
   m->addItem(kit::MenuItem::separator());
-  add(*m, item(tr("Import Apple Launchpad…", "File menu import Apple Launchpad (manual)"),
-               [this] { chooseLaunchpadDatabaseFolder(); }));
-  add(*m, item(tr("Automatic Apple Launchpad import", "File menu automatic Apple Launchpad import"), [this] {
+  add(*m, opening(item(tr("Import Apple Launchpad…", "File menu import Apple Launchpad (manual)"),
+                       [this] { chooseLaunchpadDatabaseFolder(); })));
+  add(*m, opening(item(tr("Automatic Apple Launchpad import", "File menu automatic Apple Launchpad import"), [this] {
         kit::DispatchQueue::global(kit::QualityOfService::UserInitiated).async([run = commands_.runAutomaticLaunchpadImport] {
           if (run) run();
         });
-      }));
+      })));
   return m;
 }
 
@@ -235,23 +244,23 @@ std::shared_ptr<kit::Menu> MainMenu::buildServiceMenu() {
                                   std::function<QString(ForceTouchAction)>([](ForceTouchAction v) { return displayName(v); }),
                                   [this](ForceTouchAction v) { settings_.setForceTouchAction(v); }));
   m->addItem(kit::MenuItem::separator());
-  updatePermission_ = add(*m, item(QString(), [this] { handleUpdatePermissionMenuItem(); }));
+  updatePermission_ = add(*m, opening(item(QString(), [this] { handleUpdatePermissionMenuItem(); })));
   return m;
 }
 
 std::shared_ptr<kit::Menu> MainMenu::buildHelpMenu() {
   auto m = kit::Menu::create();
-  add(*m, item(tr("Send technical data", "Help menu item"), [this] {
+  add(*m, opening(item(tr("Send technical data", "Help menu item"), [this] {
         // The flow starts on a later turn, so the menu has closed first.
         kit::mainQueue().async([run = commands_.sendTechnicalData] {
           if (run) run();
         });
-      }));
+      })));
   m->addItem(kit::MenuItem::separator());
-  add(*m, item(tr("How to use the program", "Help menu item"), [this] { openHelpDocument(); }));
-  add(*m, item(tr("Show tutorial", "Help menu item - show onboarding tutorial"),
-               [this] { call(commands_.presentOnboardingFromStart); }));
-  add(*m, item(tr("Send feedback about the program", "Help menu item"), [this] { openFeedbackPage(); }));
+  add(*m, opening(item(tr("How to use the program", "Help menu item"), [this] { openHelpDocument(); })));
+  add(*m, opening(item(tr("Show tutorial", "Help menu item - show onboarding tutorial"),
+                       [this] { call(commands_.presentOnboardingFromStart); })));
+  add(*m, opening(item(tr("Send feedback about the program", "Help menu item"), [this] { openFeedbackPage(); })));
   return m;
 }
 
@@ -371,11 +380,15 @@ void MainMenu::exportLayoutWithSavePanel() {
   call(commands_.applyAppVisibility);
   kit::application().activate(true);
 
+  // The compact window floats, and the desktop may put the panel behind it while the program
+  // is coming forward: the panel is raised again while it appears. The passes run inside the
+  // panel's modal loop.
   std::weak_ptr<bool> alive = alive_;
   for (int i = 0; i < kExportRaises; ++i) {
     kit::mainQueue().after(i * kExportRaiseSpacing, [this, alive, panel] {
       if (alive.expired() || !settings_.compactMode()) return;
       panel->level = kit::WindowLevel::floating;
+      panel->makeKeyAndOrderFront();
       kit::application().activate(true);
     });
   }

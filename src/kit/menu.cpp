@@ -222,8 +222,10 @@ bool Menu::performKeyEquivalent(const Event& event) {
       continue;
     }
     if (!item->matchesKeyEquivalent(event)) continue;
+    // A matching item that is disabled still takes the key, as the platform's menus do; so does
+    // one that does not repeat while the key is held.
+    if (event.isARepeat && !item->autoRepeat()) return true;
     item->validate();
-    // A matching item that is disabled still takes the key, as the platform's menus do.
     item->performAction();
     return true;
   }

@@ -72,6 +72,11 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
   void setImage(const QImage& image);
   const QString& toolTip() const { return toolTip_; }
   void setToolTip(const QString& tip) { toolTip_ = tip; }
+  // Whether a held key equivalent runs the item again on every key repeat (on by default, as
+  // for Qt's actions). Items that open a window turn it off: a held key would open it again and
+  // again.
+  bool autoRepeat() const { return autoRepeat_; }
+  void setAutoRepeat(bool repeat) { autoRepeat_ = repeat; }
   Menu* submenu() const { return submenu_.get(); }
   void setSubmenu(std::shared_ptr<Menu> submenu);
   bool hasSubmenu() const { return static_cast<bool>(submenu_); }
@@ -103,6 +108,7 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
   QString identifier_;
   QImage image_;
   QString toolTip_;
+  bool autoRepeat_ = true;
   std::shared_ptr<Menu> submenu_;
 };
 
@@ -149,7 +155,8 @@ class Menu : public std::enable_shared_from_this<Menu> {
 
   // Asks the delegate to refresh and validates the items (when autoenabling), recursively.
   void update();
-  // Runs the enabled item (here or in a submenu) whose key equivalent `event` is.
+  // Runs the enabled item (here or in a submenu) whose key equivalent `event` is. A key repeat
+  // of an item without auto-repeat is taken without running it.
   bool performKeyEquivalent(const Event& event);
 
   // Shows the menu at a point on screen and runs the chosen item; true when one was chosen.

@@ -35,6 +35,10 @@ ModalResponse SavePanel::runModal() {
   return chosen ? ModalResponse::ok : ModalResponse::cancel;
 }
 
+void SavePanel::makeKeyAndOrderFront() {
+  if (peer_) peer_->raise(level);
+}
+
 void SavePanel::beginSheetModal(Window& window, std::function<void(ModalResponse)> done) {
   (void)window;
   mainQueue().async([this, done = std::move(done)] {

@@ -14,6 +14,16 @@ class Window;
 
 enum class ModalResponse { cancel = 0, ok = 1 };
 
+// The platform's half of a panel while it is on screen; the window server attaches it for as
+// long as the panel runs.
+class PanelPeer {
+ public:
+  virtual ~PanelPeer() = default;
+  // Puts the panel at `level`, gives it the keyboard focus and brings it in front of the
+  // windows of every program.
+  virtual void raise(int level) = 0;
+};
+
 class OpenPanel {
  public:
   QString title;
@@ -55,8 +65,17 @@ class SavePanel {
   void beginSheetModal(Window& window, std::function<void(ModalResponse)> done);
   QUrl url() const { return url_; }
 
+  // Whether the panel is on screen now.
+  bool isVisible() const { return peer_ != nullptr; }
+  // While the panel is on screen: puts it at `level`, makes it key and brings it to the front,
+  // in front of other programs' windows too. Nothing when it is not shown.
+  void makeKeyAndOrderFront();
+  // Called by the window server when the panel appears (its peer) and when it is gone (null).
+  void setPeer(PanelPeer* peer) { peer_ = peer; }
+
  private:
   QUrl url_;
+  PanelPeer* peer_ = nullptr;
 };
 
 }  // namespace kit

@@ -140,7 +140,7 @@ TestBackend::TestBackend(Options options)
   main.refreshRate = 120.0;
   main.name = QStringLiteral("Built-in Display");
   screens_.setScreens({main});
-  windowServer_ = std::make_unique<TestWindowServer>(screens_);
+  windowServer_ = std::make_unique<TestWindowServer>(screens_, clock_);
   previous_ = installBackend(this);
 }
 
@@ -178,6 +178,11 @@ void TestBackend::restartUserDefaults() {
 }  // namespace kit
 
 namespace kit {
+
+void TestBackend::changeScreens(QList<ScreenInfo> screens) {
+  screens_.setScreens(std::move(screens));
+  center_.post(AppNotification::didChangeScreenParameters);
+}
 
 WindowServer& TestBackend::windowServer() { return *windowServer_; }
 

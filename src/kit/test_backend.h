@@ -84,6 +84,9 @@ class TestBackend final : public Backend {
 
   VirtualClock& virtualClock() { return clock_; }
   SimulatedScreens& simulatedScreens() { return screens_; }
+  // A display change: replaces the screens and tells the program as the desktop's backend does
+  // (the application's screen-parameters notification). Windows keep their frames.
+  void changeScreens(QList<ScreenInfo> screens);
   RecordingCommandRunner& recordingRunner() { return runner_; }
   TestWindowServer& testWindowServer() { return *windowServer_; }
   Paths& mutablePaths() { return paths_; }

@@ -9,6 +9,7 @@
 #include "kit/menu.h"
 #include "kit/notification_center.h"
 #include "kit/panel.h"
+#include "kit/panel_qt.h"
 #include "kit/pasteboard.h"
 #include "kit/pasteboard_drag.h"
 #include "kit/status_item.h"
@@ -748,6 +749,7 @@ std::optional<QUrl> QtWindowServer::runSavePanel(SavePanel& panel) {
   if (panel.directoryURL.isValid()) dialog.setDirectoryUrl(panel.directoryURL);
   dialog.selectFile(panel.nameFieldStringValue);
   if (panel.level > WindowLevel::normal) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const DialogPanelPeer peer(panel, dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
   return dialog.selectedUrls().first();
 }

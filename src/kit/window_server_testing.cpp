@@ -42,8 +42,9 @@ class NullStatusItemPeer final : public StatusItemPeer {
 
 }  // namespace
 
-TestWindowServer::TestWindowServer(SimulatedScreens& screens)
+TestWindowServer::TestWindowServer(SimulatedScreens& screens, VirtualClock& clock)
     : screens_(screens),
+      clock_(clock),
       // Like X11: the pointer, its buttons and the keyboard can be watched; magnify and
       // pressure cannot.
       globalAvailable_(EventMasks::any & ~(EventMasks::magnify | EventMasks::pressure)),
@@ -111,6 +112,16 @@ void TestWindowServer::key(EventType type, quint16 keyCode, ModifierFlags flags)
 
 void TestWindowServer::typeKey(quint16 keyCode, ModifierFlags flags) {
   key(EventType::keyDown, keyCode, flags);
+  key(EventType::keyUp, keyCode, flags);
+}
+
+void TestWindowServer::holdKey(quint16 keyCode, ModifierFlags flags, int repeats) {
+  key(EventType::keyDown, keyCode, flags);
+  for (int i = 0; i < repeats; ++i) {
+    Event e = Event::key(EventType::keyDown, keyCode, flags | modifiers_);
+    e.isARepeat = true;
+    send(e, application().keyWindow());
+  }
   key(EventType::keyUp, keyCode, flags);
 }
 
@@ -186,12 +197,38 @@ std::optional<QList<QUrl>> TestWindowServer::runOpenPanel(OpenPanel&) {
   return urls;
 }
 
-std::optional<QUrl> TestWindowServer::runSavePanel(SavePanel&) {
+namespace {
+
+// Records the raises of a save panel while it is shown.
+class RecordingPanelPeer final : public PanelPeer {
+ public:
+  RecordingPanelPeer(SavePanel& panel, QList<int>& raises) : panel_(panel), raises_(raises) { panel_.setPeer(this); }
+  ~RecordingPanelPeer() override { panel_.setPeer(nullptr); }
+  void raise(int level) override { raises_.append(level); }
+
+ private:
+  SavePanel& panel_;
+  QList<int>& raises_;
+};
+
+}  // namespace
+
+std::optional<QUrl> TestWindowServer::runSavePanel(SavePanel& panel) {
   ++panelsShown_;
-  if (saveResults_.empty()) return std::nullopt;
-  auto result = std::move(saveResults_.front());
-  saveResults_.pop_front();
-  return result;
+  SaveAnswer answer;
+  if (!saveResults_.empty()) {
+    answer = std::move(saveResults_.front());
+    saveResults_.pop_front();
+  }
+  shownSavePanels_.append({panel.title, panel.level, {}});
+  const qsizetype index = shownSavePanels_.size() - 1;
+  QList<int> raises;
+  {
+    const RecordingPanelPeer peer(panel, raises);
+    clock_.advance(answer.secondsShown);
+  }
+  shownSavePanels_[index].raisedAtLevels = raises;
+  return answer.url;
 }
 
 int TestWindowServer::runDragSession(View&, const DragItem& item, const Event&, int allowed) {

@@ -17,11 +17,12 @@
 namespace kit {
 
 class SimulatedScreens;
+class VirtualClock;
 class Window;
 
 class TestWindowServer final : public WindowServer {
  public:
-  explicit TestWindowServer(SimulatedScreens& screens);
+  TestWindowServer(SimulatedScreens& screens, VirtualClock& clock);
   ~TestWindowServer() override;
 
   // --- What the windows' peers saw
@@ -44,6 +45,8 @@ class TestWindowServer final : public WindowServer {
   // A key event for the key window (or none, when there is none).
   void key(EventType type, quint16 keyCode, ModifierFlags flags = 0);
   void typeKey(quint16 keyCode, ModifierFlags flags = 0);  // down and up
+  // A key held down: its key-down, `repeats` auto-repeated key-downs, then its key-up.
+  void holdKey(quint16 keyCode, ModifierFlags flags, int repeats);
   void scroll(QPointF screenPoint, double dx, double dy, bool precise, int phase = 0, int momentumPhase = 0);
   // Completes an event (window, number, locations, flags) and sends it through the application.
   void send(Event event, Window* window);
@@ -81,8 +84,19 @@ class TestWindowServer final : public WindowServer {
   // Answers the alert sheet on `window`.
   bool answerAlertSheet(Window& window, int response);
   void queueOpenPanelResult(std::optional<QList<QUrl>> result) { openResults_.push_back({result.has_value(), result.value_or(QList<QUrl>())}); }
-  void queueSavePanelResult(std::optional<QUrl> result) { saveResults_.push_back(std::move(result)); }
+  // The answer of the next save panel, given after it has been on screen for `secondsShown` of
+  // the virtual clock (the main queue's work due meanwhile runs while it is shown, as in the
+  // desktop's modal loop).
+  void queueSavePanelResult(std::optional<QUrl> result, double secondsShown = 0) {
+    saveResults_.push_back({std::move(result), secondsShown});
+  }
   int panelsShown() const { return panelsShown_; }
+  struct ShownSavePanel {
+    QString title;
+    int level = 0;             // the level it appeared at
+    QList<int> raisedAtLevels;  // one entry per raise while it was shown
+  };
+  const QList<ShownSavePanel>& shownSavePanels() const { return shownSavePanels_; }
   // The operation the next drag ends with (none: cancelled), and the items dragged so far.
   void setDragResult(int operation) { dragResult_ = operation; }
   const QList<DragItem>& draggedItems() const { return dragged_; }
@@ -125,6 +139,7 @@ class TestWindowServer final : public WindowServer {
   friend class Peer;
 
   SimulatedScreens& screens_;
+  VirtualClock& clock_;
   ModifierFlags modifiers_ = 0;
   int buttons_ = 0;
   EventMask globalAvailable_;
@@ -140,7 +155,12 @@ class TestWindowServer final : public WindowServer {
   QList<ShownAlert> shownAlerts_;
   std::map<const Window*, std::function<void(int)>> pendingSheets_;
   std::deque<std::pair<bool, QList<QUrl>>> openResults_;
-  std::deque<std::optional<QUrl>> saveResults_;
+  struct SaveAnswer {
+    std::optional<QUrl> url;
+    double secondsShown = 0;
+  };
+  std::deque<SaveAnswer> saveResults_;
+  QList<ShownSavePanel> shownSavePanels_;
   int panelsShown_ = 0;
   int dragResult_ = 0;
   QList<DragItem> dragged_;

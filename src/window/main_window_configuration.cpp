@@ -1,6 +1,7 @@
 #include "window/main_window_configuration.h"
 
 #include "catalogue/app_manager.h"
+#include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/layer.h"
 #include "kit/view.h"
@@ -105,7 +106,9 @@ bool MainWindowDelegate::windowShouldClose(kit::Window& window) {
 }
 
 MainWindowDelegate::~MainWindowDelegate() {
-  if (styleObserver_ && kit::hasBackend()) kit::notificationCenter().removeObserver(*styleObserver_);
+  if (!kit::hasBackend()) return;
+  if (styleObserver_) kit::notificationCenter().removeObserver(*styleObserver_);
+  if (screensObserver_) kit::notificationCenter().removeObserver(*screensObserver_);
 }
 
 void MainWindowDelegate::observeLauncherStyle(kit::Window& window) {
@@ -201,10 +204,42 @@ void MainWindowDelegate::enforceFullScreenFrame(kit::Window& window) {
   });
 }
 
+void MainWindowDelegate::followScreens(kit::Window& window) {
+  screensWindow_ = window.weak_from_this();
+  updateTopContentInset(window);
+  // Only the window this delegate still serves: a window given to another configuration since
+  // then is not this one's to move.
+  const auto stillServed = [this](const std::weak_ptr<kit::Window>& weak) -> std::shared_ptr<kit::Window> {
+    auto w = weak.lock();
+    return w && w->delegate() == this ? w : nullptr;
+  };
+  std::weak_ptr<bool> alive = alive_;
+  kit::mainQueue().async([this, alive, stillServed, weak = screensWindow_] {
+    if (alive.expired()) return;
+    if (auto w = stillServed(weak)) enforceFullScreenFrame(*w);
+  });
+  if (screensObserver_) return;
+  screensObserver_ = kit::notificationCenter().addObserver(kit::AppNotification::didChangeScreenParameters,
+                                                           [this, stillServed](const kit::Notification&) {
+    const auto w = stillServed(screensWindow_);
+    if (!w) return;
+    enforceFullScreenFrame(*w);
+    updateTopContentInset(*w);
+  });
+}
+
 void MainWindowDelegate::updateTopContentInset(kit::Window& window) {
+  if (settings_.compactMode()) return;
   const auto screen = windowFirstScreen(settings_, window);
+  // The height of a menu bar or panel along the screen's top edge.
   const double inset = screen ? std::max(0.0, screen->visibleFrame.top() - screen->frame.top()) : 0.0;
-  if (std::abs(inset - settings_.normalModeTopContentInset()) > 0.5) settings_.setNormalModeTopContentInset(inset);
+  if (std::abs(inset - settings_.normalModeTopContentInset()) <= 0.5) return;
+  // Assigned on a later turn: the grid lays itself out again for it, not in the middle of the
+  // window's own configuration or frame change.
+  std::weak_ptr<bool> alive = alive_;
+  kit::mainQueue().async([this, alive, inset] {
+    if (!alive.expired()) settings_.setNormalModeTopContentInset(inset);
+  });
 }
 
 // --- Configurations -------------------------------------------------------------------------------
@@ -224,6 +259,7 @@ void configureFullScreenWindow(kit::Window& window, SettingsManager& settings, M
   window.setBackgroundColor(Qt::transparent);
   window.setHasShadow(false);
   window.setDelegate(&delegate);
+  delegate.followScreens(window);
   window.setAcceptsMouseMovedEvents(true);
   logConfiguration("NormalWindowAccessor", window);
 }

@@ -59,6 +59,12 @@ class MainWindowDelegate : public kit::WindowDelegate {
   void enforceFullScreenFrame(kit::Window& window);
   int consecutiveFrameCorrectionFailures() const { return failures_; }
 
+  // Keeps a just configured full-screen window on its screen: the grid's top inset follows the
+  // screen now, the frame is checked once more on the next turn (after whatever the desktop did
+  // to the new window), and both again whenever the screens change (a resolution change, a
+  // screen added or removed, a panel moved).
+  void followScreens(kit::Window& window);
+
   // Follows the launcher-style setting for `window` from now on (once per delegate): the style is
   // applied again, and a window at its smallest height shrinks to the launcher's row.
   void observeLauncherStyle(kit::Window& window);
@@ -74,6 +80,8 @@ class MainWindowDelegate : public kit::WindowDelegate {
   int failures_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<quint64> styleObserver_;
+  std::optional<quint64> screensObserver_;
+  std::weak_ptr<kit::Window> screensWindow_;  // the full-screen window configured last
 };
 
 // Configures `window` for the full-screen presentation and installs `delegate` on it.

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -220,6 +221,105 @@ TEST_F(MainMenuTest, ExportSuggestsADatedNameAndWritesTheChosenFile) {
   backend.testWindowServer().queueSavePanelResult(QUrl::fromLocalFile(QStringLiteral("/tmp/out.tilefoldbackup")));
   menu->exportLayoutWithSavePanel();
   EXPECT_EQ(calls, QStringList({"export /tmp/out.tilefoldbackup"}));
+}
+
+// The compact window floats: while the export panel is on screen, it is raised again at the
+// floating level at 0, 0.05 ... 0.45 s, and the program comes forward with it. A pass that comes
+// after the panel has closed has nothing to raise; in full screen the passes change nothing.
+TEST_F(MainMenuTest, ExportPanelIsRaisedWhileItIsShownInCompactModeOnly) {
+  auto& server = backend.testWindowServer();
+  struct Case {
+    bool compact;
+    double secondsShown;
+    int level;
+    int raises;
+  };
+  for (const Case& c : {Case{true, 0.6, 3, 10}, Case{true, 0.22, 3, 5}, Case{true, 0, 3, 1}, Case{false, 0.6, 0, 0}}) {
+    settings->setCompactMode(c.compact);
+    const int activationsBefore = server.activationRequests();
+    server.queueSavePanelResult(std::nullopt, c.secondsShown);
+    find("File", "Export Layout…")->performAction();
+    backend.virtualClock().advance(1.0);  // the passes due after the panel closed
+    const auto& shown = server.shownSavePanels().back();
+    const std::string name = (c.compact ? "compact, shown " : "full screen, shown ") + std::to_string(c.secondsShown);
+    EXPECT_EQ(shown.title, QStringLiteral("Export Layout")) << name;
+    EXPECT_EQ(shown.level, c.level) << name;
+    EXPECT_EQ(shown.raisedAtLevels, QList<int>(c.raises, kit::WindowLevel::floating)) << name;
+    // Once as the panel opens, then with every pass in compact mode.
+    EXPECT_EQ(server.activationRequests() - activationsBefore, c.compact ? 11 : 1) << name;
+  }
+  EXPECT_TRUE(calls.isEmpty());
+}
+
+// A held key equivalent opens a window, a panel, an alert or a document once; the other items
+// run again at every repeat of the key.
+TEST_F(MainMenuTest, ItemsThatOpenSomethingDoNotRepeatWithAHeldKey) {
+  const QStringList once{"About Tilefold",
+                         "Check for updates…",
+                         "Settings…",
+                         "Compact mode",
+                         "New Window",
+                         "Import Layout…",
+                         "Export Layout…",
+                         "Import Apple Launchpad…",
+                         "Automatic Apple Launchpad import",
+                         "Tilefold updates are allowed",
+                         "Send technical data",
+                         "How to use the program",
+                         "Show tutorial",
+                         "Send feedback about the program"};
+  QStringList seen;
+  for (const auto& top : menu->menu()->items()) {
+    for (const auto& entry : top->submenu()->items()) {
+      if (entry->isSeparatorItem()) continue;
+      EXPECT_EQ(entry->autoRepeat(), !once.contains(entry->title())) << entry->title().toStdString();
+      if (!entry->autoRepeat()) seen << entry->title();
+    }
+  }
+  EXPECT_EQ(seen, once);
+
+  menu->install();
+  auto& server = backend.testWindowServer();
+  server.holdKey(kit::KeyCode::comma, kit::ModifierFlag::command, 5);
+  EXPECT_EQ(calls, QStringList({"settings"}));
+  const bool badges = settings->showNotificationBadges();
+  server.holdKey(kit::KeyCode::i, kit::ModifierFlag::command, 1);  // toggled twice
+  EXPECT_EQ(settings->showNotificationBadges(), badges);
+  kit::application().setMainMenu(nullptr);
+}
+
+// "How to use the program" opens the help document the build puts next to the program, or the
+// one an installation puts in share/tilefold beside the program's bin folder.
+TEST_F(MainMenuTest, HelpDocumentIsFoundNextToTheBuiltOrInstalledProgram) {
+  const QString name = QStringLiteral("Tilefold | Docs.pdf");
+  const QString built = QStringLiteral(TILEFOLD_PROGRAM_DIR) + u'/' + name;
+  QFile document(built);
+  ASSERT_TRUE(document.open(QIODevice::ReadOnly)) << built.toStdString();
+  EXPECT_EQ(document.read(5), QByteArray("%PDF-"));
+  document.close();
+
+  QTemporaryDir prefix;
+  QDir().mkpath(prefix.path() + QStringLiteral("/bin"));
+  QDir().mkpath(prefix.path() + QStringLiteral("/share/tilefold"));
+  const QString installed = prefix.path() + QStringLiteral("/share/tilefold/") + name;
+  ASSERT_TRUE(QFile::copy(built, installed));
+
+  struct Case {
+    const char* where;
+    QString programFolder;
+    QString document;
+  };
+  auto& server = backend.testWindowServer();
+  for (const Case& c : {Case{"build tree", QStringLiteral(TILEFOLD_PROGRAM_DIR), built},
+                        Case{"installation", prefix.path() + QStringLiteral("/bin"), installed}}) {
+    backend.mutableMainBundle().bundlePath = c.programFolder;
+    menu->openHelpDocument();
+    ASSERT_FALSE(server.openedURLs().isEmpty()) << c.where;
+    EXPECT_EQ(QFileInfo(server.openedURLs().back().toLocalFile()).canonicalFilePath(),
+              QFileInfo(c.document).canonicalFilePath())
+        << c.where;
+  }
+  EXPECT_TRUE(server.shownAlerts().isEmpty());
 }
 
 TEST_F(MainMenuTest, LaunchpadFolderNeedsItsDatabase) {

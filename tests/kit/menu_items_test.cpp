@@ -53,6 +53,28 @@ TEST_F(MenuTest, KeyEquivalentsMatchTheirModifiersExactly) {
   EXPECT_EQ(edit->supermenu(), menu.get());
 }
 
+// A held key equivalent runs an item that repeats (an undo step) at every repeat, and one that
+// does not (a window it opens) once; the repeats are still taken by it.
+TEST_F(MenuTest, AHeldKeyRunsOnlyItemsThatRepeatOnEveryRepeat) {
+  auto menu = Menu::create("Main");
+  auto commands = Menu::create("App");
+  int undos = 0;
+  int opened = 0;
+  commands->addItem("Undo", [&](MenuItem&) { ++undos; }, "z");
+  commands->addItem("Settings…", [&](MenuItem&) { ++opened; }, ",")->setAutoRepeat(false);
+  menu->addItem("App")->setSubmenu(commands);
+  app.setMainMenu(menu);
+
+  server.holdKey(kit::KeyCode::z, kit::ModifierFlag::command, 3);
+  server.holdKey(kit::KeyCode::comma, kit::ModifierFlag::command, 3);
+  EXPECT_EQ(undos, 4);
+  EXPECT_EQ(opened, 1);
+  kit::Event repeat = kit::Event::key(kit::EventType::keyDown, kit::KeyCode::comma, kit::ModifierFlag::command);
+  repeat.isARepeat = true;
+  EXPECT_TRUE(app.performKeyEquivalent(repeat));
+  EXPECT_EQ(opened, 1);
+}
+
 TEST_F(MenuTest, ValidatorsEnableItemsWhenTheMenuUpdatesAndDisabledItemsDoNotRun) {
   auto menu = Menu::create();
   bool canDelete = false;

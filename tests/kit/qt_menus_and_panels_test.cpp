@@ -1,0 +1,101 @@
+// Menus and panels on the qt backend (offscreen): a held key reaches a real window's menu the way
+// the desktop sends it, and a running file dialog is raised by its panel without ending it.
+
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/menu.h"
+#include "kit/panel.h"
+#include "kit/window.h"
+#include "kit/window_server.h"
+#include "support/qt_backend_scope.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QtMenusTest, AHeldKeyRunsOnlyItemsThatRepeatOnEveryRepeat) {
+  QtBackendScope qt;
+  auto main = kit::Menu::create(QStringLiteral("Main"));
+  auto commands = kit::Menu::create(QStringLiteral("App"));
+  int settingsOpened = 0;
+  int undos = 0;
+  commands->addItem(QStringLiteral("Settings…"), [&](kit::MenuItem&) { ++settingsOpened; }, QStringLiteral(","))
+      ->setAutoRepeat(false);
+  commands->addItem(QStringLiteral("Undo"), [&](kit::MenuItem&) { ++undos; }, QStringLiteral("z"));
+  main->addItem(QStringLiteral("App"))->setSubmenu(commands);
+  kit::application().setMainMenu(main);
+
+  auto window = kit::Window::create(QRectF(40, 40, 300, 200));
+  window->makeKeyAndOrderFront();
+  QWidget* widget = window->peer() ? window->peer()->nativeParent() : nullptr;
+  ASSERT_NE(widget, nullptr);
+  // As the desktop sends a held key: one press, then presses flagged as auto-repeated.
+  const auto hold = [widget](int key, const QString& text, int repeats) {
+    for (int i = 0; i <= repeats; ++i) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, text, i > 0);
+      QApplication::sendEvent(widget, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier, text);
+    QApplication::sendEvent(widget, &release);
+  };
+  hold(Qt::Key_Comma, QStringLiteral(","), 4);
+  hold(Qt::Key_Z, QStringLiteral("z"), 2);
+  EXPECT_EQ(settingsOpened, 1);
+  EXPECT_EQ(undos, 3);
+
+  kit::application().setMainMenu(nullptr);
+  window->close();
+}
+
+TEST(QtPanelsTest, RaisingARunningSavePanelPutsItsDialogOnTopAndKeepsItOpen) {
+  QtBackendScope qt;
+  kit::SavePanel panel;
+  panel.title = QStringLiteral("Export Layout");
+  panel.nameFieldStringValue = QStringLiteral("layout.tilefoldbackup");
+
+  QPointer<QWidget> dialog;  // the dialog goes with the call that ran it
+  bool found = false;
+  bool shownAsVisible = false;
+  bool onTopBefore = true;
+  bool onTopAfter = false;
+  bool openAfterTheRaise = false;
+  const kit::TimerId poll = kit::mainQueue().every(0.02, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || dialog) return;
+    dialog = modal;
+    found = true;
+    shownAsVisible = panel.isVisible();
+    onTopBefore = modal->windowHandle() && modal->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    panel.level = kit::WindowLevel::floating;
+    panel.makeKeyAndOrderFront();
+    onTopAfter = modal->windowHandle() && modal->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    // Later in the same modal loop: the dialog must still be up, then the user cancels.
+    kit::mainQueue().after(0.1, [&] {
+      openAfterTheRaise = dialog && dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+      if (auto* d = qobject_cast<QDialog*>(dialog.data())) d->reject();
+    });
+  });
+  // Whatever happens, the dialog does not outlive a generous deadline.
+  const kit::TimerId deadline = kit::mainQueue().after(30, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+  });
+
+  EXPECT_EQ(panel.runModal(), kit::ModalResponse::cancel);
+  kit::mainQueue().cancel(poll);
+  kit::mainQueue().cancel(deadline);
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(shownAsVisible);
+  EXPECT_FALSE(onTopBefore);
+  EXPECT_TRUE(onTopAfter);
+  EXPECT_TRUE(openAfterTheRaise);
+  EXPECT_FALSE(panel.isVisible());
+  panel.makeKeyAndOrderFront();  // a panel no longer shown has nothing to raise
+}
+
+}  // namespace
