@@ -156,15 +156,23 @@ void installSubsystemWiring() {
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   ShellServices& shell = shellServices();
-  shell.makeMainGridView = [] {
-    return std::make_shared<PagedGridView>(SettingsManager::shared(), AppManager::shared());
-  };
+  installMainGridView(SettingsManager::shared(), AppManager::shared());
   installAutomaticLayoutBackup(LayoutBackupManager::shared());
   shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
   shell.isLaunchFlightPlaying = [] { return AppLaunchIconFlight::isFlying(); };
   shell.tearDownLaunchFlight = [] { AppLaunchIconFlight::tearDown(); };
   // The File menu's "Import Layout…" opens one more recovery window each time.
   ShellCommands::hooks().showRecoveryWindow = [] { showLayoutRecoveryWindow(); };
+}
+
+void installMainGridView(SettingsManager& settings, AppManager& catalogue, std::shared_ptr<LaunchpadPager> pager,
+                         std::shared_ptr<PageTransitionFramePacer> pacer) {
+  shellServices().makeMainGridView = [&settings, &catalogue, pager, pacer] {
+    PagedGridView::Services services;
+    services.mainGridPager = pager;
+    services.framePacer = pacer;
+    return std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
+  };
 }
 
 void installAutomaticLayoutBackup(LayoutBackupManager& backups) {

@@ -2,9 +2,20 @@
 // Connects the shared objects of the subsystems to each other once they all exist: the catalogue's
 // hooks, the icon cache, the undo history, launch statistics and layout backups.
 
+#include <memory>
+
 void installSubsystemWiring();
 
+class AppManager;
+class LaunchpadPager;
 class LayoutBackupManager;
+class PageTransitionFramePacer;
+class SettingsManager;
 
 // The automatic layout backup the application delegate asks for at start-up, over `backups`.
 void installAutomaticLayoutBackup(LayoutBackupManager& backups);
+
+// The grid view every main window shows, over `settings` and `catalogue`; its page transitions run
+// on `pager` and `pacer` (none: the program's shared ones).
+void installMainGridView(SettingsManager& settings, AppManager& catalogue, std::shared_ptr<LaunchpadPager> pager = {},
+                         std::shared_ptr<PageTransitionFramePacer> pacer = {});

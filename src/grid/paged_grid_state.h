@@ -26,6 +26,9 @@ struct PagedGridState {
   // --- Search
   QString searchText;
   bool isSearchEditing = false;
+  // The search field's text exactly as typed (the launcher-style completion's live text); the
+  // field writes it on every change.
+  QString launcherSearchLiveText;
   bool searchToggleSwap = false;
 
   // --- Folders bar
@@ -150,6 +153,14 @@ struct FolderZoomHold {
   bool isOpenHeld = false;
   bool hasHeldGeometry = false;
   static FolderZoomHold& shared();
+};
+
+// The favourites row's reveal in the compact window as the grid reads and feeds it: whether the
+// row is being revealed or hidden now, and the height of the grid area it reveals over.
+struct FavoritesRowReveal {
+  bool isActive = false;
+  double gridHeight = 0;
+  static FavoritesRowReveal& shared();
 };
 
 // The recorded frames of folder tiles, for the folder zoom, and the page area's frame.

@@ -39,6 +39,11 @@ FolderZoomHold& FolderZoomHold::shared() {
   return instance;
 }
 
+FavoritesRowReveal& FavoritesRowReveal::shared() {
+  static FavoritesRowReveal instance;
+  return instance;
+}
+
 FolderTileFrames& FolderTileFrames::shared() {
   static FolderTileFrames instance;
   return instance;
@@ -154,7 +159,11 @@ void PagedGridView::observe() {
   add(GridNotification::iconPressReleased, [this](const kit::Notification&) { handleIconPressReleased(); });
   add(GridNotification::springOpenFolder, [this](const kit::Notification& n) {
     if (!settings_.compactMode()) return;
-    if (auto folder = folderFromNotification(n)) presentFolderView(*folder);
+    const std::optional<Folder> folder = folderFromNotification(n);
+    if (!folder) return;
+    // A spring-loaded folder opened over another slides from it.
+    if (state_.showingFolderView) openFolderView(*folder);
+    else presentFolderView(*folder);
   });
   add(GridNotification::springCloseFolder, [this](const kit::Notification&) {
     if (settings_.compactMode() && state_.showingFolderView) closeFolderAnimated();
@@ -231,22 +240,23 @@ void PagedGridView::layout() {
     // The search bar, the folders bar and the favourites row come above the content area when
     // they exist; until then the content area has the whole column.
     gridArea_->setFrame(QRectF(QPointF(), b.size()));
-    pageArea_->setFrame(gridArea_->bounds());
+    pageArea_->setFrame(pageAreaFrame());
     pageArea_->layer()->setMasksToBounds(settings_.compactMode());
     if (searchResults_) searchResults_->setFrame(gridArea_->bounds());
-    if (compactFolderContent_) compactFolderContent_->setFrame(gridArea_->bounds());
-    if (listContent_) listContent_->setFrame(gridArea_->bounds());
+    if (compactFolderStack_) compactFolderStack_->setFrame(gridArea_->bounds());
+    if (listLayer_) listLayer_->setFrame(gridArea_->bounds());
+    applyCompactFolderSwitchValues();
     if (folderOverlay_) folderOverlay_->setFrame(b);
     if (doneLayer_) doneLayer_->setFrame(QRectF(b.width() - 21 - 80, 14, 80, 32));
     if (pageDots_) {
       const double width = pageDots_->frame().width();
       if (settings_.compactMode()) {
-        // Centred on the line below the grid's rows, in the page area.
-        const QRectF area = gridArea_->frame();
+        // Over the page area, centred on the line below the grid's rows.
+        const QSizeF area = pageArea_->bounds().size();
         const LayoutInfo L = layoutInfo(true, area.width(), area.height());
         const double y = (100 - settings_.compactPageIndicatorsPositionPercent()) + 2 * L.rowHeight + L.vPadding +
                          2 * L.spacing + 120;
-        pageDots_->setFrame(QRectF(area.x() + (area.width() - width) / 2, area.y() + y - 19, width, 38));
+        pageDots_->setFrame(QRectF((area.width() - width) / 2, y - 19, width, 38));
       } else {
         // Centred, its bottom padded by the grid's bottom inset plus 31 points, then moved down by
         // the dots' offset.
@@ -256,6 +266,10 @@ void PagedGridView::layout() {
       }
     }
   });
+  // The widths the compact folder switch slides by.
+  if (compactFolderStack_) state_.compactFolderGridWidth = compactFolderStack_->bounds().width();
+  if (listLayer_) state_.launcherListWidth = listLayer_->bounds().width();
+  reportGridAreaHeight();
   FolderTileFrames::shared().gridFrame = pageArea_->convertRectTo(pageArea_->bounds(), nullptr);
   installPagerHostIfNeeded();
   if (mainGridGeometry() != builtPageSize_) rebuildPages();
@@ -294,6 +308,8 @@ void PagedGridView::update() {
 void PagedGridView::viewDidMoveToWindow() {
   if (!window() || appeared_) return;
   appeared_ = true;
+  // Folder changes animate from the first turn after the view first shows, not while it builds.
+  nextTurn([](PagedGridView& self) { self.state_.bookmarkAnimationsEnabled = true; });
   installPagerHostIfNeeded();
   restoreFolderOnAppear();
 }

@@ -68,6 +68,26 @@ struct FolderOverlayRequest {
   std::function<void(const AppInfo&)> onAppRemove;
 };
 
+// A launcher-style list of apps as the grid asks for it; the list view draws it.
+struct LauncherListRequest {
+  // The multi-selection scope of the rows: the main grid (no folder) or one folder.
+  struct Scope {
+    std::optional<QUuid> folderId;
+    bool operator==(const Scope&) const = default;
+  };
+  QList<AppInfo> items;
+  std::optional<int> selectedIndex;
+  bool isSelectionPreselect = false;
+  std::optional<QUuid> renamingId;
+  bool clipsToWindowCorners = false;
+  // The rows a drag moved and the destination index in the list as shown before the move; empty
+  // when the rows cannot be reordered.
+  std::function<void(const QList<AppInfo>& moved, int destination)> onMove;
+  std::optional<Scope> selectionScope;
+  bool animatesChanges = true;
+  std::function<void(const AppInfo&)> onSelect;
+};
+
 class PagedGridView : public kit::View, public MainGridPagingHost {
  public:
   // The services the grid reaches in other subsystems; empty members take the program's own
@@ -92,10 +112,15 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::function<kit::ViewPtr(const AppInfo&, int index, const LayoutInfo&, bool isSelected)> makeSearchResultTile;
     // Folder view: the full-screen folder box (none: nothing is drawn over the grid).
     std::function<kit::ViewPtr(const FolderOverlayRequest&)> makeFolderOverlay;
-    // Compact folder pager: a folder's pages inside the compact window.
+    // Compact folder pager: a folder's pages inside the compact window, and one page of a
+    // folder's tiles (the folder a switch leaves, while it slides out).
     std::function<kit::ViewPtr(const Folder&, QSizeF)> makeCompactFolderPager;
-    // Launcher-style list of the content apps (compact launcher style with a list layout).
-    std::function<kit::ViewPtr(const QList<AppInfo>&)> makeLauncherList;
+    std::function<kit::ViewPtr(const Folder&, int page, QSizeF)> makeCompactFolderPage;
+    // Launcher-style list (compact launcher style with a list layout, and the list form of the
+    // search results).
+    std::function<kit::ViewPtr(const LauncherListRequest&)> makeLauncherList;
+    // The App Store's search for a query (the store row of a search without results).
+    std::function<void(const QString& query)> openAppStoreSearch;
     // Folder opening: the Dock controller, the folder zoom, the first click into a folder, the
     // classic grid fade (true when layer animations started).
     std::function<void(bool launchpadStyle)> folderWillOpen;
@@ -150,6 +175,10 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   QList<Folder> filteredFolders() const;
   std::optional<double> compactSearchWindowHeight() const;
   bool isListLayoutActive() const;
+  // Compact window presentation: the favourites row is part of the layout; the window shows the
+  // folders bar without a grid.
+  bool showsFavoritesRow() const;
+  bool isHeadlessCompactLayout() const;
 
   // --- Pages and the page strip. The strip holds one page view per page side by side, at
   // x = page × width; the page switching decides which pages carry tiles, where the strip sits and
@@ -224,6 +253,30 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   QList<AppInfo> searchResults(const QString& query) const;
   void handleSearchResultsClick(const kit::DragValue& value, int resultCount, double width, const LayoutInfo& layout,
                                 double top, double shift, bool singleRowAllowed);
+  // The empty state of the results: the band the "No Results" label is centred in (none: the
+  // label sits at its own height in the results), and the ink of the search chrome.
+  struct NoResultsBand {
+    double top = 0;
+    double height = 0;
+  };
+  std::optional<NoResultsBand> noResultsBand(double resultsHeight) const;
+  bool usesDarkSearchChrome() const;
+  // The store row's action: the App Store's search for the text as typed.
+  void searchAppStoreForLiveText();
+  // The list form of the results and the list that replaces the grid (its folder-shown flag).
+  LauncherListRequest searchResultsListRequest(const QList<AppInfo>& results);
+  LauncherListRequest launcherListRequest(bool folderShown);
+  std::optional<LauncherListRequest> outgoingLauncherListRequest() const;
+  // The compact window's height: whether the grid area's height is measured and reported, the
+  // height the page area is pinned to, and the reporting itself (a change is taken as the rest
+  // height 0.3 s later when it still holds).
+  bool tracksCompactGridAreaHeight() const;
+  std::optional<double> pinnedMainGridHeight() const;
+  void reportGridAreaHeight();
+  // The compact page dots under the grid: shown, their count, the page a dot selects.
+  bool showsCompactPageDots() const;
+  int pageDotsCount() const;
+  void selectPageFromDot(int page);
 
   // --- Folders
   bool effectiveLaunchpadStyleFolderAnimation();
@@ -245,6 +298,12 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void handleCancelPreparedFolder(const kit::Notification& notification);
   void handleIconPressReleased();
   void presentFolderView(const Folder& folder);
+  // The folders bar's choice: slides from the shown folder to another in the compact window with
+  // the unified bar, presents it otherwise.
+  void selectFolderFromBar(const Folder& folder);
+  // Shows a folder, sliding from the folder already shown (the side is the folders' order in the
+  // bar); the second half of the switch runs on the next turn of the main queue.
+  void openFolderView(const Folder& folder);
   void closeFolderAnimated();
   void closeCompactFolderAtOnce();
   // The folder state both ways of closing clear: nothing shown, nothing selected or remembered.
@@ -290,6 +349,15 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   kit::View* folderOverlay() const { return folderOverlay_.get(); }
   kit::View* doneButton() const { return doneLayer_.get(); }
   kit::View* pageDots() const { return pageDots_.get(); }
+  // The compact folder's content: the incoming folder's pager and the page of the folder a switch
+  // leaves, each in a slot the switch moves and fades; the list layer's lists likewise.
+  kit::View* compactFolderStack() const { return compactFolderStack_.get(); }
+  kit::View* compactFolderIncomingSlot() const { return compactFolderIncoming_.get(); }
+  kit::View* compactFolderOutgoingSlot() const { return compactFolderOutgoing_.get(); }
+  kit::View* listSlot() const { return listSlot_.get(); }
+  kit::View* outgoingListSlot() const { return outgoingListSlot_.get(); }
+  // What the results show when nothing is found: the "No Results" label or the store row.
+  kit::View* searchResultsEmptyView() const;
   const std::map<int, kit::ViewPtr>& pageViews() const { return pageViews_; }
   // The tiles a strip page carries (null: the page is not rendered).
   GridPageTilesView* pageTilesView(int page) const;
@@ -301,6 +369,13 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void updateFolderOverlay();
   void updateDoneLayer();
   void updatePageDots();
+  void updateCompactFolderStack();
+  void updateListLayer();
+  // Places the switch's slots by the switch values; animates when called inside an animation.
+  void applyCompactFolderSwitchValues();
+  void beginCompactFolderSwitch(const Folder& folder, int oldPage, double direction, double width, bool skip);
+  void finishCompactFolderSwitch(double direction, double width, bool skip);
+  QRectF pageAreaFrame() const;
   // Shows the strip, the layer paging row or the Standard layers as the page switching says, and
   // places the strip, animating with `animation`.
   void placePageStrip(const std::optional<PageAnimation>& animation);
@@ -337,8 +412,17 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   LaunchpadLayerPagingRow::Coordinator layerRowCoordinator_;
   std::optional<double> pagerHostWidth_;
   kit::ViewPtr searchResults_;
-  kit::ViewPtr compactFolderContent_;
-  kit::ViewPtr listContent_;
+  kit::ViewPtr compactFolderStack_;
+  kit::ViewPtr compactFolderIncoming_;
+  std::optional<QUuid> compactFolderIncomingId_;
+  kit::ViewPtr compactFolderOutgoing_;
+  std::optional<QUuid> compactFolderOutgoingId_;
+  kit::ViewPtr listLayer_;
+  kit::ViewPtr listSlot_;
+  QString listSlotKey_;
+  kit::ViewPtr outgoingListSlot_;
+  std::optional<QUuid> outgoingListId_;
+  double reportedGridAreaHeight_ = -2;  // nothing reported yet
   kit::ViewPtr folderOverlay_;
   std::optional<QUuid> folderOverlayFolderId_;
   kit::ViewPtr doneLayer_;

@@ -7,10 +7,13 @@
 #include "grid/page_dots.h"
 #include "grid/paged_grid_view.h"
 #include "grid/paged_grid_view_parts.h"
+#include "grid/search_results_empty_state.h"
 #include "kit/backend.h"
 #include "kit/main_queue.h"
 #include "kit/transaction.h"
 #include "settings/settings_manager.h"
+#include "window/compact_window_frame.h"
+#include "window/compact_window_height_animation.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -18,7 +21,7 @@
 namespace {
 
 // The results of a search as a grid of tiles (one centred row when they fit); clicks between
-// the tiles are background clicks.
+// the tiles are background clicks. Without results it shows the empty state over the grid.
 class SearchResultsGridView : public kit::View {
  public:
   explicit SearchResultsGridView(PagedGridView& grid) : grid_(grid) {
@@ -35,6 +38,7 @@ class SearchResultsGridView : public kit::View {
     results_ = results;
     removeAllSubviews();
     tiles_.clear();
+    emptyView_.reset();
     for (int i = 0; i < results_.size(); ++i) {
       kit::ViewPtr tile;
       const bool selected = grid_.state().selectedAppIndex == i;
@@ -50,6 +54,17 @@ class SearchResultsGridView : public kit::View {
       }
       addSubview(tile);
       tiles_.push_back(tile);
+    }
+    if (results_.isEmpty()) {
+      const SettingsManager& settings = grid_.settings();
+      if (settings.compactMode() && settings.macOSLauncherStyle()) {
+        PagedGridView* grid = &grid_;
+        emptyView_ = std::make_shared<LauncherAppStoreSearchRow>([grid] { grid->searchAppStoreForLiveText(); },
+                                                                 settings.isSystemAppearanceDark());
+      } else {
+        emptyView_ = std::make_shared<LaunchpadNoResultsLabel>(grid_.usesDarkSearchChrome(), std::nullopt);
+      }
+      addSubview(emptyView_);
     }
     setNeedsLayout();
     layoutSubtreeIfNeeded();
@@ -73,19 +88,81 @@ class SearchResultsGridView : public kit::View {
         updateMainGridTile(*tiles_[i], r);
         tiles_[i]->setFrame(frames[static_cast<int>(i)]);
       }
+      if (auto* label = dynamic_cast<LaunchpadNoResultsLabel*>(emptyView_.get())) {
+        label->setFrame(QRectF(QPointF(), size));
+        if (const auto band = grid_.noResultsBand(size.height())) {
+          label->setCenteredArea(LaunchpadNoResultsLabel::Band{band->top, band->height});
+        } else {
+          label->setCenteredArea(std::nullopt);
+        }
+      } else if (emptyView_) {
+        emptyView_->setFrame(storeRowFrame(size.width()));
+      }
     });
   }
 
+  // The store row: 16 points below the top, inside 10 points of horizontal padding.
+  static QRectF storeRowFrame(double width) {
+    return QRectF(10, 16, std::max(0.0, width - 20), LauncherAppStoreSearchRow::kHeight);
+  }
+
   const QList<AppInfo>& results() const { return results_; }
+  kit::View* emptyView() const { return emptyView_.get(); }
 
  private:
   PagedGridView& grid_;
   QList<AppInfo> results_;
   std::vector<kit::ViewPtr> tiles_;
+  kit::ViewPtr emptyView_;
   LayoutInfo layout_;
   double top_ = 0;
   double shift_ = 0;
   bool singleRow_ = true;
+};
+
+// The results as a launcher-style list (10 points below the top), or the store row when there
+// are none.
+class SearchResultsListView : public PassThroughView {
+ public:
+  explicit SearchResultsListView(PagedGridView& grid) : grid_(grid) {}
+
+  void setResults(const QList<AppInfo>& results) {
+    removeAllSubviews();
+    list_.reset();
+    storeRow_.reset();
+    if (!results.isEmpty()) {
+      list_ = grid_.services().makeLauncherList(grid_.searchResultsListRequest(results));
+      if (list_) addSubview(list_);
+    } else {
+      PagedGridView* grid = &grid_;
+      storeRow_ = std::make_shared<LauncherAppStoreSearchRow>([grid] { grid->searchAppStoreForLiveText(); },
+                                                              grid_.settings().isSystemAppearanceDark());
+      addSubview(storeRow_);
+    }
+    setNeedsLayout();
+    layoutSubtreeIfNeeded();
+  }
+
+  void layout() override {
+    const QSizeF size = bounds().size();
+    kit::Transaction::withoutActions([&] {
+      if (list_) list_->setFrame(QRectF(0, 10, size.width(), std::max(0.0, size.height() - 10)));
+      if (storeRow_) storeRow_->setFrame(SearchResultsGridView::storeRowFrame(size.width()));
+    });
+  }
+
+  kit::View* storeRow() const { return storeRow_.get(); }
+
+ private:
+  PagedGridView& grid_;
+  kit::ViewPtr list_;
+  kit::ViewPtr storeRow_;
+};
+
+// A slot that shows its content and takes no clicks (the folder a switch leaves).
+class NoHitView : public kit::View {
+ public:
+  kit::View* hitTest(QPointF) override { return nullptr; }
 };
 
 // The button that ends drag-and-drop mode; clicks around it do not reach the background.
@@ -141,12 +218,101 @@ void PagedGridView::setSearchText(const QString& text) {
 }
 
 void PagedGridView::rebuildSearchResults() {
+  // The list form in the compact launcher style with a list layout, the grid of tiles otherwise.
+  const bool list = isListLayoutActive() && services_.makeLauncherList;
+  const bool isList = dynamic_cast<SearchResultsListView*>(searchResults_.get()) != nullptr;
+  if (searchResults_ && isList != list) {
+    searchResults_->removeFromSuperview();
+    searchResults_.reset();
+  }
   if (!searchResults_) {
-    searchResults_ = std::make_shared<SearchResultsGridView>(*this);
+    if (list) searchResults_ = std::make_shared<SearchResultsListView>(*this);
+    else searchResults_ = std::make_shared<SearchResultsGridView>(*this);
     gridArea_->addSubview(searchResults_);
   }
   kit::Transaction::withoutActions([this] { searchResults_->setFrame(gridArea_->bounds()); });
-  static_cast<SearchResultsGridView*>(searchResults_.get())->setResults(searchResults(state_.searchText));
+  const QList<AppInfo> results = searchResults(state_.searchText);
+  if (auto* listView = dynamic_cast<SearchResultsListView*>(searchResults_.get())) listView->setResults(results);
+  else static_cast<SearchResultsGridView*>(searchResults_.get())->setResults(results);
+}
+
+kit::View* PagedGridView::searchResultsEmptyView() const {
+  if (auto* grid = dynamic_cast<SearchResultsGridView*>(searchResults_.get())) return grid->emptyView();
+  if (auto* list = dynamic_cast<SearchResultsListView*>(searchResults_.get())) return list->storeRow();
+  return nullptr;
+}
+
+std::optional<PagedGridView::NoResultsBand> PagedGridView::noResultsBand(double resultsHeight) const {
+  if (!settings_.compactMode()) return std::nullopt;
+  // The band starts 10 points below the results' top and ends where the compact window settled,
+  // or at the bottom of the results while it has not settled.
+  const auto& heights = CompactWindowHeightAnimation::shared();
+  const double H = heights.settledContentHeight ? *heights.settledContentHeight - state_.compactGridAreaTopY
+                                                : resultsHeight;
+  return NoResultsBand{10, std::max(H - 10, 0.0)};
+}
+
+bool PagedGridView::usesDarkSearchChrome() const {
+  // Dark ink only in the drawn search box over a light background.
+  if (!settings_.launchpadStyleSearchBox()) return false;
+  switch (settings_.backgroundStyle()) {
+    case BackgroundStyle::transparentWhite: return true;
+    case BackgroundStyle::blurredBackground: return !settings_.isSystemAppearanceDark();
+    default: return false;
+  }
+}
+
+void PagedGridView::searchAppStoreForLiveText() {
+  if (services_.openAppStoreSearch) services_.openAppStoreSearch(state_.launcherSearchLiveText);
+}
+
+LauncherListRequest PagedGridView::searchResultsListRequest(const QList<AppInfo>& results) {
+  LauncherListRequest r;
+  r.items = results;
+  if (state_.isKeyboardNavigationActive) r.selectedIndex = state_.selectedAppIndex;
+  r.isSelectionPreselect = !state_.searchSelectionMovedByKeys;
+  if (!appManager_.isRenamingInFavoritesRow) r.renamingId = appManager_.renamingAppId;
+  r.clipsToWindowCorners = true;
+  r.animatesChanges = false;
+  std::weak_ptr<bool> alive = alive_;
+  r.onSelect = [this, alive](const AppInfo& app) {
+    if (!alive.expired()) activateSelectedTile(app);
+  };
+  return r;
+}
+
+LauncherListRequest PagedGridView::launcherListRequest(bool folderShown) {
+  LauncherListRequest r;
+  r.items = contentApps(state_.showingFolderView ? state_.selectedFolder : std::nullopt);
+  r.selectedIndex = state_.listSelectedIndex;
+  if (!appManager_.isRenamingInFavoritesRow) r.renamingId = appManager_.renamingAppId;
+  std::weak_ptr<bool> alive = alive_;
+  // Rows are dragged into a new order only in the manual list order.
+  if (settings_.launcherContentLayout() == LauncherContentLayout::list) {
+    r.onMove = [this, alive](const QList<AppInfo>& moved, int destination) {
+      if (!alive.expired()) moveListItems(moved, destination);
+    };
+  }
+  if (!folderShown) r.selectionScope = LauncherListRequest::Scope{};
+  else if (state_.selectedFolder) r.selectionScope = LauncherListRequest::Scope{state_.selectedFolder->id};
+  r.animatesChanges = true;
+  r.onSelect = [this, alive](const AppInfo& app) {
+    if (!alive.expired()) activateSelectedTile(app);
+  };
+  return r;
+}
+
+std::optional<LauncherListRequest> PagedGridView::outgoingLauncherListRequest() const {
+  const bool folderShown = state_.showingFolderView && state_.selectedFolder;
+  if (!folderShown || !state_.compactFolderSwitchOutgoingFolderId) return std::nullopt;
+  const std::optional<Folder> folder =
+      AppManager::findFolder(*state_.compactFolderSwitchOutgoingFolderId, appManager_.folders());
+  if (!folder) return std::nullopt;
+  LauncherListRequest r;
+  r.items = contentApps(folder);
+  r.animatesChanges = true;
+  r.onSelect = [](const AppInfo&) {};
+  return r;
 }
 
 void PagedGridView::handleSearchResultsClick(const kit::DragValue& value, int resultCount, double width,
@@ -170,8 +336,11 @@ void PagedGridView::updateContentArea() {
   const bool compact = settings_.compactMode();
   const bool searching = !state_.searchText.isEmpty();
   const bool folderShown = state_.showingFolderView && state_.selectedFolder.has_value();
+  // While a search typed into a compact folder closes it, the content keeps the folder's place
+  // and shows nothing of its own under the results.
+  const bool keeps = state_.gridAreaKeepsFolderIdentity;
 
-  // Results: in place of the pages while searching.
+  // Results: over the content while searching.
   if (searching) {
     rebuildSearchResults();
   } else if (searchResults_) {
@@ -179,36 +348,219 @@ void PagedGridView::updateContentArea() {
     searchResults_.reset();
   }
 
-  // A compact folder's pages take the place of the main grid.
-  const bool showsCompactFolder = compact && folderShown && !state_.gridAreaKeepsFolderIdentity;
-  if (showsCompactFolder && services_.makeCompactFolderPager) {
-    if (!compactFolderContent_) {
-      compactFolderContent_ = services_.makeCompactFolderPager(*state_.selectedFolder, gridArea_->bounds().size());
-      if (compactFolderContent_) gridArea_->insertSubview(compactFolderContent_, 1);
-    }
-  } else if (compactFolderContent_) {
-    compactFolderContent_->removeFromSuperview();
-    compactFolderContent_.reset();
-  }
+  updateCompactFolderStack();
+  updateListLayer();
 
-  // The launcher-style list in place of the grid.
-  const bool showsList = isListLayoutActive() && !state_.gridAreaKeepsFolderIdentity && services_.makeLauncherList;
-  if (showsList) {
-    const QList<AppInfo> apps = contentApps(state_.showingFolderView ? state_.selectedFolder : std::nullopt);
-    if (listContent_) listContent_->removeFromSuperview();
-    listContent_ = services_.makeLauncherList(apps);
-    if (listContent_) gridArea_->insertSubview(listContent_, 1);
-  } else if (listContent_) {
-    listContent_->removeFromSuperview();
-    listContent_.reset();
-  }
-
-  const bool pagesShown = !searching && !(compact && folderShown) && !listContent_;
+  // The main grid's pages: neither a compact folder nor the list in their place; out of sight
+  // while searching, and while the compact window's height change hides the grid.
+  const bool listShown = listLayer_ != nullptr;
+  const bool pagesInPlace = !(compact && folderShown) && !listShown && !keeps;
+  const bool hiddenByHeight = compact && !folderShown && CompactWindowHeightAnimation::shared().hidesMainGrid;
   kit::Transaction::withoutActions([&] {
-    pageArea_->setHidden(!pagesShown);
+    pageArea_->setHidden(!pagesInPlace || searching || hiddenByHeight);
     pageArea_->layer()->setOpacity(state_.mainGridOpacity);
+    if (compactFolderStack_) compactFolderStack_->setHidden(searching);
+    if (listLayer_) listLayer_->setHidden(searching || (!folderShown && hiddenByHeight));
   });
   setNeedsLayout();
+  reportGridAreaHeight();
+}
+
+void PagedGridView::updateCompactFolderStack() {
+  const bool shows = settings_.compactMode() && state_.showingFolderView && state_.selectedFolder &&
+                     !state_.gridAreaKeepsFolderIdentity && !(isListLayoutActive() && services_.makeLauncherList);
+  if (!shows) {
+    if (compactFolderStack_) compactFolderStack_->removeFromSuperview();
+    compactFolderStack_.reset();
+    compactFolderIncoming_.reset();
+    compactFolderIncomingId_.reset();
+    compactFolderOutgoing_.reset();
+    compactFolderOutgoingId_.reset();
+    return;
+  }
+  const QSizeF size = gridArea_->bounds().size();
+  if (!compactFolderStack_) {
+    compactFolderStack_ = std::make_shared<PassThroughView>();
+    gridArea_->insertSubview(compactFolderStack_, 1);
+    kit::Transaction::withoutActions([&] { compactFolderStack_->setFrame(gridArea_->bounds()); });
+    state_.compactFolderGridWidth = size.width();
+  }
+  // The incoming folder's pager, rebuilt for each folder.
+  const Folder& folder = *state_.selectedFolder;
+  if (compactFolderIncomingId_ != folder.id) {
+    if (compactFolderIncoming_) compactFolderIncoming_->removeFromSuperview();
+    compactFolderIncoming_ = std::make_shared<PassThroughView>();
+    compactFolderIncomingId_ = folder.id;
+    if (services_.makeCompactFolderPager) {
+      if (kit::ViewPtr pager = services_.makeCompactFolderPager(folder, size)) {
+        kit::Transaction::withoutActions([&] { pager->setFrame(QRectF(QPointF(), size)); });
+        compactFolderIncoming_->addSubview(pager);
+      }
+    }
+    compactFolderStack_->addSubview(compactFolderIncoming_);
+  }
+  // The page of the folder a switch leaves, under the incoming one until the switch has ended.
+  std::optional<Folder> outgoing;
+  if (state_.compactFolderSwitchOutgoingFolderId) {
+    outgoing = AppManager::findFolder(*state_.compactFolderSwitchOutgoingFolderId, appManager_.folders());
+  }
+  const std::optional<QUuid> outgoingId = outgoing ? std::optional<QUuid>(outgoing->id) : std::nullopt;
+  if (compactFolderOutgoingId_ != outgoingId || (outgoing && !compactFolderOutgoing_)) {
+    if (compactFolderOutgoing_) compactFolderOutgoing_->removeFromSuperview();
+    compactFolderOutgoing_.reset();
+    compactFolderOutgoingId_ = outgoingId;
+    if (outgoing) {
+      compactFolderOutgoing_ = std::make_shared<NoHitView>();
+      if (services_.makeCompactFolderPage) {
+        if (kit::ViewPtr page =
+                services_.makeCompactFolderPage(*outgoing, state_.compactFolderSwitchOutgoingPageIndex, size)) {
+          kit::Transaction::withoutActions([&] { page->setFrame(QRectF(QPointF(), size)); });
+          compactFolderOutgoing_->addSubview(page);
+        }
+      }
+      compactFolderStack_->insertSubview(compactFolderOutgoing_, 0);
+    }
+  }
+  kit::Transaction::withoutActions([&] { applyCompactFolderSwitchValues(); });
+}
+
+void PagedGridView::updateListLayer() {
+  const bool shows = isListLayoutActive() && services_.makeLauncherList && !state_.gridAreaKeepsFolderIdentity;
+  if (!shows) {
+    if (listLayer_) listLayer_->removeFromSuperview();
+    listLayer_.reset();
+    listSlot_.reset();
+    listSlotKey_.clear();
+    outgoingListSlot_.reset();
+    outgoingListId_.reset();
+    return;
+  }
+  const bool folderShown = state_.showingFolderView && state_.selectedFolder.has_value();
+  if (!listLayer_) {
+    listLayer_ = std::make_shared<PassThroughView>();
+    gridArea_->insertSubview(listLayer_, 1);
+    kit::Transaction::withoutActions([&] { listLayer_->setFrame(gridArea_->bounds()); });
+    state_.launcherListWidth = listLayer_->bounds().width();
+  }
+  // The main list, built again when what it shows changes; its identity is the open folder.
+  const LauncherListRequest request = launcherListRequest(folderShown);
+  QStringList parts{folderShown ? uuidString(state_.selectedFolder->id) : QStringLiteral("main"),
+                    request.selectedIndex ? QString::number(*request.selectedIndex) : QStringLiteral("-"),
+                    request.renamingId ? uuidString(*request.renamingId) : QStringLiteral("-"),
+                    request.onMove ? QStringLiteral("moves") : QStringLiteral("fixed")};
+  for (const AppInfo& app : request.items) parts << uuidString(app.id) + app.displayName();
+  const QString key = parts.join(QLatin1Char('|'));
+  if (!listSlot_ || key != listSlotKey_) {
+    const bool sameIdentity = listSlot_ && listSlotKey_.section(QLatin1Char('|'), 0, 0) == parts.first();
+    if (!sameIdentity) {
+      if (listSlot_) listSlot_->removeFromSuperview();
+      listSlot_ = std::make_shared<PassThroughView>();
+      listLayer_->addSubview(listSlot_);
+    } else {
+      listSlot_->removeAllSubviews();
+    }
+    listSlotKey_ = key;
+    if (kit::ViewPtr list = services_.makeLauncherList(request)) listSlot_->addSubview(list);
+  }
+  // The list of the folder a switch leaves.
+  const std::optional<LauncherListRequest> outgoing = outgoingLauncherListRequest();
+  const std::optional<QUuid> outgoingId = outgoing ? state_.compactFolderSwitchOutgoingFolderId : std::nullopt;
+  if (outgoingListId_ != outgoingId) {
+    if (outgoingListSlot_) outgoingListSlot_->removeFromSuperview();
+    outgoingListSlot_.reset();
+    outgoingListId_ = outgoingId;
+    if (outgoing) {
+      outgoingListSlot_ = std::make_shared<NoHitView>();
+      if (kit::ViewPtr list = services_.makeLauncherList(*outgoing)) outgoingListSlot_->addSubview(list);
+      listLayer_->insertSubview(outgoingListSlot_, 0);
+    }
+  }
+  kit::Transaction::withoutActions([&] { applyCompactFolderSwitchValues(); });
+}
+
+void PagedGridView::applyCompactFolderSwitchValues() {
+  const bool folderShown = state_.showingFolderView && state_.selectedFolder.has_value();
+  const QSizeF size = gridArea_->bounds().size();
+  auto place = [](const kit::ViewPtr& slot, const QRectF& frame, double opacity) {
+    if (!slot) return;
+    slot->setFrame(frame);
+    slot->layer()->setOpacity(opacity);
+    for (const kit::ViewPtr& child : slot->subviews()) child->setFrame(QRectF(QPointF(), frame.size()));
+  };
+  const double inX = folderShown ? state_.compactFolderSwitchIncomingOffsetX : 0.0;
+  const double inOpacity = folderShown ? state_.compactFolderSwitchIncomingOpacity : 1.0;
+  const double outX = state_.compactFolderSwitchOutgoingOffsetX;
+  const double outOpacity = state_.compactFolderSwitchOutgoingOpacity;
+  place(compactFolderIncoming_, QRectF(QPointF(inX, 0), size), inOpacity);
+  place(compactFolderOutgoing_, QRectF(QPointF(outX, 0), size), outOpacity);
+  // The lists stand 10 points below the top.
+  const QSizeF listSize(size.width(), std::max(0.0, size.height() - 10));
+  place(listSlot_, QRectF(QPointF(inX, 10), listSize), inOpacity);
+  place(outgoingListSlot_, QRectF(QPointF(outX, 10), listSize), outOpacity);
+}
+
+// --- The compact window's height
+
+bool PagedGridView::showsFavoritesRow() const {
+  const bool folderShown = state_.showingFolderView && state_.selectedFolder.has_value();
+  return settings_.compactMode() && settings_.macOSLauncherStyle() && settings_.showFavoriteAppsRow() &&
+         !(folderShown && settings_.hideFavoriteAppsRowInFolders());
+}
+
+bool PagedGridView::isHeadlessCompactLayout() const {
+  return showsFoldersBar() && !state_.showingFolderView && state_.searchText.isEmpty() &&
+         compactWindowIsHeadless(settings_, &appManager_);
+}
+
+bool PagedGridView::tracksCompactGridAreaHeight() const {
+  if (!settings_.compactMode() || !state_.searchText.isEmpty()) return false;
+  if (FavoritesRowReveal::shared().isActive) return false;
+  const CompactWindowHeightAnimation& heights = CompactWindowHeightAnimation::shared();
+  if (heights.frozenContentHeight || isHeadlessCompactLayout()) return false;
+  if (!state_.showingFolderView) return true;
+  // With a folder open, only a window the height code is not driving.
+  const kit::Window* window = findMainWindow();
+  return window && window != heights.freezeWindow && window != heights.controllerWindow;
+}
+
+std::optional<double> PagedGridView::pinnedMainGridHeight() const {
+  if (!settings_.compactMode() || !state_.searchText.isEmpty() || state_.mainGridRestHeight <= 1) return std::nullopt;
+  const CompactWindowHeightAnimation& heights = CompactWindowHeightAnimation::shared();
+  const kit::Window* window = findMainWindow();
+  const bool steady = !FavoritesRowReveal::shared().isActive && !heights.frozenContentHeight &&
+                      !state_.showingFolderView && showsFavoritesRow() == state_.favoritesRowSettledVisible;
+  if (steady) {
+    // At rest the grid follows the window, unless the window's height is held.
+    if (window && window == heights.freezeWindow) return state_.mainGridRestHeight;
+    return std::nullopt;
+  }
+  if (isHeadlessCompactLayout() || (window && window == heights.controllerWindow)) return std::nullopt;
+  return state_.mainGridRestHeight;
+}
+
+void PagedGridView::reportGridAreaHeight() {
+  const double height = gridArea_->bounds().height();
+  // The favourites row's reveal grows into the grid area's height at rest.
+  if (!FavoritesRowReveal::shared().isActive && state_.searchText.isEmpty()) {
+    FavoritesRowReveal::shared().gridHeight = height;
+  }
+  const double value = tracksCompactGridAreaHeight() ? height : -1;
+  if (value == reportedGridAreaHeight_) return;
+  reportedGridAreaHeight_ = value;
+  state_.pendingMainGridRestHeight = value;
+  if (value <= 0) return;
+  after(0.3, [value](PagedGridView& self) {
+    if (self.state_.pendingMainGridRestHeight != value || !self.tracksCompactGridAreaHeight()) return;
+    self.state_.mainGridRestHeight = value;
+    self.setNeedsLayout();
+  });
+}
+
+QRectF PagedGridView::pageAreaFrame() const {
+  const QSizeF size = gridArea_->bounds().size();
+  const bool folderShown = state_.showingFolderView && state_.selectedFolder.has_value();
+  const std::optional<double> pinned = folderShown ? std::nullopt : pinnedMainGridHeight();
+  return QRectF(0, 0, size.width(), pinned ? *pinned : size.height());
 }
 
 void PagedGridView::setMainGridOpacity(double opacity, double duration) {
@@ -281,14 +633,25 @@ void PagedGridView::updateDoneLayer() {
   setNeedsLayout();
 }
 
+bool PagedGridView::showsCompactPageDots() const {
+  return settings_.compactMode() && settings_.showPageIndicators() && state_.searchText.isEmpty() &&
+         pageDotsCount() > 1 && !state_.showingFolderView &&
+         (!settings_.macOSLauncherStyle() || settings_.launcherContentLayout() == LauncherContentLayout::grid);
+}
+
+int PagedGridView::pageDotsCount() const { return paging_->pagerPageCount(); }
+
+void PagedGridView::selectPageFromDot(int page) {
+  if (appManager_.renamingAppId) appManager_.endRenaming();
+  if (page < pageCount()) switchToPage(page, true);
+}
+
 void PagedGridView::updatePageDots() {
-  const int count = pageCount();
+  const int count = pageDotsCount();
   const bool compact = settings_.compactMode();
-  // Full screen: under the main column. Compact: over the page area, for the grid layout only.
-  const bool shows = settings_.showPageIndicators() && state_.searchText.isEmpty() && count > 1 &&
-                     (!compact || (!state_.showingFolderView &&
-                                   (!settings_.macOSLauncherStyle() ||
-                                    settings_.launcherContentLayout() == LauncherContentLayout::grid)));
+  // Full screen: under the main column. Compact: over the page area, under the grid's rows.
+  const bool shows = compact ? showsCompactPageDots()
+                             : settings_.showPageIndicators() && state_.searchText.isEmpty() && count > 1;
   if (!shows) {
     if (pageDots_) {
       pageDots_->removeFromSuperview();
@@ -304,21 +667,26 @@ void PagedGridView::updatePageDots() {
     auto dots = std::make_shared<LaunchpadPageIndicatorDots>(paging_->pager());
     std::weak_ptr<bool> alive = alive_;
     dots->onSelect = [this, alive](int page) {
-      if (!alive.expired()) paging_->selectMainGridPageFromDot(page);
+      if (!alive.expired()) selectPageFromDot(page);
     };
     pageDots_->addSubview(dots);
-    addSubview(pageDots_);
+  }
+  kit::View* parent = compact ? pageArea_.get() : static_cast<kit::View*>(this);
+  if (pageDots_->superview() != parent) {
+    if (pageDots_->superview()) pageDots_->removeFromSuperview();
+    parent->addSubview(pageDots_);
   }
   auto* dots = static_cast<LaunchpadPageIndicatorDots*>(pageDots_->subviews().at(1).get());
   dots->setEnabled(paging_->usesLaunchpadStylePaging());
   dots->setCount(count);
-  dots->setCurrentIndex(currentPage());
+  dots->setCurrentIndex(paging_->effectiveCurrentPage());
   dots->setFills(pageDotFills(settings_));
   const bool launchpadFolder = effectiveLaunchpadStyleFolderAnimation();
   kit::Transaction::withoutActions([&] {
     pageDots_->setFrame(QRectF(pageDots_->frame().topLeft(), QSizeF(30 + dotsWidth, 38)));
     pageDots_->subviews().at(0)->setFrame(QRectF(0, 0, 30 + dotsWidth, 38));
     dots->setFrame(QRectF(15, 15, dotsWidth, 8));
+    // Compact: the page area's opacity carries the dots.
     pageDots_->layer()->setOpacity(compact ? 1.0 : (launchpadFolder ? 1.0 : state_.mainGridOpacity));
     pageDots_->setHidden(!compact && launchpadFolder && state_.mainGridOpacity == 0);
     pageDots_->layer()->setZPosition(compact ? 1000 : 0);

@@ -12,6 +12,7 @@
 #include "kit/transaction.h"
 #include "kit/user_defaults.h"
 #include "settings/settings_manager.h"
+#include "window/compact_window_height_animation.h"
 
 namespace {
 const QString kWasInFolderViewKey = QStringLiteral("wasInFolderView");
@@ -376,12 +377,19 @@ void PagedGridView::resetCompactFolderSwitch() {
   state_.compactFolderSwitchNeighborsDeferred = false;
   state_.compactFolderExtraRenderedPages.clear();
   ++state_.compactFolderExtraRenderedPagesToken;
+  // A slide still running shows its end at once.
+  for (const kit::ViewPtr& slot : {compactFolderIncoming_, listSlot_}) {
+    if (slot) slot->layer()->removeAllAnimations();
+  }
+  kit::Transaction::withoutActions([this] { applyCompactFolderSwitchValues(); });
   if (services_.resetPagerMotion) services_.resetPagerMotion(false);
 }
 
 void PagedGridView::presentFolderView(const Folder& folder) {
+  state_.hidesFavoritesRowAtOnce =
+      showsFavoritesRow() && settings_.hideFavoriteAppsRowInFolders() && !state_.searchText.isEmpty();
   resetCompactFolderSwitch();
-  resetFolderPage();
+  kit::Transaction::withoutActions([this] { resetFolderPage(); });
   state_.selectedFolder = folder;
   state_.showingFolderView = true;
   appManager_.setCurrentlyOpenFolder(folder);
@@ -389,6 +397,95 @@ void PagedGridView::presentFolderView(const Folder& folder) {
   writeWasInFolderView(true);
   state_.searchText.clear();
   update();
+}
+
+void PagedGridView::selectFolderFromBar(const Folder& folder) {
+  // Without the unified bar a click on another folder replaces the shown one without the slide.
+  if (settings_.compactMode() && state_.showingFolderView && settings_.unifiedFoldersBar()) openFolderView(folder);
+  else presentFolderView(folder);
+}
+
+void PagedGridView::openFolderView(const Folder& folder) {
+  if (!state_.selectedFolder) {
+    presentFolderView(folder);
+    return;
+  }
+  if (state_.selectedFolder->id == folder.id) return;
+  // The new folder slides in from the side it lies on in the folders bar.
+  const QList<Folder> listed = filteredFolders();
+  auto indexOf = [&listed](const QUuid& id) -> std::optional<int> {
+    for (int i = 0; i < listed.size(); ++i) {
+      if (listed[i].id == id) return i;
+    }
+    return std::nullopt;
+  };
+  const double width = isShowingList() && listLayer_ ? state_.launcherListWidth : state_.compactFolderGridWidth;
+  const std::optional<double> direction =
+      compactFolderSwitchDirection(settings_.compactFoldersAnimation() && state_.bookmarkAnimationsEnabled,
+                                   indexOf(state_.selectedFolder->id), indexOf(folder.id), width);
+  const int oldPage = state_.folderCurrentPage;
+  resetCompactFolderSwitch();
+  state_.suppressNextCompactFolderPageAnimation = true;
+  const double d = direction.value_or(0);
+  const bool skip = !direction;
+  kit::Transaction::withoutActions([&] { beginCompactFolderSwitch(folder, oldPage, d, width, skip); });
+  nextTurn([d, width, skip](PagedGridView& self) { self.finishCompactFolderSwitch(d, width, skip); });
+}
+
+void PagedGridView::beginCompactFolderSwitch(const Folder& folder, int oldPage, double d, double w, bool skip) {
+  if (!skip) {
+    state_.compactFolderSwitchOutgoingFolderId = state_.selectedFolder->id;
+    state_.compactFolderSwitchOutgoingPageIndex = oldPage;
+    state_.compactFolderSwitchOutgoingOffsetX = 0;
+    state_.compactFolderSwitchOutgoingOpacity = 1;
+    state_.compactFolderSwitchIncomingOffsetX = d * w * 0.45;
+    state_.compactFolderSwitchIncomingOpacity = 0;
+    state_.compactFolderSwitchNeighborsDeferred = true;
+    state_.compactFolderSwitchStartTime = kit::clock().mediaTime();
+  }
+  resetFolderPage();
+  state_.selectedFolder = folder;
+  appManager_.setCurrentlyOpenFolder(folder);
+  settings_.setLastSelectedFolderID(uuidString(folder.id));
+  writeWasInFolderView(true);
+  state_.searchText.clear();
+  update();
+}
+
+void PagedGridView::finishCompactFolderSwitch(double d, double w, bool skip) {
+  state_.suppressNextCompactFolderPageAnimation = false;
+  if (skip) return;
+  // The outgoing folder moves a quarter of the width the other way and fades while the incoming
+  // one fades in and springs to its place.
+  const int token = state_.compactFolderSwitchToken;
+  withPageAnimation(PageAnimation::timing(kit::TimingFunction::easeOut(), 0.16), [&] {
+    state_.compactFolderSwitchOutgoingOffsetX = -0.25 * d * w;
+    state_.compactFolderSwitchOutgoingOpacity = 0;
+    applyCompactFolderSwitchValues();
+  });
+  withPageAnimation(PageAnimation::timing(kit::TimingFunction::easeOut(), 0.15), [&] {
+    state_.compactFolderSwitchIncomingOpacity = 1;
+    applyCompactFolderSwitchValues();
+  });
+  std::weak_ptr<kit::View> weak = weak_from_this();
+  withPageAnimation(
+      PageAnimation::responseSpring(0.36, 0.78),
+      [&] {
+        state_.compactFolderSwitchIncomingOffsetX = 0;
+        applyCompactFolderSwitchValues();
+      },
+      [weak, token] {
+        auto self = std::static_pointer_cast<PagedGridView>(weak.lock());
+        // A newer switch or a close owns the cleanup.
+        if (!self || self->state_.compactFolderSwitchToken != token) return;
+        kit::Transaction::withoutActions([&] {
+          self->state_.compactFolderSwitchOutgoingFolderId.reset();
+          self->state_.compactFolderSwitchOutgoingOffsetX = 0;
+          self->state_.compactFolderSwitchOutgoingOpacity = 0;
+          self->state_.compactFolderSwitchNeighborsDeferred = false;
+          self->update();
+        });
+      });
 }
 
 void PagedGridView::leaveFolder() {
@@ -404,12 +501,26 @@ void PagedGridView::leaveFolder() {
 void PagedGridView::closeFolderAnimated() {
   leaveFolder();
   update();
+  // A folder opened again within the close keeps its page.
   after(0.3, [](PagedGridView& self) {
-    if (!self.state_.showingFolderView) self.resetFolderPage();
+    if (!self.state_.showingFolderView) kit::Transaction::withoutActions([&] { self.resetFolderPage(); });
   });
 }
 
 void PagedGridView::closeCompactFolderAtOnce() {
+  CompactWindowHeightAnimation& heights = CompactWindowHeightAnimation::shared();
+  const kit::Window* window = findMainWindow();
+  if (window && window == heights.controllerWindow) {
+    ++state_.ghostFavoritesRowToken;
+    state_.showsGhostFavoritesRow = false;
+    heights.hidesMainGrid = false;
+    heights.hidesFavoritesRow = false;
+  }
+  // A row the folder hid comes back without its transition.
+  if (!showsFavoritesRow() && settings_.compactMode() && settings_.macOSLauncherStyle() &&
+      settings_.showFavoriteAppsRow()) {
+    state_.hidesFavoritesRowAtOnce = true;
+  }
   leaveFolder();
   resetFolderPage();
   update();

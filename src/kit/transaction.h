@@ -3,8 +3,8 @@
 // spring) and does not disable actions, a change of an animatable property of a layer that sits
 // in a tree animates from the value shown at that moment to the new model value (an implicit
 // animation added under the property's name). Outside any transaction, and in transactions
-// without a duration, changes show at once: views set their layers freely and animate only where
-// the design asks for it. Settings nest: a transaction inherits each setting it does not make
+// without a duration, changes show at once: views set their layers freely and animate only the
+// changes they make inside an animating transaction. Settings nest: a transaction inherits each setting it does not make
 // from the one around it.
 //
 // A completion block runs on the main queue once every animation added while the transaction

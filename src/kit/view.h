@@ -1,8 +1,8 @@
 #pragma once
 // A view: a rectangle in a window's tree that owns a layer, lays out its children, draws, hit
-// tests and handles input. Views translate the design's declarative views: a subclass keeps its
-// state in members, subscribes to what it reads, and re-derives its children and layer
-// properties in update(); children that stand for model items live in a map keyed by identity.
+// tests and handles input. Views are retained: a subclass keeps its state in members, subscribes
+// to what it reads, and re-derives its children and layer properties in update(); children that
+// stand for model items live in a map keyed by identity.
 //
 // Geometry: `frame` is in the superview's coordinates, `bounds` is (0, 0, size); y grows
 // downwards. The view's layer mirrors the frame and sits in the superview's layer, ordered as the
@@ -98,7 +98,8 @@ class View : public std::enable_shared_from_this<View> {
   void layoutSubtreeIfNeeded();
   // Sets children's frames from the bounds; runs when the size changed or layout was asked for.
   virtual void layout() {}
-  // Re-derives children and layer properties from the view's state (the design's body).
+  // Re-derives children and layer properties from the view's state; run whenever that state or
+  // something the view reads changes.
   virtual void update() {}
   // Draws the view's own content into its layer's contents, at the window's backing scale,
   // with the painter's origin at the bounds' top left. Runs after setNeedsDisplay.

@@ -38,7 +38,7 @@ class DelegateTest : public ShellTest {
   }
 };
 
-TEST_F(DelegateTest, StartUpRunsInTheOverviewsOrder) {
+TEST_F(DelegateTest, StartUpPreparesGesturesAnalyticsInputAndVisibilityThenStartsServicesThenOnboarding) {
   backend.mutableSystemInfo().platformName = QStringLiteral("Debian GNU/Linux");
   backend.mutableSystemInfo().platformVersion = QStringLiteral("12");
   backend.mutableSystemInfo().processorCount = 8;

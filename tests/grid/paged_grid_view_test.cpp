@@ -1,6 +1,8 @@
 // The main grid view on the test backend: its page strip and pages, background clicks under each
 // behaviour, the entrance effects, the content apps and launching from the grid.
 
+#include "paged_grid_fixture.h"
+
 #include "catalogue/app_manager.h"
 #include "grid/grid_notifications.h"
 #include "grid/grid_tap_zones.h"
@@ -22,142 +24,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace paged_grid_test;
+
 namespace {
-
-AppInfo tile(const QString& name, const QString& path = {}) {
-  AppInfo a;
-  a.id = QUuid::createUuid();
-  a.name = name;
-  a.path = path.isEmpty() ? QStringLiteral("/Applications/") + name + QStringLiteral(".app") : path;
-  return a;
-}
-
-QList<QList<AppInfo>> pagesOf(const QList<int>& sizes) {
-  QList<QList<AppInfo>> pages;
-  int n = 0;
-  for (int size : sizes) {
-    QList<AppInfo> page;
-    for (int i = 0; i < size; ++i) page << tile(QStringLiteral("App %1").arg(n++));
-    pages << page;
-  }
-  return pages;
-}
-
-class PagedGridViewTest : public ::testing::Test {
- protected:
-  PagedGridViewTest() {
-    backend.simulatedScreens().setScreens(
-        {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
-    settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
-    AppManager::Settings catalogueSettings;
-    catalogueSettings.compactMode = [this] { return settings->compactMode(); };
-    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
-    // The grid's own pager and pacer, living no longer than the test's backend.
-    monitor = PresentationCadenceMonitor::create(PresentationCadenceMonitor::Environment{});
-    PageTransitionFramePacer::Environment pacerEnvironment;
-    pacerEnvironment.monitor = monitor.get();
-    pacerEnvironment.log = [](const QString&) {};
-    pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
-    LaunchpadPager::Environment pagerEnvironment;
-    pagerEnvironment.pacer = pacer.get();
-    pagerEnvironment.compactMode = [this] { return settings->compactMode(); };
-    pager = LaunchpadPager::create(std::move(pagerEnvironment));
-  }
-  ~PagedGridViewTest() override {
-    if (window) window->close();
-    grid.reset();
-    catalogue.reset();
-  }
-
-  PagedGridView::Services recordingServices() {
-    PagedGridView::Services s;
-    s.hideWindow = [this](kit::Window& w) {
-      hidden.push_back(&w);
-      calls << QStringLiteral("hide");
-    };
-    s.closeWindowAndQuit = [this](bool) { calls << QStringLiteral("quit"); };
-    s.closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
-    s.applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
-    s.launchApplication = [this](const QUrl& url, const std::optional<QUrl>&, bool, bool record) {
-      calls << QStringLiteral("launch ") + url.toLocalFile() + (record ? QStringLiteral(" recorded") : QString());
-    };
-    s.printLine = [this](const QString& line) { printed << line; };
-    s.systemLog = [this](const QString& line) { logged << line; };
-    s.homeFolder = [] { return QStringLiteral("/home/u"); };
-    s.mainGridPager = pager;
-    s.framePacer = pacer;
-    return s;
-  }
-
-  // The grid in a visible 1440 x 900 launcher window.
-  PagedGridView& show(const QList<int>& pageSizes = {35, 35, 10}) {
-    catalogue->setPages(pagesOf(pageSizes));
-    grid = std::make_shared<PagedGridView>(*settings, *catalogue, recordingServices());
-    // A light tile that activates through the grid, independent of the full tile's services.
-    PagedGridView* g = grid.get();
-    grid->makeTile = [this, g](const PagedGridView::TileRequest& r) {
-      return makeStandInTile(r, *settings, [g](const AppInfo& app) { g->activateSelectedTile(app); });
-    };
-    window = kit::Window::create(QRectF(0, 0, 1440, 900), kit::WindowStyle::fullSizeContentView);
-    window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
-    window->setTitle(QStringLiteral("Tilefold"));
-    window->contentView()->addSubview(grid);
-    grid->setFrame(QRectF(0, 0, 1440, 900));
-    window->orderFront();
-    window->contentView()->layoutSubtreeIfNeeded();
-    return *grid;
-  }
-
-  void click(QPointF at, QPointF moveBy = {}) {
-    kit::Event down = kit::Event::mouse(kit::EventType::leftMouseDown, at);
-    down.window = window.get();
-    backend.application().sendEvent(down);
-    if (!moveBy.isNull()) {
-      kit::Event drag = kit::Event::mouse(kit::EventType::leftMouseDragged, at + moveBy);
-      drag.window = window.get();
-      backend.application().sendEvent(drag);
-    }
-    kit::Event up = kit::Event::mouse(kit::EventType::leftMouseUp, at + moveBy);
-    up.window = window.get();
-    backend.application().sendEvent(up);
-  }
-
-  kit::DragValue tap(QPointF at, QPointF translation = {}) {
-    kit::DragValue v;
-    v.startLocation = at;
-    v.location = at + translation;
-    v.translation = translation;
-    return v;
-  }
-
-  GridPageTilesView* tilesOf(int page) { return grid->pageTilesView(page); }
-
-  // The pages whose strip view carries tiles.
-  QList<int> renderedPages() {
-    QList<int> out;
-    for (const auto& [page, view] : grid->pageViews()) {
-      if (GridPageTilesView* tiles = grid->pageTilesView(page); tiles && !tiles->cells().empty()) out << page;
-    }
-    return out;
-  }
-
-  // Where the strip is drawn now (its left edge in the page area).
-  double shownStripX() {
-    const kit::LayerValues shown = grid->pageStrip()->layer()->presentation();
-    return shown.position.x() - shown.bounds.width() * shown.anchorPoint.x();
-  }
-
-  kit::TestBackend backend;
-  std::shared_ptr<PresentationCadenceMonitor> monitor;
-  std::shared_ptr<PageTransitionFramePacer> pacer;
-  std::shared_ptr<LaunchpadPager> pager;
-  std::unique_ptr<SettingsManager> settings;
-  std::unique_ptr<AppManager> catalogue;
-  std::shared_ptr<PagedGridView> grid;
-  std::shared_ptr<kit::Window> window;
-  std::vector<kit::Window*> hidden;
-  QStringList calls, printed, logged;
-};
 
 TEST_F(PagedGridViewTest, ComposesWithSevenColumnsAndTheRowsOfItsMode) {
   show();
@@ -425,18 +294,33 @@ TEST_F(PagedGridViewTest, CompactSafeZonesAndWindowEdgesIgnoreClicks) {
   EXPECT_TRUE(calls.isEmpty());
   EXPECT_EQ(printed, QStringList{QStringLiteral("Tap ignored - in safe zone at: (300.0, 50.0)")});
 
-  // A mouse-up 10 points inside the window's right edge is an edge click.
-  kit::Event up = kit::Event::mouse(kit::EventType::leftMouseUp, QPointF(1430, 500));
-  up.window = window.get();
-  bool closedAtEdge = true;
-  const auto monitor = backend.application().addLocalMonitor(kit::EventMasks::leftMouseUp, [&](const kit::Event& e) {
-    grid->closeWindowFromBackground();
-    closedAtEdge = calls.contains(QStringLiteral("hide"));
-    return std::optional<kit::Event>(e);
-  });
-  backend.application().sendEvent(up);
-  backend.application().removeMonitor(monitor);
-  EXPECT_FALSE(closedAtEdge);
+  // The close runs inside the mouse-up: one 10 points inside the window's right edge is an edge
+  // click and keeps the window; one well inside it closes.
+  struct Case {
+    const char* name;
+    QPointF at;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"10 points inside the right edge", QPointF(1430, 500), false},
+      {"10 points inside the left edge", QPointF(10, 500), false},
+      {"10 points above the bottom edge", QPointF(700, 890), false},
+      {"inside the window", QPointF(700, 500), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    kit::Event up = kit::Event::mouse(kit::EventType::leftMouseUp, c.at);
+    up.window = window.get();
+    const auto monitor = backend.application().addLocalMonitor(kit::EventMasks::leftMouseUp, [&](const kit::Event& e) {
+      EXPECT_EQ(grid->isCompactEdgeClick(), !c.closes);
+      grid->closeWindowFromBackground();
+      return std::optional<kit::Event>(e);
+    });
+    backend.application().sendEvent(up);
+    backend.application().removeMonitor(monitor);
+    EXPECT_EQ(calls.contains(QStringLiteral("hide")), c.closes) << calls.join('|').toStdString();
+  }
 }
 
 TEST_F(PagedGridViewTest, ShadowsRasteriseOnTheCentrePageAndItsNeighbours) {
@@ -544,11 +428,39 @@ TEST_F(PagedGridViewTest, LaunchesClosingFirstAndTellsTheUserApplicationsFolderB
   EXPECT_FALSE(grid->isInUserApplicationsFolder(QStringLiteral("/home/u/Applications")));
 }
 
-TEST_F(PagedGridViewTest, AFolderTileWithoutAFolderLaunchesLikeAnyTile) {
+// A folder tile opens its folder; one whose id is no UUID or names no folder any more goes
+// through the download check and is launched like any tile.
+TEST_F(PagedGridViewTest, AFolderTileOpensItsFolderAndOneWithoutAFolderLaunchesLikeAnyTile) {
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  catalogue->setFolders({folder});
   show();
-  grid->activateSelectedTile(tile(QStringLiteral("Odd"), QStringLiteral("folder_not-a-uuid")));
-  EXPECT_TRUE(calls.contains(QStringLiteral("launch folder_not-a-uuid recorded")) ||
-              calls.last().startsWith(QStringLiteral("launch ")));
+  QStringList checked;
+  grid->services().togglePauseResume = [&checked](const AppInfo& app) {
+    checked << app.path;
+    return false;
+  };
+  const QString gone = QStringLiteral("folder_") + uuidString(QUuid::createUuid());
+  for (const QString& path : {QStringLiteral("folder_not-a-uuid"), gone}) {
+    SCOPED_TRACE(path.toStdString());
+    calls.clear();
+    checked.clear();
+    grid->activateSelectedTile(tile(QStringLiteral("Odd"), path));
+    EXPECT_EQ(checked, QStringList{path});
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("closeAfterAppLaunch"), QStringLiteral("applyAppVisibility"),
+                                  QStringLiteral("launch ") + path + QStringLiteral(" recorded")}));
+    EXPECT_FALSE(grid->state().showingFolderView);
+  }
+
+  calls.clear();
+  checked.clear();
+  grid->activateSelectedTile(tile(QStringLiteral("Work"), QStringLiteral("folder_") + uuidString(folder.id)));
+  EXPECT_TRUE(grid->state().showingFolderView);
+  ASSERT_TRUE(catalogue->currentlyOpenFolder());
+  EXPECT_EQ(catalogue->currentlyOpenFolder()->id, folder.id);
+  EXPECT_TRUE(calls.isEmpty()) << calls.join('|').toStdString();
+  EXPECT_TRUE(checked.isEmpty());
 }
 
 TEST_F(PagedGridViewTest, ShowFolderOpensAndCloseFolderCloses) {

@@ -1,0 +1,292 @@
+// The content area in the compact window and the results' empty and list forms: the page dots
+// under the grid, the measured rest height and the height the page area is pinned to, the
+// "No Results" label and the App Store row, the lists the grid asks the list view for.
+
+#include "paged_grid_fixture.h"
+
+#include "grid/search_results_empty_state.h"
+#include "kit/transaction.h"
+#include "window/compact_window_height_animation.h"
+
+using namespace paged_grid_test;
+
+namespace {
+
+constexpr QSizeF kCompact(763, 632);
+
+class CompactContentAreaTest : public PagedGridViewTest {
+ protected:
+  CompactContentAreaTest() { settings->setCompactMode(true); }
+  ~CompactContentAreaTest() override {
+    CompactWindowHeightAnimation::shared() = CompactWindowHeightAnimation{};
+    FavoritesRowReveal::shared() = FavoritesRowReveal{};
+  }
+
+  void layoutNow() { window->contentView()->layoutSubtreeIfNeeded(); }
+
+  // A search for `query` that finds `results`.
+  void search(const QString& query, const QList<AppInfo>& results) {
+    grid->services().searchResults = [results](const QString& q) { return q.isEmpty() ? QList<AppInfo>() : results; };
+    grid->setSearchText(query);
+    backend.virtualClock().advance(0);
+    layoutNow();
+  }
+};
+
+TEST_F(CompactContentAreaTest, PageDotsSitOverThePageAreaOnTheLineBelowTheRows) {
+  show({21, 21, 5}, kCompact);
+  ASSERT_TRUE(grid->pageDots());
+  EXPECT_TRUE(grid->pageDots()->isDescendantOf(grid->pageArea())) << "they fade and move with the page area";
+  const QSizeF area = grid->pageArea()->bounds().size();
+  const LayoutInfo L = grid->layoutInfo(true, area.width(), area.height());
+  const double y = (100 - settings->compactPageIndicatorsPositionPercent()) + 2 * L.rowHeight + L.vPadding +
+                   2 * L.spacing + 120;
+  const QRectF dots = grid->pageDots()->frame();
+  EXPECT_DOUBLE_EQ(dots.center().y(), y);
+  EXPECT_DOUBLE_EQ(dots.center().x(), area.width() / 2);
+  // Three dots: 3 x 8 + 2 x 12, and 15 points around them, take the clicks.
+  EXPECT_DOUBLE_EQ(dots.width(), 78);
+  EXPECT_DOUBLE_EQ(dots.height(), 38);
+  EXPECT_GT(dots.top(), grid->gridTopOffset(area.height(), L) + 2 * (L.rowHeight + L.spacing) + L.rowHeight - 1)
+      << "under the third row";
+
+  settings->setBackgroundTapBehavior(BackgroundTapBehavior::always);
+  // Between the first and the second dot: nothing closes, the page stays.
+  click(grid->pageDots()->convertPointTo(QPointF(15 + 8 + 6, 19), nullptr));
+  backend.virtualClock().advance(1.0);
+  EXPECT_FALSE(calls.contains(QStringLiteral("hide"))) << calls.join('|').toStdString();
+  EXPECT_EQ(catalogue->pageState().currentPage(), 0);
+}
+
+TEST_F(CompactContentAreaTest, PageDotsShowOnlyForTheGridOfSeveralPages) {
+  struct Case {
+    const char* name;
+    QList<int> pages;
+    bool launcherStyle;
+    LauncherContentLayout layout;
+    bool searching;
+    bool folderOpen;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"three pages", {21, 21, 5}, false, LauncherContentLayout::grid, false, false, true},
+      {"launcher style, grid", {21, 21}, true, LauncherContentLayout::grid, false, false, true},
+      {"one page", {21}, false, LauncherContentLayout::grid, false, false, false},
+      {"launcher style, list", {21, 21}, true, LauncherContentLayout::list, false, false, false},
+      {"launcher style, list A-Z", {21, 21}, true, LauncherContentLayout::listAZ, false, false, false},
+      {"searching", {21, 21}, false, LauncherContentLayout::grid, true, false, false},
+      {"a folder open", {21, 21}, false, LauncherContentLayout::grid, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setMacOSLauncherStyle(c.launcherStyle);
+    settings->setLauncherContentLayout(c.layout);
+    show(c.pages, kCompact);
+    if (c.searching) search(QStringLiteral("a"), catalogue->pages()[0].mid(0, 2));
+    if (c.folderOpen) {
+      Folder f;
+      f.id = QUuid::createUuid();
+      grid->presentFolderView(f);
+    }
+    EXPECT_EQ(grid->showsCompactPageDots(), c.shows);
+    EXPECT_EQ(grid->pageDots() != nullptr, c.shows);
+    window->close();
+    window.reset();
+    grid.reset();
+  }
+}
+
+TEST_F(CompactContentAreaTest, TheGridAreasHeightBecomesTheRestHeightWhenItHoldsForAMoment) {
+  show({21, 21}, kCompact);
+  EXPECT_TRUE(grid->tracksCompactGridAreaHeight());
+  EXPECT_DOUBLE_EQ(grid->state().pendingMainGridRestHeight, 632);
+  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 0);
+  backend.virtualClock().advance(0.3);
+  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 632);
+
+  // Two heights in quick succession: only the one that holds is taken.
+  grid->setFrame(QRectF(0, 0, 763, 500));
+  layoutNow();
+  backend.virtualClock().advance(0.2);
+  grid->setFrame(QRectF(0, 0, 763, 520));
+  layoutNow();
+  backend.virtualClock().advance(0.2);
+  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 632);
+  backend.virtualClock().advance(0.1);
+  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 520);
+
+  // While the favourites row is revealed the height is not tracked: -1 is reported and the rest
+  // height stays.
+  FavoritesRowReveal::shared().isActive = true;
+  EXPECT_FALSE(grid->tracksCompactGridAreaHeight());
+  grid->setFrame(QRectF(0, 0, 763, 480));
+  layoutNow();
+  EXPECT_DOUBLE_EQ(grid->state().pendingMainGridRestHeight, -1);
+  backend.virtualClock().advance(0.5);
+  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 520);
+}
+
+TEST_F(CompactContentAreaTest, WithAFolderOpenOnlyAWindowTheHeightCodeDoesNotDriveIsTracked) {
+  show({21, 21}, kCompact);
+  Folder f;
+  f.id = QUuid::createUuid();
+  grid->presentFolderView(f);
+  EXPECT_TRUE(grid->tracksCompactGridAreaHeight());
+  CompactWindowHeightAnimation::shared().controllerWindow = window.get();
+  EXPECT_FALSE(grid->tracksCompactGridAreaHeight());
+  CompactWindowHeightAnimation::shared().controllerWindow = nullptr;
+  CompactWindowHeightAnimation::shared().frozenContentHeight = 400;
+  EXPECT_FALSE(grid->tracksCompactGridAreaHeight());
+}
+
+TEST_F(CompactContentAreaTest, ThePageAreaIsPinnedToTheRestHeightOnlyWhileTheWindowChangesHeight) {
+  show({21, 21}, kCompact);
+  CompactWindowHeightAnimation& heights = CompactWindowHeightAnimation::shared();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::optional<double> pinned;
+  };
+  const Case cases[] = {
+      {"at rest", [] {}, std::nullopt},
+      {"at rest, the window's height held by the freeze", [&] { heights.freezeWindow = window.get(); }, 500.0},
+      {"while the favourites row is revealed", [] { FavoritesRowReveal::shared().isActive = true; }, 500.0},
+      {"while the content height is frozen", [&] { heights.frozenContentHeight = 300; }, 500.0},
+      {"the row about to show", [this] {
+         settings->setMacOSLauncherStyle(true);
+         settings->setShowFavoriteAppsRow(true);
+       }, 500.0},
+      {"the row changing in the window the controller drives", [&] {
+         FavoritesRowReveal::shared().isActive = true;
+         heights.controllerWindow = window.get();
+       }, std::nullopt},
+      {"no rest height yet", [this] {
+         FavoritesRowReveal::shared().isActive = true;
+         grid->mutableState().mainGridRestHeight = 1;
+       }, std::nullopt},
+      {"searching", [this] {
+         FavoritesRowReveal::shared().isActive = true;
+         grid->mutableState().searchText = QStringLiteral("a");
+       }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heights = CompactWindowHeightAnimation{};
+    FavoritesRowReveal::shared() = FavoritesRowReveal{};
+    settings->setMacOSLauncherStyle(false);
+    grid->mutableState().searchText.clear();
+    grid->mutableState().mainGridRestHeight = 500;
+    c.arrange();
+    EXPECT_EQ(grid->pinnedMainGridHeight(), c.pinned);
+  }
+
+  // The pinned page area keeps its top edge, and its dots stay under its rows.
+  heights = CompactWindowHeightAnimation{};
+  FavoritesRowReveal::shared() = FavoritesRowReveal{};
+  settings->setMacOSLauncherStyle(false);
+  grid->mutableState().searchText.clear();
+  heights.freezeWindow = window.get();
+  grid->mutableState().mainGridRestHeight = 500;
+  grid->setNeedsLayout();
+  layoutNow();
+  EXPECT_EQ(grid->pageArea()->frame(), QRectF(0, 0, 763, 500));
+  EXPECT_EQ(grid->mainGridGeometry(), QSizeF(763, 500));
+  settings->setCompactMode(false);
+  EXPECT_FALSE(grid->pinnedMainGridHeight()) << "full screen";
+}
+
+TEST_F(CompactContentAreaTest, ASearchWithoutResultsShowsNoResultsInTheBandOfTheSettledWindow) {
+  settings->setMacOSLauncherStyle(false);
+  show({21, 21}, kCompact);
+  search(QStringLiteral("zz"), {});
+  auto* label = dynamic_cast<LaunchpadNoResultsLabel*>(grid->searchResultsEmptyView());
+  ASSERT_TRUE(label);
+  EXPECT_NE(grid->hitTest(label->convertPointTo(QPointF(300, 200), nullptr)), label) << "clicks pass to the results";
+  ASSERT_TRUE(label->centeredArea());
+  EXPECT_DOUBLE_EQ(label->centeredArea()->top, 10);
+  EXPECT_DOUBLE_EQ(label->centeredArea()->height, 632 - 10) << "without a settled height: the results' bottom";
+
+  CompactWindowHeightAnimation::shared().settledContentHeight = 400;
+  grid->mutableState().compactGridAreaTopY = 90;
+  grid->searchResultsView()->setNeedsLayout();
+  layoutNow();
+  EXPECT_DOUBLE_EQ(label->centeredArea()->height, 400 - 90 - 10);
+  CompactWindowHeightAnimation::shared().settledContentHeight = 50;
+  grid->searchResultsView()->setNeedsLayout();
+  layoutNow();
+  EXPECT_DOUBLE_EQ(label->centeredArea()->height, 0);
+}
+
+TEST_F(CompactContentAreaTest, FullScreenNoResultsSitsAtItsOwnHeight) {
+  settings->setCompactMode(false);
+  show();
+  search(QStringLiteral("zz"), {});
+  auto* label = dynamic_cast<LaunchpadNoResultsLabel*>(grid->searchResultsEmptyView());
+  ASSERT_TRUE(label);
+  EXPECT_FALSE(label->centeredArea());
+  EXPECT_DOUBLE_EQ(label->baselineY(900), 0.4015 * 900);
+  EXPECT_FALSE(label->usesDarkChrome());
+  settings->setLaunchpadStyleSearchBox(true);
+  settings->setBackgroundStyle(BackgroundStyle::transparentWhite);
+  EXPECT_TRUE(grid->usesDarkSearchChrome());
+  settings->setLaunchpadStyleSearchBox(false);
+  EXPECT_FALSE(grid->usesDarkSearchChrome()) << "the capsule search bar";
+}
+
+TEST_F(CompactContentAreaTest, TheLauncherStyleOffersTheAppStoreForTheTextAsTyped) {
+  settings->setMacOSLauncherStyle(true);
+  show({21, 21}, kCompact);
+  QStringList queries;
+  grid->services().openAppStoreSearch = [&queries](const QString& q) { queries << q; };
+  grid->mutableState().launcherSearchLiveText = QStringLiteral("Pages ");
+  search(QStringLiteral("pages"), {});
+  kit::View* row = grid->searchResultsEmptyView();
+  ASSERT_TRUE(dynamic_cast<LauncherAppStoreSearchRow*>(row));
+  EXPECT_EQ(row->frame(), QRectF(10, 16, 763 - 20, 56));
+  click(row->convertPointTo(QPointF(200, 28), nullptr));
+  EXPECT_EQ(queries, QStringList{QStringLiteral("Pages ")});
+}
+
+TEST_F(CompactContentAreaTest, TheListFormOfTheResultsTakesTheKeyboardSelectionOnlyWhileKeysNavigate) {
+  settings->setMacOSLauncherStyle(true);
+  settings->setLauncherContentLayout(LauncherContentLayout::listAZ);
+  backend.virtualClock().advance(0);  // the catalogue follows the new settings before the pages are set
+  show({21, 21}, kCompact);
+  QList<LauncherListRequest> requests;
+  grid->services().makeLauncherList = [&requests](const LauncherListRequest& r) {
+    requests << r;
+    return std::make_shared<kit::View>();
+  };
+  grid->update();
+  ASSERT_FALSE(requests.isEmpty());
+  EXPECT_FALSE(requests.last().onMove) << "A-Z: rows are not dragged";
+  ASSERT_TRUE(requests.last().selectionScope);
+  EXPECT_FALSE(requests.last().selectionScope->folderId) << "the main grid's scope";
+
+  const QList<AppInfo> results = catalogue->pages()[0].mid(0, 4);
+  grid->mutableState().selectedAppIndex = 2;
+  requests.clear();
+  search(QStringLiteral("a"), results);
+  ASSERT_FALSE(requests.isEmpty());
+  LauncherListRequest r = requests.last();
+  EXPECT_EQ(r.items.size(), 4);
+  EXPECT_FALSE(r.selectedIndex);
+  EXPECT_TRUE(r.isSelectionPreselect);
+  EXPECT_TRUE(r.clipsToWindowCorners);
+  EXPECT_FALSE(r.animatesChanges);
+  EXPECT_FALSE(r.onMove);
+  EXPECT_FALSE(r.selectionScope);
+  grid->mutableState().isKeyboardNavigationActive = true;
+  grid->mutableState().searchSelectionMovedByKeys = true;
+  r = grid->searchResultsListRequest(results);
+  EXPECT_EQ(r.selectedIndex, 2);
+  EXPECT_FALSE(r.isSelectionPreselect);
+  r.onSelect(results[1]);
+  EXPECT_TRUE(calls.contains(QStringLiteral("launch ") + results[1].path + QStringLiteral(" recorded")));
+
+  // Nothing found: the store row in the list's place.
+  search(QStringLiteral("zz"), {});
+  EXPECT_TRUE(dynamic_cast<LauncherAppStoreSearchRow*>(grid->searchResultsEmptyView()));
+}
+
+}  // namespace
