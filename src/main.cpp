@@ -13,6 +13,7 @@
 #include "kit/distributed_notification_center.h"
 #include "kit/process_signals.h"
 #include "kit/qt_backend.h"
+#include "layout/app_grid_page_store.h"
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
 
@@ -46,8 +47,10 @@ int main(int argc, char* argv[]) {
     if (instanceLock) {
       installShellSeams();
       SettingsManager::shared();
-      // Creating the catalogue starts the first scan of the installed applications.
+      // Creating the catalogue starts the first scan of the installed applications. Its page
+      // layout store follows it before that scan can finish on the main queue.
       LogManager::shared().setCatalogueSource(&AppManager::shared());
+      AppGridPageStore::shared();
       installSubsystemWiring();
 
       AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),

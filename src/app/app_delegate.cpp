@@ -2,7 +2,6 @@
 
 #include "app/app_icon_store.h"
 #include "app/launch_presentation_gate.h"
-#include "app/main_window_lookup.h"
 #include "app/main_window_root_view.h"
 #include "app/shell_services.h"
 #include "app/window_control.h"
@@ -16,6 +15,7 @@
 #include "settings/window_fade_state.h"
 #include "window/compact_window_frame.h"
 #include "window/main_window_configuration.h"
+#include "window/main_window_lookup.h"
 
 #include <cmath>
 

@@ -7,9 +7,9 @@
 #include "kit/backend.h"
 #include "kit/status_item.h"
 #include "kit/window.h"
-#include "app/main_window_lookup.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
+#include "window/main_window_lookup.h"
 
 #include <QCoreApplication>
 #include <QDir>

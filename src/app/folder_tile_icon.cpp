@@ -1,6 +1,6 @@
 #include "app/folder_tile_icon.h"
 
-#include "layout/empty_icon_appearance.h"
+#include "catalogue/empty_icon_appearance.h"
 #include "settings/settings_manager.h"
 
 #include <QImage>

@@ -1,7 +1,6 @@
 #include "app/main_window_root_view.h"
 
 #include "app/launch_presentation_gate.h"
-#include "app/main_window_lookup.h"
 #include "app/shell_services.h"
 #include "app/window_control.h"
 #include "kit/animation.h"
@@ -12,6 +11,7 @@
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
+#include "window/main_window_lookup.h"
 
 #include <QPointer>
 

@@ -1,6 +1,5 @@
 #include "app/onboarding_presentation.h"
 
-#include "app/main_window_lookup.h"
 #include "app/window_control.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -14,6 +13,7 @@
 #include "settings/settings_helpers.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
+#include "window/main_window_lookup.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "app/subsystem_wiring.h"
 
+#include "app/app_delegate.h"
 #include "app/folder_tile_icon.h"
 #include "app/launched_app_activation.h"
 #include "app/shell_commands.h"
@@ -156,19 +157,25 @@ void installSubsystemWiring() {
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   ShellServices& shell = shellServices();
-  installMainGridView(SettingsManager::shared(), AppManager::shared());
+  installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
   installAutomaticLayoutBackup(LayoutBackupManager::shared());
   shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
   shell.isLaunchFlightPlaying = [] { return AppLaunchIconFlight::isFlying(); };
   shell.tearDownLaunchFlight = [] { AppLaunchIconFlight::tearDown(); };
+  // Flights show once the program has its application delegate.
+  AppLaunchIconFlight::readinessHook() = [] { return AppDelegate::shared() != nullptr; };
   // The File menu's "Import Layout…" opens one more recovery window each time.
   ShellCommands::hooks().showRecoveryWindow = [] { showLayoutRecoveryWindow(); };
 }
 
-void installMainGridView(SettingsManager& settings, AppManager& catalogue, std::shared_ptr<LaunchpadPager> pager,
-                         std::shared_ptr<PageTransitionFramePacer> pacer) {
-  shellServices().makeMainGridView = [&settings, &catalogue, pager, pacer] {
+void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
+                         std::shared_ptr<LaunchpadPager> pager, std::shared_ptr<PageTransitionFramePacer> pacer) {
+  shellServices().makeMainGridView = [&settings, &catalogue, &control, pager, pacer] {
     PagedGridView::Services services;
+    services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
+    services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
+    services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
+    services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
     services.mainGridPager = pager;
     services.framePacer = pacer;
     return std::make_shared<PagedGridView>(settings, catalogue, std::move(services));

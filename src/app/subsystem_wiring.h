@@ -11,11 +11,13 @@ class LaunchpadPager;
 class LayoutBackupManager;
 class PageTransitionFramePacer;
 class SettingsManager;
+class WindowControl;
 
 // The automatic layout backup the application delegate asks for at start-up, over `backups`.
 void installAutomaticLayoutBackup(LayoutBackupManager& backups);
 
-// The grid view every main window shows, over `settings` and `catalogue`; its page transitions run
-// on `pager` and `pacer` (none: the program's shared ones).
-void installMainGridView(SettingsManager& settings, AppManager& catalogue, std::shared_ptr<LaunchpadPager> pager = {},
-                         std::shared_ptr<PageTransitionFramePacer> pacer = {});
+// The grid view every main window shows, over `settings` and `catalogue`, hiding and closing
+// windows through `control`; its page transitions run on `pager` and `pacer` (none: the
+// program's shared ones).
+void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
+                         std::shared_ptr<LaunchpadPager> pager = {}, std::shared_ptr<PageTransitionFramePacer> pacer = {});

@@ -1,6 +1,5 @@
 #include "app/technical_data_sending.h"
 
-#include "app/main_window_lookup.h"
 #include "app/settings_window_host.h"
 #include "diagnostics/log_manager.h"
 #include "kit/alert.h"
@@ -11,6 +10,7 @@
 #include "kit/main_queue.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
+#include "window/main_window_lookup.h"
 
 #include <QFileInfo>
 #include <QFont>

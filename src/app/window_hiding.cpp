@@ -1,8 +1,8 @@
 // Hiding, closing and quitting the launcher window.
 
 #include "app/app_delegate.h"
-#include "app/main_window_lookup.h"
 #include "app/window_control.h"
+#include "window/main_window_lookup.h"
 
 #include "diagnostics/log_manager.h"
 #include "kit/animation.h"

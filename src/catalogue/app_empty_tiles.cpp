@@ -2,8 +2,8 @@
 // tiles are not undoable: each clears the undo history.
 
 #include "catalogue/app_manager.h"
+#include "catalogue/catalogue_page_store.h"
 #include "kit/user_defaults.h"
-#include "layout/app_grid_page_store.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ void AppManager::addEmptyIcon() {
   const qint64 count = defaults_.integer(emptyIconsCountKey);
   if (!currentlyOpenFolder_) {
     const int page = pageState_.currentPage();
-    AppGridPageStore* store = pageStore();
+    CataloguePageStore* store = pageStore();
     const int index = store ? store->firstAppIndex(page) : static_cast<int>(apps_.size());
     const AppInfo tile = makeEmptyIcon(std::nullopt);
-    if (store) store->pendingMainPlacements().insert(tile.path, GridPosition{page, 0});
+    if (store) store->placeAtStartOfPage(tile.path, page);
     QList<AppInfo> apps = apps_;
     apps.insert(std::min<qsizetype>(index, apps.size()), tile);
     setApps(apps);
@@ -30,7 +30,7 @@ void AppManager::addEmptyIcon() {
   } else {
     Folder folder = *currentlyOpenFolder_;
     const AppInfo tile = makeEmptyIcon(std::nullopt);
-    AppGridPageStore* store = pageStore();
+    CataloguePageStore* store = pageStore();
     const auto index = store ? store->firstFolderAppIndex(currentFolderPage, folder.id) : std::nullopt;
     if (!index) {
       folder.apps.append(tile);

@@ -2,9 +2,9 @@
 // tiles that stand for the folders in the full-screen grid.
 
 #include "catalogue/app_manager.h"
+#include "catalogue/rejected_value.h"
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
-#include "layout/rejected_value.h"
 
 #include <QCollator>
 #include <QElapsedTimer>

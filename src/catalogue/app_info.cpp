@@ -2,7 +2,7 @@
 
 #include "catalogue/app_bundle.h"
 #include "catalogue/app_icon.h"
-#include "layout/empty_icon_appearance.h"
+#include "catalogue/empty_icon_appearance.h"
 
 #include <QJsonDocument>
 

@@ -2,11 +2,11 @@
 // publication on the main thread; and saving the tile order.
 
 #include "catalogue/app_manager.h"
+#include "catalogue/empty_icon_appearance.h"
+#include "catalogue/rejected_value.h"
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
-#include "layout/empty_icon_appearance.h"
-#include "layout/rejected_value.h"
 
 namespace {
 

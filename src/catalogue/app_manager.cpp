@@ -1,11 +1,11 @@
 #include "catalogue/app_manager.h"
 
+#include "catalogue/empty_icon_appearance.h"
+#include "catalogue/rejected_value.h"
 #include "kit/backend.h"
-#include "layout/empty_icon_appearance.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "kit/dispatch_queue.h"
-#include "layout/rejected_value.h"
 
 #include <QFileInfo>
 
@@ -69,7 +69,7 @@ AppManager& AppManager::shared() {
     gSharedCatalogue = catalogue;
     connectSettingsSeams(*catalogue);
     // The first load starts once the instance can be found, so its completion reaches the
-    // shared page layout store.
+    // page layout store that the composition root puts over it.
     catalogue->loadApps(catalogue->foundSavedFoldersAtStart_);
     return catalogue;
   }();

@@ -25,7 +25,7 @@
 namespace kit {
 class UserDefaults;
 }
-class AppGridPageStore;
+class CataloguePageStore;
 class RejectedDefaultsValue;
 
 // The main grid's current page. Assigning the current value again notifies nobody.
@@ -286,7 +286,7 @@ class AppManager : public QObject, public CatalogueReportSource {
   void removeAllEmptyIcons();
   void syncEmptyIconsCount();
   // The page layout store that follows this catalogue, when there is one.
-  AppGridPageStore* pageStore();
+  CataloguePageStore* pageStore();
 
   // --- grid editing (src/layout/) ------------------------------------------------------------
   // BEGIN grid editing section

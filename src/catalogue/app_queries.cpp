@@ -119,7 +119,7 @@ void AppManager::sortAllAppsAlphabetically() {
     saveFolders();
   }
   saveApps();
-  if (AppGridPageStore* store = pageStoreOf(*this)) store->resetAllLayouts();
+  if (CataloguePageStore* store = pageStore()) store->resetAllLayouts();
 }
 
 void AppManager::sortOpenFolderAlphabetically() {
@@ -138,7 +138,7 @@ void AppManager::sortFolderAlphabetically(const QUuid& folderId) {
     return sortKeyLess(a.path.toLower(), b.path.toLower());
   });
   updateFolder(*folder, true);
-  if (AppGridPageStore* store = pageStoreOf(*this)) store->resetFolderLayout(folderId);
+  if (CataloguePageStore* store = pageStore()) store->resetFolderLayout(folderId);
 }
 
 void AppManager::resetLayoutForImport() {
@@ -172,7 +172,7 @@ void AppManager::resetLayoutForImport() {
   setApps(list);
   rebuildPages();
   saveApps();
-  if (AppGridPageStore* store = pageStoreOf(*this)) store->resetAllLayouts();
+  if (CataloguePageStore* store = pageStore()) store->resetAllLayouts();
   defaults_.set(emptyIconsCountKey, 0);
   printLine(QStringLiteral("Layout reset complete. Total apps: %1").arg(apps_.size()));
 }

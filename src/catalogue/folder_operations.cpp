@@ -88,7 +88,7 @@ void AppManager::addFolderTile(const Folder& folder, std::optional<int> index) {
   int position = 0;
   if (index) {
     position = *index;
-  } else if (AppGridPageStore* store = pageStoreOf(*this)) {
+  } else if (CataloguePageStore* store = pageStore()) {
     position = store->firstAppIndex(pageState_.currentPage());
   } else {
     position = pageState_.currentPage() * pageSize();
@@ -257,7 +257,7 @@ bool AppManager::removeAppFromFolder(const AppInfo& appArg, const QUuid& folderI
       tile.customName = known->customName;
       tile.id = known->id;
     }
-    if (AppGridPageStore* store = pageStoreOf(*this)) store->pendingMainPlacements().insert(app.path, store->firstOpenSlot());
+    if (CataloguePageStore* store = pageStore()) store->placeInFirstOpenSlot(app.path);
     QList<AppInfo> grid = apps_;
     grid << tile;
     setApps(grid);

@@ -3,19 +3,41 @@
 #include "catalogue/app_manager.h"
 #include "catalogue/catalogue_page_store.h"
 
-AppGridPageStore* AppManager::pageStore() { return pageStoreOf(*this); }
+#include <QHash>
+
+namespace {
+
+QHash<const AppManager*, CataloguePageStore*>& storesByCatalogue() {
+  static QHash<const AppManager*, CataloguePageStore*> stores;
+  return stores;
+}
+
+}  // namespace
+
+CataloguePageStore::CataloguePageStore(const AppManager& catalogue) : catalogue_(&catalogue) {
+  storesByCatalogue().insert(catalogue_, this);
+}
+
+CataloguePageStore::~CataloguePageStore() {
+  if (storesByCatalogue().value(catalogue_) == this) storesByCatalogue().remove(catalogue_);
+}
+
+CataloguePageStore* CataloguePageStore::following(const AppManager& catalogue) {
+  return storesByCatalogue().value(&catalogue, nullptr);
+}
+
+CataloguePageStore* AppManager::pageStore() { return CataloguePageStore::following(*this); }
 
 void AppManager::applyPageStoreAfterRepaginate() {
-  AppGridPageStore* store = pageStoreOf(*this);
+  CataloguePageStore* store = pageStore();
   if (!store || !store->isStarted() || store->isApplyingOrder()) return;
   store->syncFromAppManager();
   store->applyLayoutToAppManager(true);
 }
 
 void AppManager::startAndSyncPageStore() {
-  AppGridPageStore* store = pageStoreOf(*this);
+  CataloguePageStore* store = pageStore();
   if (!store) return;
-  if (!store->hooks().syncEmptyIconsCount) store->hooks().syncEmptyIconsCount = [this] { syncEmptyIconsCount(); };
   store->start();
   store->syncFromAppManager();
   store->applyLayoutToAppManager(true);

@@ -1,6 +1,7 @@
 #include "grid/draggable_app_button.h"
 
 #include "catalogue/app_manager.h"
+#include "catalogue/empty_icon_appearance.h"
 #include "grid/ease_in_out_animation.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
@@ -22,7 +23,6 @@
 #include "kit/view_text_field.h"
 #include "kit/window.h"
 #include "layout/app_grid_page_store.h"
-#include "layout/empty_icon_appearance.h"
 #include "layout/grid_page_layout.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"

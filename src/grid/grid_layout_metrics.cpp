@@ -2,7 +2,7 @@
 
 #include "settings/settings_helpers.h"
 #include "settings/settings_manager.h"
-#include "settingsui/slider_value_mapping.h"
+#include "settings/slider_value_mapping.h"
 
 #include <algorithm>
 

@@ -1,12 +1,11 @@
 #include "grid/launch_icon_flight.h"
 
-#include "app/app_delegate.h"
-#include "app/main_window_lookup.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/layer.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
+#include "window/main_window_lookup.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -87,7 +86,7 @@ void makeOverlayWindowIfNeeded() {
 QString gridMarkerId(const QUuid& id) { return kGridMarkerPrefix + uuidString(id); }
 
 std::function<bool()>& readinessHook() {
-  static std::function<bool()> hook = [] { return AppDelegate::shared() != nullptr; };
+  static std::function<bool()> hook;
   return hook;
 }
 

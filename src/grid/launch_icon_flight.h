@@ -84,7 +84,7 @@ std::vector<Sample> samples();
 double startTime(double now, const kit::Event* currentEvent);
 
 // Whether the program is far enough into its start to show flights (the application delegate
-// exists); tests replace it.
+// exists): set by the composition root, unset shows none; tests replace it.
 std::function<bool()>& readinessHook();
 
 }  // namespace AppLaunchIconFlight

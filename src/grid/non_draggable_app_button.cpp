@@ -1,6 +1,7 @@
 #include "grid/non_draggable_app_button.h"
 
 #include "catalogue/app_manager.h"
+#include "catalogue/empty_icon_appearance.h"
 #include "grid/context_menu_open_observer.h"
 #include "grid/draggable_app_button.h"
 #include "grid/ease_in_out_animation.h"
@@ -21,7 +22,6 @@
 #include "kit/transaction.h"
 #include "kit/view_text_field.h"
 #include "kit/window.h"
-#include "layout/empty_icon_appearance.h"
 #include "settings/settings_manager.h"
 
 #include <QFont>

@@ -1,6 +1,5 @@
 #include "grid/paged_grid_view.h"
 
-#include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "grid/grid_notifications.h"
 #include "grid/paged_grid_view_parts.h"
@@ -58,10 +57,10 @@ namespace {
 
 // Fills what the composition left empty with the program's own services or idle answers.
 void fillDefaults(PagedGridView::Services& s) {
-  if (!s.hideWindow) s.hideWindow = [](kit::Window& w) { WindowControl::shared().hideWindow(w); };
-  if (!s.closeWindowAndQuit) s.closeWindowAndQuit = [](bool exit) { WindowControl::shared().closeWindowAndQuit(exit); };
-  if (!s.closeAfterAppLaunch) s.closeAfterAppLaunch = [] { WindowControl::shared().closeAfterAppLaunch(); };
-  if (!s.applyAppVisibility) s.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
+  if (!s.hideWindow) s.hideWindow = [](kit::Window&) {};
+  if (!s.closeWindowAndQuit) s.closeWindowAndQuit = [](bool) {};
+  if (!s.closeAfterAppLaunch) s.closeAfterAppLaunch = [] {};
+  if (!s.applyAppVisibility) s.applyAppVisibility = [] {};
   if (!s.launchApplication) s.launchApplication = &AppManager::launchApp;
   if (!s.togglePauseResume) s.togglePauseResume = [](const AppInfo&) { return false; };
   if (!s.suppressBackgroundCloseUntil) s.suppressBackgroundCloseUntil = [] { return std::optional<double>(); };

@@ -93,7 +93,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   // The services the grid reaches in other subsystems; empty members take the program's own
   // (or an idle answer where the subsystem does not exist yet).
   struct Services {
-    // Shell.
+    // Shell: the composition root passes these in (the shell sits above the grid); empty ones do
+    // nothing.
     std::function<void(kit::Window&)> hideWindow;
     std::function<void(bool launchpadExit)> closeWindowAndQuit;
     std::function<void()> closeAfterAppLaunch;

@@ -26,7 +26,7 @@ void PagedGridView::moveListItems(const QList<AppInfo>& moved, int destination) 
   if (moved.isEmpty()) return;
   QSet<QUuid> movedIds;
   for (const AppInfo& a : moved) movedIds.insert(a.id);
-  AppGridPageStore* store = appManager_.pageStore();
+  AppGridPageStore* store = AppGridPageStore::forCatalogue(appManager_);
   if (!store) return;
   std::optional<GridPageLayout> layout = folder ? store->folderLayout(folder->id) : store->mainLayout();
   if (!layout) return;

@@ -1,6 +1,5 @@
 // Background clicks of the main grid, and finding the launcher window to close.
 
-#include "app/main_window_lookup.h"
 #include "catalogue/app_manager.h"
 #include "grid/grid_notifications.h"
 #include "grid/grid_tap_zones.h"
@@ -10,6 +9,7 @@
 #include "kit/clock.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
+#include "window/main_window_lookup.h"
 
 #include <cstdint>
 

@@ -19,12 +19,6 @@ namespace {
 const QString kCompactModeChanged = QStringLiteral("compactModeChanged");
 const QString kFolderPrefix = QStringLiteral("folder_");
 
-// Main thread only, like everything else of the store.
-QHash<const AppManager*, AppGridPageStore*>& storesByCatalogue() {
-  static QHash<const AppManager*, AppGridPageStore*> stores;
-  return stores;
-}
-
 QStringList pathsOf(const QList<AppInfo>& tiles) {
   QStringList paths;
   paths.reserve(tiles.size());
@@ -323,16 +317,13 @@ AppGridPageStore& AppGridPageStore::shared() {
 }
 
 AppGridPageStore* AppGridPageStore::forCatalogue(const AppManager& catalogue) {
-  return storesByCatalogue().value(&catalogue, nullptr);
+  return dynamic_cast<AppGridPageStore*>(CataloguePageStore::following(catalogue));
 }
 
 AppGridPageStore::AppGridPageStore(AppManager& catalogue, kit::UserDefaults& defaults)
-    : catalogue_(catalogue), defaults_(defaults) {
-  storesByCatalogue().insert(&catalogue_, this);
-}
+    : CataloguePageStore(catalogue), catalogue_(catalogue), defaults_(defaults) {}
 
 AppGridPageStore::~AppGridPageStore() {
-  if (storesByCatalogue().value(&catalogue_) == this) storesByCatalogue().remove(&catalogue_);
   if (compactModeObserver_ && kit::hasBackend()) kit::notificationCenter().removeObserver(compactModeObserver_);
 }
 
@@ -809,7 +800,7 @@ void AppGridPageStore::reorderApps(const QStringList& keys) {
   if (samePaths(ordered, catalogue_.apps())) return;
   applyingOrder([&] { catalogue_.setApps(std::move(ordered)); });
   catalogue_.saveApps();
-  if (hooks_.syncEmptyIconsCount) hooks_.syncEmptyIconsCount();
+  catalogue_.syncEmptyIconsCount();
 }
 
 void AppGridPageStore::reorderFolderApps(const QUuid& folderId, const QStringList& keys) {
@@ -826,7 +817,7 @@ void AppGridPageStore::reorderFolderApps(const QUuid& folderId, const QStringLis
   });
   catalogue_.saveFolders();
   catalogue_.refreshFolderTiles();
-  if (hooks_.syncEmptyIconsCount) hooks_.syncEmptyIconsCount();
+  catalogue_.syncEmptyIconsCount();
 }
 
 void AppGridPageStore::removeStrippedApps(const QSet<QString>& keys) {
@@ -839,7 +830,7 @@ void AppGridPageStore::removeStrippedApps(const QSet<QString>& keys) {
   if (kept.size() == tiles.size()) return;
   applyingOrder([&] { catalogue_.setApps(std::move(kept)); });
   catalogue_.saveApps();
-  if (hooks_.syncEmptyIconsCount) hooks_.syncEmptyIconsCount();
+  catalogue_.syncEmptyIconsCount();
 }
 
 void AppGridPageStore::removeStrippedFolderApps(const QUuid& folderId, const QSet<QString>& keys) {
@@ -861,5 +852,5 @@ void AppGridPageStore::removeStrippedFolderApps(const QUuid& folderId, const QSe
   });
   catalogue_.saveFolders();
   catalogue_.refreshFolderTiles();
-  if (hooks_.syncEmptyIconsCount) hooks_.syncEmptyIconsCount();
+  catalogue_.syncEmptyIconsCount();
 }

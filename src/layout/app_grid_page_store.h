@@ -5,8 +5,9 @@
 // and after every change brings its layouts and the catalogue in line. One shared instance.
 
 #include "catalogue/app_info.h"
+#include "catalogue/catalogue_page_store.h"
+#include "catalogue/rejected_value.h"
 #include "layout/grid_page_layout.h"
-#include "layout/rejected_value.h"
 
 #include <QHash>
 #include <QList>
@@ -26,7 +27,7 @@ namespace kit {
 class UserDefaults;
 }
 
-class AppGridPageStore : public QObject {
+class AppGridPageStore : public QObject, public CataloguePageStore {
   Q_OBJECT
  public:
   enum class Mode { fullScreen, compact };
@@ -73,17 +74,13 @@ class AppGridPageStore : public QObject {
     QSet<QString> strippedKeys;
   };
 
-  // Catalogue work that belongs to other parts of the grid editing; does nothing until set.
-  struct Hooks {
-    std::function<void()> syncEmptyIconsCount;  // store the true count of empty tiles
-  };
-
   static inline const QString storageKey = QStringLiteral("AppGridPageLayouts");
   // Posted after every saved change of the layouts, with the store (a QObject*) as its object.
   static inline const QString didChangeNotification = QStringLiteral("AppGridPageStoreDidChange");
 
   // The one store, over the shared catalogue and the standard user defaults, following the
-  // shared settings' row count.
+  // shared settings' row count. The composition root makes it before the catalogue's first load
+  // can finish: the catalogue finds only a store that exists, and that load starts it.
   static AppGridPageStore& shared();
   // The store that follows `catalogue`, or null when none was made for it yet.
   static AppGridPageStore* forCatalogue(const AppManager& catalogue);
@@ -93,8 +90,6 @@ class AppGridPageStore : public QObject {
   // capacity and the catalogue's page size always agree.
   AppGridPageStore(AppManager& catalogue, kit::UserDefaults& defaults);
   ~AppGridPageStore() override;
-
-  Hooks& hooks() { return hooks_; }
 
   // --- modes and capacity ---------------------------------------------------------------------
   Mode currentMode() const;
@@ -112,14 +107,16 @@ class AppGridPageStore : public QObject {
   const QHash<QUuid, QStringList>& syncedFolderOrders() const { return syncedFolderOrders_; }
   // Where tiles about to enter the main grid go; honoured once by the next main-layout sync.
   QHash<QString, GridPosition>& pendingMainPlacements() { return pendingMainPlacements_; }
-  bool isStarted() const { return !cancellables_.isEmpty(); }
+  void placeAtStartOfPage(const QString& key, int page) override { pendingMainPlacements_.insert(key, {page, 0}); }
+  void placeInFirstOpenSlot(const QString& key) override { pendingMainPlacements_.insert(key, firstOpenSlot()); }
+  bool isStarted() const override { return !cancellables_.isEmpty(); }
   bool isSyncScheduled() const { return syncScheduled_; }
   // Set only while the store itself writes the catalogue, so those writes start no sync.
-  bool isApplyingOrder() const { return isApplyingOrder_; }
+  bool isApplyingOrder() const override { return isApplyingOrder_; }
 
   // --- start, storage, scheduling -------------------------------------------------------------
   // Loads the stored layouts and subscribes to the catalogue and the settings; once per run.
-  void start();
+  void start() override;
   void save();
   // Queues one sync on the main queue unless one is queued already.
   void scheduleSync();
@@ -137,15 +134,15 @@ class AppGridPageStore : public QObject {
   // The first page with room, and its number of keys; (page count, 0) when all are full.
   GridPosition firstOpenSlot();
   // Index in the catalogue's tiles of the first tile of main page `page`, or their count.
-  int firstAppIndex(int page);
-  std::optional<int> firstFolderAppIndex(int page, const QUuid& folderId);
+  int firstAppIndex(int page) override;
+  std::optional<int> firstFolderAppIndex(int page, const QUuid& folderId) override;
 
   // --- sync and apply -------------------------------------------------------------------------
-  void syncFromAppManager();
+  void syncFromAppManager() override;
   bool syncMainLayout(QStringList order, Mode mode);
   bool syncFolderLayout(const Folder& folder, QStringList order);
   // Rebuilds the catalogue's pages from the current mode's main layout.
-  void applyLayoutToAppManager(bool force);
+  void applyLayoutToAppManager(bool force) override;
 
   // --- edits ----------------------------------------------------------------------------------
   void commitMainLayout(QList<QStringList> pages, int capacity);
@@ -155,8 +152,8 @@ class AppGridPageStore : public QObject {
   // Moves the given tiles to the page `pageOffset` pages from the first of them, recording an
   // undo step; nothing when none of them is laid out or the target is before the first page.
   void moveItems(const QStringList& keys, int pageOffset, std::optional<QUuid> folderId = std::nullopt);
-  void resetAllLayouts();
-  void resetFolderLayout(const QUuid& folderId);
+  void resetAllLayouts() override;
+  void resetFolderLayout(const QUuid& folderId) override;
   void reorderApps(const QStringList& keys);
   void reorderFolderApps(const QUuid& folderId, const QStringList& keys);
   void removeStrippedApps(const QSet<QString>& keys);
@@ -198,7 +195,6 @@ class AppGridPageStore : public QObject {
 
   AppManager& catalogue_;
   kit::UserDefaults& defaults_;
-  Hooks hooks_;
 
   ModeLayouts mainLayouts_;
   FolderLayouts folderLayouts_;

@@ -103,7 +103,7 @@ void GridUndoHistory::reset() {
 
 GridUndoHistory::Snapshot GridUndoHistory::captureSnapshot() {
   Snapshot snapshot;
-  if (AppGridPageStore* store = catalogue_.pageStore()) {
+  if (AppGridPageStore* store = AppGridPageStore::forCatalogue(catalogue_)) {
     store->start();
     store->syncFromAppManager();
     snapshot.store.main = store->mainLayouts();
@@ -209,7 +209,7 @@ void GridUndoHistory::applySnapshot(const Snapshot& target) {
     if (pager->isMoving && pager->isMoving() && pager->resetMotion) pager->resetMotion(true);
   }
 
-  AppGridPageStore* store = catalogue_.pageStore();
+  AppGridPageStore* store = AppGridPageStore::forCatalogue(catalogue_);
   QPointer<GridUndoHistory> self(this);
   const QSet<QString> changed = changedCustomNames(before, target);
 
@@ -351,7 +351,7 @@ void GridUndoHistory::revealChangedPage(const Snapshot& before, const std::optio
   if (pageState.currentPage() > last) {
     kit::Transaction::withoutActions([&] { pageState.setCurrentPage(last); });
   }
-  AppGridPageStore* store = catalogue_.pageStore();
+  AppGridPageStore* store = AppGridPageStore::forCatalogue(catalogue_);
   if (!store) return;
   const QSet<QString> changed = changedCustomNames(before, after);
 

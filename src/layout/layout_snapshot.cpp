@@ -110,7 +110,7 @@ void AppManager::restoreLayoutSnapshot(const LayoutSnapshot& snapshot) {
   hidden.sort();
   defaults_.set(hiddenAppsKey, QVariant(hidden));
 
-  AppGridPageStore* store = pageStore();
+  AppGridPageStore* store = AppGridPageStore::forCatalogue(*this);
   if (store) store->restoreSnapshot(snapshot.store.main, snapshot.store.folders);
 
   const auto idsOf = [](const QList<Folder>& list) {

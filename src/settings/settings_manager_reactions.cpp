@@ -10,7 +10,7 @@
 #include "kit/user_defaults.h"
 #include "settings/settings_helpers.h"
 #include "settings/settings_seams.h"
-#include "settingsui/slider_value_mapping.h"
+#include "settings/slider_value_mapping.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -78,7 +78,7 @@ TEST_F(MainGridWiringTest, TheCompactWindowsGridShowsItsPageDotsUnderTheRowsAndS
   catalogue->setPages(pages);
   catalogue->setFolders(folders);
 
-  installMainGridView(*settings, *catalogue, pager, pacer);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);
@@ -116,6 +116,27 @@ TEST_F(MainGridWiringTest, TheCompactWindowsGridShowsItsPageDotsUnderTheRowsAndS
   kit::notificationCenter().post(GridNotification::springCloseFolder);
   EXPECT_FALSE(catalogue->currentlyOpenFolder());
   EXPECT_TRUE(grid->pageDots());
+}
+
+// The shell sits above the grid: the grid hides its window only through what the wiring passes in.
+TEST_F(MainGridWiringTest, ABackgroundTapOnTheGridHidesTheWindowThroughTheWindowControl) {
+  settings->setCompactMode(false);
+  settings->setQuitOnWindowClose(false);
+  advance(0);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  ASSERT_EQ(mainWindows().size(), 1u);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(window.isVisible());
+
+  grid->tapZoneTapped(QStringLiteral("background tap"));
+  EXPECT_TRUE(settings->isCloseAnimationInProgress) << "the window control's hide has begun";
+  advance(2.0);
+  EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

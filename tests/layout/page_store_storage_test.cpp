@@ -1,9 +1,9 @@
 // The stored form of the page layouts ("AppGridPageLayouts"): alternating key/value arrays, strict
 // reading, the clean-up on load and what an unreadable value leaves behind.
 
+#include "catalogue/rejected_value.h"
 #include "diagnostics/log_manager.h"
 #include "layout/app_grid_page_store.h"
-#include "layout/rejected_value.h"
 #include "layout_test_support.h"
 
 #include <QDir>

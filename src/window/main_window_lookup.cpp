@@ -1,4 +1,4 @@
-#include "app/main_window_lookup.h"
+#include "window/main_window_lookup.h"
 
 #include "kit/application.h"
 #include "kit/window.h"

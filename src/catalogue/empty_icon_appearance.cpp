@@ -1,4 +1,4 @@
-#include "layout/empty_icon_appearance.h"
+#include "catalogue/empty_icon_appearance.h"
 
 #include "kit/backend.h"
 

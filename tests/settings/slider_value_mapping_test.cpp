@@ -1,4 +1,4 @@
-#include "settingsui/slider_value_mapping.h"
+#include "settings/slider_value_mapping.h"
 
 #include <QList>
 #include <cmath>

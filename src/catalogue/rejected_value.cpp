@@ -1,4 +1,4 @@
-#include "layout/rejected_value.h"
+#include "catalogue/rejected_value.h"
 
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
