@@ -5,7 +5,6 @@
 #include "app/launch_presentation_gate.h"
 #include "app/shell_commands.h"
 #include "app/shell_wiring.h"
-#include "app/subsystem_wiring.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
@@ -44,11 +43,7 @@ int main(int argc, char* argv[]) {
     kit::DistributedNotificationCenter& distributed = kit::backend().distributedNotificationCenter();
     const auto instanceLock = acquireInstanceLock(kit::paths().runtime);
     if (instanceLock) {
-      installShellSeams();
-      SettingsManager::shared();
-      // Creating the catalogue starts the first scan of the installed applications.
-      LogManager::shared().setCatalogueSource(&AppManager::shared());
-      installSubsystemWiring();
+      installCompositionRoot(*instanceLock);
 
       AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),
                             LaunchPresentationGate::shared(), &AppManager::shared(),

@@ -1,9 +1,13 @@
 #include "app/shell_wiring.h"
 
+#include "app/app_relaunch.h"
+#include "app/subsystem_wiring.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 
 #include <QDir>
@@ -56,4 +60,13 @@ std::unique_ptr<QLockFile> acquireInstanceLock(const QString& runtimeFolder) {
   lock->setStaleLockTime(0);
   if (!lock->tryLock(0)) return nullptr;
   return lock;
+}
+
+void installCompositionRoot(QLockFile& instanceLock) {
+  installShellSeams();
+  SettingsManager::shared();
+  // Creating the catalogue starts the first scan of the installed applications.
+  LogManager::shared().setCatalogueSource(&AppManager::shared());
+  installSubsystemWiring();
+  AppRelaunch::hooks().releaseInstanceLock = [&instanceLock] { instanceLock.unlock(); };
 }
