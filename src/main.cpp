@@ -5,7 +5,6 @@
 #include "app/launch_presentation_gate.h"
 #include "app/shell_commands.h"
 #include "app/shell_wiring.h"
-#include "app/subsystem_wiring.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
@@ -13,7 +12,6 @@
 #include "kit/distributed_notification_center.h"
 #include "kit/process_signals.h"
 #include "kit/qt_backend.h"
-#include "layout/app_grid_page_store.h"
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
 
@@ -45,13 +43,7 @@ int main(int argc, char* argv[]) {
     kit::DistributedNotificationCenter& distributed = kit::backend().distributedNotificationCenter();
     const auto instanceLock = acquireInstanceLock(kit::paths().runtime);
     if (instanceLock) {
-      installShellSeams();
-      SettingsManager::shared();
-      // Creating the catalogue starts the first scan of the installed applications. Its page
-      // layout store follows it before that scan can finish on the main queue.
-      LogManager::shared().setCatalogueSource(&AppManager::shared());
-      AppGridPageStore::shared();
-      installSubsystemWiring();
+      installCompositionRoot(*instanceLock);
 
       AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),
                             LaunchPresentationGate::shared(), &AppManager::shared(),

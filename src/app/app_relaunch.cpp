@@ -119,7 +119,14 @@ void AppRelaunch::relaunch() {
   const bool started = h.startDetached && h.startDetached(QStringLiteral("/bin/sh"), restartScriptArguments(pid, program), &error);
   if (!started) {
     logLine(QStringLiteral("AppRelaunch - helper failed to start (%1); opening a new instance directly").arg(error));
+    // Nothing waits for this process to end: the new instance starts beside it, so it must find
+    // what this one keeps already saved and the instance lock free (holding it, this process
+    // would only be asked to reopen, and then exit).
+    if (h.runShutdownSteps) h.runShutdownSteps();
+    if (h.releaseInstanceLock) h.releaseInstanceLock();
     if (h.openNewInstanceDirectly) h.openNewInstanceDirectly(program);
+    if (h.exitProcess) h.exitProcess(0);
+    return;
   }
   // The restart leaves through the same door as a quit: what the program changed is restored
   // and what it keeps is saved before the process ends.

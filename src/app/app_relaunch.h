@@ -34,6 +34,9 @@ class AppRelaunch {
     // The shutdown steps of a normal termination (the delegate's clean-up, the termination
     // observers such as the launch statistics' save, the user defaults written out).
     std::function<void()> runShutdownSteps;
+    // Gives up the single-instance lock, so that a new instance started while this process still
+    // runs takes over instead of asking this one to reopen. Filled by the composition root.
+    std::function<void()> releaseInstanceLock;
     // Ends the process with the status; never returns in the program.
     std::function<void(int status)> exitProcess;
     std::function<void(const QString&)> log;

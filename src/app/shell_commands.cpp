@@ -86,7 +86,19 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
   menu_->install();
   sceneSettings_->observeSceneRequests();
   observeOnboardingImportRequests();
+  observeReloadRequests(catalogue);
   installSeams();
+}
+
+// "ReloadApps" (the tile menus post it after changing folders) brings the catalogue up to date,
+// from disk unless a scan is under way or has just run.
+void ShellCommands::observeReloadRequests(AppManager* catalogue) {
+  if (!catalogue) return;
+  std::weak_ptr<bool> alive = alive_;
+  observers_.push_back(kit::notificationCenter().addObserver(
+      QStringLiteral("ReloadApps"), [catalogue, alive](const kit::Notification&) {
+        if (!alive.expired()) catalogue->refreshApps(false, false);
+      }));
 }
 
 // The onboarding's import buttons reach the scene as notifications.

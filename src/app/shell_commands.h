@@ -2,8 +2,8 @@
 // The shell's commands and secondary windows, wired to the application delegate's seams: the
 // main menu and its pruning, the settings window of both owners with the folder sheets, the
 // onboarding presentation, updates and the App Management permission, self-relaunch and its
-// grace, and sending technical data. The composition root makes one before launch finishes and
-// keeps it for the run. Main thread only.
+// grace, sending technical data, and the catalogue reloads the tile menus ask for. The
+// composition root makes one before launch finishes and keeps it for the run. Main thread only.
 
 #include "app/main_menu.h"
 
@@ -44,6 +44,7 @@ class ShellCommands {
  private:
   void installSeams();
   void observeOnboardingImportRequests();
+  void observeReloadRequests(AppManager* catalogue);
 
   SettingsManager& settings_;
   std::unique_ptr<MenuPruning> pruning_;

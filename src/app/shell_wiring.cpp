@@ -1,9 +1,14 @@
 #include "app/shell_wiring.h"
 
+#include "app/app_relaunch.h"
+#include "app/subsystem_wiring.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "layout/app_grid_page_store.h"
+#include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 
 #include <QDir>
@@ -56,4 +61,15 @@ std::unique_ptr<QLockFile> acquireInstanceLock(const QString& runtimeFolder) {
   lock->setStaleLockTime(0);
   if (!lock->tryLock(0)) return nullptr;
   return lock;
+}
+
+void installCompositionRoot(QLockFile& instanceLock) {
+  installShellSeams();
+  SettingsManager::shared();
+  // Creating the catalogue starts the first scan of the installed applications. Its page
+  // layout store follows it before that scan can finish on the main queue.
+  LogManager::shared().setCatalogueSource(&AppManager::shared());
+  AppGridPageStore::shared();
+  installSubsystemWiring();
+  AppRelaunch::hooks().releaseInstanceLock = [&instanceLock] { instanceLock.unlock(); };
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Connects the shell to the settings object's seams (visibility, open at login, the login-item
-// state, the mouse-up monitor, the catalogue refresh) and answers the question whether another
-// instance of the program already runs for this user. Main thread only.
+// state, the mouse-up monitor, the catalogue refresh), answers the question whether another
+// instance of the program already runs for this user, and builds the composition root of the
+// instance that runs. Main thread only.
 
 #include <QString>
 #include <memory>
@@ -14,4 +15,9 @@ void installShellSeams();
 
 // Holds the per-user instance lock while the program runs; null when another instance holds it.
 std::unique_ptr<QLockFile> acquireInstanceLock(const QString& runtimeFolder);
+
+// Builds the program's shared objects and connects them, in start-up order, for the instance
+// that holds `instanceLock`; a relaunch that has to start the next instance itself lets go of
+// the lock first.
+void installCompositionRoot(QLockFile& instanceLock);
 

@@ -13,6 +13,7 @@
 #include "catalogue/launch_stats.h"
 #include "diagnostics/log_manager.h"
 #include "folders/folder_geometry.h"
+#include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
@@ -22,6 +23,7 @@
 #include "grid/paged_grid_view.h"
 #include "grid/quick_look_panel.h"
 #include "kit/appearance.h"
+#include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/main_queue.h"
 #include "kit/window.h"
@@ -153,7 +155,8 @@ void installSubsystemWiring() {
   tiles.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
   tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
   installMainGridTileMenus();
-  installAppFileActionWindows();
+  installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
+                        [](const QString& line) { LogManager::shared().log(line); });
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   ShellServices& shell = shellServices();
@@ -180,6 +183,25 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.framePacer = pacer;
     return std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
   };
+}
+
+void installAppFileActions(SettingsManager& settings, WindowControl& control, std::function<void(const QString&)> log) {
+  AppFileActionServices& files = appFileActionServices();
+  files.showMoreOptionsInContextMenus = [&settings] { return settings.showMoreOptionsInContextMenus(); };
+  files.quitOnWindowClose = [&settings] { return settings.quitOnWindowClose(); };
+  files.usesRealLiquidGlass = [&settings] { return settings.usesRealLiquidGlass(); };
+  // Closing the launcher first, as a launch does; a deferred action runs once the window has gone.
+  files.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
+  files.applyAppVisibility = [&control] { control.applyAppVisibility(); };
+  files.beginExternalAppLaunch = [&settings] { settings.beginExternalAppLaunch(); };
+  files.setPendingActionAfterClose = [&settings](std::function<void()> action) {
+    settings.pendingActionAfterClose = std::move(action);
+  };
+  files.isLaunchingExternalApp = [&settings] { return settings.isLaunchingExternalApp; };
+  files.activatePendingLaunchedApp = [&control] { control.activatePendingLaunchedApp(); };
+  files.revealInFileManager = [](const QList<QUrl>& urls) { return kit::application().revealInFileManager(urls); };
+  files.log = std::move(log);
+  installAppFileActionWindows();
 }
 
 void installAutomaticLayoutBackup(LayoutBackupManager& backups) {

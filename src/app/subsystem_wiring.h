@@ -2,6 +2,8 @@
 // Connects the shared objects of the subsystems to each other once they all exist: the catalogue's
 // hooks, the icon cache, the undo history, launch statistics and layout backups.
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 void installSubsystemWiring();
@@ -21,3 +23,7 @@ void installAutomaticLayoutBackup(LayoutBackupManager& backups);
 // program's shared ones).
 void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
                          std::shared_ptr<LaunchpadPager> pager = {}, std::shared_ptr<PageTransitionFramePacer> pacer = {});
+
+// The tiles' file actions (Show in Finder, Get Info, Quick Look) over `settings`, the window
+// control that closes the launcher first, and the session log `log`; with their two windows.
+void installAppFileActions(SettingsManager& settings, WindowControl& control, std::function<void(const QString&)> log);

@@ -52,6 +52,39 @@ AppFileActionServices& appFileActionServices() {
   return services;
 }
 
+const QStringList& AppFileActionServices::waitingEntries() {
+  static const QStringList entries{QStringLiteral("presentationOptionsActive"), QStringLiteral("handDockBack"),
+                                   QStringLiteral("blankMenuBarForLaunch")};
+  return entries;
+}
+
+QStringList AppFileActionServices::unsetEntries() const {
+  // A new entry must be added here too, or the check that every entry is filled cannot see it.
+  static_assert(sizeof(AppFileActionServices) == 16 * sizeof(std::function<void()>),
+                "AppFileActionServices::unsetEntries must name every entry");
+  QStringList unset;
+  const auto note = [&unset](const auto& entry, const char* name) {
+    if (!entry) unset << QString::fromLatin1(name);
+  };
+  note(showMoreOptionsInContextMenus, "showMoreOptionsInContextMenus");
+  note(quitOnWindowClose, "quitOnWindowClose");
+  note(usesRealLiquidGlass, "usesRealLiquidGlass");
+  note(presentationOptionsActive, "presentationOptionsActive");
+  note(closeAfterAppLaunch, "closeAfterAppLaunch");
+  note(applyAppVisibility, "applyAppVisibility");
+  note(handDockBack, "handDockBack");
+  note(beginExternalAppLaunch, "beginExternalAppLaunch");
+  note(blankMenuBarForLaunch, "blankMenuBarForLaunch");
+  note(setPendingActionAfterClose, "setPendingActionAfterClose");
+  note(isLaunchingExternalApp, "isLaunchingExternalApp");
+  note(activatePendingLaunchedApp, "activatePendingLaunchedApp");
+  note(revealInFileManager, "revealInFileManager");
+  note(showInfoWindows, "showInfoWindows");
+  note(showPreviewPanel, "showPreviewPanel");
+  note(log, "log");
+  return unset;
+}
+
 void appendFileActionItems(kit::Menu& menu, const QString& path) {
   if (!ask(appFileActionServices().showMoreOptionsInContextMenus)) return;
   struct Entry {

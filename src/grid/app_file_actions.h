@@ -41,6 +41,12 @@ struct AppFileActionServices {
   // Shows the preview panel on the controller's items (default: none is shown).
   std::function<void()> showPreviewPanel;
   std::function<void(const QString& line)> log;  // the session log
+
+  // The entries the composition root cannot fill yet: the full-screen presentation controller and
+  // the Dock controller do not exist. An entry leaves this list when its subsystem fills it.
+  static const QStringList& waitingEntries();
+  // The names of the entries that are not filled, in declaration order.
+  QStringList unsetEntries() const;
 };
 AppFileActionServices& appFileActionServices();
 

@@ -7,6 +7,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -98,9 +100,14 @@ void AppInfoView::draw(QPainter& painter) {
   label.setPointSizeF(11);
   QFont value = label;
   label.setBold(true);
-  const double labelWidth = 130, lineHeight = QFontMetricsF(value).height() + 6;
+  const QList<std::pair<QString, QString>> facts = rows();
+  // The label column is as wide as its longest label in this font, so none is cut off.
+  const QFontMetricsF labelMetrics(label, painter.device());
+  double labelWidth = 130;
+  for (const auto& fact : facts) labelWidth = std::max(labelWidth, std::ceil(labelMetrics.horizontalAdvance(fact.first + ':')) + 8);
+  const double lineHeight = QFontMetricsF(value).height() + 6;
   double y = ruleY + 12;
-  for (const auto& [name, text] : rows()) {
+  for (const auto& [name, text] : facts) {
     painter.setFont(label);
     painter.setPen(QColor(90, 90, 90));
     painter.drawText(QRectF(kMargin, y, labelWidth - 8, lineHeight), Qt::AlignRight | Qt::AlignVCenter, name + ':');

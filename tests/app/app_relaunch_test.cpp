@@ -105,6 +105,7 @@ TEST_F(RelaunchTest, RelaunchStartsTheScriptRunsTheShutdownStepsThenExits) {
     return true;
   };
   hooks.openNewInstanceDirectly = [&](const QString&) { steps << QStringLiteral("direct open"); };
+  hooks.releaseInstanceLock = [&] { steps << QStringLiteral("lock released"); };
   hooks.exitProcess = [&](int status) { steps << QStringLiteral("exit %1").arg(status); };
 
   AppRelaunch::relaunch();
@@ -116,14 +117,16 @@ TEST_F(RelaunchTest, RelaunchStartsTheScriptRunsTheShutdownStepsThenExits) {
   EXPECT_FALSE(arguments.at(1).contains(arguments.at(3)));
   EXPECT_EQ(arguments.at(4), AppRelaunch::originalProgramPath());
 
-  // A script that cannot start: the program is started directly, and the process still exits.
+  // A script that cannot start: the program is started directly, beside this process, which
+  // has saved what it keeps and given up the instance lock by then; the process still exits.
   steps.clear();
   hooks.startDetached = [](const QString&, const QStringList&, QString* error) {
     *error = QStringLiteral("no shell");
     return false;
   };
   AppRelaunch::relaunch();
-  EXPECT_EQ(steps, QStringList({"Dock restored", "direct open", "delegate clean-up", "launch statistics saved", "exit 0"}));
+  EXPECT_EQ(steps, QStringList({"Dock restored", "delegate clean-up", "launch statistics saved", "lock released",
+                                "direct open", "exit 0"}));
   kit::application().setDelegate(nullptr);
 }
 

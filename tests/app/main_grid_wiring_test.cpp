@@ -1,17 +1,28 @@
 // The grid view as the program puts it in the compact window: built by the wiring's factory when
 // the delegate shows the main window, with its page dots under the rows, its rest height tracked,
-// and the spring-loaded folder notifications opening and switching folders in place.
+// and the spring-loaded folder notifications opening and switching folders in place; and a
+// tile's right-click menu with the file actions the wiring connects to the settings and the
+// window control.
 
 #include "shell_fixture.h"
 
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
+#include "grid/app_file_actions.h"
+#include "grid/app_info_window.h"
+#include "grid/draggable_app_button.h"
 #include "grid/grid_notifications.h"
 #include "grid/launchpad_pager.h"
+#include "grid/main_grid_tile_menu_bridge.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/presented_cadence_monitor.h"
+#include "kit/menu.h"
 #include "kit/notification_center.h"
+#include "kit/window_server_testing.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -32,6 +43,11 @@ class MainGridWiringTest : public ShellTest {
     pager = LaunchpadPager::create(std::move(pagerEnvironment));
   }
   ~MainGridWiringTest() override {
+    if (installedFileActions) {
+      closeAppInfoWindows();
+      appFileActionServices() = savedFileActions;
+      mainGridTileSeams() = savedTileSeams;
+    }
     for (kit::Window* w : mainWindows()) w->close();
     delegate.reset();
     catalogue.reset();
@@ -45,7 +61,66 @@ class MainGridWiringTest : public ShellTest {
     return nullptr;
   }
 
+  static DraggableAppButton* findTile(kit::View* view, const QString& path) {
+    if (auto* tile = dynamic_cast<DraggableAppButton*>(view); tile && tile->app().path == path) return tile;
+    for (const kit::ViewPtr& child : view->subviews()) {
+      if (DraggableAppButton* tile = findTile(child.get(), path)) return tile;
+    }
+    return nullptr;
+  }
+
+  // The program's tiles and file actions over this fixture's settings, window control and log,
+  // one application bundle of 5000 bytes on the only page, and the compact window showing it.
+  kit::Window& showGridWithFileActions() {
+    savedFileActions = appFileActionServices();
+    savedTileSeams = mainGridTileSeams();
+    installedFileActions = true;
+    bundle = backend.root() + QStringLiteral("/Applications/Sample.app");
+    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+    QFile binary(bundle + QStringLiteral("/Contents/MacOS/Sample"));
+    if (binary.open(QIODevice::WriteOnly)) binary.write(QByteArray(5000, 'x'));
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("Sample");
+    app.path = bundle;
+    settings->setCompactMode(true);
+    settings->setMacOSLauncherStyle(false);
+    advance(0);
+    catalogue->setPages({{app}});
+    installMainGridView(*settings, *catalogue, *control, pager, pacer);
+    installMainGridTileMenus();
+    installAppFileActions(*settings, *control, logger());
+    makeDelegate().showMainWindow();
+    advance(1.2);
+    kit::Window& window = *mainWindows().front();
+    window.displayIfNeeded();
+    return window;
+  }
+
+  // Right-clicks the tile and chooses `choice` (none: dismisses); the titles the menu showed.
+  QStringList rightClickTile(kit::Window& window, const QString& choice = {}) {
+    DraggableAppButton* tile = findTile(window.contentView(), bundle);
+    if (!tile) return {QStringLiteral("no tile")};
+    QStringList titles;
+    kit::TestWindowServer& server = backend.testWindowServer();
+    server.setMenuChooser([&](kit::Menu& menu) -> kit::MenuItem* {
+      for (const auto& item : menu.items()) {
+        if (!item->isSeparatorItem() && !item->isHidden()) titles << item->title();
+      }
+      return choice.isEmpty() ? nullptr : menu.itemWithTitle(choice);
+    });
+    const QPointF centre = tile->convertPointTo(tile->bounds().center(), nullptr);
+    server.mouse(kit::EventType::rightMouseDown, window.convertPointToScreen(centre));
+    server.mouse(kit::EventType::rightMouseUp, window.convertPointToScreen(centre));
+    server.setMenuChooser({});
+    return titles;
+  }
+
   std::unique_ptr<AppManager> catalogue;
+  bool installedFileActions = false;
+  AppFileActionServices savedFileActions;
+  MainGridTileSeams savedTileSeams;
+  QString bundle;
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
   std::shared_ptr<LaunchpadPager> pager;
@@ -137,6 +212,48 @@ TEST_F(MainGridWiringTest, ABackgroundTapOnTheGridHidesTheWindowThroughTheWindow
   EXPECT_TRUE(settings->isCloseAnimationInProgress) << "the window control's hide has begun";
   advance(2.0);
   EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainGridWiringTest, ATilesMenuOffersTheFileActionsAndShowInFinderClosesTheLauncher) {
+  kit::Window& window = showGridWithFileActions();
+  // Only the entries whose subsystems do not exist yet are left unfilled.
+  EXPECT_EQ(appFileActionServices().unsetEntries(), AppFileActionServices::waitingEntries());
+  const QStringList fileActions{QStringLiteral("Show in Finder"), QStringLiteral("Get Info"), QStringLiteral("Quick Look")};
+
+  settings->setShowMoreOptionsInContextMenus(false);
+  const QStringList without = rightClickTile(window);
+  EXPECT_TRUE(without.contains(QStringLiteral("Hide App"))) << without.join(QStringLiteral(", ")).toStdString();
+  for (const QString& title : without) EXPECT_FALSE(fileActions.contains(title)) << title.toStdString();
+
+  settings->setShowMoreOptionsInContextMenus(true);
+  const QStringList titles = rightClickTile(window, QStringLiteral("Show in Finder"));
+  const qsizetype first = titles.indexOf(fileActions.first());
+  ASSERT_GE(first, 0) << titles.join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(titles.mid(first, 3), fileActions);
+  // Without glass the folder is shown at once, and the launcher closes as after a launch.
+  EXPECT_EQ(backend.testWindowServer().openedURLs(), QList<QUrl>{QUrl::fromLocalFile(backend.root() + QStringLiteral("/Applications"))});
+  EXPECT_TRUE(fade.shouldFadeOut());
+  advance(1.0);
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainGridWiringTest, GetInfoWithGlassWaitsUntilTheLauncherHasHiddenThenCountsTheSize) {
+  settings->setBackgroundStyle(BackgroundStyle::realLiquidGlass);
+  kit::Window& window = showGridWithFileActions();
+  rightClickTile(window, QStringLiteral("Get Info"));
+  EXPECT_TRUE(fade.shouldFadeOut());
+  EXPECT_TRUE(settings->isLaunchingExternalApp);
+  EXPECT_EQ(appInfoWindow(bundle), nullptr) << "the window opens only once the launcher has gone";
+
+  advance(1.0);
+  EXPECT_FALSE(window.isVisible());
+  kit::Window* info = appInfoWindow(bundle);
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->isVisible());
+  auto* view = dynamic_cast<AppInfoView*>(info->contentView());
+  ASSERT_NE(view, nullptr);
+  backend.virtualClock().runUntilIdle();
+  EXPECT_EQ(view->info().sizeOnDisk, 5000);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// The composition root as the program builds it at start-up, on the Qt backend in a temporary
+// home. Its shared objects live as long as the process, so each case runs in a process of its
+// own: every hook of the records it fills is connected except the entries still waiting for
+// their subsystems, "ReloadApps" refreshes the catalogue, and a relaunch whose restart script
+// cannot start gives up the instance lock before it starts the new instance.
+
+#include "app/app_relaunch.h"
+#include "app/shell_commands.h"
+#include "app/shell_wiring.h"
+#include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
+#include "grid/app_file_actions.h"
+#include "kit/backend.h"
+#include "kit/notification_center.h"
+#include "settings/settings_manager.h"
+#include "support/qt_backend_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the disabled case `name` of CompositionRootProcess in a child process of this executable.
+void runInOwnProcess(const QString& name) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=CompositionRootProcess.DISABLED_") + name,
+               QStringLiteral("--gtest_also_run_disabled_tests")});
+  ASSERT_TRUE(child.waitForStarted(30000));
+  const bool finished = child.waitForFinished(180000);
+  if (!finished) child.kill();
+  child.waitForFinished(5000);
+  const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+  ASSERT_TRUE(finished) << output;
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_EQ(child.exitCode(), 0) << output;
+  // Exactly the one case ran, and passed.
+  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+}
+
+TEST(CompositionRootTest, FillsEveryFileActionHookButTheWaitingOnes) { runInOwnProcess(QStringLiteral("FileActionHooks")); }
+TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
+TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
+  runInOwnProcess(QStringLiteral("RelaunchFallback"));
+}
+
+// The program's start-up up to its event loop, without a display: the backend's folders and the
+// system's application folders lie in a temporary folder. The backend is left to the end of the
+// process, as the shared objects are.
+class CompositionRootProcess : public ::testing::Test {
+ protected:
+  CompositionRootProcess() {
+    qputenv("TILEFOLD_ROOT", QFile::encodeName(home.path() + QStringLiteral("/system")));
+    kit::installBackend(new kit::QtBackend);
+    lock = acquireInstanceLock(kit::paths().runtime);
+    if (lock) installCompositionRoot(*lock);
+  }
+
+  static int countLogLines(const QString& line) {
+    return static_cast<int>(LogManager::shared().getAllLogs().count(line));
+  }
+
+  TemporaryHome home;
+  std::unique_ptr<QLockFile> lock;
+};
+
+TEST_F(CompositionRootProcess, DISABLED_FileActionHooks) {
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(appFileActionServices().unsetEntries(), AppFileActionServices::waitingEntries());
+}
+
+TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
+  ASSERT_TRUE(lock);
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
+  const QString refresh = QStringLiteral("APP REFRESH: Starting refreshApps(skipDiskReload=false, forceDiskReload=false)");
+  const int before = countLogLines(refresh);
+  kit::notificationCenter().post(QStringLiteral("ReloadApps"));
+  EXPECT_EQ(countLogLines(refresh), before + 1);
+}
+
+TEST_F(CompositionRootProcess, DISABLED_RelaunchFallback) {
+  ASSERT_TRUE(lock);
+  const QString runtime = kit::paths().runtime;
+  EXPECT_FALSE(acquireInstanceLock(runtime)) << "a second instance finds the lock held";
+
+  AppRelaunch::Hooks& hooks = AppRelaunch::hooks();
+  hooks.startDetached = [](const QString&, const QStringList&, QString* error) {
+    *error = QStringLiteral("no shell");
+    return false;
+  };
+  // The new instance takes the lock at start-up, as the program's main does.
+  bool newInstanceTookTheLock = false;
+  hooks.openNewInstanceDirectly = [&](const QString&) { newInstanceTookTheLock = acquireInstanceLock(runtime) != nullptr; };
+  std::optional<int> exitStatus;
+  hooks.exitProcess = [&](int status) { exitStatus = status; };
+
+  AppRelaunch::relaunch();
+  EXPECT_TRUE(newInstanceTookTheLock);
+  EXPECT_EQ(exitStatus, 0);
+}
+
+}  // namespace
