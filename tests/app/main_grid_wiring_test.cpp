@@ -12,7 +12,6 @@
 #include "grid/app_info_window.h"
 #include "grid/draggable_app_button.h"
 #include "grid/grid_notifications.h"
-#include "grid/launchpad_pager.h"
 #include "grid/main_grid_tile_menu_bridge.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
@@ -20,6 +19,7 @@
 #include "kit/menu.h"
 #include "kit/notification_center.h"
 #include "kit/window_server_testing.h"
+#include "support/grid_paging_parts.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,15 +32,10 @@ class MainGridWiringTest : public ShellTest {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
-    monitor = PresentationCadenceMonitor::create(PresentationCadenceMonitor::Environment{});
-    PageTransitionFramePacer::Environment pacerEnvironment;
-    pacerEnvironment.monitor = monitor.get();
-    pacerEnvironment.log = [](const QString&) {};
-    pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
-    LaunchpadPager::Environment pagerEnvironment;
-    pagerEnvironment.pacer = pacer.get();
-    pagerEnvironment.compactMode = [this] { return settings->compactMode(); };
-    pager = LaunchpadPager::create(std::move(pagerEnvironment));
+    const GridPagingParts paging([this] { return settings->compactMode(); });
+    monitor = paging.monitor;
+    pacer = paging.pacer;
+    pager = paging.pager;
   }
   ~MainGridWiringTest() override {
     if (installedFileActions) {

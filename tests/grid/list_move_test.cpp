@@ -3,11 +3,11 @@
 
 #include "layout/layout_test_support.h"
 
-#include "grid/launchpad_pager.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/presented_cadence_monitor.h"
 #include "settings/settings_manager.h"
+#include "support/grid_paging_parts.h"
 
 using namespace layout_test;
 
@@ -18,15 +18,10 @@ class ListMoveTest : public CatalogueFixture {
   ListMoveTest() {
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setLauncherContentLayout(LauncherContentLayout::list);
-    monitor = PresentationCadenceMonitor::create(PresentationCadenceMonitor::Environment{});
-    PageTransitionFramePacer::Environment pacerEnvironment;
-    pacerEnvironment.monitor = monitor.get();
-    pacerEnvironment.log = [](const QString&) {};
-    pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
-    LaunchpadPager::Environment pagerEnvironment;
-    pagerEnvironment.pacer = pacer.get();
-    pagerEnvironment.compactMode = [] { return false; };
-    pager = LaunchpadPager::create(std::move(pagerEnvironment));
+    const GridPagingParts paging([] { return false; });
+    monitor = paging.monitor;
+    pacer = paging.pacer;
+    pager = paging.pager;
   }
   ~ListMoveTest() override { grid.reset(); }
 

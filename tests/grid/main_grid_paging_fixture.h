@@ -11,6 +11,7 @@
 #include "grid/paging_hooks.h"
 #include "grid/presented_cadence_monitor.h"
 #include "kit/test_backend.h"
+#include "support/grid_paging_parts.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -60,17 +61,12 @@ class MainGridPagingFixture : public ::testing::Test {
   static constexpr double kWidth = 1800;
 
   MainGridPagingFixture() {
-    PresentationCadenceMonitor::Environment monitorEnvironment;
-    monitor = PresentationCadenceMonitor::create(monitorEnvironment);
-    PageTransitionFramePacer::Environment pacerEnvironment;
-    pacerEnvironment.monitor = monitor.get();
-    pacerEnvironment.log = [](const QString&) {};
-    pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
     LaunchpadPager::Environment pagerEnvironment;
-    pagerEnvironment.pacer = pacer.get();
     pagerEnvironment.hooks = &hooks;
-    pagerEnvironment.compactMode = [this] { return compact; };
-    pager = LaunchpadPager::create(std::move(pagerEnvironment));
+    const GridPagingParts parts([this] { return compact; }, std::move(pagerEnvironment));
+    monitor = parts.monitor;
+    pacer = parts.pacer;
+    pager = parts.pager;
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
 
     seams.isTilePressActive = [this] { return tilePressHeld; };

@@ -3,7 +3,6 @@
 // pager and frame pacer, light tiles, and services that record what the grid asks of the shell.
 
 #include "catalogue/app_manager.h"
-#include "grid/launchpad_pager.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/paged_grid_view_parts.h"
@@ -12,6 +11,7 @@
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
+#include "support/grid_paging_parts.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -48,15 +48,10 @@ class PagedGridViewTest : public ::testing::Test {
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
     // The grid's own pager and pacer, living no longer than the test's backend.
-    monitor = PresentationCadenceMonitor::create(PresentationCadenceMonitor::Environment{});
-    PageTransitionFramePacer::Environment pacerEnvironment;
-    pacerEnvironment.monitor = monitor.get();
-    pacerEnvironment.log = [](const QString&) {};
-    pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
-    LaunchpadPager::Environment pagerEnvironment;
-    pagerEnvironment.pacer = pacer.get();
-    pagerEnvironment.compactMode = [this] { return settings->compactMode(); };
-    pager = LaunchpadPager::create(std::move(pagerEnvironment));
+    const GridPagingParts paging([this] { return settings->compactMode(); });
+    monitor = paging.monitor;
+    pacer = paging.pacer;
+    pager = paging.pager;
   }
   ~PagedGridViewTest() override {
     if (window) window->close();

@@ -7,7 +7,7 @@
 #include "kit/panel.h"
 #include "kit/window.h"
 #include "kit/window_server.h"
-#include "support/qt_backend_scope.h"
+#include "support/qt_backend_fixture.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -7,8 +7,12 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +58,36 @@ class InstalledQtBackend {
   kit::QtBackend backend;
 
  private:
+  kit::Backend* previous_;
+};
+
+// The Qt backend with every per-user folder in a temporary home, in force while the scope lives;
+// windows made on it must be released before it ends.
+class QtBackendScope {
+ public:
+  QtBackendScope() : backend_(std::make_unique<kit::QtBackend>()), previous_(kit::installBackend(backend_.get())) {}
+  ~QtBackendScope() {
+    // Work the test left on the event loop belongs to this backend.
+    QCoreApplication::processEvents();
+    kit::installBackend(previous_);
+    backend_.reset();
+  }
+  QtBackendScope(const QtBackendScope&) = delete;
+  QtBackendScope& operator=(const QtBackendScope&) = delete;
+
+  // Runs the event loop until `done` holds or `seconds` have passed; whether it held.
+  static bool waitFor(const std::function<bool()>& done, int seconds = 10) {
+    QDeadlineTimer deadline(seconds * 1000);
+    while (!done()) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+
+ private:
+  TemporaryHome home_;  // before the backend, which reads the folders when it is made
+  std::unique_ptr<kit::QtBackend> backend_;
   kit::Backend* previous_;
 };
 
