@@ -15,15 +15,15 @@
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QLockFile>
 #include <cstring>
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tilefold"));
-  QApplication::setOrganizationDomain(QStringLiteral("marvek.com"));
-  QApplication::setQuitOnLastWindowClosed(false);
+  const auto application = kit::makeQtApplication(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("Tilefold"));
+  QGuiApplication::setOrganizationDomain(QStringLiteral("marvek.com"));
+  QGuiApplication::setQuitOnLastWindowClosed(false);
 
   // Asked to end by a signal, the program ends as Quit ends it: the launch statistics, the
   // settings and the instance lock are all seen to. It outlives the backend, so a signal during the
@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
       // The launcher's first window, as the window group shows it at launch.
       delegate.showMainWindow();
 
-      status = QApplication::exec();
+      status = QGuiApplication::exec();
       kit::application().setDelegate(nullptr);
       kit::standardUserDefaults().synchronize();
     } else {

@@ -1,22 +1,22 @@
 #include "ai/ai_api_key_storage.h"
 
-#include "ai/secret_store.h"
 #include "diagnostics/log_manager.h"
+#include "kit/secret_store.h"
 
 #include <QStringDecoder>
 
-AIAPIKeyStorage::AIAPIKeyStorage(QString service, QString account, QString label, SecretStore& store, LogManager& log)
+AIAPIKeyStorage::AIAPIKeyStorage(QString service, QString account, QString label, kit::SecretStore& store, LogManager& log)
     : service_(std::move(service)), account_(std::move(account)), label_(std::move(label)), store_(store), log_(log) {}
 
 AIAPIKeyStorage& AIAPIKeyStorage::gemini() {
   static AIAPIKeyStorage storage(QStringLiteral("com.ostrel.gemini"), QStringLiteral("google_ai_studio_api_key"),
-                                 QStringLiteral("Gemini"), KeychainSecretStore::shared(), LogManager::shared());
+                                 QStringLiteral("Gemini"), kit::KeychainSecretStore::shared(), LogManager::shared());
   return storage;
 }
 
 AIAPIKeyStorage& AIAPIKeyStorage::groq() {
   static AIAPIKeyStorage storage(QStringLiteral("com.ostrel.groq"), QStringLiteral("groq_api_key"),
-                                 QStringLiteral("Groq"), KeychainSecretStore::shared(), LogManager::shared());
+                                 QStringLiteral("Groq"), kit::KeychainSecretStore::shared(), LogManager::shared());
   return storage;
 }
 
@@ -25,7 +25,7 @@ AIAPIKeyStorage& AIAPIKeyStorage::forProvider(AISortingProvider provider) {
 }
 
 void AIAPIKeyStorage::loadKey(std::function<void(std::optional<QString>)> completion) const {
-  store_.read(service_, account_, [completion = std::move(completion)](const SecretReadResult& result) {
+  store_.read(service_, account_, [completion = std::move(completion)](const kit::SecretReadResult& result) {
     if (!completion) return;
     if (!result.status.ok()) {
       completion(std::nullopt);
@@ -49,7 +49,7 @@ void AIAPIKeyStorage::saveKey(const QString& key, std::function<void(bool)> comp
     return;
   }
   store_.write(service_, account_, trimmed.toUtf8(),
-               [label = label_, log = &log_, completion = std::move(completion)](SecretStoreStatus status) {
+               [label = label_, log = &log_, completion = std::move(completion)](kit::SecretStoreStatus status) {
                  if (status.ok()) {
                    log->log(QStringLiteral("AI SORT: Saved %1 API key to Keychain").arg(label));
                  } else {
@@ -63,8 +63,8 @@ void AIAPIKeyStorage::saveKey(const QString& key, std::function<void(bool)> comp
 
 void AIAPIKeyStorage::deleteKey(std::function<void(bool)> completion) const {
   store_.remove(service_, account_,
-                [label = label_, log = &log_, completion = std::move(completion)](SecretStoreStatus status) {
-                  const bool deleted = status.ok() || status.code == SecretStoreStatus::Code::notFound;
+                [label = label_, log = &log_, completion = std::move(completion)](kit::SecretStoreStatus status) {
+                  const bool deleted = status.ok() || status.code == kit::SecretStoreStatus::Code::notFound;
                   if (deleted) {
                     log->log(QStringLiteral("AI SORT: Deleted %1 API key from Keychain").arg(label));
                   } else {

@@ -9,11 +9,13 @@
 #include <optional>
 
 class LogManager;
+namespace kit {
 class SecretStore;
+}
 
 class AIAPIKeyStorage {
  public:
-  AIAPIKeyStorage(QString service, QString account, QString label, SecretStore& store, LogManager& log);
+  AIAPIKeyStorage(QString service, QString account, QString label, kit::SecretStore& store, LogManager& log);
 
   // The two items over the platform keychain and the session log.
   static AIAPIKeyStorage& gemini();
@@ -41,6 +43,6 @@ class AIAPIKeyStorage {
   QString service_;
   QString account_;
   QString label_;
-  SecretStore& store_;
+  kit::SecretStore& store_;
   LogManager& log_;
 };

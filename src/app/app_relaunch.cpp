@@ -5,16 +5,14 @@
 #include "kit/backend.h"
 #include "kit/clock.h"
 #include "kit/command_runner.h"
+#include "kit/main_bundle.h"
 #include "kit/notification_center.h"
-#include "kit/standard_output.h"
 #include "kit/user_defaults.h"
 #include "settings/settings_seams.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -45,15 +43,9 @@ AppRelaunch::Hooks defaultHooks() {
     kit::notificationCenter().post(kit::AppNotification::willTerminate);
     kit::standardUserDefaults().synchronize();
   };
-  h.exitProcess = [](int status) {
-    // The lines still on their way to the standard output get a moment; a reader that does not
-    // take them does not hold the relaunch up.
-    if (kit::hasBackend()) kit::backend().standardOutput().waitUntilWritten(1.0);
-    std::fflush(nullptr);
-    // Everything that must outlast the process was written by the shutdown steps; the objects
-    // still on the stack are not unwound.
-    std::_Exit(status);
-  };
+  // Everything that must outlast the process was written by the shutdown steps; the objects
+  // still on the stack are not unwound.
+  h.exitProcess = [](int status) { kit::application().exitProcess(status); };
   return h;
 }
 
@@ -65,7 +57,7 @@ AppRelaunch::Hooks& AppRelaunch::hooks() {
 }
 
 QString AppRelaunch::originalProgramPath() {
-  const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+  const QString path = kit::hasBackend() ? kit::backend().mainBundle().executablePath : QString();
   const QFileInfo info(path);
   return info.isSymLink() ? info.canonicalFilePath() : path;
 }
@@ -107,7 +99,7 @@ QStringList AppRelaunch::restartScriptArguments(qint64 processId, const QString&
 
 void AppRelaunch::relaunch() {
   Hooks& h = hooks();
-  const qint64 pid = QCoreApplication::applicationPid();
+  const qint64 pid = kit::application().currentApplication().processIdentifier;
   const QString program = originalProgramPath();
   if (h.shutdownLaunchpadDock) h.shutdownLaunchpadDock();
 

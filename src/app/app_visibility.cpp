@@ -5,13 +5,13 @@
 
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/main_bundle.h"
 #include "kit/status_item.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "window/main_window_lookup.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -97,7 +97,7 @@ void WindowControl::applyOpenAtLogin() {
   QString error;
   if (settings_.openAtLogin()) {
     const QString executable =
-        deps_.executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : deps_.executablePath;
+        deps_.executablePath.isEmpty() ? kit::backend().mainBundle().executablePath : deps_.executablePath;
     QSaveFile file(path);
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
       error = QStringLiteral("The folder %1 cannot be created.").arg(QFileInfo(path).absolutePath());

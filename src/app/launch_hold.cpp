@@ -4,10 +4,10 @@
 
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/workspace.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 
-#include <QFileInfo>
 #include <QtDebug>
 
 namespace {
@@ -121,10 +121,7 @@ void WindowControl::bringLaunchedAppToFront() {
     return;
   }
   if (launched->processIdentifier > 0) {
-    const auto& running = shellServices().isProcessRunning;
-    const bool alive = running ? running(launched->processIdentifier)
-                               : QFileInfo::exists(QStringLiteral("/proc/%1").arg(launched->processIdentifier));
-    if (!alive) return;
+    if (!kit::workspace().isProcessRunning(launched->processIdentifier)) return;
   } else if (launched->bundlePath.isEmpty()) {
     return;
   }

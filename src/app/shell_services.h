@@ -101,8 +101,6 @@ struct ShellServices {
   // Brings another program to the front; false when it could not. The default writes a logged
   // stand-in line.
   std::function<bool(const LaunchedApplication&)> activateApplication;
-  // Whether a process is still running (the default looks for /proc/<pid>).
-  std::function<bool(qint64 processIdentifier)> isProcessRunning;
 };
 
 // The process-wide services.

@@ -13,8 +13,6 @@
 #include "settings/settings_manager.h"
 #include "window/main_window_configuration.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 constexpr int kRaiseCount = 18;
@@ -107,7 +105,7 @@ void raiseUpdateFrameworkWindow(SettingsManager& settings, kit::Window* window) 
 
 UpdatePermissionManager& UpdatePermissionManager::shared() {
   // The desktop has no privacy database: its functions cannot be found.
-  static UpdatePermissionManager manager(QCoreApplication::applicationFilePath(), PrivacyInterface{},
+  static UpdatePermissionManager manager(kit::backend().mainBundle().executablePath, PrivacyInterface{},
                                          [](const QString& line) { LogManager::shared().log(line); });
   return manager;
 }

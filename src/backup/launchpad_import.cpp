@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
-#include <QThread>
 #include <algorithm>
 #include <mutex>
 
@@ -155,7 +154,7 @@ bool LaunchpadImporter::runOnMainSync(LaunchpadImportTarget& target) {
   const bool onMain = kit::mainQueue().isMainThread();
   kit::mainQueue().sync([&] { closed = closeOpenFolderForImport(target); });
   // Gives the folder view time to finish closing before the grid is replaced.
-  if (closed && !onMain) QThread::msleep(300);
+  if (closed && !onMain) kit::clock().sleep(0.3);
   return closed;
 }
 

@@ -5,9 +5,9 @@
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
+#include "kit/main_bundle.h"
 #include "kit/security_scope.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -35,7 +35,8 @@ qint64 elapsedMs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1000000; }
 
 // The running program's own bundle path, if it runs from one.
 QString ownBundlePath() {
-  const QString dir = QCoreApplication::applicationDirPath();
+  const QString executable = kit::hasBackend() ? kit::backend().mainBundle().executablePath : QString();
+  const QString dir = QFileInfo(executable).path();
   const qsizetype at = dir.indexOf(QLatin1String(".app/Contents/MacOS"));
   return at < 0 ? QString() : dir.left(at + 4);
 }

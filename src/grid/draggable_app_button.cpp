@@ -814,10 +814,6 @@ bool DraggableAppButton::isShowingRenameField() const {
          !catalogue.isRenamingInFavoritesRow;
 }
 
-QLineEdit* DraggableAppButton::renameField() const {
-  return d_->renameField ? d_->renameField->lineEdit() : nullptr;
-}
-
 void DraggableAppButton::setRenameDraft(const QString& text) {
   renameDraft_ = text;
   tileCatalogue().renamingDraft = text;

@@ -30,7 +30,6 @@
 class AppManager;
 class PageContentEffects;
 class SettingsManager;
-class QLineEdit;
 struct Folder;
 
 namespace kit {
@@ -185,7 +184,6 @@ class DraggableAppButton : public kit::View {
 
   // --- Rename
   bool isShowingRenameField() const;
-  QLineEdit* renameField() const;
   QString renameDraft() const { return renameDraft_; }
   void setRenameDraft(const QString& text);
   void submitRename();

@@ -191,6 +191,8 @@ void Application::finishTermination() {
   server_.terminateApplication();
 }
 
+void Application::exitProcess(int status) { server_.exitProcess(status); }
+
 // --- Other programs
 
 std::optional<RunningApplication> Application::frontmostApplication() const {

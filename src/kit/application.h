@@ -92,6 +92,10 @@ class Application {
   void terminate();
   void replyToApplicationShouldTerminate(bool shouldTerminate);
   bool isTerminating() const { return terminating_; }
+  // Ends the process at once with `status`, for when everything that must outlast it has been
+  // written (a relaunch): the lines on their way to the standard output get a moment, nothing
+  // on the stack is unwound, no delegate is asked. The test backend records the status instead.
+  void exitProcess(int status);
 
   // --- Other programs
   std::optional<RunningApplication> frontmostApplication() const;

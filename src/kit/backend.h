@@ -20,6 +20,7 @@ class Application;
 class DistributedNotificationCenter;
 class StandardOutput;
 class WindowServer;
+class Workspace;
 
 class Backend {
  public:
@@ -28,6 +29,8 @@ class Backend {
   virtual MainQueue& mainQueue() = 0;
   virtual Executor& executor() = 0;
   virtual CommandRunner& commandRunner() = 0;
+  // Opening applications and knowing which processes run (kit::workspace() answers with it).
+  virtual Workspace& workspace() = 0;
   virtual Screens& screens() = 0;
   virtual const Paths& paths() const = 0;
   virtual SystemInfo systemInfo() const = 0;

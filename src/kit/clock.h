@@ -12,6 +12,10 @@ class Clock {
   virtual double mediaTime() const = 0;
   // The current moment, in local time.
   virtual QDateTime now() const = 0;
+  // Blocks the calling thread until `seconds` have passed on this clock. Meant for work off the
+  // main thread that must give the main thread time; on the main thread nothing that falls due
+  // meanwhile runs before the wait is over, as with any blocked run loop.
+  virtual void sleep(double seconds) = 0;
 };
 
 }  // namespace kit

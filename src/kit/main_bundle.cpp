@@ -22,7 +22,10 @@ MainBundle MainBundle::current() {
       {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(TILEFOLD_VERSION)},
       {QStringLiteral("CFBundleVersion"), QStringLiteral("1")},
   };
-  b.bundlePath = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+  if (QCoreApplication::instance()) {
+    b.bundlePath = QCoreApplication::applicationDirPath();
+    b.executablePath = QCoreApplication::applicationFilePath();
+  }
   return b;
 }
 

@@ -6,7 +6,9 @@
 #include "kit/application.h"
 #include "kit/standard_output.h"
 #include "kit/window_server_qt.h"
+#include "kit/workspace.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QCursor>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace kit {
@@ -28,6 +31,9 @@ class SteadyClock final : public Clock {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
   }
   QDateTime now() const override { return QDateTime::currentDateTime(); }
+  void sleep(double seconds) override {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  }
 };
 
 class QtMainQueue final : public MainQueue {
@@ -129,6 +135,7 @@ struct QtBackend::Impl {
   QtMainQueue mainQueue;
   ThreadPoolExecutor executor;
   ProcessCommandRunner runner;
+  Workspace workspace;
   QtScreens screens;
   Paths paths = Paths::fromEnvironment();
   SystemInfo staticInfo = SystemInfo::current();
@@ -140,6 +147,10 @@ struct QtBackend::Impl {
   std::unique_ptr<Application> application;
   std::unique_ptr<DistributedNotificationCenter> distributedCenter;
 };
+
+std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
+  return std::make_unique<QApplication>(argc, argv);
+}
 
 QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
 
@@ -155,6 +166,7 @@ Clock& QtBackend::clock() { return impl_->clock; }
 MainQueue& QtBackend::mainQueue() { return impl_->mainQueue; }
 Executor& QtBackend::executor() { return impl_->executor; }
 CommandRunner& QtBackend::commandRunner() { return impl_->runner; }
+Workspace& QtBackend::workspace() { return impl_->workspace; }
 Screens& QtBackend::screens() { return impl_->screens; }
 const Paths& QtBackend::paths() const { return impl_->paths; }
 const MainBundle& QtBackend::mainBundle() const { return impl_->bundle; }

@@ -1,6 +1,6 @@
 #pragma once
 // The backend of the real machine: Qt's event loop and timers, real processes, QScreen.
-// Create it after the QApplication and on the main thread.
+// Create it after the Qt application object (makeQtApplication) and on the main thread.
 
 #include "kit/backend.h"
 
@@ -8,7 +8,14 @@
 #include <QObject>
 #include <memory>
 
+class QGuiApplication;
+
 namespace kit {
+
+// The Qt application object the qt backend runs on, for the program's main function to make
+// before anything else and keep to the end. Its menus, dialogs and text fields are widgets, so it
+// is a widgets application; its users need no more than QGuiApplication of it.
+std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv);
 
 class QtBackend final : public Backend {
  public:
@@ -19,6 +26,7 @@ class QtBackend final : public Backend {
   MainQueue& mainQueue() override;
   Executor& executor() override;
   CommandRunner& commandRunner() override;
+  Workspace& workspace() override;
   Screens& screens() override;
   const Paths& paths() const override;
   SystemInfo systemInfo() const override;
@@ -26,7 +34,7 @@ class QtBackend final : public Backend {
   NotificationCenter& notificationCenter() override;
   UserDefaults& standardUserDefaults() override;
   UserDefaults& userDefaults(const QString& domain) override;
-  // Created on first use; they need the QApplication.
+  // Created on first use; they need the Qt application object.
   WindowServer& windowServer() override;
   Application& application() override;
   DistributedNotificationCenter& distributedNotificationCenter() override;

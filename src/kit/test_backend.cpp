@@ -30,6 +30,24 @@ void VirtualClock::setWallTime(const QDateTime& at) {
   wallAtZero_ = at.addMSecs(-static_cast<qint64>(now_ * 1000.0 + 0.5));
 }
 
+void VirtualClock::sleep(double seconds) {
+  std::unique_lock lock(mutex_);
+  const double until = now_ + std::max(0.0, seconds);
+  if (QThread::currentThreadId() == mainThread_) {
+    now_ = until;
+    timeMoved_.notify_all();
+    return;
+  }
+  ++sleepers_;
+  timeMoved_.wait(lock, [&] { return now_ >= until - 1e-9; });
+  --sleepers_;
+}
+
+int VirtualClock::sleepingThreads() const {
+  std::lock_guard lock(mutex_);
+  return sleepers_;
+}
+
 TimerId VirtualClock::add(double due, double interval, std::function<void()> work) {
   std::lock_guard lock(mutex_);
   const TimerId id = nextId_++;
@@ -77,9 +95,11 @@ void VirtualClock::advance(double seconds) {
       });
       if (next == items_.end() || next->due > target + 1e-9) {
         now_ = std::max(now_, target);
+        timeMoved_.notify_all();
         return;
       }
       now_ = std::max(now_, next->due);
+      timeMoved_.notify_all();
       work = next->work;
       if (next->interval > 0) {
         next->due += next->interval;
@@ -109,6 +129,53 @@ void VirtualClock::discardPending() {
   }
 }
 
+void SimulatedProcesses::add(const WorkspaceApplication& process) {
+  std::lock_guard lock(mutex_);
+  system_.push_back(process);
+}
+
+void SimulatedProcesses::terminate(qint64 processIdentifier) {
+  std::lock_guard lock(mutex_);
+  ended_.push_back(processIdentifier);
+  for (WorkspaceApplication& process : system_) {
+    if (process.processIdentifier == processIdentifier) process.isTerminated = true;
+  }
+}
+
+bool SimulatedProcesses::isAlive(qint64 processIdentifier) const {
+  std::lock_guard lock(mutex_);
+  if (std::find(ended_.begin(), ended_.end(), processIdentifier) != ended_.end()) return false;
+  for (const WorkspaceApplication& process : system_) {
+    if (process.processIdentifier == processIdentifier) return !process.isTerminated;
+  }
+  for (const Started& start : started_) {
+    if (start.processIdentifier == processIdentifier) return true;
+  }
+  return false;
+}
+
+QList<SimulatedProcesses::Started> SimulatedProcesses::started() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
+Workspace::ProcessProbe SimulatedProcesses::probe() {
+  Workspace::ProcessProbe probe;
+  probe.isAlive = [this](qint64 pid) { return isAlive(pid); };
+  probe.systemProcesses = [this] {
+    std::lock_guard lock(mutex_);
+    return system_;
+  };
+  probe.startProcess = [this](const QString& program, const QStringList& arguments,
+                              const QString& workingDirectory) -> std::optional<qint64> {
+    std::lock_guard lock(mutex_);
+    const qint64 pid = nextProcessIdentifier_++;
+    started_.append(Started{program, arguments, workingDirectory, pid});
+    return pid;
+  };
+  return probe;
+}
+
 TestBackend::TestBackend(Options options)
     : executor_(options.inlineDispatch ? std::unique_ptr<Executor>(new InlineExecutor)
                                        : std::unique_ptr<Executor>(new ThreadPoolExecutor)) {
@@ -132,6 +199,7 @@ TestBackend::TestBackend(Options options)
       {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0")},
       {QStringLiteral("CFBundleVersion"), QStringLiteral("1")},
   };
+  bundle_.executablePath = root_ + QStringLiteral("/bin/tilefold");
   ScreenInfo main;
   main.frame = QRectF(0, 0, 1512, 982);
   main.visibleFrame = QRectF(0, 37, 1512, 945);

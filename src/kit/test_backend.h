@@ -6,8 +6,10 @@
 
 #include "kit/backend.h"
 #include "kit/standard_output.h"
+#include "kit/workspace.h"
 
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,11 @@ class VirtualClock final : public Clock, public MainQueue {
   double mediaTime() const override;
   QDateTime now() const override;
   void setWallTime(const QDateTime& at);  // the wall time that media time 0 maps to
+  // Another thread waits until the test has advanced the clock by `seconds`; the main thread
+  // moves the time on at once, leaving the work due meanwhile for the next advance.
+  void sleep(double seconds) override;
+  // Threads waiting in sleep for the clock to move.
+  int sleepingThreads() const;
 
   void async(std::function<void()> work) override;
   TimerId after(double seconds, std::function<void()> work) override;
@@ -53,6 +60,8 @@ class VirtualClock final : public Clock, public MainQueue {
   TimerId add(double due, double interval, std::function<void()> work);
 
   mutable std::mutex mutex_;
+  std::condition_variable timeMoved_;
+  int sleepers_ = 0;
   double now_ = 1000.0;  // media time starts away from zero, as a real machine's does
   QDateTime wallAtZero_;
   std::vector<Item> items_;
@@ -73,6 +82,36 @@ class SimulatedScreens final : public Screens {
   QPointF pointer_;
 };
 
+// The processes of the simulated machine: the ones the test says the system runs, and the
+// programs the workspace starts (each with the next process id, running until the test ends it).
+// Nothing real is started. Callable from any thread.
+class SimulatedProcesses {
+ public:
+  struct Started {
+    QString program;
+    QStringList arguments;
+    QString workingDirectory;
+    qint64 processIdentifier = 0;
+  };
+
+  // A process the system lists; it runs unless `isTerminated`.
+  void add(const WorkspaceApplication& process);
+  // The process ends, whoever started it.
+  void terminate(qint64 processIdentifier);
+  bool isAlive(qint64 processIdentifier) const;
+  // What the workspace started, in order.
+  QList<Started> started() const;
+  // The workspace's view of these processes.
+  Workspace::ProcessProbe probe();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<WorkspaceApplication> system_;
+  QList<Started> started_;
+  std::vector<qint64> ended_;
+  qint64 nextProcessIdentifier_ = 5001;
+};
+
 class TestBackend final : public Backend {
  public:
   struct Options {
@@ -88,6 +127,7 @@ class TestBackend final : public Backend {
   // (the application's screen-parameters notification). Windows keep their frames.
   void changeScreens(QList<ScreenInfo> screens);
   RecordingCommandRunner& recordingRunner() { return runner_; }
+  SimulatedProcesses& simulatedProcesses() { return processes_; }
   TestWindowServer& testWindowServer() { return *windowServer_; }
   Paths& mutablePaths() { return paths_; }
   SystemInfo& mutableSystemInfo() { return systemInfo_; }
@@ -98,6 +138,7 @@ class TestBackend final : public Backend {
   MainQueue& mainQueue() override { return clock_; }
   Executor& executor() override { return *executor_; }
   CommandRunner& commandRunner() override { return runner_; }
+  Workspace& workspace() override { return workspace_; }
   Screens& screens() override { return screens_; }
   const Paths& paths() const override { return paths_; }
   SystemInfo systemInfo() const override { return systemInfo_; }
@@ -120,6 +161,8 @@ class TestBackend final : public Backend {
   VirtualClock clock_;
   std::unique_ptr<Executor> executor_;
   RecordingCommandRunner runner_;
+  SimulatedProcesses processes_;
+  Workspace workspace_{processes_.probe()};
   SimulatedScreens screens_;
   Paths paths_;
   SystemInfo systemInfo_;

@@ -5,6 +5,7 @@
 #include "kit/event_qt.h"
 #include "kit/notification_center.h"
 #include "kit/window.h"
+#include "kit/window_server_qt.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -166,10 +167,8 @@ void TextField::selectAll() {
   if (native_ && native_->edit) native_->edit->selectAll();
 }
 
-QLineEdit* TextField::lineEdit() const { return native_ ? native_->edit.data() : nullptr; }
-
 void TextField::applyLook() {
-  QLineEdit* edit = lineEdit();
+  QLineEdit* edit = native_ ? native_->edit.data() : nullptr;
   if (!edit) return;
   edit->setPlaceholderText(placeholder_);
   edit->setReadOnly(!editable_);
@@ -200,13 +199,13 @@ void TextField::userEdited(const QString& text) {
 }
 
 bool TextField::becomeFirstResponder() {
-  if (QLineEdit* edit = lineEdit()) edit->setFocus(Qt::OtherFocusReason);
+  if (QLineEdit* edit = native_ ? native_->edit.data() : nullptr) edit->setFocus(Qt::OtherFocusReason);
   if (onBeginEditing) onBeginEditing();
   return true;
 }
 
 bool TextField::resignFirstResponder() {
-  if (QLineEdit* edit = lineEdit(); edit && edit->hasFocus()) edit->clearFocus();
+  if (QLineEdit* edit = native_ ? native_->edit.data() : nullptr; edit && edit->hasFocus()) edit->clearFocus();
   history_->typingRun = false;
   if (onEndEditing) onEndEditing();
   return true;
@@ -243,7 +242,7 @@ UndoManager* TextField::undoManager() {
 
 void TextField::viewDidMoveToWindow() {
   // A native control belongs to one window: drop it when the field moves.
-  if (native_ && (!window() || !window()->peer() || native_->edit->parentWidget() != window()->peer()->nativeParent())) {
+  if (native_ && (!window() || native_->edit->parentWidget() != nativeParentOf(*window()))) {
     native_.reset();
   }
   if (window()) setNeedsLayout();
@@ -251,7 +250,7 @@ void TextField::viewDidMoveToWindow() {
 
 void TextField::syncNativeControls() {
   Window* w = window();
-  QWidget* parent = (w && w->peer()) ? w->peer()->nativeParent() : nullptr;
+  QWidget* parent = w ? nativeParentOf(*w) : nullptr;
   if (!parent) return;
   if (!native_) {
     native_ = std::make_unique<Native>(this, parent);

@@ -1,5 +1,5 @@
 #pragma once
-// A single-line text field. On the qt backend it hosts a native QLineEdit inside its window, so
+// A single-line text field. On the qt backend it hosts a native line edit inside its window, so
 // typing, selection, input methods and the clipboard are the desktop's own; on the test backend
 // it edits its text from the key events it gets. Either way its undo manager is reachable from
 // the first responder (View::undoManager), and the application's local monitors see the keys
@@ -12,8 +12,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-
-class QLineEdit;
 
 namespace kit {
 
@@ -60,8 +58,6 @@ class TextField : public View {
   bool keyDown(const Event& event) override;
   UndoManager* undoManager() override;
   void viewDidMoveToWindow() override;
-  // The hosted native control, when there is one.
-  QLineEdit* lineEdit() const;
 
  protected:
   void syncNativeControls() override;

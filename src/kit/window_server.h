@@ -15,8 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
-
 namespace kit {
 
 class Alert;
@@ -52,8 +50,6 @@ class WindowPeer {
   virtual void makeKey() = 0;
   // The layer tree or a view's drawing changed: draw again on the next frame.
   virtual void setNeedsDisplay() = 0;
-  // Where native controls (text fields) live; null where there are none.
-  virtual QWidget* nativeParent() { return nullptr; }
 };
 
 // The platform's half of a tray icon.
@@ -85,6 +81,8 @@ class WindowServer {
   virtual void unhideApplication() = 0;
   // Ends the event loop; the program exits when its main function returns.
   virtual void terminateApplication() = 0;
+  // Ends the process at once with `status`, without returning or unwinding anything.
+  virtual void exitProcess(int status) = 0;
   virtual void setApplicationIcon(const QImage& image) = 0;
   // The program that has the keyboard focus (possibly this one), when the platform says.
   virtual std::optional<RunningApplication> frontmostApplication() const = 0;
@@ -104,6 +102,10 @@ class WindowServer {
   virtual std::optional<QUrl> runSavePanel(SavePanel& panel) = 0;
   // A modal drag of `item` out of `source`; returns the operation performed.
   virtual int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) = 0;
+
+  // The image of a platform symbol ("trash", "folder.badge.plus") `side` pixels square, as the
+  // desktop draws that meaning; none when it has no image of it.
+  virtual QImage symbolImage(const QString& symbolName, int side) const = 0;
 
   // --- Pasteboards, cursor, tray
   virtual Pasteboard& generalPasteboard() = 0;

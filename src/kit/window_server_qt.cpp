@@ -12,6 +12,7 @@
 #include "kit/panel_qt.h"
 #include "kit/pasteboard.h"
 #include "kit/pasteboard_drag.h"
+#include "kit/standard_output.h"
 #include "kit/status_item.h"
 #include "kit/view.h"
 #include "kit/window.h"
@@ -51,6 +52,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kit {
 namespace {
@@ -277,12 +279,21 @@ class QtWindowPeer final : public WindowPeer {
   void setNeedsDisplay() override {
     if (widget_) widget_->scheduleFrame();
   }
-  QWidget* nativeParent() override { return widget_; }
+  QWidget* widget() const { return widget_; }
 
  private:
   Window& window_;
   QPointer<WindowWidget> widget_;
 };
+
+}  // namespace
+
+QWidget* nativeParentOf(const Window& window) {
+  const auto* peer = dynamic_cast<const QtWindowPeer*>(window.peer());
+  return peer ? peer->widget() : nullptr;
+}
+
+namespace {
 
 // --- Clipboard
 
@@ -541,7 +552,7 @@ void QtWindowServer::watchGlobalEvents(EventMask mask) {
 
 void QtWindowServer::activateApplication() {
   if (Window* key = application().keyWindow()) {
-    if (QWidget* w = key->peer() ? key->peer()->nativeParent() : nullptr) {
+    if (QWidget* w = nativeParentOf(*key)) {
       w->raise();
       w->activateWindow();
     }
@@ -561,6 +572,23 @@ void QtWindowServer::terminateApplication() {
 
 void QtWindowServer::setApplicationIcon(const QImage& image) {
   QApplication::setWindowIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+}
+
+void QtWindowServer::exitProcess(int status) {
+  // The lines still on their way to the standard output get a moment; a reader that does not
+  // take them does not hold the exit up.
+  if (hasBackend()) backend().standardOutput().waitUntilWritten(1.0);
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+QImage QtWindowServer::symbolImage(const QString& symbolName, int side) const {
+  for (const QString& name : themeIconNamesForSymbol(symbolName)) {
+    if (!QIcon::hasThemeIcon(name)) continue;
+    const QImage image = QIcon::fromTheme(name).pixmap(side, side).toImage();
+    if (!image.isNull()) return image;
+  }
+  return {};
 }
 
 std::optional<RunningApplication> QtWindowServer::frontmostApplication() const { return impl_->frontmost; }
@@ -706,7 +734,7 @@ void QtWindowServer::beginAlertSheet(Alert& alert, Window& window, std::function
   QLineEdit* field = nullptr;
   QCheckBox* check = nullptr;
   QList<QPushButton*> buttons;
-  QWidget* parent = window.peer() ? window.peer()->nativeParent() : nullptr;
+  QWidget* parent = nativeParentOf(window);
   QDialog* dialog = makeAlertDialog(alert, parent, &field, &check, &buttons);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -755,7 +783,7 @@ std::optional<QUrl> QtWindowServer::runSavePanel(SavePanel& panel) {
 }
 
 int QtWindowServer::runDragSession(View& source, const DragItem& item, const Event&, int allowed) {
-  QWidget* widget = source.window() && source.window()->peer() ? source.window()->peer()->nativeParent() : nullptr;
+  QWidget* widget = source.window() ? nativeParentOf(*source.window()) : nullptr;
   if (!widget) return DragOperation::none;
   auto* data = new QMimeData;
   if (!item.text.isEmpty()) data->setText(item.text);

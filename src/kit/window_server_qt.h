@@ -11,9 +11,15 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace kit {
 
 class Clock;
+
+// The widget a qt backend window draws into and hosts native controls (text fields) in; null for
+// a window of another backend.
+QWidget* nativeParentOf(const Window& window);
 
 class QtWindowServer final : public WindowServer {
  public:
@@ -30,6 +36,7 @@ class QtWindowServer final : public WindowServer {
   void hideApplication() override {}
   void unhideApplication() override {}
   void terminateApplication() override;
+  void exitProcess(int status) override;
   void setApplicationIcon(const QImage& image) override;
   std::optional<RunningApplication> frontmostApplication() const override;
   RunningApplication currentApplication() const override;
@@ -41,6 +48,7 @@ class QtWindowServer final : public WindowServer {
   std::optional<QList<QUrl>> runOpenPanel(OpenPanel& panel) override;
   std::optional<QUrl> runSavePanel(SavePanel& panel) override;
   int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) override;
+  QImage symbolImage(const QString& symbolName, int side) const override;
   Pasteboard& generalPasteboard() override;
   void setCursor(CursorShape shape) override;
   void setCursorHidden(bool hidden) override;

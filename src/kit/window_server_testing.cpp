@@ -156,6 +156,12 @@ RunningApplication TestWindowServer::currentApplication() const {
                             bundle.bundleIdentifier(), 4242};
 }
 
+QImage TestWindowServer::symbolImage(const QString& symbolName, int side) const {
+  const auto it = symbolImages_.find(symbolName);
+  if (it == symbolImages_.end()) return {};
+  return it->second.scaled(side, side);
+}
+
 bool TestWindowServer::openURL(const QUrl& url) {
   opened_.append(url);
   return true;

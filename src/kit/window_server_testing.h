@@ -64,6 +64,8 @@ class TestWindowServer final : public WindowServer {
   const QList<QUrl>& openedURLs() const { return opened_; }
   int activationRequests() const { return activations_; }
   bool terminated() const { return terminated_; }
+  // The status the process was asked to exit with; the test goes on running.
+  std::optional<int> exitStatus() const { return exitStatus_; }
   bool applicationHidden() const { return hidden_; }
 
   // --- Menus, alerts, panels
@@ -101,6 +103,9 @@ class TestWindowServer final : public WindowServer {
   void setDragResult(int operation) { dragResult_ = operation; }
   const QList<DragItem>& draggedItems() const { return dragged_; }
 
+  // --- Symbol images: the ones the test gives, none for the rest
+  void setSymbolImage(const QString& symbolName, const QImage& image) { symbolImages_[symbolName] = image; }
+
   // --- Cursor and tray
   CursorShape cursor() const { return cursor_; }
   bool cursorHidden() const { return cursorHidden_; }
@@ -117,6 +122,7 @@ class TestWindowServer final : public WindowServer {
   void hideApplication() override { hidden_ = true; }
   void unhideApplication() override { hidden_ = false; }
   void terminateApplication() override { terminated_ = true; }
+  void exitProcess(int status) override { exitStatus_ = status; }
   void setApplicationIcon(const QImage&) override {}
   std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
   RunningApplication currentApplication() const override;
@@ -128,6 +134,7 @@ class TestWindowServer final : public WindowServer {
   std::optional<QList<QUrl>> runOpenPanel(OpenPanel& panel) override;
   std::optional<QUrl> runSavePanel(SavePanel& panel) override;
   int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) override;
+  QImage symbolImage(const QString& symbolName, int side) const override;
   Pasteboard& generalPasteboard() override { return clipboard_; }
   void setCursor(CursorShape shape) override { cursor_ = shape; }
   void setCursorHidden(bool hidden) override { cursorHidden_ = hidden; }
@@ -148,6 +155,7 @@ class TestWindowServer final : public WindowServer {
   QList<QUrl> opened_;
   int activations_ = 0;
   bool terminated_ = false;
+  std::optional<int> exitStatus_;
   bool hidden_ = false;
   std::function<MenuItem*(Menu&)> menuChooser_;
   QStringList shownMenus_;
@@ -164,6 +172,7 @@ class TestWindowServer final : public WindowServer {
   int panelsShown_ = 0;
   int dragResult_ = 0;
   QList<DragItem> dragged_;
+  std::map<QString, QImage> symbolImages_;
   MemoryPasteboard clipboard_;
   CursorShape cursor_;
   bool cursorHidden_ = false;

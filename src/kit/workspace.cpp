@@ -1,5 +1,6 @@
 #include "kit/workspace.h"
 
+#include "kit/backend.h"
 #include "kit/command_runner.h"
 #include "kit/property_list.h"
 #include "kit/session_log_sink.h"
@@ -256,6 +257,10 @@ bool Workspace::openWithFallbackLauncher(CommandRunner& runner, const QString& b
   return true;
 }
 
+bool Workspace::isProcessRunning(qint64 processIdentifier) const {
+  return processIdentifier > 0 && probe_.isAlive && probe_.isAlive(processIdentifier);
+}
+
 void Workspace::remember(const WorkspaceApplication& app) {
   std::lock_guard lock(mutex_);
   started_.push_back(app);
@@ -283,6 +288,7 @@ std::vector<WorkspaceApplication> Workspace::runningApplications() const {
 
 Workspace& workspace() {
   if (Workspace* w = gInstalled.load()) return *w;
+  if (hasBackend()) return backend().workspace();
   static Workspace* fallback = new Workspace;
   return *fallback;
 }

@@ -70,6 +70,8 @@ class Workspace {
 
   // Applications that run now: the ones this workspace started, then the system's processes.
   std::vector<WorkspaceApplication> runningApplications() const;
+  // Whether the process still runs (a process that has ended but was not yet reaped does not).
+  bool isProcessRunning(qint64 processIdentifier) const;
 
  private:
   struct ExecutableLookup {
@@ -85,9 +87,10 @@ class Workspace {
   mutable std::vector<WorkspaceApplication> started_;
 };
 
-// The workspace in force; one over the real machine until a test installs its own.
+// The workspace in force: the one a test installed, else the backend's (the real machine's, or
+// the test backend's simulated processes), else one over the real machine.
 Workspace& workspace();
-// Installs `w` (not owned; null restores the default); returns the previous one.
+// Installs `w` (not owned; null goes back to the backend's); returns the previous one.
 Workspace* installWorkspace(Workspace* w);
 
 }  // namespace kit

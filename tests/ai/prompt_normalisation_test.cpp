@@ -1,8 +1,8 @@
 #include "ai/ai_api_key_storage.h"
 #include "ai/ai_http_client.h"
 #include "ai/ai_sorting_manager.h"
-#include "ai/secret_store.h"
 #include "diagnostics/log_manager.h"
+#include "kit/secret_store.h"
 #include "kit/test_backend.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ AppInfo app(const QString& name, std::optional<QString> customName = std::nullop
 TEST(AIPrompt, LanguageFromTheProgramsLocalisationThenTheUsersLanguages) {
   kit::TestBackend backend;
   LogManager log(backend.notificationCenter(), backend.mainBundle(), 1, [](const QString&) {});
-  InMemorySecretStore store;
+  kit::InMemorySecretStore store;
   AIAPIKeyStorage key("s", "a", "L", store, log);
   AIHttpClient http;
   struct Case {

@@ -2,8 +2,8 @@
 #include "ai/ai_http_client.h"
 #include "ai/ai_sorting_cancellation.h"
 #include "ai/ai_sorting_manager.h"
-#include "ai/secret_store.h"
 #include "diagnostics/log_manager.h"
+#include "kit/secret_store.h"
 #include "kit/test_backend.h"
 #include "local_http_server.h"
 
@@ -73,7 +73,7 @@ class AISortingRequestsTest : public ::testing::Test {
   kit::TestBackend backend;
   QStringList lines;
   LogManager log{backend.notificationCenter(), backend.mainBundle(), 1, [this](const QString& l) { lines << l; }};
-  InMemorySecretStore store;
+  kit::InMemorySecretStore store;
   AIAPIKeyStorage geminiKey{"com.ostrel.gemini", "google_ai_studio_api_key", "Gemini", store, log};
   AIAPIKeyStorage groqKey{"com.ostrel.groq", "groq_api_key", "Groq", store, log};
   LocalHttpServer server;

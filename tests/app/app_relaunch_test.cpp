@@ -6,15 +6,18 @@
 #include "app/window_control.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/command_runner.h"
 #include "kit/notification_center.h"
 #include "kit/test_backend.h"
 #include "kit/user_defaults.h"
 #include "kit/window.h"
+#include "kit/window_server_testing.h"
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
 #include "window/main_window_configuration.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -128,6 +131,29 @@ TEST_F(RelaunchTest, RelaunchStartsTheScriptRunsTheShutdownStepsThenExits) {
   EXPECT_EQ(steps, QStringList({"Dock restored", "delegate clean-up", "launch statistics saved", "lock released",
                                 "direct open", "exit 0"}));
   kit::application().setDelegate(nullptr);
+}
+
+TEST_F(RelaunchTest, TheMachineSidesOfARelaunchGoThroughTheBackend) {
+  // The program runs through a link: the script restarts the file the link leads to.
+  const QString program = backend.root() + QStringLiteral("/opt/Tile fold");
+  ASSERT_TRUE(QDir().mkpath(backend.root() + QStringLiteral("/opt")));
+  {
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString link = backend.root() + QStringLiteral("/tilefold");
+  ASSERT_TRUE(QFile::link(program, link));
+  backend.mutableMainBundle().executablePath = link;
+  const qint64 pid = kit::application().currentApplication().processIdentifier;
+
+  AppRelaunch::relaunch();
+  const QList<kit::RecordingCommandRunner::Call>& calls = backend.recordingRunner().calls();
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_TRUE(calls[0].detached);
+  EXPECT_EQ(calls[0].program, QStringLiteral("/bin/sh"));
+  EXPECT_EQ(calls[0].arguments, AppRelaunch::restartScriptArguments(pid, QFileInfo(program).canonicalFilePath()));
+  // The process ends with the status the backend was given; here the test goes on.
+  EXPECT_EQ(backend.testWindowServer().exitStatus(), 0);
 }
 
 TEST_F(RelaunchTest, TheScriptStartsTheProgramWithItsPathIntact) {

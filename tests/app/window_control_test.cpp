@@ -53,6 +53,18 @@ TEST_F(WindowControlTest, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
   EXPECT_TRUE(lines.contains(QStringLiteral("SettingsManager: Unregistered Tilefold from launch at login")));
 }
 
+TEST_F(WindowControlTest, TheLoginItemStartsTheExecutableThePlatformReports) {
+  // Without a command line of its own, the entry starts the program's executable; a path with
+  // blanks and a quote reaches the entry quoted.
+  backend.mutableMainBundle().executablePath = QStringLiteral("/opt/Tile \"fold\"/tilefold");
+  WindowControl plain(*settings, fade, {logger(), backend.root() + QStringLiteral("/plain-autostart"), {}});
+  settings->setOpenAtLogin(true);
+  plain.applyOpenAtLogin();
+  QFile file(plain.autostartEntryPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("Exec=\"/opt/Tile \\\"fold\\\"/tilefold\"\n"));
+}
+
 TEST_F(WindowControlTest, LaunchHoldKeepsTheLongerEndAndAClickOutsideEndsItOnce) {
   int ended = 0;
   backend.notificationCenter().addObserver(launchHoldEndedByClickNotification, [&](const kit::Notification&) { ++ended; });
@@ -83,7 +95,7 @@ TEST_F(WindowControlTest, LaunchedAppComesForwardByItsProcessAfterTheHide) {
     activated << app.processIdentifier;
     return true;
   };
-  shellServices().isProcessRunning = [](qint64) { return true; };
+  backend.simulatedProcesses().add({QStringLiteral("Notes"), QUrl::fromLocalFile(QStringLiteral("/Applications/Notes.app")), 4242, false});
   settings->beginExternalAppLaunch();
   control->registerLaunchedApp(LaunchedApplication{4242, QStringLiteral("/Applications/Notes.app"), QStringLiteral("Notes")},
                                QStringLiteral("Notes"));
@@ -96,6 +108,24 @@ TEST_F(WindowControlTest, LaunchedAppComesForwardByItsProcessAfterTheHide) {
   // A name alone never brings some other program of that name forward.
   control->registerLaunchedApp(std::nullopt, QStringLiteral("Notes"));
   EXPECT_EQ(activated.size(), 1);
+}
+
+TEST_F(WindowControlTest, ALaunchedAppWhoseProcessHasEndedIsNotBroughtForward) {
+  QList<qint64> activated;
+  shellServices().activateApplication = [&](const LaunchedApplication& app) {
+    activated << app.processIdentifier;
+    return true;
+  };
+  backend.simulatedProcesses().add({QStringLiteral("Quick"), std::nullopt, 5150, false});
+  backend.simulatedProcesses().terminate(5150);
+  control->registerLaunchedApp(LaunchedApplication{5150, QStringLiteral("/Applications/Quick.app"), QStringLiteral("Quick")},
+                               QStringLiteral("Quick"));
+  control->activatePendingLaunchedApp();
+  // A process the machine never had is no more alive than one that ended.
+  control->registerLaunchedApp(LaunchedApplication{5151, QStringLiteral("/Applications/Gone.app"), QStringLiteral("Gone")},
+                               QStringLiteral("Gone"));
+  control->activatePendingLaunchedApp();
+  EXPECT_TRUE(activated.isEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 #include "backup_fixture.h"
 #include "launchpad_fixture.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
 using namespace launchpad_test;
 
 namespace {
@@ -309,6 +314,48 @@ TEST_F(LaunchpadImportTest, FindsTheDatabaseUnderTheTemporaryFolders) {
   const QString path = systemPath("/private/var/folders/xy/abc123/0/com.apple.dock.launchpad/db/db");
   writeFile(path, "x");
   EXPECT_EQ(LaunchpadImporter::findLaunchpadDatabase(), path);
+}
+
+// An import started off the main thread closes an open folder there, then gives the folder view
+// 0.3 s of the backend's clock to finish closing before the grid is replaced.
+TEST_F(LaunchpadImportTest, AClosedFolderGetsItsTimeOnTheBackendsClock) {
+  arrangeUserLayout();
+  catalogue->setCurrentlyOpenFolder(catalogue->folders().first());
+  kit::VirtualClock& clock = backend.virtualClock();
+  std::atomic<bool> finished = false;
+  bool closed = false;
+  std::thread importer([&] {
+    closed = LaunchpadImporter::runOnMainSync(*target);
+    finished = true;
+  });
+  // The main thread runs the closing, then the importer waits on the clock.
+  QDeadlineTimer deadline(10000);
+  while (clock.sleepingThreads() == 0 && !finished && !deadline.hasExpired()) {
+    clock.runUntilIdle();
+    QThread::msleep(1);
+  }
+  EXPECT_EQ(clock.sleepingThreads(), 1);
+  EXPECT_FALSE(catalogue->currentlyOpenFolder().has_value());
+  clock.advance(0.299);
+  EXPECT_FALSE(finished);
+  clock.advance(0.001);
+  importer.join();
+  EXPECT_TRUE(closed);
+
+  // With no folder open there is nothing to wait for.
+  finished = false;
+  std::thread again([&] {
+    closed = LaunchpadImporter::runOnMainSync(*target);
+    finished = true;
+  });
+  while (!finished && clock.sleepingThreads() == 0 && !deadline.hasExpired()) {
+    clock.runUntilIdle();
+    QThread::msleep(1);
+  }
+  EXPECT_TRUE(finished);
+  clock.advance(1);  // lets a wrong wait end
+  again.join();
+  EXPECT_FALSE(closed);
 }
 
 }  // namespace

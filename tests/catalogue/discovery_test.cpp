@@ -64,6 +64,14 @@ TEST_F(DiscoveryTest, TheProgramItselfIsNeverACandidate) {
   ASSERT_EQ(found.size(), 1);
   EXPECT_TRUE(LogManager::shared().getAllLogs().contains(
       "APP DISCOVERY: [" + root + "] Skipping internal app bundle named 'Ostrel 26'"));
+
+  // Whatever its name, the bundle the program runs from is skipped.
+  const QString own = writeBundle(root, "Launcher Copy");
+  backend.mutableMainBundle().executablePath = own + "/Contents/MacOS/tilefold";
+  const auto withoutSelf = AppManager::collectAppBundles(root, root, 0, 2, false);
+  ASSERT_EQ(withoutSelf.size(), 1);
+  EXPECT_EQ(withoutSelf[0].sourcePath, root + "/Notes.app");
+  EXPECT_TRUE(LogManager::shared().getAllLogs().contains("APP DISCOVERY: [" + root + "] Skipping self app at " + own));
 }
 
 TEST_F(DiscoveryTest, ScanDropsDuplicatesSortsByNameAndSurvivesBadBundles) {

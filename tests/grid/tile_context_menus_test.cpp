@@ -225,16 +225,30 @@ TEST_F(TileContextMenusTest, ASelectionOfSeveralTilesShowsTheBulkMenuAndTheOpenT
 }
 
 TEST_F(TileContextMenusTest, ItemsShowSymbolsOnlyOnSystemsWhoseMenusDo) {
+  // The desktop has an image for the trash symbol and none for the others.
+  QImage trash(32, 32, QImage::Format_ARGB32);
+  trash.fill(Qt::red);
+  backend.testWindowServer().setSymbolImage(QStringLiteral("trash"), trash);
+  const auto deleteItemImage = [&] {
+    auto target = std::make_shared<MainGridAppStableContextMenu::MenuCallbacks>();
+    auto menu = mainGridMenu().buildMenu(target);
+    QImage image;
+    for (const auto& item : menu->items()) {
+      if (item->actionName() == QStringLiteral("deleteApp:")) image = item->image();
+      else EXPECT_TRUE(item->image().isNull()) << item->title().toStdString();
+    }
+    return image;
+  };
+
   backend.mutableSystemInfo().compatibilityVersion = {15, 0, 0};
   EXPECT_FALSE(contextMenusShowSymbols());
-  auto target = std::make_shared<MainGridAppStableContextMenu::MenuCallbacks>();
-  auto menu = mainGridMenu().buildMenu(target);
-  for (const auto& item : menu->items()) EXPECT_TRUE(item->image().isNull()) << item->title().toStdString();
+  EXPECT_TRUE(deleteItemImage().isNull());
 
   backend.mutableSystemInfo().compatibilityVersion = {26, 0, 0};
   EXPECT_TRUE(contextMenusShowSymbols());
-  EXPECT_EQ(themeIconNamesForSymbol(QStringLiteral("trash")).first(), QStringLiteral("user-trash"));
-  EXPECT_TRUE(themeIconNamesForSymbol(QStringLiteral("arrow.forward.folder")).isEmpty());
+  const QImage shown = deleteItemImage();
+  ASSERT_EQ(shown.size(), QSize(16, 16));  // at the size of a menu item's image
+  EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::red));
 }
 
 TEST_F(TileContextMenusTest, TheMenuBuiltFromAGridTilesModelMatchesTheInstalledOne) {

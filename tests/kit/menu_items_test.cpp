@@ -152,4 +152,20 @@ TEST_F(MenuTest, RightClickOpensTheContextMenuOfTheViewUnderThePointer) {
   EXPECT_EQ(server.shownMenus(), (QStringList{"Context", "Context"}));
 }
 
+TEST_F(MenuTest, SymbolImagesAreTheDesktopsImagesOfTheSameMeaning) {
+  // The theme's names for a symbol, best first; none for a meaning the themes lack.
+  EXPECT_EQ(kit::themeIconNamesForSymbol("trash"), (QStringList{"user-trash", "edit-delete"}));
+  EXPECT_EQ(kit::themeIconNamesForSymbol("folder.badge.plus"), QStringList{"folder-new"});
+  EXPECT_TRUE(kit::themeIconNamesForSymbol("arrow.forward.folder").isEmpty());
+
+  // The backend's desktop draws them at the size asked for.
+  QImage pin(40, 40, QImage::Format_ARGB32);
+  pin.fill(Qt::blue);
+  server.setSymbolImage("pin", pin);
+  const QImage drawn = kit::symbolImage("pin", 16);
+  EXPECT_EQ(drawn.size(), QSize(16, 16));
+  EXPECT_EQ(drawn.pixelColor(3, 3), QColor(Qt::blue));
+  EXPECT_TRUE(kit::symbolImage("star", 16).isNull());
+}
+
 }  // namespace

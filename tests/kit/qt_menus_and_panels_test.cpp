@@ -6,7 +6,6 @@
 #include "kit/menu.h"
 #include "kit/panel.h"
 #include "kit/window.h"
-#include "kit/window_server.h"
 #include "support/qt_backend_fixture.h"
 
 #include <QApplication>
@@ -32,8 +31,12 @@ TEST(QtMenusTest, AHeldKeyRunsOnlyItemsThatRepeatOnEveryRepeat) {
   kit::application().setMainMenu(main);
 
   auto window = kit::Window::create(QRectF(40, 40, 300, 200));
+  window->setTitle(QStringLiteral("Held keys"));
   window->makeKeyAndOrderFront();
-  QWidget* widget = window->peer() ? window->peer()->nativeParent() : nullptr;
+  QWidget* widget = nullptr;  // the window as the desktop knows it
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == window->title()) widget = w;
+  }
   ASSERT_NE(widget, nullptr);
   // As the desktop sends a held key: one press, then presses flagged as auto-repeated.
   const auto hold = [widget](int key, const QString& text, int repeats) {

@@ -8,7 +8,9 @@
 #include "support/qt_backend_fixture.h"
 
 #include <QTimer>
+#include <cstdio>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +88,23 @@ TEST(QtTerminationTest, TerminationEndsTheEventLoopAfterTheShutdownSteps) {
     EXPECT_EQ(delegate.willTerminate, 1);
     kit::application().setDelegate(nullptr);
   }
+}
+
+// Ending the process at once (a relaunch, once everything to keep is written): the process ends
+// with the status asked for, and nothing on the stack is unwound. Run in a child process.
+TEST(QtExitProcessTest, EndsTheProcessWithItsStatusWithoutUnwinding) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Unwound {
+    ~Unwound() { std::fprintf(stderr, "unwound\n"); }
+  };
+  EXPECT_EXIT(
+      {
+        TemporaryHome home;
+        InstalledQtBackend qt;
+        Unwound onTheStack;
+        kit::application().exitProcess(3);
+      },
+      ::testing::ExitedWithCode(3), ::testing::Not(::testing::HasSubstr("unwound")));
 }
 
 }  // namespace

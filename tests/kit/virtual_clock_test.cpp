@@ -2,8 +2,12 @@
 
 #include "kit/test_backend.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -104,6 +108,42 @@ TEST_F(VirtualClockTest, SyncOnTheMainThreadRunsInline) {
   queue.sync([&] { ran = true; });
   EXPECT_TRUE(ran);
   EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+// Waits for a condition another thread brings about, with a generous deadline.
+template <typename Done>
+bool eventually(Done done) {
+  QDeadlineTimer deadline(10000);
+  while (!done() && !deadline.hasExpired()) QThread::msleep(1);
+  return done();
+}
+
+TEST_F(VirtualClockTest, ASleepOffTheMainThreadLastsUntilTheTestHasAdvancedTheClockThatFar) {
+  std::atomic<bool> woke = false;
+  std::thread sleeper([&] {
+    clock.sleep(0.3);
+    woke = true;
+  });
+  ASSERT_TRUE(eventually([&] { return clock.sleepingThreads() == 1; }));
+  clock.advance(0.299);
+  // Still asleep: nothing wakes it before the clock has gone the whole way.
+  EXPECT_EQ(clock.sleepingThreads(), 1);
+  EXPECT_FALSE(woke);
+  clock.advance(0.001);
+  sleeper.join();
+  EXPECT_TRUE(woke);
+  EXPECT_EQ(clock.sleepingThreads(), 0);
+}
+
+TEST_F(VirtualClockTest, ASleepOnTheMainThreadMovesTheTimeAndLeavesTheWorkDueMeanwhileForLater) {
+  const double start = clock.mediaTime();
+  std::optional<double> ranAt;
+  clock.after(0.1, [&] { ranAt = clock.mediaTime(); });
+  clock.sleep(0.5);
+  EXPECT_DOUBLE_EQ(clock.mediaTime(), start + 0.5);
+  EXPECT_FALSE(ranAt);  // the main thread was blocked
+  clock.runUntilIdle();
+  EXPECT_EQ(ranAt, start + 0.5);
 }
 
 }  // namespace

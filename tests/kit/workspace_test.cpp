@@ -1,13 +1,18 @@
 // Opening a bundle runs the file its information dictionary names in Contents/MacOS, and only
 // such a file: the name is the bundle's data, never a path to somewhere else.
 
+#include "kit/backend.h"
 #include "kit/command_runner.h"
 #include "kit/property_list.h"
 #include "kit/session_log_sink.h"
+#include "kit/test_backend.h"
 #include "kit/workspace.h"
+#include "support/qt_backend_scope.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -140,6 +145,60 @@ TEST_F(WorkspaceTest, AGoodNameStartsAndAMissingOneLeavesTheFallbackItsConventio
   ASSERT_EQ(runner.calls().size(), 1);
   EXPECT_EQ(runner.calls().first().program, unnamed + "/Contents/MacOS/Plain");
   EXPECT_TRUE(refusals().isEmpty());
+}
+
+// The workspace in force is the backend's: on the test backend its processes are the simulated
+// ones, so nothing real starts and the test says which processes run.
+TEST_F(WorkspaceTest, OnTheTestBackendTheSimulatedProcessesAnswer) {
+  kit::TestBackend backend;
+  kit::SimulatedProcesses& processes = backend.simulatedProcesses();
+  processes.add({QStringLiteral("Notes"), QUrl::fromLocalFile(QStringLiteral("/Applications/Notes.app")), 610, false});
+  processes.add({QStringLiteral("zombie"), std::nullopt, 611, true});
+  kit::Workspace& inForce = kit::workspace();
+  EXPECT_EQ(&inForce, &backend.workspace());
+  EXPECT_TRUE(inForce.isProcessRunning(610));
+  EXPECT_FALSE(inForce.isProcessRunning(611));
+  EXPECT_FALSE(inForce.isProcessRunning(612));
+
+  const QString bundle = writeBundle("Good", "good-tool");
+  writeExecutable(bundle + "/Contents/MacOS/good-tool");
+  const kit::WorkspaceOpenResult opened = inForce.openApplication(QUrl::fromLocalFile(bundle), true);
+  ASSERT_TRUE(opened.succeeded());
+  const qint64 pid = opened.application->processIdentifier;
+  ASSERT_EQ(processes.started().size(), 1);
+  EXPECT_EQ(processes.started().first().program, bundle + "/Contents/MacOS/good-tool");
+  EXPECT_EQ(processes.started().first().processIdentifier, pid);
+  EXPECT_TRUE(inForce.isProcessRunning(pid));
+
+  processes.terminate(610);
+  processes.terminate(pid);
+  EXPECT_FALSE(inForce.isProcessRunning(610));
+  EXPECT_FALSE(inForce.isProcessRunning(pid));
+  QList<qint64> listed;
+  for (const kit::WorkspaceApplication& app : inForce.runningApplications()) {
+    if (!app.isTerminated) listed << app.processIdentifier;
+  }
+  EXPECT_TRUE(listed.isEmpty());
+
+  // A workspace a test installs still comes first, and removing it goes back to the backend's.
+  kit::Workspace installed(kit::Workspace::ProcessProbe{});
+  kit::installWorkspace(&installed);
+  EXPECT_EQ(&kit::workspace(), &installed);
+  kit::installWorkspace(nullptr);
+  EXPECT_EQ(&kit::workspace(), &backend.workspace());
+}
+
+// On the qt backend the workspace asks the machine: this process runs, one that has ended does not.
+TEST(QtWorkspaceTest, AProcessRunsUntilItHasEnded) {
+  QtBackendScope qt;
+  EXPECT_TRUE(kit::workspace().isProcessRunning(QCoreApplication::applicationPid()));
+  QProcess finished;
+  finished.start(QStringLiteral("/bin/true"));
+  ASSERT_TRUE(finished.waitForStarted(5000));
+  const qint64 pid = finished.processId();
+  ASSERT_TRUE(finished.waitForFinished(5000));
+  EXPECT_FALSE(kit::workspace().isProcessRunning(pid));
+  EXPECT_FALSE(kit::workspace().isProcessRunning(0));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "kit/backend.h"
 #include "kit/qt_backend.h"
 
-#include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -102,7 +102,7 @@ inline std::optional<int> runEventLoopUntilExit(double deadlineSeconds = 30) {
     QCoreApplication::exit(-1);
   });
   deadline.start(static_cast<int>(deadlineSeconds * 1000));
-  const int status = QApplication::exec();
+  const int status = QCoreApplication::exec();
   if (overran) return std::nullopt;
   return status;
 }

@@ -1,12 +1,14 @@
 // Test entry: a Qt application on the offscreen platform around the GoogleTest run.
 
-#include <QApplication>
+#include "kit/qt_backend.h"
+
+#include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleMock(&argc, argv);
-  QApplication app(argc, argv);
+  const auto app = kit::makeQtApplication(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -16,11 +16,11 @@
 #include "kit/view_text_field.h"
 #include "kit/window.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QFont>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QWidget>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -174,15 +174,15 @@ class DemoView final : public kit::View {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication qtApp(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("kit_demo"));
+  const auto qtApp = kit::makeQtApplication(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("kit_demo"));
   QCommandLineParser parser;
   parser.addHelpOption();
   QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("Pages right N times."), QStringLiteral("N"));
   QCommandLineOption quitOption(QStringLiteral("quit-after"), QStringLiteral("Quits after SECONDS."), QStringLiteral("SECONDS"));
   parser.addOption(pageOption);
   parser.addOption(quitOption);
-  parser.process(qtApp);
+  parser.process(*qtApp);
 
   kit::QtBackend backend;
   kit::installBackend(&backend);
@@ -220,21 +220,22 @@ int main(int argc, char** argv) {
 
     const int pages = parser.value(pageOption).toInt();
     for (int i = 0; i < pages; ++i) {
-      // A real key press for whatever widget has the focus (the text field): it goes through
-      // the desktop's key path, the field's filter and the local monitor above.
+      // A real key press for the window that has the focus, which hands it to its focused
+      // control (the text field): it goes through the desktop's key path, the field's filter and
+      // the local monitor above.
       kit::mainQueue().after(1.0 + 0.7 * i, [] {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QWindow* target = QGuiApplication::focusWindow();
         if (!target) return;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::KeypadModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::KeypadModifier);
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
+        QGuiApplication::sendEvent(target, &press);
+        QGuiApplication::sendEvent(target, &release);
       });
     }
     if (parser.isSet(quitOption)) {
       kit::mainQueue().after(parser.value(quitOption).toDouble(), [] { kit::application().terminate(); });
     }
-    const int code = qtApp.exec();
+    const int code = QGuiApplication::exec();
     window->setDelegate(nullptr);
     kit::installBackend(nullptr);
     return code;

@@ -1,14 +1,15 @@
-#include "ai/secret_store.h"
+#include "kit/secret_store.h"
 
 #include "kit/backend.h"
 #include "kit/main_queue.h"
 
+namespace kit {
 namespace {
 
 template <typename Completion, typename Result>
 void answerLater(Completion completion, Result result) {
   if (!completion) return;
-  kit::mainQueue().async([completion = std::move(completion), result = std::move(result)] { completion(result); });
+  mainQueue().async([completion = std::move(completion), result = std::move(result)] { completion(result); });
 }
 
 }  // namespace
@@ -54,3 +55,5 @@ void InMemorySecretStore::remove(const QString& service, const QString& account,
   }
   answerLater(std::move(completion), status);
 }
+
+}  // namespace kit

@@ -4,7 +4,7 @@
 // lives until the library has answered, even when the store gave up on it before: deleting a
 // job whose request is still pending would leave the library answering into freed memory.
 
-#include "ai/secret_store.h"
+#include "kit/secret_store.h"
 
 #include "kit/backend.h"
 #include "kit/main_queue.h"
@@ -12,6 +12,7 @@
 
 #include <qt6keychain/keychain.h>
 
+namespace kit {
 namespace {
 
 using Code = SecretStoreStatus::Code;
@@ -41,7 +42,7 @@ QString describe(const Request& request) {
 // One operation between its start and its one report.
 struct Pending {
   std::function<void(Answer)> completion;  // emptied once reported
-  kit::TimerId timeout = 0;
+  TimerId timeout = 0;
 };
 
 }  // namespace
@@ -87,25 +88,25 @@ KeychainSecretStore& KeychainSecretStore::shared() {
 void KeychainSecretStore::start(Request request, std::function<void(Answer)> completion) const {
   // Jobs are made on the main thread whichever thread asks: its event loop is the one that
   // always runs.
-  kit::mainQueue().async([library = library_, timeout = timeoutSeconds_, request = std::move(request),
-                          completion = std::move(completion)]() mutable {
+  mainQueue().async([library = library_, timeout = timeoutSeconds_, request = std::move(request),
+                     completion = std::move(completion)]() mutable {
     auto pending = std::make_shared<Pending>();
     pending->completion = std::move(completion);
     const QString what = describe(request);
-    pending->timeout = kit::mainQueue().after(timeout, [pending, what, timeout] {
+    pending->timeout = mainQueue().after(timeout, [pending, what, timeout] {
       if (!pending->completion) return;
-      kit::reportToSessionLog(
+      reportToSessionLog(
           QStringLiteral("KEYCHAIN: No answer to the %1 within %2 s; reported as failed").arg(what).arg(timeout));
       std::exchange(pending->completion, nullptr)(Answer{Code::timedOut, {}});
     });
     library(request, [pending, what](Answer answer) {
       // Reported on the main queue, whichever thread the library answers on.
-      kit::mainQueue().async([pending, what, answer = std::move(answer)]() mutable {
+      mainQueue().async([pending, what, answer = std::move(answer)]() mutable {
         if (!pending->completion) {
-          kit::reportToSessionLog(QStringLiteral("KEYCHAIN: Late answer to the %1 ignored").arg(what));
+          reportToSessionLog(QStringLiteral("KEYCHAIN: Late answer to the %1 ignored").arg(what));
           return;
         }
-        kit::mainQueue().cancel(pending->timeout);
+        mainQueue().cancel(pending->timeout);
         std::exchange(pending->completion, nullptr)(std::move(answer));
       });
     });
@@ -136,3 +137,5 @@ void KeychainSecretStore::remove(const QString& service, const QString& account,
     if (completion) completion({answer.code});
   });
 }
+
+}  // namespace kit

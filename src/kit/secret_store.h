@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 
+namespace kit {
+
 struct SecretStoreStatus {
   enum class Code { success = 0, notFound, accessDenied, noBackend, otherError, timedOut };
   Code code = Code::success;
@@ -107,3 +109,5 @@ class KeychainSecretStore final : public SecretStore {
   double timeoutSeconds_;
   Library library_;
 };
+
+}  // namespace kit
