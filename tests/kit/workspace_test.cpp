@@ -7,7 +7,7 @@
 #include "kit/session_log_sink.h"
 #include "kit/test_backend.h"
 #include "kit/workspace.h"
-#include "support/qt_backend_scope.h"
+#include "support/qt_backend_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
