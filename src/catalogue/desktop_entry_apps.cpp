@@ -9,8 +9,10 @@
 #include "kit/paths.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QUuid>
+#include <mutex>
 
 namespace {
 
@@ -33,6 +35,18 @@ QImage readImageAt(const QString& file, int pixels) {
     image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The Icon value of each entry the last scan found, so that its icon is not looked up by
+// parsing the entry a second time.
+std::mutex gIconNamesMutex;
+QHash<QString, QString> gIconNames;
+
+std::optional<QString> scannedIconName(const QString& path) {
+  std::lock_guard lock(gIconNamesMutex);
+  const auto it = gIconNames.constFind(path);
+  if (it == gIconNames.constEnd()) return std::nullopt;
+  return *it;
 }
 
 }  // namespace
@@ -61,6 +75,10 @@ QList<AppInfo> desktopEntryApps(const kit::Paths& paths) {
   kit::forgetDesktopIconIndex();
   const QList<kit::DesktopEntry> entries =
       kit::readDesktopEntries(kit::desktopApplicationFolders(paths), kit::currentDesktops());
+  {
+    std::lock_guard lock(gIconNamesMutex);
+    for (const kit::DesktopEntry& entry : entries) gIconNames.insert(entry.path, entry.icon);
+  }
   QList<AppInfo> apps(entries.size());
   kit::concurrentPerform(entries.size(), [&](qsizetype i) {
     const kit::DesktopEntry& entry = entries[i];
@@ -77,8 +95,12 @@ QList<AppInfo> desktopEntryApps(const kit::Paths& paths) {
 }
 
 QImage desktopEntryIcon(const QString& entryPath) {
-  const auto entry = kit::readDesktopEntryFile(entryPath);
-  const QString icon = entry ? entry->icon : QString();
+  QString icon;
+  if (const auto scanned = scannedIconName(entryPath)) {
+    icon = *scanned;
+  } else if (const auto entry = kit::readDesktopEntryFile(entryPath)) {
+    icon = entry->icon;
+  }
   if (const auto file = kit::desktopIconFile(icon, kIconPixels, kit::paths())) {
     const QImage image = readImageAt(*file, kIconPixels);
     if (!image.isNull()) return image;
