@@ -316,6 +316,12 @@ std::optional<QString> desktopIconFile(const QString& icon, int pixels, const Pa
   return std::nullopt;
 }
 
+void noteDesktopIconTheme() {
+  const QString theme = currentIconTheme();
+  std::lock_guard lock(gIndexMutex);
+  if (!theme.isEmpty()) gTheme = theme;
+}
+
 void forgetDesktopIconIndex() {
   std::lock_guard lock(gIndexMutex);
   gIndex.reset();

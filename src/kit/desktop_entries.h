@@ -49,6 +49,9 @@ std::optional<DesktopEntry> readDesktopEntryFile(const QString& path);
 // next lookup index them again (a new application may have brought icons).
 std::optional<QString> desktopIconFile(const QString& icon, int pixels, const Paths& paths);
 void forgetDesktopIconIndex();
+// Takes note of the platform's icon theme; the platform answers only on the GUI thread, while
+// scans run on workers, so the Qt backend calls this once at its start.
+void noteDesktopIconTheme();
 
 // Starts the entry through GIO (field codes expanded, Terminal and D-Bus activation handled),
 // never through a shell string. Returns the process id, 0 when the application was activated

@@ -1,6 +1,7 @@
 #include "kit/qt_backend.h"
 
 #include "kit/appearance.h"
+#include "kit/desktop_entries.h"
 #include "kit/distributed_notification_center.h"
 
 #include "kit/application.h"
@@ -141,7 +142,7 @@ struct QtBackend::Impl {
   std::unique_ptr<DistributedNotificationCenter> distributedCenter;
 };
 
-QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
+QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) { noteDesktopIconTheme(); }
 
 QtBackend::~QtBackend() {
   impl_->distributedCenter.reset();
