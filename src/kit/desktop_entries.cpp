@@ -124,8 +124,11 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
   return parsed;
 }
 
+// Deep enough for any menu layout, and an end to a folder link that leads back to its parent.
+constexpr int kMaxFolderDepth = 8;
+
 void collectFolder(const QString& folder, const QString& prefix, bool isUser, const QStringList& desktops,
-                   QSet<QString>& seen, QList<DesktopEntry>& out) {
+                   QSet<QString>& seen, QList<DesktopEntry>& out, int depth = 0) {
   const QFileInfo info(folder);
   if (!info.exists()) return;
   const QDir dir(folder);
@@ -138,7 +141,9 @@ void collectFolder(const QString& folder, const QString& prefix, bool isUser, co
     const QString name = item.fileName();
     if (item.isDir()) {
       // A subfolder's name becomes part of the ID: kde/foo.desktop is "kde-foo.desktop".
-      collectFolder(item.filePath(), prefix + name + QLatin1Char('-'), isUser, desktops, seen, out);
+      if (depth < kMaxFolderDepth) {
+        collectFolder(item.filePath(), prefix + name + QLatin1Char('-'), isUser, desktops, seen, out, depth + 1);
+      }
       continue;
     }
     if (!name.endsWith(QLatin1String(".desktop"))) continue;
