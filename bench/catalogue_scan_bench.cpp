@@ -1,14 +1,21 @@
-// The catalogue's discovery scan and load over 1,000 generated bundles, against the floor of
-// reading those bundles' Info.plist files raw.
+// The catalogue's discovery scan and load over 1,000 generated bundles with icons, and the
+// desktop-entry source over 1,000 entries with theme icons, each against the floor of reading
+// the same files raw.
 
 #include "catalogue/app_manager.h"
+#include "catalogue/desktop_entry_apps.h"
+#include "kit/desktop_entries.h"
 #include "kit/property_list.h"
 #include "kit/test_backend.h"
 
-#include <QCoreApplication>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <benchmark/benchmark.h>
 
@@ -18,6 +25,57 @@ constexpr int kBundles = 1000;
 
 kit::TestBackend* gBackend = nullptr;
 QStringList gPlists;
+QStringList gEntryFiles;  // every entry file and icon file of the desktop tree
+
+// An icon with some drawing in it, so that decoding it costs what a real one does.
+QImage drawnIcon(int size, int seed) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient fill(0, 0, 0, size);
+  fill.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 160, 240));
+  fill.setColorAt(1, QColor::fromHsv(seed * 37 % 360, 220, 140));
+  p.setBrush(fill);
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(size * 0.08, size * 0.08, size * 0.84, size * 0.84), size * 0.18, size * 0.18);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(size * 0.3, size * 0.3, size * 0.4, size * 0.4));
+  return image;
+}
+
+QByteArray png(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+void appendBigEndian(QByteArray& out, quint32 value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.append(char((value >> shift) & 0xff));
+}
+
+// An ICNS file with 128, 256 and 512 pixel PNG images, as application bundles carry.
+QByteArray icns(int seed) {
+  QByteArray body;
+  for (const auto& [type, size] : {std::pair{"ic07", 128}, std::pair{"ic08", 256}, std::pair{"ic09", 512}}) {
+    const QByteArray image = png(drawnIcon(size, seed));
+    body.append(type, 4);
+    appendBigEndian(body, quint32(image.size() + 8));
+    body.append(image);
+  }
+  QByteArray file("icns");
+  appendBigEndian(file, quint32(body.size() + 8));
+  return file + body;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+}
 
 void makeTree() {
   const QString root = gBackend->paths().system("/Applications");
@@ -33,10 +91,54 @@ void makeTree() {
                                            {"CFBundleIconFile", "AppIcon"}},
                                i % 2 ? kit::PropertyListFormat::Binary : kit::PropertyListFormat::Xml);
     gPlists << plist;
+    // Few distinct pictures: the cost is in reading them, not in making them.
+    static QList<QByteArray> icons;
+    if (icons.size() < 8) icons << icns(int(icons.size()));
+    const QString icon = bundle + "/Contents/Resources/AppIcon.icns";
+    writeBytes(icon, icons[i % icons.size()]);
+    gPlists << icon;
   }
 }
 
-void BM_RawReadInfoPlists1000(benchmark::State& state) {
+// 1,000 entries under the backend's data folders, a tenth of them in subfolders; their icons in
+// hicolor, each in four bitmap sizes and a third of them also as SVG. Made only when the entry
+// benchmarks run (after the bundle ones, which must not see them).
+void makeDesktopTree() {
+  if (!gEntryFiles.isEmpty()) return;
+  const QString share = gBackend->paths().system("/usr/share");
+  const QString hicolor = share + "/icons/hicolor";
+  QList<QByteArray> pngs[4];
+  const int sizes[4] = {32, 48, 128, 256};
+  for (int k = 0; k < 4; ++k) {
+    for (int seed = 0; seed < 8; ++seed) pngs[k] << png(drawnIcon(sizes[k], seed));
+  }
+  const QByteArray svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><rect x='4' y='4' width='56' height='56' "
+      "rx='12' fill='#3d7bd9'/><circle cx='32' cy='32' r='12' fill='#fff'/></svg>\n";
+  for (int i = 0; i < kBundles; ++i) {
+    const QString icon = QStringLiteral("bench-app-%1").arg(i);
+    QString chosen;
+    for (int k = 0; k < 4; ++k) {
+      const QString file = hicolor + QStringLiteral("/%1x%1/apps/").arg(sizes[k]) + icon + ".png";
+      writeBytes(file, pngs[k][i % 8]);
+      if (sizes[k] == 256) chosen = file;
+    }
+    if (i % 3 == 0) {
+      chosen = hicolor + "/scalable/apps/" + icon + ".svg";
+      writeBytes(chosen, svg);
+    }
+    const QString folder = share + (i % 10 == 0 ? QStringLiteral("/applications/group") : QStringLiteral("/applications"));
+    const QString entry = folder + QStringLiteral("/bench-app-%1.desktop").arg(i, 4, 10, QLatin1Char('0'));
+    writeBytes(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=Application %1\nName[de]=Anwendung %1\n"
+                                     "Exec=true %U\nIcon=%2\nCategories=Utility;\n")
+                          .arg(i)
+                          .arg(icon)
+                          .toUtf8());
+    gEntryFiles << entry << chosen;
+  }
+}
+
+void BM_RawReadInfoPlistsAndIcons1000(benchmark::State& state) {
   for (auto _ : state) {
     qint64 bytes = 0;
     for (const QString& path : gPlists) {
@@ -47,7 +149,7 @@ void BM_RawReadInfoPlists1000(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
 }
-BENCHMARK(BM_RawReadInfoPlists1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadInfoPlistsAndIcons1000)->Unit(benchmark::kMillisecond);
 
 void BM_ScanAndLoad1000(benchmark::State& state) {
   for (auto _ : state) {
@@ -64,10 +166,48 @@ void BM_ScanAndLoad1000(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanAndLoad1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_RawReadDesktopEntries1000(benchmark::State& state) {
+  makeDesktopTree();
+  for (auto _ : state) {
+    qint64 bytes = 0;
+    for (const QString& path : gEntryFiles) {
+      QFile f(path);
+      f.open(QIODevice::ReadOnly);
+      bytes += f.readAll().size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_RawReadDesktopEntries1000)->Unit(benchmark::kMillisecond);
+
+// Parsing and filtering alone, without icons: the share of GIO's reading.
+void BM_ReadDesktopEntries1000(benchmark::State& state) {
+  makeDesktopTree();
+  for (auto _ : state) {
+    const auto entries =
+        kit::readDesktopEntries(kit::desktopApplicationFolders(gBackend->paths()), kit::currentDesktops());
+    benchmark::DoNotOptimize(entries.size());
+  }
+}
+BENCHMARK(BM_ReadDesktopEntries1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The desktop-entry source alone: parse, filter, find and decode each icon at the record size.
+void BM_DesktopEntryApps1000(benchmark::State& state) {
+  makeDesktopTree();
+  for (auto _ : state) {
+    const QList<AppInfo> apps = desktopEntryApps(gBackend->paths());
+    if (apps.size() != kBundles) state.SkipWithError("not every entry was found");
+    benchmark::DoNotOptimize(apps.size());
+  }
+}
+BENCHMARK(BM_DesktopEntryApps1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // Drawing the generated icons needs a GUI application, never a display.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   kit::TestBackend backend(kit::TestBackend::Options{.inlineDispatch = false});
   gBackend = &backend;
   makeTree();

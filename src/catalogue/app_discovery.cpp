@@ -3,9 +3,12 @@
 
 #include "catalogue/app_bundle.h"
 #include "catalogue/app_manager.h"
+#include "catalogue/desktop_entry_apps.h"
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
+#include "kit/desktop_entries.h"
 #include "kit/main_bundle.h"
+#include "kit/paths.h"
 #include "kit/security_scope.h"
 
 #include <QDir>
@@ -305,6 +308,18 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
             .arg(folder, recursive ? QStringLiteral("true") : QStringLiteral("false"))
             .arg(top.size())
             .arg(deeper)
+            .arg(elapsedMs(t)));
+  }
+
+  {
+    // The desktop's own applications, beside the bundles; their paths never meet a bundle's.
+    QElapsedTimer t;
+    t.start();
+    const QList<AppInfo> entries = desktopEntryApps(kit::paths());
+    found += entries;
+    log(QStringLiteral("APP DISCOVERY: Finished desktop entries %1 -> %2 apps in %3 ms")
+            .arg(kit::desktopApplicationFolders(kit::paths()).join(QStringLiteral(", ")))
+            .arg(entries.size())
             .arg(elapsedMs(t)));
   }
 

@@ -1,6 +1,7 @@
 #include "catalogue/app_icon.h"
 
 #include "catalogue/app_bundle.h"
+#include "catalogue/desktop_entry_apps.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -90,6 +91,7 @@ const QImage& genericApplicationIcon() {
 }
 
 QImage applicationIconAt(const QString& bundlePath) {
+  if (isDesktopEntryPath(bundlePath)) return desktopEntryIcon(bundlePath);
   if (const auto info = readBundleInfo(bundlePath)) {
     QString file = info->value(QStringLiteral("CFBundleIconFile")).toString();
     if (!file.isEmpty()) {

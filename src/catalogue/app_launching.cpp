@@ -5,8 +5,10 @@
 
 #include "catalogue/app_bundle.h"
 #include "catalogue/app_manager.h"
+#include "catalogue/desktop_entry_apps.h"
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
+#include "kit/desktop_entries.h"
 #include "kit/dispatch_queue.h"
 #include "kit/security_scope.h"
 #include "kit/standard_output.h"
@@ -54,7 +56,24 @@ struct LaunchContext {
   bool deferActivation = false;
   bool retryQuickQuits = false;
   std::optional<kit::WorkspaceApplication> runningApplication;
+  // Set for an application of the desktop's own menu: started by the desktop's launcher, with
+  // no bundle fallback behind it.
+  bool isDesktopEntry = false;
+  std::optional<kit::DesktopEntry> desktopEntry;  // nothing when the entry no longer reads
 };
+
+// Whether a process runs the entry's program: a program the entry started that has not ended
+// carries the entry's URL; any other is known by its executable or its window class.
+bool runsEntry(const kit::WorkspaceApplication& app, const kit::DesktopEntry& entry) {
+  const QString program = QFileInfo(app.executable).fileName();
+  if (!program.isEmpty() && program == QFileInfo(entry.executable).fileName()) return true;
+  return !entry.startupWMClass.isEmpty() && app.localizedName.compare(entry.startupWMClass, Qt::CaseInsensitive) == 0;
+}
+
+void reportEntryFailure(const LaunchContext& launch, const QString& why) {
+  LogManager::shared().log(QStringLiteral("LAUNCH: %1 (%2) could not be started: %3")
+                               .arg(launch.displayName, launch.resolvedURL.toLocalFile(), why));
+}
 
 bool stillRunning(const LaunchContext& launch) {
   const QString resolved = comparablePath(launch.resolvedURL);
@@ -62,6 +81,7 @@ bool stillRunning(const LaunchContext& launch) {
     if (app.isTerminated) continue;
     if (app.localizedName == launch.displayName) return true;
     if (app.bundleURL && comparablePath(*app.bundleURL) == resolved) return true;
+    if (launch.desktopEntry && runsEntry(app, *launch.desktopEntry)) return true;
   }
   return false;
 }
@@ -72,6 +92,12 @@ void quickQuitCheck(const LaunchContext& launch) {
              QStringLiteral("Stopped accessing security-scoped resource after app launch (NSWorkspace success)"));
     return;
   }
+  if (launch.isDesktopEntry) {
+    // The desktop's launcher already did all there is to do; a second try would fail alike.
+    reportEntryFailure(launch, QStringLiteral("it quit within moments of starting"));
+    endScope(launch.scopedFolderURL, QStringLiteral("Stopped accessing security-scoped resource after app launch"));
+    return;
+  }
   print(QStringLiteral("NSWorkspace launch appears to have closed quickly for %1. Falling back to /usr/bin/open -a.")
             .arg(launch.displayName));
   AppManager::openWithCommandInBackground(launch.resolvedURL, launch.displayName, launch.scopedFolderURL,
@@ -79,6 +105,11 @@ void quickQuitCheck(const LaunchContext& launch) {
 }
 
 void completeLaunch(const LaunchContext& launch, const kit::WorkspaceOpenResult& result) {
+  if (!result.succeeded() && launch.isDesktopEntry) {
+    reportEntryFailure(launch, result.errorDescription);
+    endScope(launch.scopedFolderURL, QStringLiteral("Stopped accessing security-scoped resource after failed app launch"));
+    return;
+  }
   if (!result.succeeded()) {
     print(QStringLiteral("NSWorkspace primary launch failed for %1: %2. Falling back to /usr/bin/open -a.")
               .arg(launch.displayName, result.errorDescription));
@@ -135,7 +166,14 @@ void AppManager::launchApp(const QUrl& applicationURL, const std::optional<QUrl>
     if (presentationOptions && services.blankMenuBarForLaunch) services.blankMenuBarForLaunch();
   }
 
-  const kit::WorkspaceOpenResult result = launchWorkspace().openApplication(resolved, !launch.deferActivation);
+  launch.isDesktopEntry = isDesktopEntryPath(path);
+  if (launch.isDesktopEntry) {
+    launch.desktopEntry = kit::readDesktopEntryFile(path);
+    if (launch.desktopEntry) launch.displayName = launch.desktopEntry->name;
+  }
+  const kit::WorkspaceOpenResult result =
+      launch.isDesktopEntry ? launchWorkspace().openDesktopEntry(resolved, launch.displayName, !launch.deferActivation)
+                               : launchWorkspace().openApplication(resolved, !launch.deferActivation);
   kit::mainQueue().async([launch, result] { completeLaunch(launch, result); });
 }
 

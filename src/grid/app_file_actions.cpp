@@ -1,6 +1,8 @@
 #include "grid/app_file_actions.h"
 
 #include "catalogue/app_bundle.h"
+#include "catalogue/desktop_entry_apps.h"
+#include "kit/desktop_entries.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
@@ -160,6 +162,14 @@ AppFileInfo AppFileInfo::read(const QString& path) {
   info.path = path;
   const QFileInfo file(path);
   info.name = file.completeBaseName();
+  if (isDesktopEntryPath(path)) {
+    if (const auto entry = kit::readDesktopEntryFile(path)) {
+      info.name = entry->name;
+      info.bundleIdentifier = desktopEntryIdentifier(path, kit::paths());
+      info.executes = entry->executable.isEmpty() ? entry->commandLine : entry->executable;
+    }
+    return info;
+  }
   if (const auto plist = readBundleInfo(path)) {
     const QString display = plist->value(QStringLiteral("CFBundleDisplayName")).toString();
     const QString bundleName = plist->value(QStringLiteral("CFBundleName")).toString();

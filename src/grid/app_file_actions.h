@@ -79,6 +79,8 @@ struct AppFileInfo {
   QString path;
   std::optional<QString> bundleIdentifier;
   std::optional<QString> version;
+  // For a desktop entry: the program its Exec runs (the identifier is then the desktop-file ID).
+  std::optional<QString> executes;
   // Bytes of its files, links neither followed nor counted; nothing until counted, or when the
   // path is gone.
   std::optional<qint64> sizeOnDisk;

@@ -67,6 +67,15 @@ QList<std::pair<QString, QString>> AppInfoView::rows() const {
   const QString size = countingSize_ ? kit::localized("AppInfoWindow", "Calculating…", "Get Info size while it is counted")
                        : info_.sizeOnDisk ? formattedFileSize(*info_.sizeOnDisk)
                                           : none;
+  if (info_.executes) {
+    return {
+        {kit::localized("AppInfoWindow", "Path", "Get Info label"), info_.path},
+        {kit::localized("AppInfoWindow", "Desktop entry ID", "Get Info label"), info_.bundleIdentifier.value_or(none)},
+        {kit::localized("AppInfoWindow", "Runs", "Get Info label of the program a desktop entry starts"),
+         *info_.executes},
+        {kit::localized("AppInfoWindow", "Size on disk", "Get Info label"), size},
+    };
+  }
   return {
       {kit::localized("AppInfoWindow", "Path", "Get Info label"), info_.path},
       {kit::localized("AppInfoWindow", "Bundle identifier", "Get Info label"), info_.bundleIdentifier.value_or(none)},

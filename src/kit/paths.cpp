@@ -38,6 +38,12 @@ Paths Paths::fromEnvironment() {
   p.temporary = envOr(env, "TMPDIR", QStringLiteral("/tmp"));
   const QString root = env.value(QStringLiteral("TILEFOLD_ROOT"));
   if (!root.isEmpty()) p.systemRoot = QDir(root).absolutePath();
+  p.dataHome = dataHome;
+  const QString dataDirs = envOr(env, "XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+  for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    // Relative entries are invalid by the XDG rules and ignored.
+    if (dir.startsWith(QLatin1Char('/'))) p.dataDirs << p.system(dir);
+  }
   return p;
 }
 
@@ -51,6 +57,8 @@ Paths Paths::underRoot(const QString& root) {
   p.runtime = root + QStringLiteral("/run/tilefold");
   p.temporary = root + QStringLiteral("/tmp");
   p.systemRoot = root + QStringLiteral("/system");
+  p.dataHome = root + QStringLiteral("/home/.local/share");
+  p.dataDirs = {p.system(QStringLiteral("/usr/local/share")), p.system(QStringLiteral("/usr/share"))};
   return p;
 }
 

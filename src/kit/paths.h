@@ -6,6 +6,7 @@
 // under TILEFOLD_ROOT when that variable is set, so a demo or a test can bring its own tree.
 
 #include <QString>
+#include <QStringList>
 
 namespace kit {
 
@@ -18,6 +19,8 @@ struct Paths {
   QString runtime;             // per-user runtime folder (sockets), mode 0700
   QString temporary;           // per-user temporary folder
   QString systemRoot;          // empty: the real file system
+  QString dataHome;            // XDG_DATA_HOME: the user's own data folder
+  QStringList dataDirs;        // XDG_DATA_DIRS, in order, under `systemRoot` when set
 
   // An absolute location of the system, e.g. "/Applications", under `systemRoot` when set.
   QString system(const QString& absolutePath) const;

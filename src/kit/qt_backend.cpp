@@ -1,6 +1,7 @@
 #include "kit/qt_backend.h"
 
 #include "kit/appearance.h"
+#include "kit/desktop_entries.h"
 #include "kit/distributed_notification_center.h"
 
 #include "kit/application.h"
@@ -152,7 +153,7 @@ std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
   return std::make_unique<QApplication>(argc, argv);
 }
 
-QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
+QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) { noteDesktopIconTheme(); }
 
 QtBackend::~QtBackend() {
   impl_->distributedCenter.reset();

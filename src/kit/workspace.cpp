@@ -2,6 +2,7 @@
 
 #include "kit/backend.h"
 #include "kit/command_runner.h"
+#include "kit/desktop_entries.h"
 #include "kit/property_list.h"
 #include "kit/session_log_sink.h"
 
@@ -51,6 +52,7 @@ std::vector<WorkspaceApplication> readProc() {
     app.localizedName = QString::fromUtf8(comm.readAll()).trimmed();
     const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
     if (!exe.isEmpty()) {
+      app.executable = exe;
       app.bundleURL = bundleOfExecutable(exe);
       if (app.bundleURL) app.localizedName = QFileInfo(app.bundleURL->toLocalFile()).completeBaseName();
     }
@@ -82,6 +84,7 @@ Workspace::ProcessProbe Workspace::systemProbe() {
     if (!process.startDetached(&pid)) return std::nullopt;
     return pid;
   };
+  probe.startDesktopEntry = launchDesktopEntry;
   return probe;
 }
 
@@ -234,6 +237,32 @@ WorkspaceOpenResult Workspace::openApplication(const QUrl& bundleURL, bool activ
   app.bundleURL = QUrl::fromLocalFile(bundlePath);
   app.processIdentifier = *pid;
   remember(app);
+  result.application = app;
+  return result;
+}
+
+WorkspaceOpenResult Workspace::openDesktopEntry(const QUrl& entryURL, const QString& displayName, bool activates) {
+  Q_UNUSED(activates);
+  WorkspaceOpenResult result;
+  const QString path = entryURL.toLocalFile();
+  if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    result.errorDescription = QStringLiteral("The application \u201c%1\u201d could not be found.").arg(path);
+    return result;
+  }
+  QString error;
+  const auto pid = probe_.startDesktopEntry ? probe_.startDesktopEntry(path, &error) : std::nullopt;
+  if (!pid) {
+    result.errorDescription = error.isEmpty() ? QStringLiteral("The application \u201c%1\u201d could not be started.")
+                                                    .arg(displayName)
+                                              : error;
+    return result;
+  }
+  WorkspaceApplication app;
+  app.localizedName = displayName;
+  app.bundleURL = entryURL;
+  app.processIdentifier = *pid;
+  // Activated over D-Bus: no process of ours to watch, but the launch succeeded.
+  if (*pid > 0) remember(app);
   result.application = app;
   return result;
 }

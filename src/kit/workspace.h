@@ -24,6 +24,7 @@ struct WorkspaceApplication {
   std::optional<QUrl> bundleURL;  // absent for processes that do not run from a bundle
   qint64 processIdentifier = 0;
   bool isTerminated = false;
+  QString executable;  // the program file the process runs, when known
 };
 
 struct WorkspaceOpenResult {
@@ -42,6 +43,9 @@ class Workspace {
     std::function<std::optional<qint64>(const QString& program, const QStringList& arguments,
                                         const QString& workingDirectory)>
         startProcess;
+    // Starts a desktop entry; returns its pid (0 when activated over D-Bus), or nothing with
+    // `error` set.
+    std::function<std::optional<qint64>(const QString& entryPath, QString* error)> startDesktopEntry;
   };
 
   // Real processes, real /proc.
@@ -52,6 +56,9 @@ class Workspace {
   // Opens the bundle: runs its executable detached. `activates` is recorded for the launched
   // program's window manager hint; nothing here can keep a program from coming to the front.
   WorkspaceOpenResult openApplication(const QUrl& bundleURL, bool activates);
+  // Opens a desktop entry (an application of the desktop's own menu) the way the desktop does.
+  // The running application carries the entry's URL as its bundle URL.
+  WorkspaceOpenResult openDesktopEntry(const QUrl& entryURL, const QString& displayName, bool activates);
 
   // The executable that opening the bundle runs; nothing when the information dictionary names
   // none or it is not an executable file. `error` receives why. The name is taken as a file name

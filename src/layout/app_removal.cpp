@@ -4,6 +4,7 @@
 #include "layout/app_removal.h"
 
 #include "catalogue/app_manager.h"
+#include "catalogue/desktop_entry_apps.h"
 #include "kit/backend.h"
 #include "kit/standard_output.h"
 
@@ -102,6 +103,8 @@ bool AppRemovalManager::moveToTrash(const QUrl& url) {
 bool AppManager::hasPathPrefix(const QString& prefix, const AppInfo& tile) { return tile.path.startsWith(prefix); }
 
 bool AppManager::isSystemApp(const AppInfo& tile) {
+  // A desktop entry belongs to the system unless it lies in the user's own applications folder.
+  if (isDesktopEntryPath(tile.path)) return !isUserDesktopEntry(tile.path, kit::paths());
   for (const QString& location : systemLocations()) {
     if (hasPathPrefix(kit::paths().system(location), tile)) return true;
   }

@@ -176,7 +176,7 @@ TEST_F(LaunchingTest, RunningUnderTheSameNameCountsAsRunning) {
   probe.isAlive = [](qint64) { return false; };
   probe.startProcess = [](const QString&, const QStringList&, const QString&) { return std::optional<qint64>(9); };
   probe.systemProcesses = [] {
-    return std::vector<kit::WorkspaceApplication>{{"Quick", std::nullopt, 31, false}};
+    return std::vector<kit::WorkspaceApplication>{{"Quick", std::nullopt, 31, false, {}}};
   };
   kit::Workspace named(probe);
   kit::installWorkspace(&named);

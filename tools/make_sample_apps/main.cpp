@@ -1,7 +1,8 @@
 // make_sample_apps <root> [count]: writes sample application bundles under <root>/System/Applications
-// and <root>/Applications, so the launcher has something to show on a machine without them. With a
-// count larger than the fixed set, numbered extra bundles in <root>/Applications make up the rest
-// (for measurements with many applications).
+// and <root>/Applications, and a few desktop entries under <root>/usr/share/applications, so the
+// launcher has something of both kinds to show on a machine without them. With a count larger
+// than the fixed set, numbered extra bundles in <root>/Applications make up the rest (for
+// measurements with many applications).
 
 #include "make_sample_apps/sample_apps.h"
 
@@ -36,6 +37,12 @@ int main(int argc, char* argv[]) {
     err << "make_sample_apps: " << result.error << '\n';
     return 1;
   }
-  QTextStream(stdout) << "Wrote " << result.bundles << " application bundles under " << root << '\n';
+  const sampleapps::WriteResult entries = sampleapps::writeSampleEntries(root);
+  if (!entries.error.isEmpty()) {
+    err << "make_sample_apps: " << entries.error << '\n';
+    return 1;
+  }
+  QTextStream(stdout) << "Wrote " << result.bundles << " application bundles and " << entries.bundles
+                      << " desktop entries under " << root << '\n';
   return 0;
 }

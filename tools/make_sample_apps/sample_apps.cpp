@@ -73,6 +73,20 @@ bool removeExisting(const QString& path, QString* error) {
   return removed;
 }
 
+// One argument of a desktop entry's Exec: double-quoted with the four reserved characters
+// escaped, then escaped again as a key file string, with '%' doubled so it is no field code.
+QString execQuoted(const QString& text) {
+  QString quoted;
+  for (const QChar c : text) {
+    if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+    quoted += c;
+  }
+  quoted = u'"' + quoted + u'"';
+  quoted.replace(u'\\', QStringLiteral("\\\\"));
+  quoted.replace(u'%', QStringLiteral("%%"));
+  return quoted;
+}
+
 QByteArray launchScript(const SampleApp& app) {
   const QString script = QStringLiteral(
                              "#!/bin/sh\n"
@@ -225,6 +239,70 @@ const QList<SampleApp>& sampleApps() {
       app(kThirdParty, "Pixel Paint", "io.pixelpaint.PixelPaint", "PixelPaint", "PixelPaint", "2.0", "▦"),
   };
   return apps;
+}
+
+const QList<SampleEntry>& sampleEntries() {
+  static const QList<SampleEntry> entries{
+      {QStringLiteral("org.example.TextPad"), QStringLiteral("Text Pad"), QStringLiteral("Textblock"),
+       QStringLiteral("org.example.TextPad"), true, QString()},
+      {QStringLiteral("org.example.SkyViewer"), QStringLiteral("Sky Viewer"), QString(),
+       QStringLiteral("org.example.SkyViewer"), false, QStringLiteral("☾")},
+      {QStringLiteral("org.example.Tally"), QStringLiteral("Tally"), QStringLiteral("Strichliste"),
+       QStringLiteral("org.example.Tally"), false, QStringLiteral("#")},
+  };
+  return entries;
+}
+
+QString entryPath(const QString& root, const SampleEntry& entry) {
+  return root + QStringLiteral("/usr/share/applications/") + entry.id + QStringLiteral(".desktop");
+}
+
+WriteResult writeSampleEntries(const QString& root, const QList<SampleEntry>& entries) {
+  WriteResult result;
+  const QString share = root + QStringLiteral("/usr/share");
+  const QString bin = share + QStringLiteral("/tilefold-samples/bin");
+  const QString hicolor = share + QStringLiteral("/icons/hicolor");
+  for (const QString& dir : {share + QStringLiteral("/applications"), bin, hicolor + QStringLiteral("/scalable/apps"),
+                             hicolor + QStringLiteral("/256x256/apps")}) {
+    if (!QDir().mkpath(dir)) {
+      result.error = QStringLiteral("cannot create %1").arg(dir);
+      return result;
+    }
+  }
+  for (const SampleEntry& entry : entries) {
+    const QString program = bin + u'/' + entry.id;
+    SampleApp asApp;
+    asApp.name = entry.name;
+    if (!writeFile(program, launchScript(asApp), &result.error)) return result;
+    if (!QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
+      result.error = QStringLiteral("cannot make %1 executable").arg(program);
+      return result;
+    }
+    if (entry.scalableIcon) {
+      const QByteArray svg =
+          "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+          "<rect x='4' y='4' width='56' height='56' rx='12' fill='#3d7bd9'/>"
+          "<rect x='16' y='18' width='32' height='4' fill='#fff'/><rect x='16' y='28' width='32' height='4' fill='#fff'/>"
+          "<rect x='16' y='38' width='20' height='4' fill='#fff'/></svg>\n";
+      if (!writeFile(hicolor + QStringLiteral("/scalable/apps/") + entry.icon + QStringLiteral(".svg"), svg,
+                     &result.error))
+        return result;
+    } else {
+      const QString png = hicolor + QStringLiteral("/256x256/apps/") + entry.icon + QStringLiteral(".png");
+      if (!renderAppIcon(entry.name, entry.glyph, 256).save(png, "PNG")) {
+        result.error = QStringLiteral("cannot write %1").arg(png);
+        return result;
+      }
+    }
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\n").arg(entry.name);
+    if (!entry.germanName.isEmpty()) text += QStringLiteral("Name[de]=%1\n").arg(entry.germanName);
+    // %F: the files handed over, none from a tile; the script records its arguments.
+    text += QStringLiteral("Exec=%1 --sample %F\nIcon=%2\nCategories=Utility;\n").arg(execQuoted(program), entry.icon);
+    if (!writeFile(entryPath(root, entry), text.toUtf8(), &result.error)) return result;
+    ++result.bundles;
+  }
+  return result;
 }
 
 QString bundlePath(const QString& root, const SampleApp& app) {

@@ -41,4 +41,24 @@ struct WriteResult {
 // there. Nothing else under `root` is touched. Needs a QGuiApplication for the icons' fonts.
 WriteResult writeSampleApps(const QString& root, const QList<SampleApp>& apps = sampleApps());
 
+// A sample desktop entry: the desktop's own form of an installed application.
+struct SampleEntry {
+  QString id;          // file name without ".desktop"
+  QString name;        // Name
+  QString germanName;  // Name[de], empty for none
+  QString icon;        // theme icon name
+  bool scalableIcon;   // the icon is an SVG in hicolor/scalable, else a PNG in hicolor/256x256
+  QString glyph;       // drawn on the PNG icon
+};
+
+const QList<SampleEntry>& sampleEntries();
+
+// "<root>/usr/share/applications/<id>.desktop"
+QString entryPath(const QString& root, const SampleEntry& entry);
+
+// Writes the entries under <root>/usr/share/applications, their icons in the hicolor theme of
+// <root>/usr/share/icons, and their programs (launch-recording scripts like the bundles') in
+// <root>/usr/share/tilefold-samples/bin. `result.bundles` counts the entries written.
+WriteResult writeSampleEntries(const QString& root, const QList<SampleEntry>& entries = sampleEntries());
+
 }  // namespace sampleapps

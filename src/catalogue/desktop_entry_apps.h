@@ -1,0 +1,28 @@
+#pragma once
+// The desktop's own applications (desktop entries) as tile records, beside the bundles: the
+// record's path is the entry file, its identifier the desktop-file ID without ".desktop".
+
+#include "catalogue/app_info.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+namespace kit {
+struct Paths;
+}
+
+// Whether a tile's path is a desktop entry rather than a bundle.
+bool isDesktopEntryPath(const QString& path);
+// Whether the entry lies in the user's own applications folder (removable), not a system one.
+bool isUserDesktopEntry(const QString& path, const kit::Paths& paths);
+
+// The desktop-file ID of an entry without ".desktop" ("kde-konsole" for .../applications/kde/konsole.desktop).
+QString desktopEntryIdentifier(const QString& path, const kit::Paths& paths);
+
+// Records of every entry the desktop's menu shows, icons read in parallel. Safe on any thread.
+QList<AppInfo> desktopEntryApps(const kit::Paths& paths);
+
+// The entry's icon at the record's size; the generic application icon, with one log line, when
+// the entry names none that can be found and read.
+QImage desktopEntryIcon(const QString& entryPath);

@@ -1,0 +1,355 @@
+// GIO first: its headers use `signals` as a member name, which Qt's keyword macro would break.
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include "kit/desktop_entries.h"
+
+#include "kit/paths.h"
+#include "kit/session_log_sink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <memory>
+#include <mutex>
+
+namespace kit {
+namespace {
+
+// Owners of GLib objects, so that every return path frees them.
+struct GObjectUnref {
+  void operator()(gpointer p) const { g_object_unref(p); }
+};
+struct KeyFileFree {
+  void operator()(GKeyFile* k) const { g_key_file_free(k); }
+};
+struct ErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+using AppInfoPtr = std::unique_ptr<GDesktopAppInfo, GObjectUnref>;
+using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileFree>;
+
+QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+QString takeString(gchar* text) {
+  const QString out = fromUtf8(text);
+  g_free(text);
+  return out;
+}
+
+QStringList takeStringList(gchar** list) {
+  QStringList out;
+  for (gchar** p = list; p && *p; ++p) out << QString::fromUtf8(*p);
+  g_strfreev(list);
+  return out;
+}
+
+QString errorText(GError* error) {
+  std::unique_ptr<GError, ErrorFree> owned(error);
+  return error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+}
+
+void skip(const QString& path, const QString& why) {
+  reportToSessionLog(QStringLiteral("DESKTOP ENTRIES: Skipping %1: %2").arg(path, why));
+}
+
+// OnlyShowIn/NotShowIn against the current desktops: the first current desktop that either list
+// names decides; with none named, an OnlyShowIn list hides the entry.
+bool shownIn(GDesktopAppInfo* info, const QStringList& desktops) {
+  const QStringList only = takeStringList(g_desktop_app_info_get_string_list(info, "OnlyShowIn", nullptr));
+  const QStringList never = takeStringList(g_desktop_app_info_get_string_list(info, "NotShowIn", nullptr));
+  for (const QString& desktop : desktops) {
+    if (only.contains(desktop)) return true;
+    if (never.contains(desktop)) return false;
+  }
+  return only.isEmpty();
+}
+
+struct Parsed {
+  std::optional<DesktopEntry> entry;
+  bool shown = false;
+};
+
+// Reads one entry file. `why` receives the reason when it cannot be used at all (as opposed to
+// being deliberately not shown).
+Parsed parseEntry(const QString& path, const QString& id, const QStringList& desktops, QString* why) {
+  Parsed parsed;
+  KeyFilePtr keyFile(g_key_file_new());
+  GError* error = nullptr;
+  const QByteArray encoded = QFile::encodeName(path);
+  if (!g_key_file_load_from_file(keyFile.get(), encoded.constData(), G_KEY_FILE_NONE, &error)) {
+    *why = QStringLiteral("does not parse (%1)").arg(errorText(error));
+    return parsed;
+  }
+  if (!g_key_file_has_group(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP)) {
+    *why = QStringLiteral("has no [Desktop Entry] group");
+    return parsed;
+  }
+  // Links and menu folders are entries too, but no applications: not a fault.
+  const QString type = takeString(g_key_file_get_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                        G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr));
+  if (type != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) return parsed;
+  // With the type checked, GIO refuses an entry only when the program that TryExec or Exec names
+  // is not installed.
+  AppInfoPtr info(g_desktop_app_info_new_from_keyfile(keyFile.get()));
+  if (!info) {
+    *why = QStringLiteral("its program is not installed");
+    return parsed;
+  }
+
+  DesktopEntry entry;
+  entry.path = path;
+  entry.id = id;
+  entry.name = fromUtf8(g_app_info_get_name(G_APP_INFO(info.get())));
+  if (entry.name.isEmpty()) entry.name = QFileInfo(path).completeBaseName();
+  entry.icon = takeString(g_desktop_app_info_get_string(info.get(), G_KEY_FILE_DESKTOP_KEY_ICON)).trimmed();
+  entry.executable = fromUtf8(g_app_info_get_executable(G_APP_INFO(info.get())));
+  entry.commandLine = takeString(g_desktop_app_info_get_string(info.get(), G_KEY_FILE_DESKTOP_KEY_EXEC));
+  entry.startupWMClass = fromUtf8(g_desktop_app_info_get_startup_wm_class(info.get()));
+  const bool dbus = g_desktop_app_info_get_boolean(info.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
+  if (entry.commandLine.trimmed().isEmpty() && !dbus) {
+    *why = QStringLiteral("has no Exec");
+    return parsed;
+  }
+  parsed.shown = !g_desktop_app_info_get_is_hidden(info.get()) && !g_desktop_app_info_get_nodisplay(info.get()) &&
+                 shownIn(info.get(), desktops);
+  parsed.entry = entry;
+  return parsed;
+}
+
+// Deep enough for any menu layout, and an end to a folder link that leads back to its parent.
+constexpr int kMaxFolderDepth = 8;
+
+void collectFolder(const QString& folder, const QString& prefix, bool isUser, const QStringList& desktops,
+                   QSet<QString>& seen, QList<DesktopEntry>& out, int depth = 0) {
+  const QFileInfo info(folder);
+  if (!info.exists()) return;
+  const QDir dir(folder);
+  if (!info.isDir() || !info.isReadable() || !dir.isReadable()) {
+    reportToSessionLog(QStringLiteral("DESKTOP ENTRIES: Cannot read folder %1; the other folders are read").arg(folder));
+    return;
+  }
+  const QFileInfoList items = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& item : items) {
+    const QString name = item.fileName();
+    if (item.isDir()) {
+      // A subfolder's name becomes part of the ID: kde/foo.desktop is "kde-foo.desktop".
+      if (depth < kMaxFolderDepth) {
+        collectFolder(item.filePath(), prefix + name + QLatin1Char('-'), isUser, desktops, seen, out, depth + 1);
+      }
+      continue;
+    }
+    if (!name.endsWith(QLatin1String(".desktop"))) continue;
+    const QString id = prefix + name;
+    // An earlier folder's entry of the same ID wins, even one that hides the application.
+    if (seen.contains(id)) continue;
+    seen.insert(id);
+    QString why;
+    Parsed parsed = parseEntry(item.filePath(), id, desktops, &why);
+    if (!why.isEmpty()) {
+      skip(item.filePath(), why);
+      continue;
+    }
+    if (!parsed.entry || !parsed.shown) continue;
+    parsed.entry->isUserEntry = isUser;
+    out << *parsed.entry;
+  }
+}
+
+// ---- icon theme index ----
+
+struct IconFile {
+  QString path;
+  int size = 0;  // 0 for scalable images
+};
+
+struct IconIndex {
+  QList<QHash<QString, QList<IconFile>>> themes;  // current theme, then hicolor
+  QHash<QString, QString> pixmaps;                // name -> file of the pixmaps folders
+};
+
+const QStringList kIconSuffixes = {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("svgz"),
+                                   QStringLiteral("xpm")};
+
+// The pixel size a theme folder's path says ("48x48/apps", "apps/48", "scalable/apps"); -1 when
+// it says none.
+int folderSize(const QString& relative) {
+  static const QRegularExpression sized(QStringLiteral("^(\\d+)(x\\d+)?(@\\d+x?)?$"));
+  for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (part == QLatin1String("scalable")) return 0;
+    const auto match = sized.match(part);
+    if (match.hasMatch()) return match.captured(1).toInt();
+  }
+  return -1;
+}
+
+void indexThemeFolder(const QString& root, const QString& folder, int depth, QHash<QString, QList<IconFile>>& into) {
+  const QDir dir(folder);
+  for (const QFileInfo& item : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
+    if (item.isDir()) {
+      if (depth < 2) indexThemeFolder(root, item.filePath(), depth + 1, into);
+      continue;
+    }
+    if (depth == 0 || !kIconSuffixes.contains(item.suffix().toLower())) continue;
+    const int size = folderSize(folder.mid(root.size()));
+    if (size < 0) continue;
+    into[item.completeBaseName()] << IconFile{item.filePath(), size};
+  }
+}
+
+QString currentIconTheme() {
+  // The platform theme answers only on the thread that owns the application object.
+  if (qGuiApp && QThread::currentThread() == qGuiApp->thread()) return QIcon::themeName();
+  return {};
+}
+
+std::shared_ptr<const IconIndex> buildIconIndex(const Paths& paths, const QString& theme) {
+  auto index = std::make_shared<IconIndex>();
+  QStringList bases{paths.dataHome + QStringLiteral("/icons"), paths.home + QStringLiteral("/.icons")};
+  for (const QString& dir : paths.dataDirs) bases << dir + QStringLiteral("/icons");
+  QStringList themes;
+  if (!theme.isEmpty() && theme != QLatin1String("hicolor")) themes << theme;
+  themes << QStringLiteral("hicolor");
+  for (const QString& name : themes) {
+    QHash<QString, QList<IconFile>> files;
+    for (const QString& base : bases) {
+      const QString root = base + QLatin1Char('/') + name;
+      if (QFileInfo(root).isDir()) indexThemeFolder(root, root, 0, files);
+    }
+    index->themes << files;
+  }
+  for (const QString& dir : paths.dataDirs) {
+    for (const QFileInfo& item : QDir(dir + QStringLiteral("/pixmaps")).entryInfoList(QDir::Files, QDir::Name)) {
+      if (kIconSuffixes.contains(item.suffix().toLower()) && !index->pixmaps.contains(item.completeBaseName())) {
+        index->pixmaps.insert(item.completeBaseName(), item.filePath());
+      }
+    }
+  }
+  return index;
+}
+
+std::mutex gIndexMutex;
+std::shared_ptr<const IconIndex> gIndex;
+QString gIndexKey;
+QString gTheme;
+
+std::shared_ptr<const IconIndex> iconIndex(const Paths& paths) {
+  std::lock_guard lock(gIndexMutex);
+  const QString theme = currentIconTheme();
+  if (!theme.isEmpty()) gTheme = theme;
+  const QString key = gTheme + QLatin1Char('|') + paths.dataHome + QLatin1Char('|') + paths.dataDirs.join(QLatin1Char(':'));
+  if (!gIndex || key != gIndexKey) {
+    gIndex = buildIconIndex(paths, gTheme);
+    gIndexKey = key;
+  }
+  return gIndex;
+}
+
+std::optional<QString> bestFile(const QList<IconFile>& files, int pixels) {
+  const IconFile* exact = nullptr;
+  const IconFile* scalable = nullptr;
+  const IconFile* larger = nullptr;
+  const IconFile* smaller = nullptr;
+  for (const IconFile& f : files) {
+    if (f.size == pixels && !exact) exact = &f;
+    else if (f.size == 0 && !scalable) scalable = &f;
+    else if (f.size > pixels && (!larger || f.size < larger->size)) larger = &f;
+    else if (f.size > 0 && f.size < pixels && (!smaller || f.size > smaller->size)) smaller = &f;
+  }
+  for (const IconFile* f : {exact, scalable, larger, smaller}) {
+    if (f) return f->path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+QStringList desktopApplicationFolders(const Paths& paths) {
+  QStringList folders{paths.dataHome + QStringLiteral("/applications")};
+  for (const QString& dir : paths.dataDirs) folders << dir + QStringLiteral("/applications");
+  folders.removeDuplicates();
+  return folders;
+}
+
+QStringList currentDesktops() {
+  return QProcessEnvironment::systemEnvironment()
+      .value(QStringLiteral("XDG_CURRENT_DESKTOP"))
+      .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QStringList& desktops) {
+  QList<DesktopEntry> out;
+  QSet<QString> seen;
+  for (qsizetype i = 0; i < folders.size(); ++i) {
+    collectFolder(folders[i], QString(), i == 0, desktops, seen, out);
+  }
+  return out;
+}
+
+std::optional<DesktopEntry> readDesktopEntryFile(const QString& path) {
+  QString why;
+  Parsed parsed = parseEntry(path, QFileInfo(path).fileName(), {}, &why);
+  return parsed.entry;
+}
+
+std::optional<QString> desktopIconFile(const QString& icon, int pixels, const Paths& paths) {
+  if (icon.isEmpty()) return std::nullopt;
+  if (icon.startsWith(QLatin1Char('/'))) {
+    if (QFileInfo(icon).isFile()) return icon;
+    return std::nullopt;
+  }
+  // Some entries name the file ("foo.png") where a theme name belongs; the theme lookup wants the name.
+  QString name = icon;
+  const QFileInfo asFile(icon);
+  if (kIconSuffixes.contains(asFile.suffix().toLower())) name = asFile.completeBaseName();
+  if (name.contains(QLatin1Char('/'))) return std::nullopt;
+  const auto index = iconIndex(paths);
+  for (const auto& theme : index->themes) {
+    const auto it = theme.constFind(name);
+    if (it != theme.constEnd()) {
+      if (auto file = bestFile(*it, pixels)) return file;
+    }
+  }
+  if (const auto it = index->pixmaps.constFind(name); it != index->pixmaps.constEnd()) return *it;
+  return std::nullopt;
+}
+
+void noteDesktopIconTheme() {
+  const QString theme = currentIconTheme();
+  std::lock_guard lock(gIndexMutex);
+  if (!theme.isEmpty()) gTheme = theme;
+}
+
+void forgetDesktopIconIndex() {
+  std::lock_guard lock(gIndexMutex);
+  gIndex.reset();
+}
+
+std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
+  const QByteArray encoded = QFile::encodeName(path);
+  AppInfoPtr info(g_desktop_app_info_new_from_filename(encoded.constData()));
+  if (!info) {
+    if (error) *error = QStringLiteral("The entry \u201c%1\u201d cannot be read or cannot run here.").arg(path);
+    return std::nullopt;
+  }
+  GPid pid = 0;
+  GError* failure = nullptr;
+  const auto remember = [](GDesktopAppInfo*, GPid started, gpointer data) { *static_cast<GPid*>(data) = started; };
+  const gboolean ok = g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, nullptr, G_SPAWN_SEARCH_PATH,
+                                                                nullptr, nullptr, remember, &pid, &failure);
+  if (!ok) {
+    const QString text = errorText(failure);
+    if (error) *error = text;
+    return std::nullopt;
+  }
+  return qint64(pid);
+}
+
+}  // namespace kit

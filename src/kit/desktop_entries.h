@@ -1,0 +1,61 @@
+#pragma once
+// The desktop's own installed applications: desktop entries in the XDG data folders, read,
+// filtered and launched by GIO, and the icon theme files their icons name.
+//
+// GIO's headers stay in the source file: one of its structures has a member named `signals`,
+// which Qt's keyword macro breaks.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kit {
+
+struct Paths;
+
+// One application the desktop's menu would list.
+struct DesktopEntry {
+  QString path;            // the entry file
+  QString id;              // desktop-file ID, with ".desktop" ("kde-foo.desktop" for kde/foo.desktop)
+  QString name;            // Name in the user's language
+  QString icon;            // Icon as written: an absolute file or a theme icon name; may be empty
+  QString executable;      // the program Exec runs (its first word), empty for D-Bus activation only
+  QString commandLine;     // Exec as written, field codes included
+  QString startupWMClass;  // StartupWMClass, empty when the entry names none
+  bool isUserEntry = false;  // found in the user's own applications folder (XDG_DATA_HOME)
+};
+
+// Where entries are read, in precedence order: $XDG_DATA_HOME/applications, then the
+// applications folder of every XDG_DATA_DIRS folder.
+QStringList desktopApplicationFolders(const Paths& paths);
+
+// Every entry of the folders that should be shown: an ID found in an earlier folder shadows the
+// later ones; NoDisplay, Hidden, OnlyShowIn/NotShowIn against `currentDesktops` (the
+// XDG_CURRENT_DESKTOP list) and a missing TryExec program leave an entry out. Entries that cannot
+// be used (do not parse, no Exec) and folders that cannot be read get one session-log line each.
+// The first folder is the user's own. Safe on any thread.
+QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QStringList& currentDesktops);
+// XDG_CURRENT_DESKTOP of this process, split at ':'.
+QStringList currentDesktops();
+
+// The entry file alone, without the visibility rules (its ID taken from the file name); nothing
+// when it cannot be parsed.
+std::optional<DesktopEntry> readDesktopEntryFile(const QString& path);
+
+// The image file for an entry's Icon at about `pixels` wide: an absolute path as it is, a name
+// looked up in the current icon theme, then hicolor, then the pixmaps folders (the exact size
+// first, then a scalable image, then the nearest larger, then the largest smaller); nothing
+// when no file is found. The theme folders are indexed once; `forgetDesktopIconIndex` makes the
+// next lookup index them again (a new application may have brought icons).
+std::optional<QString> desktopIconFile(const QString& icon, int pixels, const Paths& paths);
+void forgetDesktopIconIndex();
+// Takes note of the platform's icon theme; the platform answers only on the GUI thread, while
+// scans run on workers, so the Qt backend calls this once at its start.
+void noteDesktopIconTheme();
+
+// Starts the entry through GIO (field codes expanded, Terminal and D-Bus activation handled),
+// never through a shell string. Returns the process id, 0 when the application was activated
+// over D-Bus and no process of ours started; nothing on failure, with `error` set.
+std::optional<qint64> launchDesktopEntry(const QString& path, QString* error);
+
+}  // namespace kit

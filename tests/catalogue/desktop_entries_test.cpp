@@ -1,0 +1,258 @@
+// The desktop's own applications: which entries of the XDG folders become tiles, with what
+// names and icons, and how they launch.
+
+#include "catalogue/app_icon.h"
+#include "catalogue/app_launching.h"
+#include "catalogue/desktop_entry_apps.h"
+#include "catalogue_fixture.h"
+#include "kit/desktop_entries.h"
+#include "kit/workspace.h"
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QThread>
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
+    old_ = qgetenv(name);
+    qputenv(name, value);
+  }
+  ~ScopedEnv() {
+    if (had_) qputenv(name_, old_);
+    else qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+class DesktopEntriesTest : public CatalogueFixture {
+ protected:
+  void SetUp() override {
+    user = backend.paths().dataHome + "/applications";
+    system = backend.paths().system("/usr/share") + "/applications";
+  }
+
+  void writeEntry(const QString& path, const QByteArray& body) { writeFile(path, "[Desktop Entry]\n" + body); }
+
+  void writePng(const QString& path, int size, QColor color) {
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(path, "PNG"));
+  }
+
+  int logCount(const QString& text) const { return LogManager::shared().getAllLogs().count(text); }
+
+  const AppInfo* find(const QList<AppInfo>& apps, const QString& identifier) {
+    for (const AppInfo& a : apps) {
+      if (a.bundleIdentifier == identifier) return &a;
+    }
+    return nullptr;
+  }
+
+  QString user, system;
+};
+
+TEST_F(DesktopEntriesTest, FixtureTreeBecomesTheMenusApplications) {
+  const QString iconFile = backend.root() + "/own-icon.png";
+  writePng(iconFile, 64, Qt::red);
+  const QString hicolor = backend.paths().system("/usr/share") + "/icons/hicolor";
+  writePng(hicolor + "/48x48/apps/themed.png", 48, Qt::green);
+  writeFile(hicolor + "/scalable/apps/themed.svg",
+            "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' "
+            "fill='#0000ff'/></svg>");
+
+  writeEntry(user + "/editor.desktop",
+             "Type=Application\nName=Editor\nName[de]=Bearbeiter\nExec=true %F\nIcon=" + iconFile.toUtf8() + "\n");
+  writeEntry(system + "/editor.desktop", "Type=Application\nName=System Editor\nExec=true\n");
+  writeEntry(user + "/removed.desktop", "Type=Application\nName=Removed\nExec=true\nHidden=true\n");
+  writeEntry(system + "/removed.desktop", "Type=Application\nName=Removed\nExec=true\n");
+  writeEntry(system + "/helper.desktop", "Type=Application\nName=Helper\nExec=true\nNoDisplay=true\n");
+  writeEntry(system + "/kde-only.desktop", "Type=Application\nName=KDE Only\nExec=true\nOnlyShowIn=KDE;\n");
+  writeEntry(system + "/gnome-only.desktop", "Type=Application\nName=GNOME Only\nExec=true\nOnlyShowIn=GNOME;\n");
+  writeEntry(system + "/not-kde.desktop", "Type=Application\nName=Not KDE\nExec=true\nNotShowIn=KDE;\n");
+  writeEntry(system + "/kde/konsole.desktop", "Type=Application\nName=Konsole\nExec=true\nIcon=themed\n");
+  writeEntry(system + "/absent.desktop",
+             "Type=Application\nName=Absent\nExec=true\nTryExec=/nonexistent/tilefold-absent\n");
+  writeEntry(system + "/website.desktop", "Type=Link\nName=Website\nURL=https://example.org\n");
+  writeFile(system + "/broken.desktop", "this is = not [a desktop entry\n\x01\x02");
+  writeEntry(system + "/noexec.desktop", "Type=Application\nName=No Exec\n");
+  writeEntry(system + "/noicon.desktop", "Type=Application\nName=No Icon\nExec=true\nIcon=tilefold-no-such-icon\n");
+  // An applications "folder" that cannot be listed: the others are still read.
+  writeFile(backend.paths().system("/usr/local/share") + "/applications", "not a folder");
+
+  const int brokenBefore = logCount("DESKTOP ENTRIES: Skipping " + system + "/broken.desktop: does not parse");
+  const int noExecBefore = logCount("DESKTOP ENTRIES: Skipping " + system + "/noexec.desktop: has no Exec");
+  const int folderBefore = logCount("DESKTOP ENTRIES: Cannot read folder");
+  const int absentBefore = logCount("DESKTOP ENTRIES: Skipping " + system + "/absent.desktop: its program is not installed");
+  const int iconBefore = logCount("APP DISCOVERY: No icon \"tilefold-no-such-icon\" found for " + system);
+
+  ScopedEnv desktop("XDG_CURRENT_DESKTOP", "KDE");
+  ScopedEnv language("LANGUAGE", "de");
+  const QList<AppInfo> apps = desktopEntryApps(backend.paths());
+
+  struct Case {
+    const char* identifier;
+    const char* name;  // nullptr: no tile
+    QString path;
+  };
+  const Case cases[] = {
+      {"editor", "Bearbeiter", user + "/editor.desktop"},  // localized; shadows the system one
+      {"removed", nullptr, {}},                          // hidden by the user's own entry
+      {"helper", nullptr, {}},                           // NoDisplay
+      {"kde-only", "KDE Only", system + "/kde-only.desktop"},
+      {"gnome-only", nullptr, {}},
+      {"not-kde", nullptr, {}},
+      {"kde-konsole", "Konsole", system + "/kde/konsole.desktop"},  // subfolder ID
+      {"absent", nullptr, {}},                                      // TryExec missing
+      {"website", nullptr, {}},                                     // not an application
+      {"broken", nullptr, {}},
+      {"noexec", nullptr, {}},
+      {"noicon", "No Icon", system + "/noicon.desktop"},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    const AppInfo* app = find(apps, c.identifier);
+    if (!c.name) {
+      EXPECT_EQ(app, nullptr);
+      continue;
+    }
+    ++expected;
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->name, c.name);
+    EXPECT_EQ(app->path, c.path);
+    EXPECT_FALSE(app->isAlias);
+    EXPECT_FALSE(app->icon.isNull());
+  }
+  EXPECT_EQ(apps.size(), expected);
+
+  // Icons: the entry's own file, the theme's scalable image drawn at the record size, the generic one.
+  const QImage own = find(apps, "editor")->icon;
+  EXPECT_EQ(own.pixelColor(own.width() / 2, own.height() / 2), QColor(Qt::red));
+  const QImage themed = find(apps, "kde-konsole")->icon;
+  EXPECT_EQ(themed.width(), 256);
+  EXPECT_EQ(themed.pixelColor(128, 128), QColor(Qt::blue));
+  EXPECT_EQ(find(apps, "noicon")->icon, genericApplicationIcon());
+
+  // One line for each piece of bad input.
+  EXPECT_EQ(logCount("DESKTOP ENTRIES: Skipping " + system + "/broken.desktop: does not parse"), brokenBefore + 1);
+  EXPECT_EQ(logCount("DESKTOP ENTRIES: Skipping " + system + "/noexec.desktop: has no Exec"), noExecBefore + 1);
+  EXPECT_EQ(logCount("DESKTOP ENTRIES: Cannot read folder"), folderBefore + 1);
+  EXPECT_EQ(logCount("DESKTOP ENTRIES: Skipping " + system + "/absent.desktop: its program is not installed"),
+            absentBefore + 1);
+  EXPECT_EQ(logCount("APP DISCOVERY: No icon \"tilefold-no-such-icon\" found for " + system), iconBefore + 1);
+
+  // Removal: the user's own entry may go to the Trash, a system one may not.
+  EXPECT_FALSE(AppManager::isSystemApp(*find(apps, "editor")));
+  EXPECT_TRUE(AppManager::isSystemApp(*find(apps, "kde-only")));
+}
+
+TEST_F(DesktopEntriesTest, ScanListsEntriesBesideBundles) {
+  writeBundle(systemPath("/Applications"), "Calculator", "com.example.calculator");
+  writeEntry(system + "/calendar.desktop", "Type=Application\nName=Calendar\nExec=true\n");
+  auto catalogue = makeCatalogue();
+  const auto [apps, urls] = catalogue->scanInstalledApps(catalogue->scanNaming());
+  ASSERT_EQ(names(apps), (QStringList{"Calculator", "Calendar"}));
+  EXPECT_EQ(apps[1].path, system + "/calendar.desktop");
+  EXPECT_EQ(apps[1].bundleIdentifier, QString("calendar"));
+}
+
+class DesktopEntryLaunchTest : public DesktopEntriesTest {
+ protected:
+  void SetUp() override {
+    DesktopEntriesTest::SetUp();
+    saved = appLaunchServices();
+    appLaunchServices() = AppLaunchServices{};
+    appLaunchServices().print = [this](const QString& line) { printed << line; };
+  }
+  void TearDown() override {
+    appLaunchServices() = saved;
+    kit::installWorkspace(nullptr);
+  }
+  AppLaunchServices saved;
+  QStringList printed;
+};
+
+TEST_F(DesktopEntryLaunchTest, LaunchesThroughTheWorkspaceAndRecordsIt) {
+  QStringList started;
+  kit::Workspace::ProcessProbe probe;
+  probe.isAlive = [](qint64) { return true; };
+  probe.systemProcesses = [] { return std::vector<kit::WorkspaceApplication>{}; };
+  probe.startDesktopEntry = [&](const QString& path, QString*) {
+    started << path;
+    return std::optional<qint64>(4242);
+  };
+  kit::Workspace pretend(probe);
+  kit::installWorkspace(&pretend);
+  const QString entry = system + "/viewer.desktop";
+  writeEntry(entry, "Type=Application\nName=Viewer\nExec=true %U\n");
+  QList<QUrl> recorded;
+  appLaunchServices().recordLaunch = [&](const QUrl& url) { recorded << url; };
+
+  AppManager::launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
+  backend.virtualClock().runUntilIdle();
+
+  EXPECT_EQ(started, QStringList{entry});
+  EXPECT_EQ(recorded, QList<QUrl>{QUrl::fromLocalFile(entry)});
+  EXPECT_TRUE(printed.isEmpty());
+  EXPECT_TRUE(backend.recordingRunner().calls().isEmpty());
+}
+
+TEST_F(DesktopEntryLaunchTest, FailedLaunchIsLoggedAndNotRetried) {
+  kit::Workspace::ProcessProbe probe;
+  probe.systemProcesses = [] { return std::vector<kit::WorkspaceApplication>{}; };
+  probe.startDesktopEntry = [](const QString&, QString* error) {
+    *error = "Failed to execute child process";
+    return std::optional<qint64>();
+  };
+  kit::Workspace pretend(probe);
+  kit::installWorkspace(&pretend);
+  const QString entry = system + "/gone.desktop";
+  writeEntry(entry, "Type=Application\nName=Gone\nExec=true\n");
+  const QString line = "LAUNCH: Gone (" + entry + ") could not be started: Failed to execute child process";
+  const int before = logCount(line);
+
+  AppManager::launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
+  backend.virtualClock().runUntilIdle();
+
+  EXPECT_EQ(logCount(line), before + 1);
+  EXPECT_TRUE(printed.isEmpty());
+  EXPECT_TRUE(backend.recordingRunner().calls().isEmpty());
+}
+
+// GIO itself: field codes without files expand to nothing, the rest reaches the program as
+// separate arguments, never through a shell.
+TEST_F(DesktopEntryLaunchTest, GioExpandsFieldCodesForReal) {
+  kit::Workspace::ProcessProbe probe = kit::Workspace::systemProbe();
+  probe.systemProcesses = [] { return std::vector<kit::WorkspaceApplication>{}; };
+  kit::Workspace real(probe);
+  kit::installWorkspace(&real);
+  const QString marker = backend.root() + "/marker.txt";
+  const QString script = backend.root() + "/bin/write-args";
+  writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + marker.toUtf8() + ".part'\nmv '" +
+                        marker.toUtf8() + ".part' '" + marker.toUtf8() + "'\n");
+  QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+  const QString entry = system + "/args.desktop";
+  writeEntry(entry, "Type=Application\nName=Args\nExec=" + script.toUtf8() +
+                        " %U --name=%c \"two words\" ;echo %f\nIcon=args\n");
+
+  AppManager::launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
+  backend.virtualClock().runUntilIdle();
+
+  QDeadlineTimer deadline(10000);
+  while (!QFileInfo::exists(marker) && !deadline.hasExpired()) QThread::msleep(10);
+  QFile file(marker);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("[--name=Args]\n[two words]\n[;echo]\n"));
+  EXPECT_TRUE(printed.isEmpty());
+}
+
+}  // namespace

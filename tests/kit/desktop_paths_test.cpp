@@ -1,0 +1,53 @@
+// Where the desktop's applications are looked for: the XDG data folders, moved under
+// TILEFOLD_ROOT with the system's other folders.
+
+#include "kit/desktop_entries.h"
+#include "kit/paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
+  ~EnvGuard() {
+    if (had_) qputenv(name_, old_);
+    else qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+TEST(DesktopPaths, DataFoldersFollowTheEnvironmentAndTheRoot) {
+  EnvGuard home("HOME"), dataHome("XDG_DATA_HOME"), dataDirs("XDG_DATA_DIRS"), root("TILEFOLD_ROOT");
+  qputenv("HOME", "/home/u");
+  qunsetenv("XDG_DATA_HOME");
+  qunsetenv("TILEFOLD_ROOT");
+  struct Case {
+    const char* dataDirs;  // nullptr: unset
+    const char* root;      // nullptr: unset
+    QStringList folders;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr,
+       {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+      {"/opt/a:relative:/var/lib/flatpak/exports/share", nullptr,
+       {"/home/u/.local/share/applications", "/opt/a/applications", "/var/lib/flatpak/exports/share/applications"}},
+      {nullptr, "/tmp/r",
+       {"/home/u/.local/share/applications", "/tmp/r/usr/local/share/applications", "/tmp/r/usr/share/applications"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataDirs ? c.dataDirs : "(unset)");
+    if (c.dataDirs) qputenv("XDG_DATA_DIRS", c.dataDirs);
+    else qunsetenv("XDG_DATA_DIRS");
+    if (c.root) qputenv("TILEFOLD_ROOT", c.root);
+    else qunsetenv("TILEFOLD_ROOT");
+    EXPECT_EQ(kit::desktopApplicationFolders(kit::Paths::fromEnvironment()), c.folders);
+  }
+}
+
+}  // namespace
