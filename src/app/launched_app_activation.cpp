@@ -1,6 +1,7 @@
 #include "app/launched_app_activation.h"
 
 #include "diagnostics/log_manager.h"
+#include "kit/desktop_entries.h"
 
 #include <QDir>
 #include <QUrl>
@@ -10,9 +11,14 @@ QList<qint64> LaunchedAppActivation::processesOf(const LaunchedApplication& app)
   if (app.processIdentifier > 0) out << app.processIdentifier;
   if (app.bundlePath.isEmpty() || !runningApplications) return out;
   const QString bundle = QDir::cleanPath(app.bundlePath);
+  // A desktop entry's program seldom reports the entry it came from (a D-Bus activation has no
+  // process of ours at all): its processes are known by the program the entry runs.
+  const std::optional<kit::DesktopEntry> entry =
+      bundle.endsWith(QLatin1String(".desktop")) ? kit::readDesktopEntryFile(bundle) : std::nullopt;
   for (const kit::WorkspaceApplication& running : runningApplications()) {
-    if (running.isTerminated || !running.bundleURL || running.processIdentifier <= 0) continue;
-    if (QDir::cleanPath(running.bundleURL->toLocalFile()) != bundle) continue;
+    if (running.isTerminated || running.processIdentifier <= 0) continue;
+    const bool fromBundle = running.bundleURL && QDir::cleanPath(running.bundleURL->toLocalFile()) == bundle;
+    if (!fromBundle && !(entry && kit::runsDesktopEntry(running, *entry))) continue;
     if (!out.contains(running.processIdentifier)) out << running.processIdentifier;
   }
   return out;

@@ -17,7 +17,8 @@ struct LaunchedAppActivation {
   std::function<std::vector<kit::WorkspaceApplication>()> runningApplications;
   std::function<void(const QString&)> log;
 
-  // The processes that belong to the launch: its own, then those running from its bundle.
+  // The processes that belong to the launch: its own, then those running from its bundle (for a
+  // desktop entry, those running the entry's program).
   QList<qint64> processesOf(const LaunchedApplication& app) const;
   // True when the desktop was asked to bring a window of the launch forward.
   bool activate(const LaunchedApplication& app) const;

@@ -62,14 +62,6 @@ struct LaunchContext {
   std::optional<kit::DesktopEntry> desktopEntry;  // nothing when the entry no longer reads
 };
 
-// Whether a process runs the entry's program: a program the entry started that has not ended
-// carries the entry's URL; any other is known by its executable or its window class.
-bool runsEntry(const kit::WorkspaceApplication& app, const kit::DesktopEntry& entry) {
-  const QString program = QFileInfo(app.executable).fileName();
-  if (!program.isEmpty() && program == QFileInfo(entry.executable).fileName()) return true;
-  return !entry.startupWMClass.isEmpty() && app.localizedName.compare(entry.startupWMClass, Qt::CaseInsensitive) == 0;
-}
-
 void reportEntryFailure(const LaunchContext& launch, const QString& why) {
   LogManager::shared().log(QStringLiteral("LAUNCH: %1 (%2) could not be started: %3")
                                .arg(launch.displayName, launch.resolvedURL.toLocalFile(), why));
@@ -81,7 +73,7 @@ bool stillRunning(const LaunchContext& launch) {
     if (app.isTerminated) continue;
     if (app.localizedName == launch.displayName) return true;
     if (app.bundleURL && comparablePath(*app.bundleURL) == resolved) return true;
-    if (launch.desktopEntry && runsEntry(app, *launch.desktopEntry)) return true;
+    if (launch.desktopEntry && kit::runsDesktopEntry(app, *launch.desktopEntry)) return true;
   }
   return false;
 }

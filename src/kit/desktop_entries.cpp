@@ -6,6 +6,7 @@
 
 #include "kit/paths.h"
 #include "kit/session_log_sink.h"
+#include "kit/workspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -350,6 +351,12 @@ std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
     return std::nullopt;
   }
   return qint64(pid);
+}
+
+bool runsDesktopEntry(const WorkspaceApplication& app, const DesktopEntry& entry) {
+  const QString program = QFileInfo(app.executable).fileName();
+  if (!program.isEmpty() && program == QFileInfo(entry.executable).fileName()) return true;
+  return !entry.startupWMClass.isEmpty() && app.localizedName.compare(entry.startupWMClass, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace kit

@@ -12,6 +12,7 @@
 namespace kit {
 
 struct Paths;
+struct WorkspaceApplication;
 
 // One application the desktop's menu would list.
 struct DesktopEntry {
@@ -52,6 +53,10 @@ void forgetDesktopIconIndex();
 // Takes note of the platform's icon theme; the platform answers only on the GUI thread, while
 // scans run on workers, so the Qt backend calls this once at its start.
 void noteDesktopIconTheme();
+
+// Whether a running process runs the entry's program: known by its executable or, for a program
+// started through a wrapper, by its window class.
+bool runsDesktopEntry(const WorkspaceApplication& app, const DesktopEntry& entry);
 
 // Starts the entry through GIO (field codes expanded, Terminal and D-Bus activation handled),
 // never through a shell string. Returns the process id, 0 when the application was activated

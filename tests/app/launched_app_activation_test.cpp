@@ -1,6 +1,8 @@
 #include "app/launched_app_activation.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -56,6 +58,33 @@ TEST_F(ActivationTest, SaysWhyNothingCameForward) {
                        "of other programs here",
                        "SettingsManager: Launched app (pid 55, Tool) has no window to bring to front yet",
                        "SettingsManager: Launched app (pid 0, /Applications/Gone.app) has no window to bring to front yet"}));
+}
+
+TEST_F(ActivationTest, ADesktopEntryLaunchFindsTheProcessesRunningItsProgramOrWindowClass) {
+  QTemporaryDir dir;
+  // The program must exist: an entry whose program is not installed does not read.
+  const QString program = dir.filePath(QStringLiteral("padapp"));
+  QFile script(program);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\n");
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString path = dir.filePath(QStringLiteral("org.example.Pad.desktop"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[Desktop Entry]\nType=Application\nName=Pad\nExec=" + program.toUtf8() + " %F\nStartupWMClass=PadWindow\n");
+  file.close();
+  auto withExecutable = [](kit::WorkspaceApplication app, const QString& executable) {
+    app.executable = executable;
+    return app;
+  };
+  processes = {withExecutable(running(500, "", "padapp"), program),
+               running(501, "", "PadWindow"),
+               withExecutable(running(502, "", "Pad"), QStringLiteral("/usr/bin/otherpad")),
+               withExecutable(running(503, "", "padapp", true), program)};
+  // Started over D-Bus: no process id of its own.
+  EXPECT_TRUE(activation().activate({0, path, "Pad", true}));
+  EXPECT_EQ(asked, (QList<QList<qint64>>{{500, 501}}));
 }
 
 }  // namespace
