@@ -7,30 +7,13 @@
 #include "catalogue_fixture.h"
 #include "kit/desktop_entries.h"
 #include "kit/workspace.h"
+#include "support/scoped_env.h"
 
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QThread>
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
-    old_ = qgetenv(name);
-    qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
 
 class DesktopEntriesTest : public CatalogueFixture {
  protected:

@@ -3,27 +3,14 @@
 
 #include "kit/desktop_entries.h"
 #include "kit/paths.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
-  ~EnvGuard() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
-
 TEST(DesktopPaths, DataFoldersFollowTheEnvironmentAndTheRoot) {
-  EnvGuard home("HOME"), dataHome("XDG_DATA_HOME"), dataDirs("XDG_DATA_DIRS"), root("TILEFOLD_ROOT");
+  ScopedEnv home("HOME"), dataHome("XDG_DATA_HOME"), dataDirs("XDG_DATA_DIRS"), root("TILEFOLD_ROOT");
   qputenv("HOME", "/home/u");
   qunsetenv("XDG_DATA_HOME");
   qunsetenv("TILEFOLD_ROOT");
