@@ -65,6 +65,9 @@ int main(int argc, char* argv[]) {
       distributed.post(kReopenNotification);
     }
   }
-  kit::installBackend(nullptr);
+  // The program's shared objects live as long as the process, and some hold on to the backend's
+  // centres and queues: the process ends here, with the backend still in place, rather than
+  // tearing the backend down first and those objects after it at exit.
+  kit::application().exitProcess(status);
   return status;
 }
