@@ -171,6 +171,21 @@ TEST_F(FolderBoxZoomTest, AClosingMidOpenContinuesFromWhereTheBoxIs) {
                   "starts where shown");
 }
 
+TEST_F(FolderBoxZoomTest, ABoxThatMovesMidZoomKeepsTheZoomsTimeline) {
+  zoom.apply(*box, modifier(false, false));
+  zoom.apply(*box, modifier(true, false));
+  advance(0.1);
+  FolderBoxZoomModifier moved = modifier(true, false);
+  moved.effect.boxFrame = QRectF(100, 100, 600, 400);
+  zoom.apply(*box, moved);
+  FolderBoxZoomEffect shown = moved.effect;
+  const double progress = FolderBoxAnimation::easeOut(0.21).curve.value(0.1 / 0.21);
+  EXPECT_NEAR(zoom.shownProgress(), progress, 1e-9);
+  EXPECT_NEAR(shownTransform().dx(), shown.layerTransformAt(progress, {600, 400}).dx(), 2);
+  advance(0.2);
+  expectTransform(shownTransform(), QTransform(), "open");
+}
+
 TEST_F(FolderBoxZoomTest, WithoutAnAppearanceAnimationTheBoxShowsAtOnce) {
   zoom.apply(*box, modifier(false, false));
   FolderBoxZoomModifier m = modifier(true, false);
