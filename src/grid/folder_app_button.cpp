@@ -53,7 +53,6 @@ FolderTileSeams& folderTileSeams() {
 // The cell carries the whole tile's scale and opacity; the icon box holds the icon, the alias
 // arrow and the badge and hides while the launch flight plays.
 struct FolderAppButton::Parts : TileLayers {
-  kit::LayerPtr alias;
   kit::LayerPtr titleDot;
   std::shared_ptr<AppLaunchIconMarkerView> marker;
 
@@ -91,11 +90,6 @@ FolderAppButton::FolderAppButton(Config config, TileEnvironment environment)
     : config_(std::move(config)), environment_(environment), parts_(std::make_shared<Parts>()) {
   Parts& p = *parts_;
   static_cast<TileLayers&>(p) = TileLayers::make();
-  p.alias = kit::Layer::create(QStringLiteral("aliasBadge"));
-  p.alias->setContentsGravity(kit::ContentsGravity::Resize);
-  p.alias->setHidden(true);
-  // Over the icon, under the notification badge.
-  p.iconBox->insertSublayer(p.alias, 2);
   p.titleDot = kit::Layer::create(QStringLiteral("titleDot"));
   p.titleDot->setHidden(true);
   p.cell->addSublayer(p.titleDot);
@@ -593,12 +587,7 @@ void FolderAppButton::updateIcon(double scale) {
     p.iconShadow->setContents(picture);
   }
 
-  const bool alias = showsAliasBadge() && !AliasBadgeOverlay::image().isNull();
-  p.alias->setHidden(!alias);
-  if (alias) {
-    p.alias->setFrame(box);
-    p.alias->setContents(AliasBadgeOverlay::image());
-  }
+  applyAliasBadge(*p.alias, showsAliasBadge(), S);
 
   const int count = badgeCount();
   const bool showBadge = count >= 1;
