@@ -359,6 +359,8 @@ struct DraggableAppButton::Impl : TileLayers {
 };
 
 DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl>()), config_(std::move(config)) {
+  // Read while the tile is on screen; the reporter withdraws it when the tile goes.
+  d_->frameReporter.setFrameReader([this] { return convertRectTo(bounds(), nullptr); });
   buildLayers();
   installGestures();
   subscribe();
@@ -366,7 +368,10 @@ DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl
   // The look is derived when the tile enters a window, at that window's scale.
 }
 
-DraggableAppButton::~DraggableAppButton() { unsubscribe(); }
+DraggableAppButton::~DraggableAppButton() {
+  d_->frameReporter.disappeared();
+  unsubscribe();
+}
 
 void DraggableAppButton::after(double seconds, std::function<void(DraggableAppButton&)> step) {
   // A tile not held by a tree (made on the stack by a test) runs its steps without a guard.
@@ -1179,6 +1184,11 @@ void DraggableAppButton::viewDidMoveToWindow() {
   }
   d_->onScreen = nowOnScreen;
   update();
+}
+
+void DraggableAppButton::viewWillMoveToWindow(kit::Window* newWindow) {
+  // The last frame on screen stays for the zoom of a folder whose tile has gone.
+  if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
 }
 
 void DraggableAppButton::configureFrameReporter() {

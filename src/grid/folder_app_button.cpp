@@ -515,11 +515,6 @@ void FolderAppButton::viewDidMoveToWindow() {
   update();
 }
 
-kit::View* FolderAppButton::hitTest(QPointF point) {
-  if (isHidden()) return nullptr;
-  return frame().contains(point) ? this : nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Look
 
