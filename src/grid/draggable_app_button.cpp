@@ -1486,29 +1486,7 @@ void DraggableAppButton::update() {
                       !(dragged && *dragged == config_.app.id);
   if (jiggle != d.jiggling) {
     d.jiggling = jiggle;
-    if (jiggle) {
-      const JiggleParameters p = jiggleParameters(config_.app.id);
-      const double now = kit::hasBackend() ? kit::clock().mediaTime() : 0;
-      const double radians = p.rotationDegrees * M_PI / 180;
-      kit::KeyframeAnimation rotation(QStringLiteral("transform.rotation"));
-      rotation.values = {-radians, radians, -radians};
-      rotation.duration = 2 * p.rotationHalfPeriod;
-      rotation.repeatCount = kit::Animation::kRepeatForever;
-      rotation.additive = true;
-      rotation.beginTime = now + p.startDelay;
-      rotation.timingFunctions = {kit::TimingFunction::easeInEaseOut(), kit::TimingFunction::easeInEaseOut()};
-      d.iconBox->addAnimation(rotation, QStringLiteral("jiggleRotation"));
-      kit::KeyframeAnimation offset(QStringLiteral("position"));
-      offset.values = {QPointF(-p.offsetX, -p.offsetY), QPointF(p.offsetX, p.offsetY), QPointF(-p.offsetX, -p.offsetY)};
-      offset.duration = 2 * p.offsetHalfPeriod;
-      offset.repeatCount = kit::Animation::kRepeatForever;
-      offset.additive = true;
-      offset.beginTime = now + p.startDelay;
-      d.iconBox->addAnimation(offset, QStringLiteral("jiggleOffset"));
-    } else {
-      d.iconBox->removeAnimation(QStringLiteral("jiggleRotation"));
-      d.iconBox->removeAnimation(QStringLiteral("jiggleOffset"));
-    }
+    applyJiggle(*d.iconBox, jiggle, config_.app.id);
   }
 
   if (d.marker) {

@@ -454,4 +454,28 @@ TEST_F(FolderAppButtonTest, ATileDrawsItsIconAliasArrowBadgeAndPressedLook) {
   window->contentView()->removeAllSubviews();
 }
 
+TEST_F(FolderAppButtonTest, EditModeWobblesEveryTileButTheDraggedOneAndTheLiftedCopy) {
+  bool jiggle = false;
+  mainGridTileSeams().isJiggleModeActive = [&] { return jiggle; };
+  const AppInfo dragged = application(QStringLiteral("Dragged"));
+  auto iconBox = [](FolderAppButton& tile) { return tile.layer()->sublayers().front()->sublayers().at(1); };
+  auto plain = makeTile(application(QStringLiteral("Plain")));
+  auto held = makeTile(dragged);
+  FolderAppButton::Config c = held->config();
+  c.draggedAppId = [&] { return std::optional(dragged.id); };
+  held->setConfig(c);
+  auto lifted = makeTile(dragged);
+  c.isOverlay = true;
+  c.draggedAppId = nullptr;
+  lifted->setConfig(c);
+  jiggle = true;
+  for (auto& tile : {plain, held, lifted}) tile->update();
+  EXPECT_TRUE(iconBox(*plain)->animationKeys().contains("jiggleRotation"));
+  EXPECT_TRUE(iconBox(*held)->animationKeys().isEmpty());
+  EXPECT_TRUE(iconBox(*lifted)->animationKeys().isEmpty());
+  jiggle = false;
+  plain->update();
+  EXPECT_TRUE(iconBox(*plain)->animationKeys().isEmpty());
+}
+
 }  // namespace
