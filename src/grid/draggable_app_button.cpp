@@ -7,6 +7,8 @@
 #include "grid/launch_icon_flight.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/launchpad_pager.h"
+#include "grid/paged_grid_state.h"
+#include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_icon_parts.h"
 #include "grid/tile_titles.h"
@@ -351,10 +353,14 @@ struct DraggableAppButton::Impl : TileLayers {
   int sizedIconLooks = 0;
   std::tuple<qint64, int, bool> placeholderKey{0, 0, false};
   QImage placeholder;
+  // A folder tile's frame and presence, for the folder zoom and the hover preparation.
+  FolderTileFrameReporter frameReporter;
 
 };
 
 DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl>()), config_(std::move(config)) {
+  // Read while the tile is on screen; the reporter withdraws it when the tile goes.
+  d_->frameReporter.setFrameReader([this] { return convertRectTo(bounds(), nullptr); });
   buildLayers();
   installGestures();
   subscribe();
@@ -362,7 +368,10 @@ DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl
   // The look is derived when the tile enters a window, at that window's scale.
 }
 
-DraggableAppButton::~DraggableAppButton() { unsubscribe(); }
+DraggableAppButton::~DraggableAppButton() {
+  d_->frameReporter.disappeared();
+  unsubscribe();
+}
 
 void DraggableAppButton::after(double seconds, std::function<void(DraggableAppButton&)> step) {
   // A tile not held by a tree (made on the stack by a test) runs its steps without a guard.
@@ -1168,9 +1177,24 @@ void DraggableAppButton::viewDidMoveToWindow() {
   if (nowOnScreen && !d_->onScreen) {
     resetTransientFlags();
     runInstallPopIn();
+    configureFrameReporter();
+    d_->frameReporter.appeared();
+  } else if (!nowOnScreen && d_->onScreen) {
+    d_->frameReporter.disappeared();
   }
   d_->onScreen = nowOnScreen;
   update();
+}
+
+void DraggableAppButton::viewWillMoveToWindow(kit::Window* newWindow) {
+  // The last frame on screen stays for the zoom of a folder whose tile has gone.
+  if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
+}
+
+void DraggableAppButton::configureFrameReporter() {
+  // Folder tiles of the full-screen grid report; compact mode and the lifted copy do not.
+  const bool enabled = !config_.isOverlay && !tileSettings().compactMode();
+  d_->frameReporter.configure(folderIdOfPath(config_.app.path), enabled);
 }
 
 void DraggableAppButton::runInstallPopIn() {
@@ -1227,6 +1251,7 @@ QRectF DraggableAppButton::titleFrame() const {
 }
 
 void DraggableAppButton::layout() {
+  if (window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
   if (d_->marker) d_->marker->setFrame(iconFrame());
   if (d_->renameField) d_->renameField->setFrame(titleFrame());
 }
@@ -1351,6 +1376,8 @@ void DraggableAppButton::updateIconLayers() {
   d.icon->setShadowRadius(2.5);
   d.icon->setShadowOffset(QSizeF(1, 2));
 
+  applyAliasBadge(*d.alias, AliasBadgeOverlay::shows(app.isAlias, app.isEmptyIcon, settings.showAliasIcon()), S);
+
   // The notification badge, over the icon's top-trailing corner.
   const int count = app.isEmptyIcon ? 0 : badgeCount();
   d.badge->setHidden(count < 1);
@@ -1380,6 +1407,7 @@ void DraggableAppButton::update() {
     handleDraggedAppChange(dragged);
   }
 
+  configureFrameReporter();
   d.cell->setBounds(QRectF(QPointF(), size));
   d.cell->setPosition(QPointF(size.width() / 2, size.height() / 2));
   {
@@ -1458,29 +1486,7 @@ void DraggableAppButton::update() {
                       !(dragged && *dragged == config_.app.id);
   if (jiggle != d.jiggling) {
     d.jiggling = jiggle;
-    if (jiggle) {
-      const JiggleParameters p = jiggleParameters(config_.app.id);
-      const double now = kit::hasBackend() ? kit::clock().mediaTime() : 0;
-      const double radians = p.rotationDegrees * M_PI / 180;
-      kit::KeyframeAnimation rotation(QStringLiteral("transform.rotation"));
-      rotation.values = {-radians, radians, -radians};
-      rotation.duration = 2 * p.rotationHalfPeriod;
-      rotation.repeatCount = kit::Animation::kRepeatForever;
-      rotation.additive = true;
-      rotation.beginTime = now + p.startDelay;
-      rotation.timingFunctions = {kit::TimingFunction::easeInEaseOut(), kit::TimingFunction::easeInEaseOut()};
-      d.iconBox->addAnimation(rotation, QStringLiteral("jiggleRotation"));
-      kit::KeyframeAnimation offset(QStringLiteral("position"));
-      offset.values = {QPointF(-p.offsetX, -p.offsetY), QPointF(p.offsetX, p.offsetY), QPointF(-p.offsetX, -p.offsetY)};
-      offset.duration = 2 * p.offsetHalfPeriod;
-      offset.repeatCount = kit::Animation::kRepeatForever;
-      offset.additive = true;
-      offset.beginTime = now + p.startDelay;
-      d.iconBox->addAnimation(offset, QStringLiteral("jiggleOffset"));
-    } else {
-      d.iconBox->removeAnimation(QStringLiteral("jiggleRotation"));
-      d.iconBox->removeAnimation(QStringLiteral("jiggleOffset"));
-    }
+    applyJiggle(*d.iconBox, jiggle, config_.app.id);
   }
 
   if (d.marker) {

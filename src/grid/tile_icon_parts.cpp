@@ -1,7 +1,10 @@
 #include "grid/tile_icon_parts.h"
 
+#include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_titles.h"
+#include "kit/animation.h"
+#include "kit/backend.h"
 #include "kit/key_codes.h"
 
 #include <QColor>
@@ -75,6 +78,7 @@ TileLayers TileLayers::make() {
   t.iconBox = kit::Layer::create(QStringLiteral("iconBox"));
   t.iconShadow = kit::Layer::create(QStringLiteral("iconShadow"));
   t.icon = kit::Layer::create(QStringLiteral("icon"));
+  t.alias = kit::Layer::create(QStringLiteral("aliasBadge"));
   t.badge = kit::Layer::create(QStringLiteral("notificationBadge"));
   t.title = kit::Layer::create(QStringLiteral("title"));
   t.icon->setContentsGravity(kit::ContentsGravity::ResizeAspect);
@@ -86,13 +90,52 @@ TileLayers TileLayers::make() {
   t.title->setContentsGravity(kit::ContentsGravity::Resize);
   t.badge->setContentsGravity(kit::ContentsGravity::Resize);
   t.badge->setHidden(true);
+  t.alias->setContentsGravity(kit::ContentsGravity::Resize);
+  t.alias->setHidden(true);
   t.iconBox->addSublayer(t.iconShadow);
   t.iconBox->addSublayer(t.icon);
+  t.iconBox->addSublayer(t.alias);
   t.iconBox->addSublayer(t.badge);
   t.cell->addSublayer(t.plate);
   t.cell->addSublayer(t.iconBox);
   t.cell->addSublayer(t.title);
   return t;
+}
+
+void applyJiggle(kit::Layer& iconBox, bool on, const QUuid& applicationId) {
+  if (!on) {
+    iconBox.removeAnimation(QStringLiteral("jiggleRotation"));
+    iconBox.removeAnimation(QStringLiteral("jiggleOffset"));
+    return;
+  }
+  const JiggleParameters p = jiggleParameters(applicationId);
+  const double now = kit::hasBackend() ? kit::clock().mediaTime() : 0;
+  const double radians = p.rotationDegrees * M_PI / 180;
+  kit::KeyframeAnimation rotation(QStringLiteral("transform.rotation"));
+  rotation.values = {-radians, radians, -radians};
+  rotation.duration = 2 * p.rotationHalfPeriod;
+  rotation.repeatCount = kit::Animation::kRepeatForever;
+  rotation.additive = true;
+  rotation.beginTime = now + p.startDelay;
+  rotation.timingFunctions = {kit::TimingFunction::easeInEaseOut(), kit::TimingFunction::easeInEaseOut()};
+  iconBox.addAnimation(rotation, QStringLiteral("jiggleRotation"));
+  kit::KeyframeAnimation offset(QStringLiteral("position"));
+  offset.values = {QPointF(-p.offsetX, -p.offsetY), QPointF(p.offsetX, p.offsetY), QPointF(-p.offsetX, -p.offsetY)};
+  offset.duration = 2 * p.offsetHalfPeriod;
+  offset.repeatCount = kit::Animation::kRepeatForever;
+  offset.additive = true;
+  offset.beginTime = now + p.startDelay;
+  iconBox.addAnimation(offset, QStringLiteral("jiggleOffset"));
+}
+
+void applyAliasBadge(kit::Layer& alias, bool shows, double iconSize) {
+  const QImage& image = AliasBadgeOverlay::image();
+  const bool visible = shows && !image.isNull();
+  alias.setHidden(!visible);
+  if (!visible) return;
+  // Stretched over the whole icon; the artwork decides where the arrow shows.
+  alias.setFrame(QRectF(0, 0, iconSize, iconSize));
+  alias.setContents(image);
 }
 
 bool TileRenameField::keyDown(const kit::Event& event) {

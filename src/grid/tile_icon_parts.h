@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QUuid>
 #include <functional>
 
 // The width of the selection plate behind a tile: room for the icon and the title (with the
@@ -47,19 +48,28 @@ struct NotificationBadge {
 };
 
 // The layer tree of an application tile: the cell (whole-tile scale and opacity) holding the
-// keyboard-selection plate, the icon box (the icon area, S x S) with the icon's shadow, the icon
-// and the notification badge, and the title bitmap. Tiles add their own extras to the cell.
+// keyboard-selection plate, the icon box (the icon area, S x S) with the icon's shadow, the icon,
+// the alias arrow and the notification badge, and the title bitmap. Tiles add their own extras to
+// the cell.
 struct TileLayers {
   kit::LayerPtr cell;
   kit::LayerPtr plate;
   kit::LayerPtr iconBox;
   kit::LayerPtr iconShadow;  // the light variant's shadow, same picture
   kit::LayerPtr icon;        // the picture, clipped to the rounded icon shape
+  kit::LayerPtr alias;       // the alias arrow over the whole icon; hidden unless it shows
   kit::LayerPtr badge;       // hidden until there is a count
   kit::LayerPtr title;
 
   static TileLayers make();
 };
+
+// Starts (or stops) edit mode's wobble of one application's icon box: an additive rotation and
+// offset that repeat for as long as it runs, with the application's own parameters.
+void applyJiggle(kit::Layer& iconBox, bool on, const QUuid& applicationId);
+
+// Shows the alias arrow over an icon of side `iconSize` when `shows` holds and the artwork exists.
+void applyAliasBadge(kit::Layer& alias, bool shows, double iconSize);
 
 // The field that renames a tile in place: Escape ends the rename, as the platform's cancel
 // command does.
