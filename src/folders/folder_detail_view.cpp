@@ -1,0 +1,140 @@
+#include "folders/folder_detail_view.h"
+
+#include "catalogue/app_manager.h"
+#include "grid/launchpad_pager.h"
+#include "kit/backend.h"
+#include "kit/standard_output.h"
+#include "layout/app_grid_page_store.h"
+#include "settings/settings_manager.h"
+
+#include <algorithm>
+
+// --- FolderDragManager
+
+void FolderDragManager::setDragging(bool dragging) {
+  if (isDragging_ == dragging) return;
+  isDragging_ = dragging;
+  changed();
+}
+
+void FolderDragManager::setDraggedAppId(const std::optional<QUuid>& id) {
+  if (draggedAppId_ == id) return;
+  draggedAppId_ = id;
+  changed();
+}
+
+int FolderDragManager::observe(std::function<void()> observer) {
+  const int token = nextToken_++;
+  observers_.emplace_back(token, std::move(observer));
+  return token;
+}
+
+void FolderDragManager::removeObserver(int token) {
+  std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void FolderDragManager::changed() {
+  // An observer may remove itself or another while the change is delivered.
+  const auto observers = observers_;
+  for (const auto& [token, observer] : observers) observer();
+}
+
+// --- FolderScrollInputState
+
+void FolderScrollInputState::resetWheelBurst() {
+  if (wheelBurstCommitWorkItem && wheelBurstQueue) wheelBurstQueue->cancel(*wheelBurstCommitWorkItem);
+  wheelBurstCommitWorkItem.reset();
+  wheelBurstActive = false;
+  wheelBurstX = 0;
+  wheelBurstY = 0;
+}
+
+// --- Seams and the first click
+
+FolderViewSeams& FolderViewSeams::shared() {
+  static FolderViewSeams seams;
+  return seams;
+}
+
+FolderFirstClick& FolderFirstClick::shared() {
+  static FolderFirstClick firstClick;
+  return firstClick;
+}
+
+// --- FolderDetailView
+
+FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose_,
+                                   std::function<void(const AppInfo&)> onAppRemove_, bool keyboardNavigationActive_,
+                                   bool skipInitialOpenAnimation_, std::optional<QRectF> sourceFrame_,
+                                   std::optional<QPointF> gridZoomAnchor_, double gridZoomAmount_,
+                                   bool usesLayerZoom_, FolderDetailEnvironment environment)
+    : folder(std::move(folder_)),
+      onClose(std::move(onClose_)),
+      onAppRemove(std::move(onAppRemove_)),
+      keyboardNavigationActive(keyboardNavigationActive_),
+      skipInitialOpenAnimation(skipInitialOpenAnimation_),
+      sourceFrame(sourceFrame_),
+      gridZoomAnchor(gridZoomAnchor_),
+      gridZoomAmount(gridZoomAmount_),
+      usesLayerZoom(usesLayerZoom_),
+      settings_(environment.settings ? environment.settings : &SettingsManager::shared()),
+      appManager_(environment.appManager ? environment.appManager : &AppManager::shared()),
+      pageStore_(environment.pageStore ? environment.pageStore : AppGridPageStore::forCatalogue(*appManager_)),
+      seams_(environment.seams ? environment.seams : &FolderViewSeams::shared()),
+      folderPager_(environment.folderPager ? environment.folderPager : &LaunchpadPager::folder()),
+      clock_(environment.clock ? environment.clock : &kit::clock()),
+      mainQueue_(environment.mainQueue ? environment.mainQueue : &kit::mainQueue()),
+      notificationCenter_(environment.notificationCenter ? environment.notificationCenter
+                                                         : &kit::notificationCenter()),
+      printLine_(std::move(environment.printLine)) {
+  scrollInput.wheelBurstQueue = mainQueue_;
+  isDragDropModeActive = seams_->isDragDropModeActive && seams_->isDragDropModeActive();
+  // The first frame already has pages: the box never shows empty while its pages are looked up.
+  cachedFolderApps = appManager_->visibleAppsInFolder(folder.id);
+  cachedPages = pagesFor(cachedFolderApps);
+}
+
+FolderDetailView::~FolderDetailView() { scrollInput.resetWheelBurst(); }
+
+void FolderDetailView::printLine(const QString& line) const {
+  if (printLine_) {
+    printLine_(line);
+  } else {
+    kit::printLine(line);
+  }
+}
+
+FolderZoomTransition* FolderDetailView::zoomTransition() const {
+  return seams_->zoomTransition ? seams_->zoomTransition() : nullptr;
+}
+
+kit::TimerId FolderDetailView::later(double seconds, std::function<void()> work) {
+  return mainQueue_->after(seconds, [alive = std::weak_ptr<int>(lifetime_), work = std::move(work)] {
+    if (alive.lock()) work();
+  });
+}
+
+void FolderDetailView::nextTurn(std::function<void()> work) {
+  mainQueue_->async([alive = std::weak_ptr<int>(lifetime_), work = std::move(work)] {
+    if (alive.lock()) work();
+  });
+}
+
+int FolderDetailView::displayedPage() const {
+  if (folderStandardJumpActive && folderStandardJumpToPage) return *folderStandardJumpToPage;
+  if (folderStandardWrapFadeActive && folderStandardWrapFadeToPage) return *folderStandardWrapFadeToPage;
+  return currentPage;
+}
+
+QList<QList<AppInfo>> FolderDetailView::pagesFor(const QList<AppInfo>& apps) const {
+  if (pageStore_) return pageStore_->pagedApps(apps, pageStore_->currentFolderLayout(folder.id));
+  // No store follows this catalogue: cut the applications at a page's capacity.
+  const int capacity = settings_->compactMode() ? 21 : 7 * std::max(1, settings_->normalModeRows());
+  QList<QList<AppInfo>> pages;
+  for (qsizetype i = 0; i < apps.size(); i += capacity) pages << apps.mid(i, capacity);
+  return pages;
+}
+
+void FolderDetailView::setCatalogueFolderPage(int page) { appManager_->currentFolderPage = page; }
+
+void FolderDetailView::stopFolderPagerMotion() { folderPager_->resetMotion(true); }

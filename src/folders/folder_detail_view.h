@@ -1,0 +1,265 @@
+#pragma once
+// FolderDetailView: the open folder of the full-screen presentation, the box that zooms out of
+// the folder tile with the folder's pages of tiles, its title, page dots and input handling. The
+// main grid builds one through its `makeFolderOverlay` seam each time it shows an open folder;
+// everything that must outlive a re-derivation lives in the members below, which keep their
+// initial values until the view's own operations change them. Main thread only.
+//
+// Files: folder_detail_view.cpp (construction), folder_layout.cpp (pages, rows, box heights, the
+// published drag rectangles), folder_box_tint.cpp (tint, zoom source), folder_zoom_geometry.cpp
+// (zoom geometry, first-click box); the other operations live in the files named by their blocks.
+
+#include "catalogue/app_info.h"
+#include "folders/folder_view_seams.h"
+#include "grid/grid_layout_metrics.h"
+#include "grid/launchpad_layer_paging_row.h"
+#include "kit/event_monitor.h"
+#include "kit/main_queue.h"
+#include "kit/view.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kit {
+class Clock;
+class NotificationCenter;
+}  // namespace kit
+class AppGridPageStore;
+class AppManager;
+class LaunchpadPager;
+class SettingsManager;
+
+// Drag state of one folder's tiles: the in-folder tiles set it while a tile is dragged; the
+// folder view keeps the page under the drag built and leaves the page alone meanwhile.
+class FolderDragManager {
+ public:
+  bool isDragging() const { return isDragging_; }
+  void setDragging(bool dragging);
+  const std::optional<QUuid>& draggedAppId() const { return draggedAppId_; }
+  void setDraggedAppId(const std::optional<QUuid>& id);
+  // The page on which the running drag began.
+  std::optional<int> dragSourcePageIndex;
+
+  // Observers run after every change of `isDragging` or `draggedAppId`.
+  int observe(std::function<void()> observer);
+  void removeObserver(int token);
+
+ private:
+  void changed();
+  bool isDragging_ = false;
+  std::optional<QUuid> draggedAppId_;
+  std::vector<std::pair<int, std::function<void()>>> observers_;
+  int nextToken_ = 1;
+};
+
+// Wheel and trackpad paging state of one folder view, and the steps asked for while it opens.
+class FolderScrollInputState {
+ public:
+  QDateTime lastScrollTime = distantPast();
+  double accumX = 0;
+  double accumY = 0;
+  bool gestureActive = false;
+  bool consumed = false;
+  bool wheelBurstActive = false;
+  double wheelBurstX = 0;
+  double wheelBurstY = 0;
+  // The pending commit of a wheel burst, on `wheelBurstQueue`.
+  std::optional<kit::TimerId> wheelBurstCommitWorkItem;
+  kit::MainQueue* wheelBurstQueue = nullptr;
+  static constexpr double wheelBurstCommitDelay = 0.05;
+  std::optional<int> queuedOpenStep;
+  double standardSlideVisualEndsAt = 0;  // media time
+  double openAccumX = 0;
+  double openAccumY = 0;
+  bool openGestureActive = false;
+
+  // Cancels the pending commit and forgets the burst.
+  void resetWheelBurst();
+};
+
+// The open folder's catalogue, page store, settings and the program's services; empty members
+// take the shared ones.
+struct FolderDetailEnvironment {
+  SettingsManager* settings = nullptr;
+  AppManager* appManager = nullptr;
+  AppGridPageStore* pageStore = nullptr;  // none: the one that follows the catalogue, if any
+  FolderViewSeams* seams = nullptr;
+  LaunchpadPager* folderPager = nullptr;
+  kit::Clock* clock = nullptr;
+  kit::MainQueue* mainQueue = nullptr;
+  kit::NotificationCenter* notificationCenter = nullptr;
+  std::function<void(const QString&)> printLine;  // standard output (none: kit::printLine)
+};
+
+class FolderDetailView : public kit::View {
+ public:
+  FolderDetailView(Folder folder, std::function<void()> onClose, std::function<void(const AppInfo&)> onAppRemove,
+                   bool keyboardNavigationActive, bool skipInitialOpenAnimation, std::optional<QRectF> sourceFrame,
+                   std::optional<QPointF> gridZoomAnchor, double gridZoomAmount, bool usesLayerZoom,
+                   FolderDetailEnvironment environment = {});
+  ~FolderDetailView() override;
+
+  SettingsManager& settings() const { return *settings_; }
+  AppManager& appManager() const { return *appManager_; }
+  // The store that pages the folder, or null when none follows the catalogue.
+  AppGridPageStore* pageStore() const { return pageStore_; }
+  FolderViewSeams& seams() const { return *seams_; }
+  LaunchpadPager& folderPager() const { return *folderPager_; }
+  kit::Clock& clock() const { return *clock_; }
+  kit::MainQueue& mainQueue() const { return *mainQueue_; }
+  kit::NotificationCenter& notificationCenter() const { return *notificationCenter_; }
+  void printLine(const QString& line) const;
+  // The layered zoom, or null when none is installed.
+  FolderZoomTransition* zoomTransition() const;
+  // Runs `work` later (after `seconds`, or on the next turn) only while this view exists.
+  kit::TimerId later(double seconds, std::function<void()> work);
+  void nextTurn(std::function<void()> work);
+
+  // --- Construction values (fixed for the view's life)
+  const Folder folder;
+  const std::function<void()> onClose;
+  const std::function<void(const AppInfo&)> onAppRemove;
+  const bool keyboardNavigationActive;
+  const bool skipInitialOpenAnimation;
+  const std::optional<QRectF> sourceFrame;
+  const std::optional<QPointF> gridZoomAnchor;
+  const double gridZoomAmount;
+  const bool usesLayerZoom;
+  static constexpr double scrollDebounceInterval = 0.8;
+
+  // --- Visibility and geometry
+  bool waitsForTap = false;
+  bool isVisible = false;
+  bool isClosing = false;
+  QRectF folderBoxFrame;
+  QRectF lastFolderKeepZoneLayout;
+  QRectF lastFolderBoxLayoutFrame;
+  QRectF overlayBounds;
+  QSizeF folderViewportSize;
+  std::optional<FolderLayoutInfo> latestFolderLayout;
+
+  // --- Opening stages
+  bool launchpadZoomStartScheduled = false;
+  bool layerZoomOpenStarted = false;
+  bool hasAppearedOnce = false;
+  bool renderFolderGridContent = false;
+  bool suppressInitialGridAnimations = true;
+  bool deferHeavyFolderIconWork = true;
+  double intelGridRevealOpacity = 1.0;
+
+  // --- Pages
+  QList<AppInfo> cachedFolderApps;
+  QList<QList<AppInfo>> cachedPages;
+  int currentPage = 0;
+  int settledFolderPage = 0;
+  double folderContentOpacity = 1.0;
+  bool allowAdjacentPagesDuringPaging = false;
+  int launchpadPreloadReach = 1;
+  int launchpadPreloadToken = 0;
+  QSet<int> prebuiltFolderPages;
+  QDateTime folderPageTransitionEndsAt = distantPast();
+  int launchpadPagerToken = 0;
+  bool launchpadMouseDragActive = false;
+  double dragOffset = 0;  // a page drag's translation; 0 again when the gesture ends
+  FolderScrollInputState scrollInput;
+  PageContentEffects contentEffects;
+
+  // --- Standard-style page changes
+  bool standardFolderTransitionActive = false;
+  std::optional<int> standardFolderPendingPage;
+  bool standardFolderPendingViaDot = false;
+  int standardFolderTransitionToken = 0;
+  bool folderStandardWrapFadeActive = false;
+  int folderStandardWrapFadeToken = 0;
+  std::optional<int> folderStandardWrapFadeFromPage;
+  std::optional<int> folderStandardWrapFadeToPage;
+  double folderStandardWrapFadeOldOpacity = 1.0;
+  double folderStandardWrapFadeNewOpacity = 0;
+  bool folderStandardJumpActive = false;
+  int folderStandardJumpToken = 0;
+  std::optional<int> folderStandardJumpFromPage;
+  std::optional<int> folderStandardJumpToPage;
+  bool folderStandardJumpSlid = false;
+  int folderSmoothCrossfadeToken = 0;
+
+  // --- Keyboard, selection and editing
+  std::optional<int> selectedAppIndex;  // into cachedFolderApps
+  bool isKeyboardNavigationActive = false;
+  std::optional<int> animatingAppIndex;
+  std::optional<kit::MonitorToken> keyboardEventMonitor;
+  std::optional<kit::MonitorToken> eventMonitor;
+  bool isEditingFolderName = false;
+  QString editedFolderName;
+  std::optional<kit::MonitorToken> folderNameClickMonitor;
+
+  // --- Drags and updates
+  FolderDragManager folderDragManager;
+  bool isDragDropModeActive = false;
+  bool suppressNextFolderReflowAnimation = false;
+  bool ignoreNextFoldersUpdate = false;
+
+  // The page the user sees as the destination while a Standard transition runs.
+  int displayedPage() const;
+
+  // --- folder_layout.cpp: pages, rows, box heights and the rectangles a drag out needs
+  void refreshPages();
+  void setPageWithoutAnimation(int page);
+  void settlePageAfterDrag();
+  int pageRowCount(bool includesDragPreview) const;
+  double boxHeight(int rows) const;
+  double boxTopInset() const;
+  void publishOverlayHost(int page, const QRectF& frame, const FolderLayoutInfo& layout);
+  void publishKeepZone(const QRectF& rect);
+  double launchSlideOffset(int page) const;
+  // Where the lifted icon is drawn, or none while the box has no layout yet.
+  struct DragOverlayPlacement {
+    int columns = 7;
+    double cellWidth = 0;
+    double columnStride = 0;
+    double rowStride = 0;
+    double topInset = 0;
+    double sideInset = 0;
+    double yOffset = 0;
+  };
+  std::optional<DragOverlayPlacement> dragOverlayPlacement() const;
+
+  // --- folder_box_tint.cpp: the box's tint and the tile frame a zoom may start from
+  bool usesRealLiquidGlassBackground() const;
+  QColor folderBoxTint() const;
+  std::optional<QRectF> validZoomSource() const;
+
+  // --- folder_zoom_geometry.cpp: the geometry handed to the layered zoom, the first-click box
+  FolderZoomGeometry makeZoomGeometry() const;
+  void publishFirstClickBoxFrame() const;
+  // The box rectangle: the frame narrowed to the widest box, about its midpoint.
+  QRectF zoomBoxRect() const;
+
+ private:
+  // The folder's pages from the page store for these applications.
+  QList<QList<AppInfo>> pagesFor(const QList<AppInfo>& apps) const;
+  // Writes the catalogue's page of the open folder.
+  void setCatalogueFolderPage(int page);
+  // Stops the folder pager's motion, carrying out a pending landing.
+  void stopFolderPagerMotion();
+
+  SettingsManager* settings_;
+  AppManager* appManager_;
+  AppGridPageStore* pageStore_;
+  FolderViewSeams* seams_;
+  LaunchpadPager* folderPager_;
+  kit::Clock* clock_;
+  kit::MainQueue* mainQueue_;
+  kit::NotificationCenter* notificationCenter_;
+  std::function<void(const QString&)> printLine_;
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
