@@ -1,21 +1,60 @@
 #include "folders/folder_geometry.h"
 
+#include "settings/settings_helpers.h"
+#include "settings/settings_manager.h"
+#include "settings/slider_value_mapping.h"
+
 #include <algorithm>
 #include <cmath>
+
+FolderGeometrySettings FolderGeometrySettings::from(const SettingsManager& settings) {
+  FolderGeometrySettings s;
+  s.compactMode = settings.compactMode();
+  s.launchpadStyleFolderSize = settings.launchpadStyleFolderSize();
+  s.applyScalingToFolders = settings.applyScalingToFolders();
+  s.gridScalePercent = settings.gridScalePercent();
+  s.folderIconSizePercent = settings.folderIconSizePercent();
+  s.folderAppNameScalePercent = settings.folderAppNameScalePercent();
+  s.normalModeFolderRowsDistancePercent = settings.normalModeFolderRowsDistancePercent();
+  s.normalModeFolderColumnsDistancePercent = settings.normalModeFolderColumnsDistancePercent();
+  return s;
+}
 
 bool launchpadStyleFolderSizeActive(const FolderGeometrySettings& s) {
   return !s.compactMode && s.launchpadStyleFolderSize;
 }
 
 FolderGridSpacing folderGridSpacing(const FolderGeometrySettings& s) {
-  const double gridScale = s.compactMode ? 1.0 : s.gridScalePercent / 100.0;
-  const double factor = s.applyScalingToFolders ? 1.0 + (gridScale - 1.0) * 0.25 : 1.0;
+  const double scale = piecewiseLinearValue(s.compactMode ? 100 : s.gridScalePercent, gridScaleFactorStops);
+  const double factor = s.applyScalingToFolders ? 1.0 + (scale - 1.0) * 0.25 : 1.0;
   return {(launchpadStyleFolderSizeActive(s) ? 9.95 : 8.2944) * factor, factor};
 }
 
 double folderIconSize(double cellWidth, const FolderGeometrySettings& s) {
   if (s.compactMode) return cellWidth;
   return (launchpadStyleFolderSizeActive(s) ? 0.52 : 0.5) * cellWidth * (s.folderIconSizePercent / 100.0);
+}
+
+FolderLayoutInfo folderPageLayout(double width, const FolderGeometrySettings& s) {
+  const bool launcherSize = launchpadStyleFolderSizeActive(s);
+  const double gs = folderGridSpacing(s).spacing;
+  // Compact mode neutralises the full-screen scales.
+  const double iconScale = s.compactMode ? 1.0 : s.folderIconSizePercent / 100.0;
+  const double rowsScale = s.compactMode ? 1.0 : s.normalModeFolderRowsDistancePercent / 100.0;
+  const double nameScale = s.folderAppNameScalePercent / 100.0;
+  FolderLayoutInfo f;
+  f.baseRowSpacing = launcherSize ? 31.0 : gs;
+  f.spacing = s.compactMode ? f.baseRowSpacing : std::max(2.0, rowsScale * f.baseRowSpacing);
+  f.cellWidth = (width - (launcherSize ? 50.0 : 90.0) - 6.0 * gs) / 7.0;
+  f.iconSize = folderIconSize(f.cellWidth, s);
+  f.fontSize = (s.compactMode ? std::max(0.065 * f.cellWidth, 10.0) * 1.3 : std::max(0.072 * f.cellWidth, 9.0)) *
+               nameScale;
+  f.iconTextSpacing = iconLabelSpacing(iconScale, nameScale, s.compactMode);
+  f.rowHeight = f.iconSize + f.iconTextSpacing + 6.0 + f.fontSize;
+  if (!s.compactMode) f.rowHeight = std::max(f.rowHeight, 110.0);
+  f.columnSpacing =
+      s.compactMode ? f.spacing : ((s.normalModeFolderColumnsDistancePercent - 100) / 50.0 * 0.95 + 0.05) * gs;
+  return f;
 }
 
 std::optional<int> folderPrerenderPixelSize(const FolderGeometrySettings& s, std::optional<double> mainScreenWidth,
