@@ -66,6 +66,8 @@ struct FolderOverlayRequest {
   std::optional<QPointF> gridZoomAnchor;
   std::function<void()> onClose;
   std::function<void(const AppInfo&)> onAppRemove;
+  // The grid's standard output, for the folder's own lines.
+  std::function<void(const QString&)> printLine;
 };
 
 // A launcher-style list of apps as the grid asks for it; the list view draws it.

@@ -607,6 +607,7 @@ void PagedGridView::updateFolderOverlay() {
   request.onAppRemove = [this, alive](const AppInfo& app) {
     if (!alive.expired()) onFolderAppRemove(app);
   };
+  request.printLine = services_.printLine;
   folderOverlay_ = services_.makeFolderOverlay(request);
   if (folderOverlay_) {
     addSubview(folderOverlay_);

@@ -118,7 +118,6 @@ void PagedGridView::presentFolder(const Folder& folder, const QVariantMap& userI
   writeWasInFolderView(true);
   if (!state_.searchText.isEmpty()) setSearchText(QString());
 
-  const bool compact = settings_.compactMode();
   const bool launchpadStyle = effectiveLaunchpadStyleFolderAnimation();
   if (launchpadStyle && !usesLayerFolderZoom()) {
     // Without the layered zoom nothing else hides the grid behind the box.
