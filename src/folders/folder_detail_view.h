@@ -306,6 +306,37 @@ class FolderDetailView : public kit::View {
   // the global input publishes none yet).
   inline static std::function<std::function<void()>(std::function<void(bool)>)> observeDragDropMode;
   bool isSubscribed() const { return !subscriptions_.empty(); }
+  // --- folder_title.cpp: the folder's name above the box and its rename in place
+  // The catalogue's record of the folder, or the view's own copy when the catalogue has none.
+  Folder liveFolder() const;
+  bool showsFolderTitle() const;
+  // Points, negative = up; the box places the title row this much minus 18 from its top.
+  double folderTitleOffset() const;
+  void beginFolderRename();
+  // Ends a running edit and saves a changed, non-blank name; nothing without an edit.
+  void commitFolderRename();
+  // The rename's mouse-down monitor; the event always goes on unchanged.
+  void handleRenameClick(const kit::Event& event);
+
+  // --- folder_page_grid.cpp: one page's grid of tiles
+  // The removal handed to every tile: while the icons jiggle its reflow is not animated.
+  void removeApp(const AppInfo& app);
+  bool showsDeleteBadge(const AppInfo& app) const;
+  // The animation of a page's reflow (seconds of ease-in-out), none: no animation.
+  std::optional<double> reflowAnimationDuration() const;
+
+  // --- folder_box_view.cpp: the box presentation, its body and the closures of its parts
+  // The view the body installs over its whole bounds: the outside layer and the zoomed box.
+  kit::ViewPtr makeBoxPresentation();
+  void handleOutsideTap();
+  void recordOverlayBounds(const QRectF& frame);
+  void clearSelectionOnPageChange();
+  void handlePageSwitchingStyleChange();
+  QSizeF recordViewport(const QSizeF& size, const FolderLayoutInfo& layout);
+  void selectPageFromDot(int index);
+  void recordBoxFrame(const QRectF& frame);
+  // Pages as the box counts them: the folder drag preview's count while it has one.
+  int boxPageCount() const;
 
  private:
   // The folder's pages from the page store for these applications.

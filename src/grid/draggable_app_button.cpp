@@ -7,6 +7,8 @@
 #include "grid/launch_icon_flight.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/launchpad_pager.h"
+#include "grid/paged_grid_state.h"
+#include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_icon_parts.h"
 #include "grid/tile_titles.h"
@@ -351,6 +353,8 @@ struct DraggableAppButton::Impl : TileLayers {
   int sizedIconLooks = 0;
   std::tuple<qint64, int, bool> placeholderKey{0, 0, false};
   QImage placeholder;
+  // A folder tile's frame and presence, for the folder zoom and the hover preparation.
+  FolderTileFrameReporter frameReporter;
 
 };
 
@@ -1168,9 +1172,19 @@ void DraggableAppButton::viewDidMoveToWindow() {
   if (nowOnScreen && !d_->onScreen) {
     resetTransientFlags();
     runInstallPopIn();
+    configureFrameReporter();
+    d_->frameReporter.appeared();
+  } else if (!nowOnScreen && d_->onScreen) {
+    d_->frameReporter.disappeared();
   }
   d_->onScreen = nowOnScreen;
   update();
+}
+
+void DraggableAppButton::configureFrameReporter() {
+  // Folder tiles of the full-screen grid report; compact mode and the lifted copy do not.
+  const bool enabled = !config_.isOverlay && !tileSettings().compactMode();
+  d_->frameReporter.configure(folderIdOfPath(config_.app.path), enabled);
 }
 
 void DraggableAppButton::runInstallPopIn() {
@@ -1227,6 +1241,7 @@ QRectF DraggableAppButton::titleFrame() const {
 }
 
 void DraggableAppButton::layout() {
+  if (window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
   if (d_->marker) d_->marker->setFrame(iconFrame());
   if (d_->renameField) d_->renameField->setFrame(titleFrame());
 }
@@ -1351,6 +1366,8 @@ void DraggableAppButton::updateIconLayers() {
   d.icon->setShadowRadius(2.5);
   d.icon->setShadowOffset(QSizeF(1, 2));
 
+  applyAliasBadge(*d.alias, AliasBadgeOverlay::shows(app.isAlias, app.isEmptyIcon, settings.showAliasIcon()), S);
+
   // The notification badge, over the icon's top-trailing corner.
   const int count = app.isEmptyIcon ? 0 : badgeCount();
   d.badge->setHidden(count < 1);
@@ -1380,6 +1397,7 @@ void DraggableAppButton::update() {
     handleDraggedAppChange(dragged);
   }
 
+  configureFrameReporter();
   d.cell->setBounds(QRectF(QPointF(), size));
   d.cell->setPosition(QPointF(size.width() / 2, size.height() / 2));
   {

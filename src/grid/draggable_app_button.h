@@ -230,6 +230,7 @@ class DraggableAppButton : public kit::View {
   void updateRenameField();
   void runInstallPopIn();
   void handleRenamingChanged();
+  void configureFrameReporter();
 
   bool isPressed_ = false;
   bool isLaunchFlightActive_ = false;

@@ -7,6 +7,7 @@
 #include "grid/ease_in_out_animation.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
+#include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_icon_parts.h"
 #include "grid/tile_titles.h"
@@ -668,6 +669,8 @@ void NonDraggableAppButton::updateIcon(double scale) {
   p.icon->setShadowOpacity(folderShadow ? 0.15 : 0);
   p.icon->setShadowRadius(2.5);
   p.icon->setShadowOffset(QSizeF(1, 2));
+
+  applyAliasBadge(*p.alias, AliasBadgeOverlay::shows(app.isAlias, app.isEmptyIcon, settings.showAliasIcon()), S);
 
   const int count = app.isEmptyIcon ? 0 : badgeCount();
   const bool showBadge = count >= 1;

@@ -171,10 +171,50 @@ struct FavoritesRowReveal {
   static FavoritesRowReveal& shared();
 };
 
-// The recorded frames of folder tiles, for the folder zoom, and the page area's frame.
+// The recorded frames of folder tiles, for the folder zoom and the hover preparation, and the
+// page area's frame, all in window coordinates. A frame stays after its tile has gone (the zoom
+// still finds it), but counts for hit tests only while the tile's reporter is on screen.
 struct FolderTileFrames {
   QHash<QUuid, QRectF> frames;
   std::optional<QRectF> gridFrame;
+  // For each folder, the token of the reporter on screen now.
+  QHash<QUuid, QUuid> mountedReporters;
+
   std::optional<QRectF> frame(const QUuid& folderId) const;
+  void recordFrame(const QUuid& folderId, const QRectF& frame);
+  void mount(const QUuid& folderId, const QUuid& token);
+  // Leaves a newer reporter of the same folder (a rebuilt tile that appeared first) in place.
+  void unmount(const QUuid& folderId, const QUuid& token);
+  // The folder whose mounted tile contains `point` (right and bottom edges outside); none when
+  // no mounted tile does.
+  std::optional<QUuid> folderID(QPointF point) const;
   static FolderTileFrames& shared();
+};
+
+// One folder tile's report into the registry: its frame on every layout, and its presence on
+// screen under a token of its own. Disabled (compact mode, not a folder tile) it reports nothing
+// and withdraws a presence it had.
+class FolderTileFrameReporter {
+ public:
+  explicit FolderTileFrameReporter(FolderTileFrames& frames = FolderTileFrames::shared());
+  ~FolderTileFrameReporter();
+  FolderTileFrameReporter(const FolderTileFrameReporter&) = delete;
+  FolderTileFrameReporter& operator=(const FolderTileFrameReporter&) = delete;
+
+  // The folder the tile shows (none: not a folder tile) and whether reporting is on.
+  void configure(const std::optional<QUuid>& folderId, bool enabled);
+  void appeared();
+  void disappeared();
+  void reportFrame(const QRectF& frameInWindow);
+  const QUuid& token() const { return token_; }
+  bool isMounted() const { return mounted_.has_value(); }
+
+ private:
+  bool isActive() const { return enabled_ && folderId_.has_value(); }
+  FolderTileFrames& frames_;
+  QUuid token_ = QUuid::createUuid();
+  std::optional<QUuid> folderId_;
+  bool enabled_ = false;
+  bool onScreen_ = false;
+  std::optional<QUuid> mounted_;  // the folder it is mounted for
 };

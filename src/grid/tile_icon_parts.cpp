@@ -1,5 +1,6 @@
 #include "grid/tile_icon_parts.h"
 
+#include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_titles.h"
 #include "kit/key_codes.h"
@@ -75,6 +76,7 @@ TileLayers TileLayers::make() {
   t.iconBox = kit::Layer::create(QStringLiteral("iconBox"));
   t.iconShadow = kit::Layer::create(QStringLiteral("iconShadow"));
   t.icon = kit::Layer::create(QStringLiteral("icon"));
+  t.alias = kit::Layer::create(QStringLiteral("aliasBadge"));
   t.badge = kit::Layer::create(QStringLiteral("notificationBadge"));
   t.title = kit::Layer::create(QStringLiteral("title"));
   t.icon->setContentsGravity(kit::ContentsGravity::ResizeAspect);
@@ -86,13 +88,26 @@ TileLayers TileLayers::make() {
   t.title->setContentsGravity(kit::ContentsGravity::Resize);
   t.badge->setContentsGravity(kit::ContentsGravity::Resize);
   t.badge->setHidden(true);
+  t.alias->setContentsGravity(kit::ContentsGravity::Resize);
+  t.alias->setHidden(true);
   t.iconBox->addSublayer(t.iconShadow);
   t.iconBox->addSublayer(t.icon);
+  t.iconBox->addSublayer(t.alias);
   t.iconBox->addSublayer(t.badge);
   t.cell->addSublayer(t.plate);
   t.cell->addSublayer(t.iconBox);
   t.cell->addSublayer(t.title);
   return t;
+}
+
+void applyAliasBadge(kit::Layer& alias, bool shows, double iconSize) {
+  const QImage& image = AliasBadgeOverlay::image();
+  const bool visible = shows && !image.isNull();
+  alias.setHidden(!visible);
+  if (!visible) return;
+  // Stretched over the whole icon; the artwork decides where the arrow shows.
+  alias.setFrame(QRectF(0, 0, iconSize, iconSize));
+  alias.setContents(image);
 }
 
 bool TileRenameField::keyDown(const kit::Event& event) {

@@ -47,19 +47,24 @@ struct NotificationBadge {
 };
 
 // The layer tree of an application tile: the cell (whole-tile scale and opacity) holding the
-// keyboard-selection plate, the icon box (the icon area, S x S) with the icon's shadow, the icon
-// and the notification badge, and the title bitmap. Tiles add their own extras to the cell.
+// keyboard-selection plate, the icon box (the icon area, S x S) with the icon's shadow, the icon,
+// the alias arrow and the notification badge, and the title bitmap. Tiles add their own extras to
+// the cell.
 struct TileLayers {
   kit::LayerPtr cell;
   kit::LayerPtr plate;
   kit::LayerPtr iconBox;
   kit::LayerPtr iconShadow;  // the light variant's shadow, same picture
   kit::LayerPtr icon;        // the picture, clipped to the rounded icon shape
+  kit::LayerPtr alias;       // the alias arrow over the whole icon; hidden unless it shows
   kit::LayerPtr badge;       // hidden until there is a count
   kit::LayerPtr title;
 
   static TileLayers make();
 };
+
+// Shows the alias arrow over an icon of side `iconSize` when `shows` holds and the artwork exists.
+void applyAliasBadge(kit::Layer& alias, bool shows, double iconSize);
 
 // The field that renames a tile in place: Escape ends the rename, as the platform's cancel
 // command does.

@@ -7,6 +7,8 @@
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "grid/launch_icon_flight.h"
+#include "grid/paged_grid_state.h"
+#include "grid/tile_badges.h"
 #include "kit/alert.h"
 #include "kit/application.h"
 #include "kit/compositor.h"
@@ -623,6 +625,64 @@ TEST_F(TileTest, TilesDrawTheirIconTitlePressAndDeleteBadge) {
     painter.end();
     sheet.save(QString::fromLocal8Bit(dir) + QStringLiteral("/tiles.png"));
   }
+}
+
+// --- Folder tile frames and the alias arrow ---------------------------------------------------
+
+TEST_F(TileTest, FolderTilesOfTheFullScreenGridReportTheirFrameWhileOnScreen) {
+  FolderTileFrames& frames = FolderTileFrames::shared();
+  const FolderTileFrames saved = frames;
+  frames = {};
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Games");
+  catalogue->setFolders({folder});
+  AppInfo app = application(QStringLiteral("Games"));
+  app.path = QStringLiteral("folder_") + uuidString(folder.id);
+  auto tile = makeTile(app);
+  makeTile(application(QStringLiteral("Chess")));  // an application reports nothing
+  window->displayIfNeeded();
+  const QRectF inWindow = tile->convertRectTo(tile->bounds(), nullptr);
+  EXPECT_EQ(frames.frame(folder.id), inWindow);
+  EXPECT_EQ(frames.folderID(inWindow.center()), folder.id);
+  EXPECT_EQ(frames.frames.size(), 1);
+
+  tile->removeFromSuperview();
+  EXPECT_EQ(frames.folderID(inWindow.center()), std::nullopt) << "a tile off screen is not hit";
+  EXPECT_EQ(frames.frame(folder.id), inWindow) << "its last frame stays for the zoom";
+
+  // In compact mode a folder tile neither mounts nor reports.
+  frames = {};
+  settings->setCompactMode(true);
+  auto compact = makeTile(app);
+  window->displayIfNeeded();
+  EXPECT_TRUE(frames.frames.isEmpty());
+  EXPECT_TRUE(frames.mountedReporters.isEmpty());
+  frames = saved;
+}
+
+TEST_F(TileTest, AnAliasShowsTheBundledArrowWhileTheSettingIsOn) {
+  ASSERT_FALSE(AliasBadgeOverlay::image().isNull()) << "the arrow is bundled with the program";
+  AppInfo alias = application(QStringLiteral("Linked"));
+  alias.isAlias = true;
+  auto tile = makeTile(alias);
+  auto plain = makeTile(application(QStringLiteral("Plain")));
+  kit::Compositor compositor;
+  auto lowerLeft = [&](const DraggableAppButton& t) {
+    window->displayIfNeeded();
+    const QImage shot = compositor.renderToImage(*window->contentView()->layer(), QSize(600, 400),
+                                                 backend.clock().mediaTime() + 1);
+    const QRectF icon = t.iconFrame().translated(t.frame().topLeft());
+    // Inside the arrow's white plate in the icon's lower-left corner.
+    return shot.pixelColor((icon.topLeft() + QPointF(0.1 * icon.width(), 0.9 * icon.height())).toPoint());
+  };
+  settings->setShowAliasIcon(true);
+  tile->update();
+  EXPECT_GT(lowerLeft(*tile).red(), 200);
+  EXPECT_EQ(lowerLeft(*plain), QColor(40, 140, 230));
+  settings->setShowAliasIcon(false);
+  tile->update();
+  EXPECT_EQ(lowerLeft(*tile), QColor(40, 140, 230));
 }
 
 }  // namespace

@@ -1,0 +1,715 @@
+#include "grid/folder_app_button.h"
+
+#include "catalogue/app_manager.h"
+#include "catalogue/empty_icon_appearance.h"
+#include "grid/draggable_app_button.h"
+#include "grid/ease_in_out_animation.h"
+#include "grid/icon_cache.h"
+#include "grid/launch_icon_flight.h"
+#include "grid/tile_decorations.h"
+#include "grid/tile_icon_parts.h"
+#include "grid/tile_titles.h"
+#include "kit/backend.h"
+#include "kit/gesture.h"
+#include "kit/layer.h"
+#include "kit/notification_center.h"
+#include "kit/paths.h"
+#include "kit/security_scope.h"
+#include "kit/standard_output.h"
+#include "kit/transaction.h"
+#include "kit/window.h"
+#include "settings/settings_manager.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kSnapshotCornerRadius = 12;
+constexpr double kTapSuppression = 0.25;
+constexpr double kLaunchHold = 0.3;
+constexpr double kDragThreshold = 10;
+
+template <typename R, typename... A, typename... Args>
+R callOr(const std::function<R(A...)>& f, R fallback, Args&&... args) {
+  return f ? f(std::forward<Args>(args)...) : fallback;
+}
+
+double screenScale(const kit::View& view) {
+  if (kit::Window* window = view.window()) {
+    if (auto screen = window->screen()) return screen->backingScale;
+  }
+  return 1.0;
+}
+
+}  // namespace
+
+FolderTileSeams& folderTileSeams() {
+  static FolderTileSeams seams;
+  return seams;
+}
+
+// The cell carries the whole tile's scale and opacity; the icon box holds the icon, the alias
+// arrow and the badge and hides while the launch flight plays.
+struct FolderAppButton::Parts : TileLayers {
+  kit::LayerPtr titleDot;
+  std::shared_ptr<AppLaunchIconMarkerView> marker;
+
+  std::shared_ptr<kit::DragGesture> drag;
+  std::shared_ptr<kit::LongPressGesture> hold;
+  std::shared_ptr<kit::TapGesture> tap;
+  std::shared_ptr<kit::LongPressGesture> pressTracker;
+  std::vector<kit::ObserverToken> observers;
+  std::vector<QMetaObject::Connection> connections;
+  bool updateScheduled = false;
+  bool badgeShown = false;
+  int badgeGeneration = 0;
+
+  qint64 darkenedSourceKey = 0;
+  QImage darkened;
+};
+
+FolderAppButton::Hooks& FolderAppButton::hooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+void FolderAppButton::print(const QString& line) const {
+  if (hooks().print) {
+    hooks().print(line);
+  } else {
+    kit::printLine(line);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+FolderAppButton::FolderAppButton(Config config, TileEnvironment environment)
+    : config_(std::move(config)), environment_(environment), parts_(std::make_shared<Parts>()) {
+  Parts& p = *parts_;
+  static_cast<TileLayers&>(p) = TileLayers::make();
+  p.titleDot = kit::Layer::create(QStringLiteral("titleDot"));
+  p.titleDot->setHidden(true);
+  p.cell->addSublayer(p.titleDot);
+  layer()->addSublayer(p.cell);
+  if (!config_.isOverlay) {
+    p.marker = kit::View::make<AppLaunchIconMarkerView>(launchMarkerId());
+    addSubview(p.marker);
+  }
+  installGestures();
+  subscribe();
+  setFrame(QRectF(QPointF(), cellSize(config_.layout)));
+  update();
+}
+
+FolderAppButton::~FolderAppButton() { unsubscribe(); }
+
+void FolderAppButton::setConfig(const Config& config) {
+  config_ = config;
+  setFrame(QRectF(frame().topLeft(), cellSize(config_.layout)));
+  update();
+}
+
+void FolderAppButton::after(double seconds, std::function<void(FolderAppButton&)> step) {
+  std::weak_ptr<int> life = life_;
+  kit::mainQueue().after(seconds, [life, this, step = std::move(step)] {
+    if (life.lock()) step(*this);
+  });
+}
+
+void FolderAppButton::withAnimation(double duration, const std::function<void()>& body) {
+  withEaseInOutAnimation(duration, [&] {
+    body();
+    update();
+  });
+}
+
+void FolderAppButton::withoutAnimation(const std::function<void()>& body) {
+  ::withoutAnimation([&] {
+    body();
+    update();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Derived state
+
+QString FolderAppButton::launchMarkerId() const { return AppLaunchIconFlight::gridMarkerId(config_.app.id); }
+
+double FolderAppButton::actionScale() const {
+  if (isOptionRemoveAnimating_) return 1.35;
+  if (isFolderMoveInAnimating_ || isHideAnimating_) return 0.65;
+  return 1;
+}
+
+double FolderAppButton::actionOpacity() const {
+  if (isOptionRemoveAnimating_ || isFolderMoveInAnimating_ || isHideAnimating_ || config_.shouldRemove) return 0;
+  return 1;
+}
+
+bool FolderAppButton::showsPressDarkening() const { return isMouseHeld_ && !config_.isOverlay && !isDragging_; }
+
+bool FolderAppButton::showsAliasBadge() const {
+  return AliasBadgeOverlay::shows(config_.app.isAlias, config_.app.isEmptyIcon,
+                                  environment_.settingsManager().showAliasIcon());
+}
+
+int FolderAppButton::badgeCount() const {
+  if (config_.deferHeavyInteractions || config_.app.isEmptyIcon) return 0;
+  if (!environment_.settingsManager().showNotificationBadges()) return 0;
+  const int count = callOr(mainGridTileSeams().badgeCount, 0, config_.app);
+  return count >= 1 ? count : 0;
+}
+
+std::optional<UpdateIndicatorKind> FolderAppButton::indicatorKind() const {
+  if (config_.app.isEmptyIcon) return std::nullopt;
+  return callOr(folderTileSeams().indicatorKind, std::optional<UpdateIndicatorKind>(), config_.app);
+}
+
+double FolderAppButton::selectionPlateWidth() const {
+  const SettingsManager& settings = environment_.settingsManager();
+  const FolderTileLayout& l = config_.layout;
+  const double dot = indicatorKind() ? updateDotAllowance(l.fontSize) : 0;
+  return tileSelectionPlateWidth(l.iconSize, l.fontSize, l.cellWidth, displayName(), settings.showsAppNames(),
+                                 settings.compactMode(), dot);
+}
+
+bool FolderAppButton::showsDragGesture() const {
+  if (config_.isOverlay) return false;
+  return !config_.deferHeavyInteractions || isDragging_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State setters
+
+void FolderAppButton::setPressed(bool pressed) {
+  if (isPressed_ == pressed) return;
+  isPressed_ = pressed;
+  update();
+}
+
+void FolderAppButton::setLaunchFlightActive(bool active) {
+  if (isLaunchFlightActive_ == active) return;
+  isLaunchFlightActive_ = active;
+  update();
+}
+
+void FolderAppButton::setDragging(bool dragging) {
+  if (isDragging_ == dragging) return;
+  withAnimation(0.1, [&] { isDragging_ = dragging; });
+}
+
+void FolderAppButton::setActionAnimations(bool optionRemove, bool folderMoveIn, bool hide) {
+  isOptionRemoveAnimating_ = optionRemove;
+  isFolderMoveInAnimating_ = folderMoveIn;
+  isHideAnimating_ = hide;
+  update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Press and hold
+
+void FolderAppButton::pressBegan() {
+  if (config_.isOverlay || isMouseHeld_) return;
+  IconPressMouseState::beginTilePress();
+  if (!pressHoldTimer_.isPending()) {
+    if (environment_.settingsManager().compactMode()) {
+      std::weak_ptr<int> life = life_;
+      pressHoldTimer_.schedule(0.15, [life, this] {
+        if (!life.lock()) return;
+        isMouseHeld_ = true;
+        update();
+      });
+    } else {
+      isMouseHeld_ = true;
+      update();
+    }
+  }
+  // The flight's snapshot is made on the press, so that a following click flies at once.
+  after(0, [](FolderAppButton& tile) {
+    const Hooks& h = hooks();
+    const bool flying = h.isFlying ? h.isFlying() : AppLaunchIconFlight::isFlying();
+    const double size = tile.config_.layout.iconSize;
+    if (!flying) {
+      if (h.prepare) {
+        h.prepare(tile.config_.app, tile.launchMarkerId(), size, kSnapshotCornerRadius);
+      } else {
+        AppLaunchIconFlight::prepare(tile.config_.app, tile.launchMarkerId(), size, kSnapshotCornerRadius);
+      }
+    }
+    if (mainGridTileSeams().recordIconPress) mainGridTileSeams().recordIconPress(tile.config_.app, size);
+  });
+}
+
+void FolderAppButton::pressDragged() {
+  if (!pressHoldTimer_.isPending()) return;
+  pressHoldTimer_.cancel();
+  isMouseHeld_ = true;
+  update();
+}
+
+void FolderAppButton::pressReleased() {
+  pressHoldTimer_.cancel();
+  if (isMouseHeld_) {
+    isMouseHeld_ = false;
+    update();
+  }
+}
+
+void FolderAppButton::enterMouseDragDropMode() {
+  const MainGridTileSeams& seams = mainGridTileSeams();
+  if (!environment_.settingsManager().clickAndHoldToEnterDragDropMode()) return;
+  if (!config_.isOnCurrentPage || config_.app.isEmptyIcon || isDragging_) return;
+  if (callOr(seams.shouldSuppressMouseDragDrop, false)) return;
+  if (callOr(seams.isDragDropModeActive, false)) return;
+  suppressNextTap_ = true;
+  if (seams.setMouseDragDropMode) seams.setMouseDragDropMode(true);
+  after(kTapSuppression, [](FolderAppButton& tile) { tile.suppressNextTap_ = false; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Click and launch
+
+void FolderAppButton::tapped() {
+  if (!isDragging_) handleClick();
+}
+
+void FolderAppButton::handleClick() {
+  AppManager& catalogue = environment_.appManager();
+  const MainGridTileSeams& seams = mainGridTileSeams();
+  if (catalogue.renamingAppId) catalogue.endRenaming();
+  if (suppressNextTap_) {
+    suppressNextTap_ = false;
+    return;
+  }
+  if (callOr(seams.shouldSuppressIconTap, false) || !config_.isOnCurrentPage) return;
+  if (callOr(seams.isDeselectPressHeld, false)) return;
+  if (const std::optional<QDateTime> until = callOr(seams.tapSuppressedUntil, std::optional<QDateTime>());
+      until && *until > kit::clock().now()) {
+    return;
+  }
+  const AppInfo app = config_.app;
+  if (const std::optional<Folder>& open = catalogue.currentlyOpenFolder()) {
+    if (callOr(folderTileSeams().handleCommandClick, false, app, open->id)) return;
+  }
+  if (app.isEmptyIcon || callOr(seams.isDragDropModeActive, false)) return;
+  if (callOr(seams.togglePauseResume, false, app)) return;
+
+  withAnimation(0.15, [&] { isPressed_ = true; });
+  if (seams.extendLaunchAnimationHold) seams.extendLaunchAnimationHold(kLaunchHold);
+  catalogue.recordFolderAppLaunch(app);
+
+  const Hooks& h = hooks();
+  const std::optional<LaunchTarget> target = launchTarget(
+      app.path, kit::paths().home, [&catalogue] { return catalogue.userApplicationsFolderURL(); },
+      h.startAccessing ? h.startAccessing : std::function<bool(const QUrl&)>(kit::startAccessingSecurityScopedResource),
+      [this](const QString& line) { print(line); });
+  if (!target) {
+    if (seams.applyAppVisibility) seams.applyAppVisibility();
+    return;
+  }
+  startLaunchFlight();
+  if (seams.closeAfterAppLaunch) seams.closeAfterAppLaunch();
+  if (seams.applyAppVisibility) seams.applyAppVisibility();
+  // Every launch goes through the catalogue, which logs a failed open, falls back to the open
+  // command, ends the folder access and hands the Dock back.
+  if (h.launch) {
+    h.launch(target->url, target->scopedBase, true, true);
+  } else {
+    AppManager::launchApp(target->url, target->scopedBase, true, true);
+  }
+  if (config_.onAppLaunch) config_.onAppLaunch();
+}
+
+std::optional<FolderAppButton::LaunchTarget> FolderAppButton::launchTarget(
+    const QString& appPath, const QString& homeFolder, const std::function<std::optional<QUrl>()>& scopedFolderURL,
+    const std::function<bool(const QUrl&)>& startAccessing, const std::function<void(const QString&)>& print) {
+  auto say = [&](const QString& line) {
+    if (print) print(line);
+  };
+  const QString path = QDir::cleanPath(appPath);
+  // The real home's Applications folder, by whole path components of the standardised path: a
+  // sibling named "Applications Old" or a path that climbs out with ".." is not inside it.
+  const QString folder = homeFolder.isEmpty() ? QString() : QDir::cleanPath(homeFolder + QStringLiteral("/Applications"));
+  if (folder.isEmpty() || !path.startsWith(folder + QLatin1Char('/'))) return LaunchTarget{QUrl::fromLocalFile(path), {}};
+  say(QStringLiteral("Folder app is from user Applications folder, checking security-scoped access"));
+  const std::optional<QUrl> base = scopedFolderURL ? scopedFolderURL() : std::nullopt;
+  if (!base || !base->isValid()) {
+    say(QStringLiteral("Failed to get security-scoped base URL, falling back to regular URL"));
+    return LaunchTarget{QUrl::fromLocalFile(path), {}};
+  }
+  say(QStringLiteral("Got base security-scoped URL: ") + base->path());
+  if (startAccessing && !startAccessing(*base)) {
+    say(QStringLiteral("Failed to start accessing security-scoped resource for app launch"));
+    return std::nullopt;
+  }
+  say(QStringLiteral("Started accessing security-scoped resource for app launch"));
+  const QString rest = path.mid(folder.size() + 1);
+  const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(base->toLocalFile() + QLatin1Char('/') + rest));
+  say(QStringLiteral("Created app URL from security-scoped base: ") + url.path());
+  return LaunchTarget{url, *base};
+}
+
+void FolderAppButton::startLaunchFlight() {
+  if (config_.isOverlay || isLaunchFlightActive_) return;
+  const Hooks& h = hooks();
+  const QString marker = launchMarkerId();
+  const bool light = prefersLightIconVariant();
+  const double size = config_.layout.iconSize;
+  const bool started = h.startFlight ? h.startFlight(config_.app, marker, light, size, kSnapshotCornerRadius)
+                                     : AppLaunchIconFlight::start(config_.app, marker, light, size, kSnapshotCornerRadius);
+  if (started) withoutAnimation([&] { isLaunchFlightActive_ = true; });
+}
+
+void FolderAppButton::triggerKeyboardLaunch(const QVariantMap& userInfo) {
+  const QVariant value = userInfo.value(QStringLiteral("globalIndex"));
+  if (value.typeId() != QMetaType::Int && value.typeId() != QMetaType::LongLong) return;
+  if (value.toLongLong() != config_.appIndex) return;
+  startLaunchFlight();
+  withAnimation(0.15, [&] { isPressed_ = true; });
+}
+
+void FolderAppButton::playGrowingEntrance() {
+  const SettingsManager& settings = environment_.settingsManager();
+  if (settings.launchAnimationStyle() != LaunchAnimationStyle::growing) return;
+  if (settings.isInteractiveGestureSessionActive) return;
+  withoutAnimation([&] { launchScale_ = 0.85; });
+  kit::Transaction::Scope scope;
+  kit::Transaction::setAnimationDuration(0.16);
+  kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeOut());
+  launchScale_ = 1;
+  update();
+}
+
+void FolderAppButton::resetState() {
+  withAnimation(0.1, [&] { isPressed_ = false; });
+  if (isLaunchFlightActive_) withoutAnimation([&] { isLaunchFlightActive_ = false; });
+  pressReleased();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag routing
+
+void FolderAppButton::dragGestureChanged(QPointF translation, QPointF location) {
+  if (dragWasCancelled_) return;
+  if (!config_.isOnCurrentPage && !isDragging_) return;
+  if (!dragStartedInDropMode_) dragStartedInDropMode_ = callOr(mainGridTileSeams().isDragDropModeActive, false);
+  const FolderTileSeams& seams = folderTileSeams();
+  if (isDragging_) {
+    if (seams.continueDrag) seams.continueDrag(*this, translation, location);
+  } else if (std::hypot(translation.x(), translation.y()) > kDragThreshold) {
+    if (seams.beginDrag) seams.beginDrag(*this, translation, location);
+  }
+}
+
+void FolderAppButton::dragGestureEnded(QPointF translation, QPointF location) {
+  if (dragWasCancelled_) {
+    dragWasCancelled_ = false;
+    dragStartedInDropMode_.reset();
+    return;
+  }
+  const bool startedInDropMode =
+      dragStartedInDropMode_.value_or(callOr(mainGridTileSeams().isDragDropModeActive, false));
+  if (isDragging_) {
+    if (folderTileSeams().completeDrag) folderTileSeams().completeDrag(*this, translation, location);
+  } else if (!startedInDropMode) {
+    handleClick();
+  }
+  dragStartedInDropMode_.reset();
+}
+
+void FolderAppButton::cancelDrag() {
+  if (isDragging_) dragWasCancelled_ = true;
+  dragStartedInDropMode_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gestures and subscriptions
+
+void FolderAppButton::installGestures() {
+  Parts& p = *parts_;
+  std::weak_ptr<int> life = life_;
+  p.drag = std::make_shared<kit::DragGesture>(kDragThreshold, kit::CoordinateSpace::global);
+  p.drag->onChanged = [life, this](const kit::DragValue& v) {
+    if (life.lock()) dragGestureChanged(v.translation, v.location);
+  };
+  p.drag->onEnded = [life, this](const kit::DragValue& v) {
+    if (life.lock()) dragGestureEnded(v.translation, v.location);
+  };
+  addGestureRecognizer(p.drag);
+  p.hold = std::make_shared<kit::LongPressGesture>(0.75, 25);
+  p.hold->setPriority(kit::GesturePriority::high);
+  p.hold->onEnded = [life, this] {
+    if (life.lock()) enterMouseDragDropMode();
+  };
+  addGestureRecognizer(p.hold);
+  p.tap = std::make_shared<kit::TapGesture>(1);
+  p.tap->onEnded = [life, this](QPointF) {
+    if (life.lock()) tapped();
+  };
+  addGestureRecognizer(p.tap);
+  // Used only for its report that pressing began.
+  p.pressTracker = std::make_shared<kit::LongPressGesture>(kit::LongPressGesture::infinite, 25);
+  p.pressTracker->setPriority(kit::GesturePriority::simultaneous);
+  p.pressTracker->onPressingChanged = [life, this](bool pressing) {
+    if (life.lock()) pressBeganHandler(pressing, !config_.isOverlay, [this] { pressBegan(); });
+  };
+  addGestureRecognizer(p.pressTracker);
+}
+
+void FolderAppButton::subscribe() {
+  Parts& p = *parts_;
+  if (!kit::hasBackend() || !p.observers.empty()) return;
+  std::weak_ptr<int> life = life_;
+  kit::NotificationCenter& center = kit::notificationCenter();
+  auto on = [&](const QString& name, std::function<void(const kit::Notification&)> handler) {
+    p.observers.push_back(center.addObserver(name, [life, handler](const kit::Notification& n) {
+      if (life.lock()) handler(n);
+    }));
+  };
+  on(QStringLiteral("TriggerLaunchAnimation"), [this](const kit::Notification&) { playGrowingEntrance(); });
+  on(IconPressNotification::released, [this](const kit::Notification&) { pressReleased(); });
+  on(IconPressNotification::dragged, [this](const kit::Notification&) { pressDragged(); });
+  on(QStringLiteral("ResetAppButtonState"), [this](const kit::Notification&) { resetState(); });
+  on(QStringLiteral("triggerAppButtonAnimation"),
+     [this](const kit::Notification& n) { triggerKeyboardLaunch(n.userInfo); });
+  on(QStringLiteral("CancelDragDropDrag"), [this](const kit::Notification&) { cancelDrag(); });
+
+  std::weak_ptr<Parts> weakParts = parts_;
+  auto scheduleUpdate = [weakParts, this] {
+    auto parts = weakParts.lock();
+    if (!parts || parts->updateScheduled) return;
+    parts->updateScheduled = true;
+    kit::mainQueue().async([weakParts, this] {
+      auto parts = weakParts.lock();
+      if (!parts) return;
+      parts->updateScheduled = false;
+      update();
+    });
+  };
+  AppManager& catalogue = environment_.appManager();
+  p.connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
+  p.connections.push_back(
+      QObject::connect(&environment_.settingsManager(), &SettingsManager::settingChanged, scheduleUpdate));
+  p.connections.push_back(
+      QObject::connect(&EmptyIconAppearance::shared(), &EmptyIconAppearance::isVisibleChanged, scheduleUpdate));
+}
+
+void FolderAppButton::unsubscribe() {
+  Parts& p = *parts_;
+  if (kit::hasBackend()) {
+    for (kit::ObserverToken token : p.observers) kit::notificationCenter().removeObserver(token);
+  }
+  p.observers.clear();
+  for (const QMetaObject::Connection& c : p.connections) QObject::disconnect(c);
+  p.connections.clear();
+}
+
+void FolderAppButton::viewDidMoveToWindow() {
+  if (window()) {
+    // A tile shown again never keeps a remove, move-in or hide animation it was left in.
+    isOptionRemoveAnimating_ = isFolderMoveInAnimating_ = isHideAnimating_ = false;
+  }
+  update();
+}
+
+kit::View* FolderAppButton::hitTest(QPointF point) {
+  if (isHidden()) return nullptr;
+  return frame().contains(point) ? this : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look
+
+QRectF FolderAppButton::iconFrame() const {
+  const FolderTileLayout& l = config_.layout;
+  const double S = l.iconSize;
+  const double column = config_.app.isEmptyIcon ? S : S + l.iconTextSpacing + labelLineHeight(l.fontSize);
+  return {std::round((l.cellWidth - S) / 2), std::round((l.rowHeight - column) / 2), S, S};
+}
+
+QRectF FolderAppButton::titleFrame() const {
+  const FolderTileLayout& l = config_.layout;
+  return {0, iconFrame().bottom() + l.iconTextSpacing, l.cellWidth, labelLineHeight(l.fontSize)};
+}
+
+void FolderAppButton::layout() {
+  if (parts_->marker) parts_->marker->setFrame(iconFrame());
+}
+
+void FolderAppButton::updateIcon(double scale) {
+  Parts& p = *parts_;
+  const AppInfo& app = config_.app;
+  const double S = config_.layout.iconSize;
+  const bool light = prefersLightIconVariant();
+
+  p.iconBox->setBounds(QRectF(0, 0, S, S));
+  p.iconBox->setPosition(iconFrame().center());
+  p.iconBox->setOpacity(isLaunchFlightActive_ ? 0 : 1);
+
+  QImage source;
+  if (app.isEmptyIcon) {
+    const auto& empty = iconCacheHooks().emptyTileImage;
+    source = empty ? empty() : EmptyIconAppearance::placeholderImage();
+  } else {
+    // A missing icon shows the placeholder.
+    source = app.icon.isNull() ? EmptyIconAppearance::placeholderImage() : app.icon;
+  }
+  // From the shared sized-icon cache without blocking; the light variant asks for the raster.
+  QImage picture = source;
+  if (!app.isEmptyIcon) {
+    picture = light ? rasterizedTileIcon(source, app, true, S)
+                    : IconCache::sizedIcons().sizedIconOrSource(app.path, source, S);
+  }
+  if (showsPressDarkening() && !picture.isNull()) {
+    if (p.darkenedSourceKey != picture.cacheKey() || p.darkened.isNull()) {
+      IconPressDarkening darkening;
+      darkening.isActive = true;
+      darkening.style = IconPressDarkening::Style::multiply();
+      p.darkened = darkening.applied(picture);
+      p.darkenedSourceKey = picture.cacheKey();
+    }
+    picture = p.darkened;
+  }
+  const QRectF box(0, 0, S, S);
+  p.icon->setFrame(box);
+  p.icon->setContents(picture);
+  p.icon->setCornerRadius(kIconCornerRadius);
+  p.icon->setMasksToBounds(true);
+  const double emptyOpacity = EmptyIconAppearance::shared().isVisible() ? 0.3 : 0;
+  p.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : 1);
+  const bool shadow = light && !app.isEmptyIcon;
+  p.iconShadow->setHidden(!shadow);
+  if (shadow) {
+    p.iconShadow->setFrame(box);
+    p.iconShadow->setContents(picture);
+  }
+
+  applyAliasBadge(*p.alias, showsAliasBadge(), S);
+
+  const int count = badgeCount();
+  const bool showBadge = count >= 1;
+  if (showBadge) {
+    const NotificationBadgeView badge = NotificationBadgeView::forCount(count, S);
+    const double d = badge.diameter, room = NotificationBadgeView::kShadowRoom;
+    // Top-trailing on the icon, 0.06 of its side inside, moved by (6, -7).
+    const QRectF circle(S - 0.06 * S - d + 6, 0.06 * S - 7, d, d);
+    kit::Transaction::Scope scope;
+    kit::Transaction::setDisableActions(true);
+    p.badge->setBounds(QRectF(0, 0, d + 2 * room, d + 2 * room));
+    p.badge->setPosition(circle.center());
+    p.badge->setContents(badge.render(scale));
+  }
+  if (showBadge != p.badgeShown) {
+    p.badgeShown = showBadge;
+    ++p.badgeGeneration;
+    const QTransform small = QTransform::fromScale(0.1, 0.1);
+    if (showBadge) {
+      {
+        kit::Transaction::Scope scope;
+        kit::Transaction::setDisableActions(true);
+        p.badge->setHidden(false);
+        p.badge->setOpacity(1);
+        p.badge->setTransform(small);
+      }
+      kit::Transaction::Scope scope;
+      kit::Transaction::setAnimationDuration(0.2);
+      kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+      p.badge->setTransform(QTransform());
+    } else {
+      kit::Transaction::Scope scope;
+      kit::Transaction::setAnimationDuration(0.2);
+      kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+      std::weak_ptr<Parts> weak = parts_;
+      const int generation = p.badgeGeneration;
+      kit::Transaction::setCompletionBlock([weak, generation] {
+        auto parts = weak.lock();
+        if (parts && parts->badgeGeneration == generation) parts->badge->setHidden(true);
+      });
+      p.badge->setOpacity(0);
+      p.badge->setTransform(small);
+    }
+  }
+}
+
+void FolderAppButton::updateTitle(double scale) {
+  Parts& p = *parts_;
+  const SettingsManager& settings = environment_.settingsManager();
+  const FolderTileLayout& l = config_.layout;
+  const bool hasTitle = !config_.app.isEmptyIcon;
+  p.title->setHidden(!hasTitle);
+  p.titleDot->setHidden(true);
+  if (!hasTitle) return;
+  AppNameWithUpdateDot name;
+  name.name = displayName();
+  name.fontSize = l.fontSize;
+  name.cellWidth = l.cellWidth;
+  name.kind = indicatorKind();
+  name.opacity = settings.showsAppNames() ? 1 : 0;
+  AppLabelText text;
+  text.text = name.name;
+  text.fontSize = l.fontSize;
+  text.maxWidth = name.maxTextWidth();
+  text.leadingDotColor = name.dotColor();
+  text.cellWidth = l.cellWidth;
+  const auto& label = LaunchpadLabelRenderer::labelCache().label(text.key(settings, scale));
+  const AppLabelPlacement placement =
+      AppLabelText::place(label, l.fontSize, text.maxWidth, text.leadingDotColor.has_value(), l.cellWidth, scale);
+  // The title box is the cell's width; the text's box of maxWidth is centred in it.
+  const QRectF box = titleFrame();
+  const QPointF origin(box.left() + (box.width() - text.maxWidth) / 2, box.top());
+  QRectF frame = placement.imageFrame.translated(origin);
+  frame.moveTopLeft(QPointF(std::round(frame.x() * scale) / scale, std::round(frame.y() * scale) / scale));
+  p.title->setFrame(frame);
+  p.title->setContents(label.image);
+  p.title->setOpacity(name.opacity);
+  if (placement.dotFrame) {
+    p.titleDot->setHidden(false);
+    p.titleDot->setFrame(placement.dotFrame->translated(origin));
+    p.titleDot->setCornerRadius(placement.dotFrame->width() / 2);
+    p.titleDot->setBackgroundColor(*text.leadingDotColor);
+    p.titleDot->setOpacity(name.opacity);
+  }
+}
+
+void FolderAppButton::update() {
+  Parts& p = *parts_;
+  const SettingsManager& settings = environment_.settingsManager();
+  const FolderTileLayout& l = config_.layout;
+  const QSizeF size = cellSize(l);
+  const double scale = screenScale(*this);
+
+  p.cell->setBounds(QRectF(QPointF(), size));
+  p.cell->setPosition(QPointF(size.width() / 2, size.height() / 2));
+  const double k = launchScale_ * actionScale();
+  p.cell->setTransform(QTransform::fromScale(k, k));
+  const double dragOpacity = config_.isOverlay || !isDragging_ ? 1 : 0;
+  p.cell->setOpacity(actionOpacity() * dragOpacity);
+
+  AppSelectionHighlight highlight;
+  highlight.width = selectionPlateWidth();
+  highlight.contentHeight = labelLineHeight(l.fontSize) + l.iconTextSpacing + l.iconSize;
+  highlight.iconSize = l.iconSize;
+  highlight.isSelected = config_.isSelected;
+  highlight.blendsWithBackdrop = false;
+  highlight.icon = config_.app.icon;
+  applySelectionPlate(*p.plate, highlight, size, settings.compactMode());
+
+  updateIcon(scale);
+  updateTitle(scale);
+
+  if (p.drag) p.drag->setEnabled(showsDragGesture());
+  if (p.hold) {
+    const bool holdLive = settings.clickAndHoldToEnterDragDropMode() &&
+                          !callOr(mainGridTileSeams().isDragDropModeActive, false) && !config_.isOverlay;
+    p.hold->setEnabled(holdLive);
+  }
+  if (p.marker) {
+    p.marker->setMarkerId(launchMarkerId());
+    p.marker->setHidden(config_.app.isEmptyIcon);
+  }
+  layout();
+  setNeedsLayout();
+}

@@ -1,0 +1,209 @@
+#pragma once
+// The tile of one application, or one empty tile, on a page of an open folder, or (with
+// `isOverlay`) the lifted copy a folder drag moves under the pointer. It draws the icon with its
+// alias arrow and notification badge and the title with its update dot, darkens while the mouse
+// is held, and on a click launches its application through the catalogue with the launch flight,
+// closing the launcher after the launch. Main thread only.
+//
+// The creator (the folder's page grid) passes the inputs in `Config` and updates them with
+// `setConfig`; everything else is the tile's own state, which starts fresh with each tile.
+// The services it shares with the main grid's tiles come through `mainGridTileSeams()`; those
+// only a folder tile needs come through `folderTileSeams()`.
+
+#include "catalogue/app_info.h"
+#include "grid/app_tile_context_menu.h"
+#include "grid/icon_press_tracking.h"
+#include "grid/tile_badges.h"
+#include "kit/view.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The metrics of an open folder's grid as its tiles read them, field for field the folder view's
+// layout (points).
+struct FolderTileLayout {
+  double baseRowSpacing = 0;
+  double spacing = 0;
+  double columnSpacing = 0;
+  double cellWidth = 0;
+  double iconSize = 0;
+  double fontSize = 0;
+  double rowHeight = 0;
+  double iconTextSpacing = 0;
+
+  friend bool operator==(const FolderTileLayout&, const FolderTileLayout&) = default;
+};
+
+class FolderAppButton;
+
+// What a folder tile needs of subsystems built around it that the main grid's tiles do not: the
+// multi-selection in the folder's scope, the update dots, and the in-folder drag. An empty member
+// answers as an idle, empty subsystem would.
+struct FolderTileSeams {
+  // True: the click toggled the tile in the multi-selection of the folder `folderId`.
+  std::function<bool(const AppInfo&, const QUuid& folderId)> handleCommandClick;
+  std::function<std::optional<UpdateIndicatorKind>(const AppInfo&)> indicatorKind;
+  // The in-folder drag: begins once the translation passes 10 points, continues, completes.
+  std::function<void(FolderAppButton&, QPointF translation, QPointF location)> beginDrag;
+  std::function<void(FolderAppButton&, QPointF translation, QPointF location)> continueDrag;
+  std::function<void(FolderAppButton&, QPointF translation, QPointF location)> completeDrag;
+};
+FolderTileSeams& folderTileSeams();
+
+class FolderAppButton : public kit::View {
+ public:
+  struct Config {
+    AppInfo app;
+    int appIndex = 0;  // among all the folder's apps across pages; compared with "globalIndex"
+    std::function<void(const AppInfo&)> onAppRemove;
+    std::function<void()> onAppLaunch;
+    std::function<std::optional<QUuid>()> draggedAppId;  // the folder's drag state; none: no drag
+    QList<AppInfo> folderApps;
+    FolderTileLayout layout;
+    bool isSelected = false;
+    bool shouldAnimate = false;
+    bool shouldRemove = false;
+    bool isOnCurrentPage = true;
+    bool deferHeavyInteractions = false;
+    bool isOverlay = false;
+    int pageIndex = 0;
+    int slotIndex = 0;
+  };
+
+  static constexpr double kIconCornerRadius = 12;
+
+  // The launch flight and the standard output, replaceable by tests. Empty members use the
+  // launch icon flight and the process's standard output.
+  struct Hooks {
+    std::function<bool()> isFlying;
+    std::function<void(const AppInfo&, const QString& markerId, double iconSize, double cornerRadius)> prepare;
+    std::function<bool(const AppInfo&, const QString& markerId, bool prefersLightVariant, double iconSize,
+                       double cornerRadius)>
+        startFlight;
+    std::function<void(const QString&)> print;
+    // The launch through the catalogue (url, security-scoped base, deferral allowed, record).
+    std::function<void(const QUrl&, const std::optional<QUrl>&, bool, bool)> launch;
+    // Access to the security-scoped base folder; true when it started.
+    std::function<bool(const QUrl&)> startAccessing;
+  };
+  static Hooks& hooks();
+
+  explicit FolderAppButton(Config config, TileEnvironment environment = {});
+  ~FolderAppButton() override;
+
+  const Config& config() const { return config_; }
+  // Takes new inputs; the tile's own state is kept.
+  void setConfig(const Config& config);
+  const AppInfo& app() const { return config_.app; }
+  static QSizeF cellSize(const FolderTileLayout& layout) { return {layout.cellWidth, layout.rowHeight}; }
+
+  // --- Derived state
+  QString displayName() const { return config_.app.displayName(); }
+  QString launchMarkerId() const;  // "TilefoldIcon-" + the UUID text in upper case
+  // Whole-tile scale and opacity of the remove, move-in, hide and fade-out animations.
+  double actionScale() const;
+  double actionOpacity() const;
+  bool showsPressDarkening() const;
+  bool showsAliasBadge() const;
+  int badgeCount() const;  // 0 while no badge shows
+  std::optional<UpdateIndicatorKind> indicatorKind() const;
+  double selectionPlateWidth() const;
+  bool showsDragGesture() const;
+
+  // --- State
+  bool isPressed() const { return isPressed_; }
+  void setPressed(bool pressed);
+  bool isLaunchFlightActive() const { return isLaunchFlightActive_; }
+  void setLaunchFlightActive(bool active);
+  bool isMouseHeld() const { return isMouseHeld_; }
+  bool isDragging() const { return isDragging_; }
+  void setDragging(bool dragging);
+  int dragSessionToken() const { return dragSessionToken_; }
+  void setDragSessionToken(int token) { dragSessionToken_ = token; }
+  bool suppressNextTap() const { return suppressNextTap_; }
+  void setSuppressNextTap(bool suppress) { suppressNextTap_ = suppress; }
+  double launchScale() const { return launchScale_; }
+  bool isOptionRemoveAnimating() const { return isOptionRemoveAnimating_; }
+  bool isFolderMoveInAnimating() const { return isFolderMoveInAnimating_; }
+  bool isHideAnimating() const { return isHideAnimating_; }
+  void setActionAnimations(bool optionRemove, bool folderMoveIn, bool hide);
+  IconPressHoldTimer& pressHoldTimer() { return pressHoldTimer_; }
+
+  // --- Press and hold
+  void pressBegan();
+  void pressDragged();
+  void pressReleased();
+  void enterMouseDragDropMode();
+
+  // --- Click and launch
+  void tapped();
+  void handleClick();
+  void startLaunchFlight();
+  void triggerKeyboardLaunch(const QVariantMap& userInfo);
+  void playGrowingEntrance();
+  void resetState();
+
+  // The URL an in-folder application is launched by, and the security-scoped base folder whose
+  // access the launch ends; none when access to that folder could not be started (the click then
+  // ends without a launch).
+  struct LaunchTarget {
+    QUrl url;
+    std::optional<QUrl> scopedBase;
+  };
+  static std::optional<LaunchTarget> launchTarget(const QString& appPath, const QString& homeFolder,
+                                                  const std::function<std::optional<QUrl>()>& scopedFolderURL,
+                                                  const std::function<bool(const QUrl&)>& startAccessing,
+                                                  const std::function<void(const QString&)>& print);
+
+  // --- Drag routing
+  void dragGestureChanged(QPointF translation, QPointF location);
+  void dragGestureEnded(QPointF translation, QPointF location);
+  void cancelDrag();  // the drag was cancelled: the gesture's end does nothing
+
+  // --- Look
+  QRectF iconFrame() const;
+  QRectF titleFrame() const;
+
+  // View
+  void layout() override;
+  void update() override;
+  void viewDidMoveToWindow() override;
+  kit::View* hitTest(QPointF point) override;
+
+ private:
+  struct Parts;
+  void after(double seconds, std::function<void(FolderAppButton&)> step);
+  void withAnimation(double duration, const std::function<void()>& body);
+  void withoutAnimation(const std::function<void()>& body);
+  void installGestures();
+  void subscribe();
+  void unsubscribe();
+  void updateIcon(double scale);
+  void updateTitle(double scale);
+  void print(const QString& line) const;
+
+  Config config_;
+  TileEnvironment environment_;
+  std::shared_ptr<Parts> parts_;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);  // delayed steps hold it weakly
+
+  bool isPressed_ = false;
+  bool isLaunchFlightActive_ = false;
+  bool isMouseHeld_ = false;
+  IconPressHoldTimer pressHoldTimer_;
+  bool isOptionRemoveAnimating_ = false;
+  bool isFolderMoveInAnimating_ = false;
+  bool isHideAnimating_ = false;
+  bool isDragging_ = false;
+  int dragSessionToken_ = 0;
+  bool suppressNextTap_ = false;
+  double launchScale_ = 1.0;
+  std::optional<bool> dragStartedInDropMode_;
+  bool dragWasCancelled_ = false;
+};

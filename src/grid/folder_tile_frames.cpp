@@ -1,0 +1,62 @@
+#include "grid/paged_grid_state.h"
+
+void FolderTileFrames::recordFrame(const QUuid& folderId, const QRectF& frame) { frames.insert(folderId, frame); }
+
+void FolderTileFrames::mount(const QUuid& folderId, const QUuid& token) { mountedReporters.insert(folderId, token); }
+
+void FolderTileFrames::unmount(const QUuid& folderId, const QUuid& token) {
+  const auto it = mountedReporters.constFind(folderId);
+  if (it != mountedReporters.constEnd() && *it == token) mountedReporters.erase(it);
+}
+
+std::optional<QUuid> FolderTileFrames::folderID(QPointF point) const {
+  for (auto it = mountedReporters.constBegin(); it != mountedReporters.constEnd(); ++it) {
+    const auto frame = frames.constFind(it.key());
+    if (frame == frames.constEnd()) continue;
+    const QRectF& r = *frame;
+    if (point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom()) {
+      return it.key();
+    }
+  }
+  return std::nullopt;
+}
+
+FolderTileFrameReporter::FolderTileFrameReporter(FolderTileFrames& frames) : frames_(frames) {}
+
+FolderTileFrameReporter::~FolderTileFrameReporter() {
+  if (mounted_) frames_.unmount(*mounted_, token_);
+}
+
+void FolderTileFrameReporter::configure(const std::optional<QUuid>& folderId, bool enabled) {
+  if (folderId == folderId_ && enabled == enabled_) return;
+  if (mounted_ && (!enabled || folderId != mounted_)) {
+    frames_.unmount(*mounted_, token_);
+    mounted_.reset();
+  }
+  folderId_ = folderId;
+  enabled_ = enabled;
+  if (onScreen_ && isActive() && !mounted_) {
+    frames_.mount(*folderId_, token_);
+    mounted_ = folderId_;
+  }
+}
+
+void FolderTileFrameReporter::appeared() {
+  onScreen_ = true;
+  if (isActive()) {
+    frames_.mount(*folderId_, token_);
+    mounted_ = folderId_;
+  }
+}
+
+void FolderTileFrameReporter::disappeared() {
+  onScreen_ = false;
+  if (mounted_) {
+    frames_.unmount(*mounted_, token_);
+    mounted_.reset();
+  }
+}
+
+void FolderTileFrameReporter::reportFrame(const QRectF& frameInWindow) {
+  if (isActive()) frames_.recordFrame(*folderId_, frameInWindow);
+}
