@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 FolderBoxZoomEffect::Placement FolderBoxZoomEffect::placement(double progress) const {
   const double g = std::clamp(progress, 0.0, 1.0);
@@ -118,8 +119,17 @@ void FolderBoxZoom::apply(kit::View& box, const FolderBoxZoomModifier& m) {
     a.fillMode = kit::FillMode::Backwards;
     layer.addAnimation(a, transformKey);
     run_ = Run{from, to, now + zoom->delay, *zoom};
-  } else if (zoom || !run_ || run_->to != to || !sameGeometry) {
-    // Anything but a running zoom towards the same place on the same geometry shows at once.
+  } else if (!zoom && run_ && run_->to == to && now < run_->begin + run_->animation.duration) {
+    // The box or its tile moved under a running zoom: the same timeline over the new geometry.
+    if (!sameGeometry) {
+      kit::KeyframeAnimation a = sampledFolderBoxZoom(m.effect, run_->from, run_->to, run_->animation, size);
+      // A begin time of 0 would mean "now" to the layer; the smallest time after it keeps the start.
+      a.beginTime = run_->begin > 0 ? run_->begin : std::numeric_limits<double>::min();
+      a.fillMode = kit::FillMode::Backwards;
+      layer.addAnimation(a, transformKey);
+    }
+  } else {
+    // Anything else shows at once.
     layer.removeAnimation(transformKey);
     run_.reset();
   }

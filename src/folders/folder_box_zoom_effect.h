@@ -73,7 +73,8 @@ struct FolderBoxZoomModifier {
 // Applies a modifier to the box's layer each time the box is re-derived: a change of
 // `isVisible` animates the zoom and the fade with the appearance animations, a change of
 // `isClosing` with the closing ones, anything else shows at once. The zoom continues from where
-// it is drawn at that moment.
+// it is drawn at that moment; a box or tile that moves under a running zoom keeps its timeline.
+// Apply it once the box is laid out: the transforms are made for the box's size.
 class FolderBoxZoom {
  public:
   static inline const QString transformKey = QStringLiteral("folderBoxZoom");

@@ -40,13 +40,13 @@ void FolderDetailView::subscribe() {
   };
   // A setting's change, not every assignment of it.
   const auto settingChange = [this, &connection](QLatin1String name, auto read, std::function<void()> handler) {
-    connection(settings().observe({name}, &settings(),
-                                  [this, read, handler = std::move(handler), last = read(settings())]() mutable {
-                                    const auto now = read(settings());
-                                    if (now == last) return;
-                                    last = now;
-                                    handler();
-                                  }));
+    auto last = std::make_shared<decltype(read(settings()))>(read(settings()));
+    connection(settings().observe({name}, &settings(), [this, read, last, handler = std::move(handler)] {
+      const auto now = read(settings());
+      if (now == *last) return;
+      *last = now;
+      handler();
+    }));
   };
   const auto refresh = [this] {
     refreshPages();
@@ -92,10 +92,12 @@ void FolderDetailView::subscribe() {
   // 18. The page store.
   notification(AppGridPageStore::didChangeNotification, [refresh](const kit::Notification&) { refresh(); });
   // 19. The end of a drag of the folder's tiles.
-  const int dragToken = folderDragManager.observe([this, wasDragging = folderDragManager.isDragging()]() mutable {
+  // The manager calls copies of its observers: what was last seen lives outside them.
+  auto wasDragging = std::make_shared<bool>(folderDragManager.isDragging());
+  const int dragToken = folderDragManager.observe([this, wasDragging] {
     const bool dragging = folderDragManager.isDragging();
-    if (dragging == wasDragging) return;
-    wasDragging = dragging;
+    if (dragging == *wasDragging) return;
+    *wasDragging = dragging;
     if (!dragging) settlePageAfterDrag();
   });
   subscriptions_.emplace_back([this, dragToken] { folderDragManager.removeObserver(dragToken); });

@@ -39,9 +39,8 @@ void FolderDetailView::handleDisappear() {
 }
 
 void FolderDetailView::removeInputMonitors() {
-  kit::EventMonitors& monitors = kit::application().monitors();
   for (std::optional<kit::MonitorToken>* monitor : {&eventMonitor, &keyboardEventMonitor, &folderNameClickMonitor}) {
-    if (*monitor) monitors.remove(**monitor);
+    if (*monitor) kit::application().removeMonitor(**monitor);
     monitor->reset();
   }
   scrollInput.resetWheelBurst();

@@ -258,6 +258,9 @@ void FolderDetailView::closeFolder() {
   const bool pageInMotion = scrollInput.standardSlideVisualEndsAt > now || pager.hasSlideLanding() ||
                             pager.activeSlide().has_value() || pager.phase() != LaunchpadPager::Phase::idle;
 
+  // A name being edited is kept, not dropped.
+  commitFolderRename();
+
   // Every delayed step of a page change still scheduled finds a stale token.
   standardFolderPendingPage.reset();
   standardFolderPendingViaDot = false;

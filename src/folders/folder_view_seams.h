@@ -7,6 +7,7 @@
 
 #include "grid/grid_layout_metrics.h"
 #include "kit/event_monitor.h"
+#include "kit/gesture.h"
 
 #include <QList>
 #include <QPointF>
@@ -103,10 +104,22 @@ struct FolderViewSeams {
   std::function<void(const FolderDragOutHost&)> publishDragOutHost;
   std::function<void(const QRectF&)> publishKeepZone;
   std::function<QRectF()> overlayHostGlobal;
+  // FolderDragOutGeometry: the overlay's frame in global coordinates; the reset of keep zone, page
+  // host and layout when the folder goes away.
+  std::function<void(const QRectF&)> publishWindowBounds;
+  std::function<void()> resetDragOutGeometry;
+  // DragOverlayModel of the folder: ends the drag of the lifted tile, if one is lifted.
+  std::function<void()> endFolderOverlayDrag;
+  // GridDragPreview of the folder: its page count while it previews a reflow.
+  std::function<std::optional<int>()> folderDragPreviewPageCount;
 
-  // AppMultiSelection: the folder's band and the frames of its tiles.
+  // AppMultiSelection: the folder's band, and clearing the selection.
   std::function<bool()> allowsFolderBand;
+  std::function<void(const kit::DragValue&, QPointF origin)> updateFolderBandSelection;
   std::function<void()> endBandSelection;
+  std::function<void()> clearSelection;
+  // GlobalEventManager: system uptime of the last keyboard navigation (idle: never).
+  std::function<double()> lastKeyboardNavigationUptime;
 
   // Dock: a folder is closing; the Dock goes back to its own state.
   std::function<void()> folderWillClose;

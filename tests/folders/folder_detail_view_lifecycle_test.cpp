@@ -115,6 +115,15 @@ TEST_F(FolderLifeTest, TheCloseTellsTheZoomWhetherThePageStillMoves) {
   EXPECT_EQ(view->standardFolderTransitionToken, token + 1);
 }
 
+TEST_F(FolderLifeTest, ANameBeingEditedIsKeptWhenTheFolderCloses) {
+  show(ViewOptions().atOnce());
+  view->isEditingFolderName = true;
+  view->editedFolderName = QStringLiteral("  Projects ");
+  view->closeFolder();
+  EXPECT_FALSE(view->isEditingFolderName);
+  EXPECT_EQ(catalogue->folders().first().name, QStringLiteral("Projects"));
+}
+
 TEST_F(FolderLifeTest, ThePlainOpenStartsOnceTheBoxHasAPlace) {
   show(ViewOptions().fromTile());
   place(QRectF(220, 150, 1, 600));  // not laid out yet
