@@ -359,6 +359,8 @@ struct DraggableAppButton::Impl : TileLayers {
 };
 
 DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl>()), config_(std::move(config)) {
+  // Read while the tile is on screen; the reporter withdraws it when the tile goes.
+  d_->frameReporter.setFrameReader([this] { return convertRectTo(bounds(), nullptr); });
   buildLayers();
   installGestures();
   subscribe();
@@ -366,7 +368,10 @@ DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl
   // The look is derived when the tile enters a window, at that window's scale.
 }
 
-DraggableAppButton::~DraggableAppButton() { unsubscribe(); }
+DraggableAppButton::~DraggableAppButton() {
+  d_->frameReporter.disappeared();
+  unsubscribe();
+}
 
 void DraggableAppButton::after(double seconds, std::function<void(DraggableAppButton&)> step) {
   // A tile not held by a tree (made on the stack by a test) runs its steps without a guard.
@@ -1181,6 +1186,11 @@ void DraggableAppButton::viewDidMoveToWindow() {
   update();
 }
 
+void DraggableAppButton::viewWillMoveToWindow(kit::Window* newWindow) {
+  // The last frame on screen stays for the zoom of a folder whose tile has gone.
+  if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
+}
+
 void DraggableAppButton::configureFrameReporter() {
   // Folder tiles of the full-screen grid report; compact mode and the lifted copy do not.
   const bool enabled = !config_.isOverlay && !tileSettings().compactMode();
@@ -1476,29 +1486,7 @@ void DraggableAppButton::update() {
                       !(dragged && *dragged == config_.app.id);
   if (jiggle != d.jiggling) {
     d.jiggling = jiggle;
-    if (jiggle) {
-      const JiggleParameters p = jiggleParameters(config_.app.id);
-      const double now = kit::hasBackend() ? kit::clock().mediaTime() : 0;
-      const double radians = p.rotationDegrees * M_PI / 180;
-      kit::KeyframeAnimation rotation(QStringLiteral("transform.rotation"));
-      rotation.values = {-radians, radians, -radians};
-      rotation.duration = 2 * p.rotationHalfPeriod;
-      rotation.repeatCount = kit::Animation::kRepeatForever;
-      rotation.additive = true;
-      rotation.beginTime = now + p.startDelay;
-      rotation.timingFunctions = {kit::TimingFunction::easeInEaseOut(), kit::TimingFunction::easeInEaseOut()};
-      d.iconBox->addAnimation(rotation, QStringLiteral("jiggleRotation"));
-      kit::KeyframeAnimation offset(QStringLiteral("position"));
-      offset.values = {QPointF(-p.offsetX, -p.offsetY), QPointF(p.offsetX, p.offsetY), QPointF(-p.offsetX, -p.offsetY)};
-      offset.duration = 2 * p.offsetHalfPeriod;
-      offset.repeatCount = kit::Animation::kRepeatForever;
-      offset.additive = true;
-      offset.beginTime = now + p.startDelay;
-      d.iconBox->addAnimation(offset, QStringLiteral("jiggleOffset"));
-    } else {
-      d.iconBox->removeAnimation(QStringLiteral("jiggleRotation"));
-      d.iconBox->removeAnimation(QStringLiteral("jiggleOffset"));
-    }
+    applyJiggle(*d.iconBox, jiggle, config_.app.id);
   }
 
   if (d.marker) {

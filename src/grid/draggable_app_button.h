@@ -209,6 +209,7 @@ class DraggableAppButton : public kit::View {
   // View
   void layout() override;
   void update() override;
+  void viewWillMoveToWindow(kit::Window* newWindow) override;
   void viewDidMoveToWindow() override;
   bool pressureChange(const kit::Event& event) override;
   std::shared_ptr<kit::Menu> menuForEvent(const kit::Event& event) override;

@@ -63,6 +63,7 @@ struct FolderAppButton::Parts : TileLayers {
   std::vector<kit::ObserverToken> observers;
   std::vector<QMetaObject::Connection> connections;
   bool updateScheduled = false;
+  bool jiggling = false;
   bool badgeShown = false;
   int badgeGeneration = 0;
 
@@ -107,9 +108,15 @@ FolderAppButton::FolderAppButton(Config config, TileEnvironment environment)
 FolderAppButton::~FolderAppButton() { unsubscribe(); }
 
 void FolderAppButton::setConfig(const Config& config) {
+  // The host's fade-out and its animation key change on a 0.15 s ease-in-out.
+  const bool animates = config.shouldRemove != config_.shouldRemove || config.shouldAnimate != config_.shouldAnimate;
   config_ = config;
   setFrame(QRectF(frame().topLeft(), cellSize(config_.layout)));
-  update();
+  if (animates) {
+    withAnimation(0.15, [] {});
+  } else {
+    update();
+  }
 }
 
 void FolderAppButton::after(double seconds, std::function<void(FolderAppButton&)> step) {
@@ -202,10 +209,26 @@ void FolderAppButton::setDragging(bool dragging) {
 }
 
 void FolderAppButton::setActionAnimations(bool optionRemove, bool folderMoveIn, bool hide) {
-  isOptionRemoveAnimating_ = optionRemove;
-  isFolderMoveInAnimating_ = folderMoveIn;
-  isHideAnimating_ = hide;
-  update();
+  // Each flag has its own ease-in-out; the first that changes sets the pace.
+  double duration = 0;
+  if (optionRemove != isOptionRemoveAnimating_) {
+    duration = 7.0 / 75;
+  } else if (folderMoveIn != isFolderMoveInAnimating_) {
+    duration = 0.18;
+  } else if (hide != isHideAnimating_) {
+    duration = 0.12;
+  }
+  auto apply = [&] {
+    isOptionRemoveAnimating_ = optionRemove;
+    isFolderMoveInAnimating_ = folderMoveIn;
+    isHideAnimating_ = hide;
+  };
+  if (duration > 0) {
+    withAnimation(duration, apply);
+  } else {
+    apply();
+    update();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -515,11 +538,6 @@ void FolderAppButton::viewDidMoveToWindow() {
   update();
 }
 
-kit::View* FolderAppButton::hitTest(QPointF point) {
-  if (isHidden()) return nullptr;
-  return frame().contains(point) ? this : nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Look
 
@@ -699,6 +717,15 @@ void FolderAppButton::update() {
 
   updateIcon(scale);
   updateTitle(scale);
+
+  // Edit mode's wobble; never on the lifted copy or the tile being dragged.
+  const std::optional<QUuid> dragged = config_.draggedAppId ? config_.draggedAppId() : std::nullopt;
+  const bool jiggle = !config_.isOverlay && callOr(mainGridTileSeams().isJiggleModeActive, false) &&
+                      !(dragged && *dragged == config_.app.id);
+  if (jiggle != p.jiggling) {
+    p.jiggling = jiggle;
+    applyJiggle(*p.iconBox, jiggle, config_.app.id);
+  }
 
   if (p.drag) p.drag->setEnabled(showsDragGesture());
   if (p.hold) {

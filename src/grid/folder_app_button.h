@@ -174,7 +174,6 @@ class FolderAppButton : public kit::View {
   void layout() override;
   void update() override;
   void viewDidMoveToWindow() override;
-  kit::View* hitTest(QPointF point) override;
 
  private:
   struct Parts;

@@ -12,7 +12,9 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
+#include <utility>
 
 struct PagedGridState {
   enum class NavigationMode { appGrid, bookmarksBar };
@@ -179,10 +181,14 @@ struct FolderTileFrames {
   std::optional<QRectF> gridFrame;
   // For each folder, the token of the reporter on screen now.
   QHash<QUuid, QUuid> mountedReporters;
+  // The frame a mounted tile has now, asked on every read, so that a page moved under the tile
+  // since its last layout is followed: for each folder, the reporter's token and the reader.
+  QHash<QUuid, std::pair<QUuid, std::function<QRectF()>>> liveFrames;
 
   std::optional<QRectF> frame(const QUuid& folderId) const;
   void recordFrame(const QUuid& folderId, const QRectF& frame);
   void mount(const QUuid& folderId, const QUuid& token);
+  void setLiveFrame(const QUuid& folderId, const QUuid& token, std::function<QRectF()> read);
   // Leaves a newer reporter of the same folder (a rebuilt tile that appeared first) in place.
   void unmount(const QUuid& folderId, const QUuid& token);
   // The folder whose mounted tile contains `point` (right and bottom edges outside); none when
@@ -203,6 +209,8 @@ class FolderTileFrameReporter {
 
   // The folder the tile shows (none: not a folder tile) and whether reporting is on.
   void configure(const std::optional<QUuid>& folderId, bool enabled);
+  // Where the tile is now, in window coordinates; read while the tile is on screen.
+  void setFrameReader(std::function<QRectF()> read) { read_ = std::move(read); }
   void appeared();
   void disappeared();
   void reportFrame(const QRectF& frameInWindow);
@@ -211,10 +219,12 @@ class FolderTileFrameReporter {
 
  private:
   bool isActive() const { return enabled_ && folderId_.has_value(); }
+  void mount();
   FolderTileFrames& frames_;
   QUuid token_ = QUuid::createUuid();
   std::optional<QUuid> folderId_;
   bool enabled_ = false;
   bool onScreen_ = false;
   std::optional<QUuid> mounted_;  // the folder it is mounted for
+  std::function<QRectF()> read_;
 };

@@ -53,11 +53,6 @@ FolderTileFrames& FolderTileFrames::shared() {
   return instance;
 }
 
-std::optional<QRectF> FolderTileFrames::frame(const QUuid& folderId) const {
-  if (auto it = frames.find(folderId); it != frames.end()) return *it;
-  return std::nullopt;
-}
-
 namespace {
 
 // Fills what the composition left empty with the program's own services or idle answers.

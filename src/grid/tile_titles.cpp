@@ -1,5 +1,7 @@
 #include "grid/tile_titles.h"
 
+#include "grid/tile_badges.h"
+
 #include "kit/image_blur.h"
 
 #include "settings/settings_manager.h"
@@ -144,7 +146,9 @@ LabelCache& labelCache() {
 Key keyFor(const SettingsManager& settings, const QString& text, double fontSize, double maxWidth, double scale,
            Style style) {
   const bool white = settings.effectiveTextColorStyle();
-  return Key{text, fontSize, maxWidth, scale, white, white && settings.effectiveShowAppTitleShadows(), style};
+  // Titles are bitmaps, so their shadow is always the rasterised one.
+  const TilefoldLabelColor color = TilefoldLabelColor::make(settings.effectiveShowAppTitleShadows(), white, true);
+  return Key{text, fontSize, maxWidth, scale, white, color.rasterizedShadow, style};
 }
 
 }  // namespace LaunchpadLabelRenderer

@@ -647,9 +647,19 @@ TEST_F(TileTest, FolderTilesOfTheFullScreenGridReportTheirFrameWhileOnScreen) {
   EXPECT_EQ(frames.folderID(inWindow.center()), folder.id);
   EXPECT_EQ(frames.frames.size(), 1);
 
-  tile->removeFromSuperview();
-  EXPECT_EQ(frames.folderID(inWindow.center()), std::nullopt) << "a tile off screen is not hit";
-  EXPECT_EQ(frames.frame(folder.id), inWindow) << "its last frame stays for the zoom";
+  // A page moved under the tile (as the pager moves its strip) is followed without a new layout.
+  auto page = kit::View::make<kit::View>(QRectF(0, 0, 600, 400));
+  window->contentView()->addSubview(page);
+  page->addSubview(tile);
+  window->displayIfNeeded();
+  page->setFrame(QRectF(-300, 0, 600, 400));
+  const QRectF moved = inWindow.translated(-300, 0);
+  EXPECT_EQ(frames.frame(folder.id), moved);
+  EXPECT_EQ(frames.folderID(moved.center()), folder.id);
+
+  page->removeFromSuperview();
+  EXPECT_EQ(frames.folderID(moved.center()), std::nullopt) << "a tile off screen is not hit";
+  EXPECT_EQ(frames.frame(folder.id), moved) << "its last frame stays for the zoom";
 
   // In compact mode a folder tile neither mounts nor reports.
   frames = {};

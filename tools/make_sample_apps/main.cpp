@@ -1,10 +1,14 @@
-// make_sample_apps <root> [count]: writes sample application bundles under <root>/System/Applications
-// and <root>/Applications, and a few desktop entries under <root>/usr/share/applications, so the
-// launcher has something of both kinds to show on a machine without them. With a count larger
-// than the fixed set, numbered extra bundles in <root>/Applications make up the rest (for
-// measurements with many applications).
+// make_sample_apps <root> [count] [--folders]: writes sample application bundles under
+// <root>/System/Applications and <root>/Applications, and a few desktop entries under
+// <root>/usr/share/applications, so the launcher has something of both kinds to show on a machine
+// without them. With a count larger than the fixed set, numbered extra bundles in
+// <root>/Applications make up the rest (for measurements with many applications). --folders also
+// puts the last 84 bundles into a folder of 4 and one of 80: a layout backup file
+// <root>/sample-folders.tilefoldbackup, and the launcher's saved tiles and folders under the
+// configuration folder <root>/folders-config, which a run takes with XDG_CONFIG_HOME set to it.
 
 #include "make_sample_apps/sample_apps.h"
+#include "make_sample_apps/sample_folders.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -16,11 +20,12 @@ int main(int argc, char* argv[]) {
   QGuiApplication application(argc, argv);
 
   QTextStream err(stderr);
-  const QStringList arguments = QGuiApplication::arguments();
+  QStringList arguments = QGuiApplication::arguments();
+  const bool folders = arguments.removeAll(QStringLiteral("--folders")) > 0;
   bool countOk = true;
   const int count = arguments.size() == 3 ? arguments.at(2).toInt(&countOk) : 0;
   if (arguments.size() < 2 || arguments.size() > 3 || !countOk || count < 0) {
-    err << "usage: make_sample_apps <output-root> [count]\n";
+    err << "usage: make_sample_apps <output-root> [count] [--folders]\n";
     return 2;
   }
   const QString root = QDir(arguments.at(1)).absolutePath();
@@ -42,7 +47,20 @@ int main(int argc, char* argv[]) {
     err << "make_sample_apps: " << entries.error << '\n';
     return 1;
   }
-  QTextStream(stdout) << "Wrote " << result.bundles << " application bundles and " << entries.bundles
-                      << " desktop entries under " << root << '\n';
+  QTextStream out(stdout);
+  out << "Wrote " << result.bundles << " application bundles and " << entries.bundles << " desktop entries under "
+      << root << '\n';
+  if (folders) {
+    const sampleapps::WriteResult written = sampleapps::writeSampleFolders(root, apps);
+    if (!written.error.isEmpty()) {
+      err << "make_sample_apps: " << written.error << '\n';
+      return 1;
+    }
+    const QString configHome = root + u'/' + sampleapps::kFoldersConfigName;
+    out << "Wrote \"" << sampleapps::kSmallFolderName << "\" (" << sampleapps::kSmallFolderSize << " applications) and \""
+        << sampleapps::kLargeFolderName << "\" (" << sampleapps::kLargeFolderSize << ") to " << root << '/'
+        << sampleapps::kFoldersBackupName << " and to " << sampleapps::defaultsFilePath(configHome) << '\n'
+        << "Start the launcher with XDG_CONFIG_HOME=" << configHome << " to see them\n";
+  }
   return 0;
 }

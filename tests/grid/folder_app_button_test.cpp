@@ -1,0 +1,481 @@
+// The tile inside an open folder: which clicks launch, the launch through the catalogue and its
+// URL, the keyboard launch, the press darkening, the hold into drag-and-drop mode, the growing
+// entrance, the badges and the routing of a drag gesture's end.
+
+#include "grid/folder_app_button.h"
+
+#include "catalogue/app_launching.h"
+#include "catalogue/app_manager.h"
+#include "grid/draggable_app_button.h"
+#include "kit/compositor.h"
+#include "kit/paths.h"
+#include "kit/security_scope.h"
+#include "kit/test_backend.h"
+#include "kit/user_defaults.h"
+#include "kit/window.h"
+#include "settings/settings_manager.h"
+
+#include <QDir>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+AppInfo application(const QString& name, const QString& path = {}) {
+  AppInfo app;
+  app.id = QUuid::createUuid();
+  app.name = name;
+  app.path = path.isEmpty() ? QStringLiteral("/Applications/%1.app").arg(name) : path;
+  QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
+  icon.fill(QColor(200, 90, 40));
+  app.icon = icon;
+  return app;
+}
+
+class FolderAppButtonTest : public ::testing::Test {
+ public:
+  FolderAppButtonTest() {
+    settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
+    AppManager::Settings catalogueSettings;
+    catalogueSettings.compactMode = [this] { return settings->compactMode(); };
+    catalogueSettings.normalModeRows = [this] { return settings->normalModeRows(); };
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    folder.id = QUuid::createUuid();
+    folder.name = QStringLiteral("Tools");
+    catalogue->setCurrentlyOpenFolder(folder);
+
+    savedSeams = mainGridTileSeams();
+    savedFolderSeams = folderTileSeams();
+    savedHooks = FolderAppButton::hooks();
+    savedLaunch = appLaunchServices();
+    MainGridTileSeams& s = mainGridTileSeams();
+    s = {};
+    s.isDragDropModeActive = [this] { return dropMode; };
+    s.setMouseDragDropMode = [this](bool on) {
+      calls << QStringLiteral("dropMode %1").arg(on);
+      dropMode = on;
+    };
+    s.shouldSuppressIconTap = [this] { return suppressIconTap; };
+    s.isDeselectPressHeld = [this] { return deselectHeld; };
+    s.tapSuppressedUntil = [this] { return tapSuppressedUntil; };
+    s.togglePauseResume = [this](const AppInfo&) { return downloading; };
+    s.badgeCount = [this](const AppInfo&) { return badge; };
+    s.extendLaunchAnimationHold = [this](double seconds) { calls << QStringLiteral("hold %1").arg(seconds); };
+    s.closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
+    s.applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
+    folderTileSeams() = {};
+    folderTileSeams().handleCommandClick = [this](const AppInfo&, const QUuid& id) {
+      calls << QStringLiteral("commandClick ") + (id == folder.id ? "open folder" : "other");
+      return commandClick;
+    };
+    folderTileSeams().beginDrag = [this](FolderAppButton& tile, QPointF, QPointF) {
+      calls << QStringLiteral("beginDrag");
+      tile.setDragging(true);
+    };
+    folderTileSeams().completeDrag = [this](FolderAppButton&, QPointF, QPointF) { calls << QStringLiteral("completeDrag"); };
+    FolderAppButton::Hooks& h = FolderAppButton::hooks();
+    h = {};
+    h.isFlying = [] { return false; };
+    h.prepare = [this](const AppInfo& app, const QString&, double, double) { calls << "prepare " + app.name; };
+    h.startFlight = [this](const AppInfo& app, const QString& marker, bool, double, double) {
+      calls << "flight " + app.name + " " + marker.section('-', 0, 0);
+      return true;
+    };
+    h.print = [this](const QString& line) { printed << line; };
+    h.launch = [this](const QUrl& url, const std::optional<QUrl>& base, bool defer, bool record) {
+      calls << QStringLiteral("launch %1 base=%2 %3 %4")
+                   .arg(url.toLocalFile(), base ? base->toLocalFile() : QStringLiteral("-"))
+                   .arg(defer)
+                   .arg(record);
+    };
+  }
+  ~FolderAppButtonTest() override {
+    tiles.clear();
+    mainGridTileSeams() = savedSeams;
+    folderTileSeams() = savedFolderSeams;
+    FolderAppButton::hooks() = savedHooks;
+    appLaunchServices() = savedLaunch;
+    catalogue.reset();
+    settings.reset();
+  }
+
+  std::shared_ptr<FolderAppButton> makeTile(const AppInfo& app, int appIndex = 0) {
+    FolderAppButton::Config config;
+    config.app = app;
+    config.appIndex = appIndex;
+    config.layout.cellWidth = 120;
+    config.layout.iconSize = 60;
+    config.layout.fontSize = 13;
+    config.layout.rowHeight = 110;
+    config.layout.iconTextSpacing = 8;
+    config.onAppLaunch = [this] { calls << QStringLiteral("onAppLaunch"); };
+    auto tile = std::make_shared<FolderAppButton>(config, TileEnvironment{catalogue.get(), settings.get()});
+    tiles.push_back(tile);
+    return tile;
+  }
+  void post(const QString& name, const QVariantMap& info = {}) { backend.notificationCenter().post(name, {}, info); }
+  void advance(double seconds) { backend.virtualClock().advance(seconds); }
+
+  kit::TestBackend backend;
+  std::unique_ptr<SettingsManager> settings;
+  std::unique_ptr<AppManager> catalogue;
+  Folder folder;
+  MainGridTileSeams savedSeams;
+  FolderTileSeams savedFolderSeams;
+  FolderAppButton::Hooks savedHooks;
+  AppLaunchServices savedLaunch;
+  std::vector<std::shared_ptr<FolderAppButton>> tiles;
+  QStringList calls, printed;
+  bool dropMode = false, suppressIconTap = false, deselectHeld = false, commandClick = false, downloading = false;
+  std::optional<QDateTime> tapSuppressedUntil;
+  int badge = 0;
+};
+
+// --- Click and launch ---------------------------------------------------------------------
+
+TEST_F(FolderAppButtonTest, AClickLaunchesThroughTheCatalogueClosesTheLauncherAndClosesTheFolder) {
+  const AppInfo notes = application(QStringLiteral("Notes"));
+  auto tile = makeTile(notes);
+  catalogue->renamingAppId = QUuid::createUuid();
+  tile->handleClick();
+  EXPECT_FALSE(catalogue->renamingAppId.has_value()) << "a click ends a rename first";
+  EXPECT_EQ(calls, (QStringList{"commandClick open folder", "hold 0.3", "flight Notes TilefoldIcon",
+                                "closeAfterAppLaunch", "applyAppVisibility",
+                                "launch /Applications/Notes.app base=- 1 1", "onAppLaunch"}));
+  EXPECT_TRUE(tile->isPressed());
+  EXPECT_TRUE(tile->isLaunchFlightActive());
+  ASSERT_TRUE(catalogue->lastAppLaunchedFromFolder.has_value());
+  EXPECT_EQ(catalogue->lastAppLaunchedFromFolder->id, notes.id);
+
+  post(QStringLiteral("ResetAppButtonState"));
+  advance(0.2);
+  EXPECT_FALSE(tile->isPressed());
+  EXPECT_FALSE(tile->isLaunchFlightActive());
+}
+
+TEST_F(FolderAppButtonTest, EachClaimOnAClickStopsItBeforeTheLaunch) {
+  struct Case {
+    const char* name;
+    std::function<void(FolderAppButtonTest&, FolderAppButton&)> arrange;
+  };
+  const Case cases[] = {
+      {"swallowed once", [](FolderAppButtonTest&, FolderAppButton& t) { t.setSuppressNextTap(true); }},
+      {"after a Force Touch", [](FolderAppButtonTest& f, FolderAppButton&) { f.suppressIconTap = true; }},
+      {"not the current page",
+       [](FolderAppButtonTest&, FolderAppButton& t) {
+         FolderAppButton::Config c = t.config();
+         c.isOnCurrentPage = false;
+         t.setConfig(c);
+       }},
+      {"deselect press held", [](FolderAppButtonTest& f, FolderAppButton&) { f.deselectHeld = true; }},
+      {"taps suppressed",
+       [](FolderAppButtonTest& f, FolderAppButton&) { f.tapSuppressedUntil = kit::clock().now().addSecs(1); }},
+      {"command click", [](FolderAppButtonTest& f, FolderAppButton&) { f.commandClick = true; }},
+      {"drag-and-drop mode", [](FolderAppButtonTest& f, FolderAppButton&) { f.dropMode = true; }},
+      {"download paused", [](FolderAppButtonTest& f, FolderAppButton&) { f.downloading = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    suppressIconTap = deselectHeld = commandClick = dropMode = downloading = false;
+    tapSuppressedUntil.reset();
+    auto tile = makeTile(application(QStringLiteral("Maps")));
+    c.arrange(*this, *tile);
+    tile->handleClick();
+    EXPECT_FALSE(calls.filter(QStringLiteral("launch")).size()) << calls.join(", ").toStdString();
+    EXPECT_FALSE(tile->isPressed());
+    EXPECT_FALSE(tile->suppressNextTap()) << "a swallowed click is swallowed only once";
+  }
+
+  // An empty tile launches nothing, but a Command-click on it is still offered to the selection.
+  calls.clear();
+  AppInfo empty;
+  empty.id = QUuid::createUuid();
+  empty.path = QStringLiteral("empty_icon_x");
+  empty.isEmptyIcon = true;
+  makeTile(empty)->handleClick();
+  EXPECT_EQ(calls, QStringList{"commandClick open folder"});
+}
+
+TEST_F(FolderAppButtonTest, LaunchUrlsStayInsideTheRealHomesApplicationsFolder) {
+  const QString home = QStringLiteral("/home/ann");
+  const QUrl bookmark = QUrl::fromLocalFile(QStringLiteral("/bookmarked/Apps"));
+  struct Case {
+    QString path;
+    bool hasBookmark;
+    bool accessStarts;
+    std::optional<QString> url;  // none: the click ends without a launch
+    std::optional<QString> base;
+    int lines;
+  };
+  const Case cases[] = {
+      {"/Applications/Notes.app", true, true, "/Applications/Notes.app", {}, 0},
+      {"/home/ann/Applications/Notes.app", false, true, "/home/ann/Applications/Notes.app", {}, 2},
+      {"/home/ann/Applications/Notes.app", true, true, "/bookmarked/Apps/Notes.app", "/bookmarked/Apps", 4},
+      {"/home/ann/Applications/Games/Chess.app", true, true, "/bookmarked/Apps/Games/Chess.app", "/bookmarked/Apps", 4},
+      // A sibling whose name only begins like the folder, and paths that climb out, are not inside.
+      {"/home/ann/Applications Old/Notes.app", true, true, "/home/ann/Applications Old/Notes.app", {}, 0},
+      {"/home/ann/ApplicationsX.app", true, true, "/home/ann/ApplicationsX.app", {}, 0},
+      {"/home/ann/Applications/../Private/Tool.app", true, true, "/home/ann/Private/Tool.app", {}, 0},
+      {"/home/ann/Applications/./Notes.app", true, true, "/bookmarked/Apps/Notes.app", "/bookmarked/Apps", 4},
+      {"/Users/ann/Applications/Notes.app", true, true, "/Users/ann/Applications/Notes.app", {}, 0},
+      {"/home/ann/Applications/Notes.app", true, false, std::nullopt, {}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    QStringList lines;
+    const auto target = FolderAppButton::launchTarget(
+        c.path, home, [&]() -> std::optional<QUrl> { return c.hasBookmark ? std::optional(bookmark) : std::nullopt; },
+        [&](const QUrl&) { return c.accessStarts; }, [&](const QString& line) { lines << line; });
+    ASSERT_EQ(target.has_value(), c.url.has_value());
+    if (target) {
+      EXPECT_EQ(target->url.toLocalFile(), *c.url);
+      EXPECT_EQ(target->scopedBase ? std::optional(target->scopedBase->toLocalFile()) : std::nullopt, c.base);
+    }
+    EXPECT_EQ(lines.size(), c.lines) << lines.join(" | ").toStdString();
+  }
+}
+
+TEST_F(FolderAppButtonTest, RefusedFolderAccessEndsTheClickWithoutFlightOrClose) {
+  const QString folderPath = kit::paths().home + "/Applications";
+  ASSERT_TRUE(QDir().mkpath(folderPath));
+  backend.standardUserDefaults().set(QStringLiteral("UserApplicationsBookmark"),
+                                     kit::makeSecurityScopedBookmark(folderPath));
+  auto tile = makeTile(application(QStringLiteral("Notes"), folderPath + "/Notes.app"));
+  FolderAppButton::hooks().startAccessing = [](const QUrl&) { return false; };
+  tile->handleClick();
+  EXPECT_EQ(calls, (QStringList{"commandClick open folder", "hold 0.3", "applyAppVisibility"}));
+  EXPECT_EQ(printed.last(), "Failed to start accessing security-scoped resource for app launch");
+
+  calls.clear();
+  FolderAppButton::hooks().startAccessing = nullptr;
+  auto granted = makeTile(application(QStringLiteral("Maps"), folderPath + "/Maps.app"));
+  granted->handleClick();
+  EXPECT_TRUE(calls.contains("launch " + folderPath + "/Maps.app base=" + folderPath + " 1 1"))
+      << calls.join(", ").toStdString();
+}
+
+TEST_F(FolderAppButtonTest, TheFormerDirectLaunchNowGoesThroughTheCataloguesLaunch) {
+  // Neither real glass nor the presentation-options mode: the branch that used to open the URL
+  // itself and never looked at the answer.
+  FolderAppButton::hooks().launch = nullptr;
+  appLaunchServices() = {};
+  appLaunchServices().noteLaunch = [this](const QString& path) { calls << "noteLaunch " + path; };
+  appLaunchServices().handDockBack = [this](const QString& reason) { calls << "handDockBack " + reason; };
+  appLaunchServices().print = [](const QString&) {};
+  auto tile = makeTile(application(QStringLiteral("Notes")));
+  tile->handleClick();
+  EXPECT_TRUE(calls.contains("noteLaunch /Applications/Notes.app")) << calls.join(", ").toStdString();
+  EXPECT_TRUE(calls.contains("handDockBack an app launch"));
+}
+
+TEST_F(FolderAppButtonTest, AKeyboardLaunchAnswersOnlyItsOwnWholeNumber) {
+  auto tile = makeTile(application(QStringLiteral("Mail")), 5);
+  const QVariantMap ignored[] = {{}, {{"globalIndex", QStringLiteral("5")}}, {{"globalIndex", 4}}, {{"globalIndex", 5.0}}};
+  for (const QVariantMap& info : ignored) post(QStringLiteral("triggerAppButtonAnimation"), info);
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_FALSE(tile->isPressed());
+  post(QStringLiteral("triggerAppButtonAnimation"), {{"globalIndex", 5}});
+  EXPECT_EQ(calls, QStringList{"flight Mail TilefoldIcon"});
+  EXPECT_TRUE(tile->isPressed());
+}
+
+// --- Press, hold and entrance ---------------------------------------------------------------
+
+TEST_F(FolderAppButtonTest, PressDarkeningIsImmediateInFullScreenAndWaitsInCompactMode) {
+  auto full = makeTile(application(QStringLiteral("A")));
+  full->pressBegan();
+  EXPECT_TRUE(full->showsPressDarkening());
+  advance(0);
+  EXPECT_EQ(calls, QStringList{"prepare A"}) << "the flight's snapshot is made on the press";
+  post(QStringLiteral("iconPressReleased"));
+  EXPECT_FALSE(full->isMouseHeld());
+
+  settings->setCompactMode(true);
+  auto quick = makeTile(application(QStringLiteral("B")));
+  quick->pressBegan();
+  advance(0.1);
+  post(QStringLiteral("iconPressReleased"));
+  advance(0.2);
+  EXPECT_FALSE(quick->isMouseHeld()) << "a quick click never darkens";
+
+  auto held = makeTile(application(QStringLiteral("C")));
+  held->pressBegan();
+  advance(0.149);
+  EXPECT_FALSE(held->isMouseHeld());
+  advance(0.002);
+  EXPECT_TRUE(held->isMouseHeld());
+
+  auto moved = makeTile(application(QStringLiteral("D")));
+  moved->pressBegan();
+  post(QStringLiteral("iconPressDragged"));
+  EXPECT_TRUE(moved->isMouseHeld()) << "moving 3 points shows the press at once";
+  moved->setDragging(true);
+  EXPECT_FALSE(moved->showsPressDarkening());
+}
+
+TEST_F(FolderAppButtonTest, TheLongHoldEntersDragAndDropModeAndSwallowsOneClick) {
+  settings->setClickAndHoldToEnterDragDropMode(true);
+  auto tile = makeTile(application(QStringLiteral("Mail")));
+  tile->enterMouseDragDropMode();
+  EXPECT_EQ(calls, QStringList{"dropMode 1"});
+  EXPECT_TRUE(tile->suppressNextTap());
+  advance(0.25);
+  EXPECT_FALSE(tile->suppressNextTap());
+
+  calls.clear();
+  auto again = makeTile(application(QStringLiteral("Maps")));
+  again->enterMouseDragDropMode();  // already in the mode
+  FolderAppButton::Config other = again->config();
+  dropMode = false;
+  other.isOnCurrentPage = false;
+  again->setConfig(other);
+  again->enterMouseDragDropMode();
+  settings->setClickAndHoldToEnterDragDropMode(false);
+  makeTile(application(QStringLiteral("Notes")))->enterMouseDragDropMode();
+  EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(FolderAppButtonTest, TheGrowingEntranceStartsSmallerUnlessAGestureDrivesTheWindow) {
+  auto tile = makeTile(application(QStringLiteral("Mail")));
+  const kit::LayerPtr cell = tile->layer()->sublayers().front();
+  auto scaleAt = [&](double later) {
+    return cell->presentation(backend.clock().mediaTime() + later).transform.m11();
+  };
+  post(QStringLiteral("TriggerLaunchAnimation"));
+  EXPECT_DOUBLE_EQ(scaleAt(0), 1) << "only the growing style";
+  settings->setLaunchAnimationStyle(LaunchAnimationStyle::growing);
+  settings->isInteractiveGestureSessionActive = true;
+  post(QStringLiteral("TriggerLaunchAnimation"));
+  EXPECT_DOUBLE_EQ(scaleAt(0), 1) << "not while a gesture drives the window";
+  settings->isInteractiveGestureSessionActive = false;
+  post(QStringLiteral("TriggerLaunchAnimation"));
+  EXPECT_NEAR(scaleAt(0), 0.85, 1e-9);
+  EXPECT_GT(scaleAt(0.08), 0.85);
+  EXPECT_LT(scaleAt(0.08), 1);
+  EXPECT_DOUBLE_EQ(scaleAt(0.16), 1);
+  EXPECT_EQ(tile->launchScale(), 1);
+}
+
+// --- Look ------------------------------------------------------------------------------------
+
+TEST_F(FolderAppButtonTest, BadgeAliasAndActionLooksFollowTheirInputs) {
+  settings->setShowNotificationBadges(true);
+  auto tile = makeTile(application(QStringLiteral("Mail")));
+  badge = 3;
+  EXPECT_EQ(tile->badgeCount(), 3);
+  badge = 0;
+  EXPECT_EQ(tile->badgeCount(), 0);
+  badge = 3;
+  FolderAppButton::Config c = tile->config();
+  c.deferHeavyInteractions = true;
+  tile->setConfig(c);
+  EXPECT_EQ(tile->badgeCount(), 0) << "no badge while the folder opens or pages";
+  EXPECT_FALSE(tile->showsDragGesture());
+  settings->setShowNotificationBadges(false);
+  c.deferHeavyInteractions = false;
+  tile->setConfig(c);
+  EXPECT_EQ(tile->badgeCount(), 0);
+
+  settings->setShowAliasIcon(true);
+  AppInfo alias = application(QStringLiteral("Link"));
+  alias.isAlias = true;
+  EXPECT_TRUE(makeTile(alias)->showsAliasBadge());
+  alias.isEmptyIcon = true;
+  EXPECT_FALSE(makeTile(alias)->showsAliasBadge());
+
+  struct Case {
+    bool remove, moveIn, hide, shouldRemove;
+    double scale, opacity;
+  };
+  const Case cases[] = {{true, true, true, true, 1.35, 0}, {false, true, true, false, 0.65, 0},
+                        {false, false, true, false, 0.65, 0}, {false, false, false, true, 1, 0},
+                        {false, false, false, false, 1, 1}};
+  for (const Case& k : cases) {
+    c.shouldRemove = k.shouldRemove;
+    tile->setConfig(c);
+    tile->setActionAnimations(k.remove, k.moveIn, k.hide);
+    EXPECT_EQ(tile->actionScale(), k.scale);
+    EXPECT_EQ(tile->actionOpacity(), k.opacity);
+  }
+}
+
+// --- Drag routing ----------------------------------------------------------------------------
+
+TEST_F(FolderAppButtonTest, AGestureEndWithoutADragIsAClickOnlyOutsideDragAndDropMode) {
+  auto tile = makeTile(application(QStringLiteral("Mail")));
+  tile->dragGestureChanged(QPointF(4, 0), QPointF());
+  tile->dragGestureEnded(QPointF(4, 0), QPointF());
+  EXPECT_TRUE(calls.filter("launch").size());
+
+  calls.clear();
+  auto inMode = makeTile(application(QStringLiteral("Maps")));
+  dropMode = true;
+  inMode->dragGestureChanged(QPointF(4, 0), QPointF());
+  dropMode = false;  // the mode latched at the gesture's start decides
+  inMode->dragGestureEnded(QPointF(4, 0), QPointF());
+  EXPECT_TRUE(calls.isEmpty());
+
+  auto dragged = makeTile(application(QStringLiteral("Notes")));
+  dragged->dragGestureChanged(QPointF(11, 0), QPointF());
+  dragged->dragGestureEnded(QPointF(40, 0), QPointF());
+  EXPECT_EQ(calls, (QStringList{"beginDrag", "completeDrag"}));
+}
+
+TEST_F(FolderAppButtonTest, ATileDrawsItsIconAliasArrowBadgeAndPressedLook) {
+  auto window = kit::Window::create(QRectF(0, 0, 400, 200), kit::WindowStyle::titled);
+  settings->setShowAliasIcon(true);
+  settings->setShowNotificationBadges(true);
+  badge = 7;
+  AppInfo alias = application(QStringLiteral("Link"));
+  alias.isAlias = true;
+  auto tile = makeTile(alias);
+  auto pressed = makeTile(application(QStringLiteral("Held")));
+  tile->setFrame(QRectF(QPointF(20, 20), tile->frame().size()));
+  pressed->setFrame(QRectF(QPointF(200, 20), pressed->frame().size()));
+  window->contentView()->addSubview(tile);
+  window->contentView()->addSubview(pressed);
+  pressed->pressBegan();
+  advance(0.3);
+  window->displayIfNeeded();
+  kit::Compositor compositor;
+  const QImage shot =
+      compositor.renderToImage(*window->contentView()->layer(), QSize(400, 200), backend.clock().mediaTime() + 1);
+  auto at = [&](const FolderAppButton& t, double x, double y) {
+    const QRectF icon = t.iconFrame().translated(t.frame().topLeft());
+    return shot.pixelColor((icon.topLeft() + QPointF(x * icon.width(), y * icon.height())).toPoint());
+  };
+  EXPECT_EQ(at(*tile, 0.5, 0.5), QColor(200, 90, 40));
+  EXPECT_GT(at(*tile, 0.1, 0.9).blue(), 200) << "the arrow's white plate";
+  const QColor badgeColour = at(*tile, 0.72, 0.14);  // beside the digit
+  EXPECT_GT(badgeColour.red(), 200);
+  EXPECT_LT(badgeColour.green(), 90) << "the red badge on the top-trailing corner";
+  EXPECT_LT(at(*pressed, 0.5, 0.5).red(), 200 * 0.6) << "the held icon is darkened";
+  window->contentView()->removeAllSubviews();
+}
+
+TEST_F(FolderAppButtonTest, EditModeWobblesEveryTileButTheDraggedOneAndTheLiftedCopy) {
+  bool jiggle = false;
+  mainGridTileSeams().isJiggleModeActive = [&] { return jiggle; };
+  const AppInfo dragged = application(QStringLiteral("Dragged"));
+  auto iconBox = [](FolderAppButton& tile) { return tile.layer()->sublayers().front()->sublayers().at(1); };
+  auto plain = makeTile(application(QStringLiteral("Plain")));
+  auto held = makeTile(dragged);
+  FolderAppButton::Config c = held->config();
+  c.draggedAppId = [&] { return std::optional(dragged.id); };
+  held->setConfig(c);
+  auto lifted = makeTile(dragged);
+  c.isOverlay = true;
+  c.draggedAppId = nullptr;
+  lifted->setConfig(c);
+  jiggle = true;
+  for (auto& tile : {plain, held, lifted}) tile->update();
+  EXPECT_TRUE(iconBox(*plain)->animationKeys().contains("jiggleRotation"));
+  EXPECT_TRUE(iconBox(*held)->animationKeys().isEmpty());
+  EXPECT_TRUE(iconBox(*lifted)->animationKeys().isEmpty());
+  jiggle = false;
+  plain->update();
+  EXPECT_TRUE(iconBox(*plain)->animationKeys().isEmpty());
+}
+
+}  // namespace
