@@ -439,7 +439,7 @@ void FolderBoxView::layout() {
 }
 
 kit::View* FolderBoxView::hitTest(QPointF point) {
-  if (isHidden() || !allowsHitTesting_) return nullptr;
+  if (isHidden() || !allowsHitTesting_ || owner_.waitsForTap) return nullptr;
   const QPointF local = point - frame().topLeft();
   if (title_) {
     if (kit::View* hit = title_->hitTest(local)) return hit;
@@ -471,6 +471,12 @@ QRectF FolderBoxPresentation::boxLayoutFrame() const {
   const double w = std::min(b.width(), maxWidth);
   const double h = std::max(0.0, std::min(b.height() - inset, owner_.boxHeight(owner_.pageRowCount(true))));
   return QRectF((b.width() - w) / 2, inset + (b.height() - inset - h) / 2, w, h);
+}
+
+kit::View* FolderBoxPresentation::hitTest(QPointF point) {
+  // Only the outside layer and the box take clicks, never the presentation itself.
+  kit::View* hit = kit::View::hitTest(point);
+  return hit == this ? nullptr : hit;
 }
 
 void FolderBoxPresentation::update() {

@@ -115,6 +115,7 @@ class FolderBoxPresentation : public kit::View {
 
   void update() override;
   void layout() override;
+  View* hitTest(QPointF point) override;
 
   const kit::ViewPtr& outsideLayer() const { return outside_; }
   const std::shared_ptr<FolderBoxView>& box() const { return box_; }
