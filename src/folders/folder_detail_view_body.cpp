@@ -17,6 +17,11 @@
 void FolderDetailView::viewDidMoveToWindow() {
   if (window() && !inWindow_) {
     inWindow_ = true;
+    if (!boxPresentation_) {
+      boxPresentation_ = makeBoxPresentation();
+      addSubview(boxPresentation_);
+      setNeedsLayout();
+    }
     subscribe();
     handleAppear();
   } else if (!window() && inWindow_) {
@@ -135,4 +140,8 @@ kit::View* FolderDetailView::hitTest(QPointF point) {
 void FolderDetailView::layout() {
   if (!boxPresentation_) return;
   kit::Transaction::withoutActions([this] { boxPresentation_->setFrame(bounds()); });
+  // The presentation reports the box frame and the overlay bounds from its layout: they are
+  // known, and compared, once it has run.
+  boxPresentation_->layoutSubtreeIfNeeded();
+  compareObservedValues();
 }

@@ -141,9 +141,11 @@ TEST_F(FolderLifeTest, RowsTheBoxSettingsAndTheEndOfADragReachTheView) {
   EXPECT_EQ(view->cachedPages.size(), 2);
   EXPECT_EQ(view->cachedPages.first().size(), 35);
 
-  view->lastFolderBoxLayoutFrame = QRectF(100, 100, 800, 500);
+  // The box moves down by the position's offset from where its layout put it.
+  view->layoutSubtreeIfNeeded();
   settings->setNormalModeFolderBoxPositionPercent(90);
-  EXPECT_EQ(view->folderBoxFrame, QRectF(100, 100 + settings->normalModeFolderBoxOffset(), 800, 500));
+  ASSERT_GT(view->lastFolderBoxLayoutFrame.width(), 1);
+  EXPECT_EQ(view->folderBoxFrame, view->lastFolderBoxLayoutFrame.translated(0, 20));
 
   // Only the end of a tile drag settles the page: a page gone is the last one.
   view->currentPage = 4;

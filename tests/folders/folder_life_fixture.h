@@ -117,7 +117,8 @@ class FolderLifeTest : public ::testing::Test {
       AppInfo a;
       a.id = QUuid::createUuid();
       a.name = QStringLiteral("App %1").arg(i);
-      a.path = QStringLiteral("/Applications/App %1.app").arg(i);
+      // Paths of their own: no icon of another test's folder is in the shared caches.
+      a.path = QStringLiteral("/Applications/%1/App %2.app").arg(uuidString(f.id)).arg(i);
       f.apps << a;
     }
     catalogue->setFolders({f});
