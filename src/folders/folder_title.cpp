@@ -144,6 +144,8 @@ void FolderTitleRow::update() {
       update();
     };
     field_->onEndEditing = [this] { owner_.commitFolderRename(); };
+    // Framed at once: the field takes the keyboard on the next turn, maybe before a layout pass.
+    field_->setFrame(bounds());
     addSubview(field_);
     // Leaving the window or the application saves the name, as the field's own end does.
     for (const QString& name : {kit::WindowNotification::didResignKey, kit::AppNotification::didResignActive}) {
