@@ -54,4 +54,20 @@ TEST_F(FolderBoxInViewTest, TheTitlesClickTypingAndReturnRenameTheFolder) {
   EXPECT_FALSE(box.title()->field());
 }
 
+TEST_F(FolderBoxInViewTest, ABoxGoneWithItsViewLeavesNoObserverBehind) {
+  show(ViewOptions().atOnce(), 40);
+  settle();
+  view->renderFolderGridContent = true;
+  view->update();
+  settle();
+  ASSERT_FALSE(presentation().box()->pageArea()->pages().isEmpty());
+  view->removeFromSuperview();
+  view.reset();
+  // Nothing of the box answers these any more.
+  backend.notificationCenter().post(GridNotification::triggerLaunchAnimation);
+  backend.notificationCenter().post(GridNotification::folderPageSwitch, {}, {{QStringLiteral("page"), 1}});
+  backend.notificationCenter().post(kit::WindowNotification::didResignKey);
+  SUCCEED();
+}
+
 }  // namespace
