@@ -59,6 +59,16 @@ class ClearView final : public kit::View {
   kit::View* hitTest(QPointF) override { return nullptr; }
 };
 
+// A container that takes no clicks itself: what it holds does, and empty space reaches what lies
+// behind it.
+class PassThroughView final : public kit::View {
+ public:
+  kit::View* hitTest(QPointF point) override {
+    kit::View* hit = kit::View::hitTest(point);
+    return hit == this ? nullptr : hit;
+  }
+};
+
 // The layer behind the box that closes the folder on a click outside it.
 class OutsideLayer final : public kit::View {
  public:
@@ -197,15 +207,22 @@ int FolderDetailView::boxPageCount() const {
 // --- FolderPageArea ------------------------------------------------------------------------------
 
 FolderPageArea::FolderPageArea(FolderDetailView& owner)
-    : owner_(owner), background_(std::make_shared<FolderStripBackground>(owner)), strip_(std::make_shared<kit::View>()) {
+    : owner_(owner),
+      background_(std::make_shared<FolderStripBackground>(owner)),
+      paneClip_(std::make_shared<PassThroughView>()),
+      strip_(std::make_shared<PassThroughView>()) {
   addSubview(background_);
-  addSubview(strip_);
+  addSubview(paneClip_);
+  paneClip_->addSubview(strip_);
   layer()->setMasksToBounds(true);
-  // Presses on the strip: a short one ends a running rename of an application's name.
+  // A square clip to the pane: the tiles stand inside the rounded corners' reach at rest, and a
+  // rounded mask would draw the whole strip off screen first on every frame.
+  paneClip_->layer()->setMasksToBounds(true);
+  // Presses anywhere on the strip: a short one ends a running rename of an application's name.
   auto tap = std::make_shared<kit::DragGesture>(0, kit::CoordinateSpace::local);
   tap->setPriority(kit::GesturePriority::simultaneous);
   tap->onEnded = [this](const kit::DragValue& value) { tapEnded(value); };
-  strip_->addGestureRecognizer(tap);
+  addGestureRecognizer(tap);
 }
 
 FolderPageArea::~FolderPageArea() { dismantleLayerRow(); }
@@ -294,8 +311,6 @@ void FolderPageArea::rebuild() {
     strip_->setFrame(QRectF(0, 0, std::max(count, 1) * size.width(), size.height()));
     strip_->layer()->setOpacity(1);
     lastOpacity_.reset();
-    layer()->setMask(nullptr);
-    roundMask_.reset();
     LaunchpadLayerPagingRow row;
     row.pager = owner_.folderPager().shared_from_this();
     row.pageCount = std::max(count, 1);
@@ -318,21 +333,11 @@ void FolderPageArea::rebuild() {
     dismantleLayerRow();
     if (strip_->superview()) strip_->removeFromSuperview();
   }
-  if (strip_->superview() != this) addSubview(strip_);
+  // Outside compact mode a narrowed box clips the strip to its pane.
+  paneClip_->setFrame(maxWidth ? centredWidth(bounds(), std::min(size.width(), *maxWidth)) : bounds());
+  if (strip_->superview() != paneClip_.get()) paneClip_->addSubview(strip_);
   strip_->setFrame(QRectF(strip_->frame().x(), 0, std::max(count, 1) * size.width(), size.height()));
   placeStrip(false);
-
-  // Outside compact mode a narrowed box masks the strip to its rounded pane.
-  if (maxWidth) {
-    if (!roundMask_) roundMask_ = kit::Layer::create(QStringLiteral("folderStripMask"));
-    roundMask_->setFrame(centredWidth(bounds(), std::min(size.width(), *maxWidth)));
-    roundMask_->setBackgroundColor(Qt::black);
-    roundMask_->setCornerRadius(folderBoxCornerRadius(false));
-    layer()->setMask(roundMask_);
-  } else if (roundMask_) {
-    layer()->setMask(nullptr);
-    roundMask_.reset();
-  }
 }
 
 void FolderPageArea::placeStrip(bool animated) {
@@ -340,7 +345,9 @@ void FolderPageArea::placeStrip(bool animated) {
   const double width = bounds().width();
   const SettingsManager& settings = owner_.settings();
   const PageSwitchingStyle style = settings.pageSwitchingStyle();
-  strip_->setFrame(QRectF(-owner_.currentPage * width, 0, strip_->frame().width(), bounds().height()));
+  // The strip sits in the pane's clip, which may start right of the area's edge.
+  const double x = -owner_.currentPage * width - (strip_->superview() == paneClip_.get() ? paneClip_->frame().x() : 0);
+  strip_->setFrame(QRectF(x, 0, strip_->frame().width(), bounds().height()));
   for (const auto& page : std::as_const(pages_)) page->reporter()->reportIfChanged();
 
   double opacity = style == PageSwitchingStyle::smooth ? owner_.folderContentOpacity : 1.0;
@@ -362,10 +369,9 @@ void FolderPageArea::placeStrip(bool animated) {
 
 FolderBoxView::FolderBoxView(FolderDetailView& owner)
     : owner_(owner),
-      clip_(std::make_shared<kit::View>()),
+      clip_(std::make_shared<PassThroughView>()),
       tint_(std::make_shared<ClearView>()),
       pageArea_(std::make_shared<FolderPageArea>(owner)) {
-  clip_->layer()->setMasksToBounds(true);
   clip_->addSubview(tint_);
   clip_->addSubview(pageArea_);
   addSubview(clip_);
@@ -385,7 +391,6 @@ void FolderBoxView::updateBackground() {
   const SettingsManager& settings = owner_.settings();
   const bool compact = settings.compactMode();
   const double r = folderBoxCornerRadius(compact);
-  clip_->layer()->setCornerRadius(r);
   if (owner_.usesRealLiquidGlassBackground()) {
     tint_->setHidden(true);
     RealLiquidGlassConfiguration glass;
@@ -412,7 +417,6 @@ void FolderBoxView::updateBackground() {
     // The layered zoom's own plate comes with it; until then both paths draw the same plate.
     tint_->layer()->setBackgroundColor(owner_.folderBoxTint());
     tint_->layer()->setCornerRadius(r);
-    tint_->layer()->setMasksToBounds(true);
   }
 }
 

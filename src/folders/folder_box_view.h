@@ -70,10 +70,10 @@ class FolderPageArea : public kit::View {
 
   FolderDetailView& owner_;
   std::shared_ptr<FolderStripBackground> background_;
+  kit::ViewPtr paneClip_;
   kit::ViewPtr strip_;
   std::shared_ptr<LaunchpadLayerPagingView> layerRow_;
   LaunchpadLayerPagingRow::Coordinator layerRowCoordinator_;
-  kit::LayerPtr roundMask_;
   QHash<int, std::shared_ptr<FolderPageView>> pages_;
   QSizeF measured_;
   std::optional<PageSwitchingStyle> lastStyle_;

@@ -164,6 +164,12 @@ void FolderPageGrid::placeCells() {
   }
 }
 
+kit::View* FolderPageGrid::hitTest(QPointF point) {
+  kit::View* hit = kit::View::hitTest(point);
+  if (hit == this) return nullptr;
+  return dynamic_cast<FolderAppButton*>(hit) || (hit && hit->superview() != this) ? hit : nullptr;
+}
+
 void FolderPageGrid::layout() {
   kit::Transaction::withoutActions([this] { placeCells(); });
 }

@@ -40,6 +40,8 @@ class FolderPageGrid : public kit::View {
   std::optional<double> cellsAnimationDuration() const;
 
   void layout() override;
+  // Only the tiles take clicks; gaps and empty space reach what lies behind the grid.
+  View* hitTest(QPointF point) override;
 
  private:
   void placeCells();

@@ -119,6 +119,11 @@ void FolderPageView::layout() {
   reporter_->reportIfChanged();
 }
 
+kit::View* FolderPageView::hitTest(QPointF point) {
+  kit::View* hit = kit::View::hitTest(point);
+  return hit == this ? nullptr : hit;
+}
+
 void FolderPageView::applyLaunchSlide() {
   // Only the current page follows the slide, so its content rises into place.
   const double y = pageIndex_ == owner_.currentPage ? owner_.contentEffects.launchSlideYOffset() : 0.0;

@@ -77,6 +77,8 @@ class FolderPageView : public kit::View {
   void update() override;
   void layout() override;
   void viewDidMoveToWindow() override;
+  // Only the tiles take clicks: empty space reaches the strip's layer behind the page.
+  View* hitTest(QPointF point) override;
 
  private:
   void applyLaunchSlide();

@@ -103,8 +103,8 @@ void RealLiquidGlassEffectView::update() {
   tint_->setBackgroundColor(tint ? liquidGlassTintColor(*tint) : QColor(Qt::transparent));
 
   for (const kit::LayerPtr& part : {pane_, density_, tint_}) {
+    // Each part draws its own rounded background: no mask, so no offscreen pass.
     part->setCornerRadius(radius);
-    part->setMasksToBounds(radius > 0);
   }
 }
 

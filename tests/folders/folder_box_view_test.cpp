@@ -208,7 +208,7 @@ TEST_F(FolderBoxViewTest, TheStripBuildsOnlyThePagesWithinReach) {
   rerender();
   FolderPageArea& area = *presentation->box()->pageArea();
   EXPECT_EQ(area.pages().keys(), QList<int>{1});
-  EXPECT_EQ(area.strip()->frame(), QRectF(-1280, 0, 4 * 1280, area.bounds().height()));
+  EXPECT_EQ(area.strip()->convertRectTo(area.strip()->bounds(), &area), QRectF(-1280, 0, 4 * 1280, area.bounds().height()));
   v.allowAdjacentPagesDuringPaging = true;
   rerender();
   QList<int> keys = area.pages().keys();
@@ -244,9 +244,26 @@ TEST_F(FolderBoxViewTest, TheLaunchpadStyleHandsTheStripToTheLayerPagerClippedTo
       EXPECT_TRUE(area.strip()->isDescendantOf(area.layerRow().get())) << c.name;
       EXPECT_EQ(area.strip()->frame().x(), 0) << c.name << ": the row moves the pages itself";
     } else {
-      EXPECT_EQ(area.strip()->superview(), &area) << c.name;
+      EXPECT_TRUE(area.strip()->isDescendantOf(&area)) << c.name;
+      EXPECT_FALSE(area.layerRow()) << c.name;
     }
   }
+}
+
+TEST_F(FolderBoxViewTest, EmptySpaceOfThePagesReachesTheStripLayerAndTilesTakeTheirClicks) {
+  FolderDetailView& v = open(addFolder(apps(3)));
+  present(v);
+  v.renderFolderGridContent = true;
+  rerender();
+  FolderPageArea& area = *presentation->box()->pageArea();
+  const auto& page = area.pages().value(0);
+  ASSERT_TRUE(page);
+  kit::View* tile = page->grid()->cellView(page->grid()->identities()[0]);
+  ASSERT_TRUE(tile);
+  const QPointF onTile = tile->convertPointTo(tile->bounds().center(), nullptr);
+  EXPECT_TRUE(hitAt(onTile)->isDescendantOf(tile));
+  const QPointF besideTiles = tile->convertPointTo(QPointF(tile->bounds().width() * 5, 10), nullptr);
+  EXPECT_EQ(hitAt(besideTiles), area.stripBackground().get()) << "the band and the page drag start there";
 }
 
 TEST_F(FolderBoxViewTest, PageStripDragsSwitchPagesPastAThirtiethOfTheWidthAndWrap) {

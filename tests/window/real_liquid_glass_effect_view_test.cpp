@@ -58,7 +58,6 @@ TEST(RealLiquidGlassEffectViewTest, DensitySheetAndTintFollowTheSettings) {
     }
     for (const kit::LayerPtr& part : {view.paneLayer(), view.densityLayer(), view.tintLayer()}) {
       EXPECT_EQ(part->cornerRadius(), 34) << c.name;
-      EXPECT_TRUE(part->masksToBounds()) << c.name;
     }
   }
 }
