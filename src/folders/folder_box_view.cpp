@@ -337,11 +337,11 @@ void FolderPageArea::rebuild() {
   paneClip_->setFrame(maxWidth ? centredWidth(bounds(), std::min(size.width(), *maxWidth)) : bounds());
   if (strip_->superview() != paneClip_.get()) paneClip_->addSubview(strip_);
   strip_->setFrame(QRectF(strip_->frame().x(), 0, std::max(count, 1) * size.width(), size.height()));
-  placeStrip(false);
+  placeStrip();
 }
 
-void FolderPageArea::placeStrip(bool animated) {
-  (void)animated;  // the page changes commit at once until the folder's page navigation animates them
+// Page changes commit at once until the folder's page navigation animates them.
+void FolderPageArea::placeStrip() {
   const double width = bounds().width();
   const SettingsManager& settings = owner_.settings();
   const PageSwitchingStyle style = settings.pageSwitchingStyle();

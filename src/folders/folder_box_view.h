@@ -65,7 +65,7 @@ class FolderPageArea : public kit::View {
 
  private:
   void rebuild();
-  void placeStrip(bool animated);
+  void placeStrip();
   void dismantleLayerRow();
 
   FolderDetailView& owner_;
