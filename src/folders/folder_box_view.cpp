@@ -208,6 +208,15 @@ FolderPageArea::FolderPageArea(FolderDetailView& owner)
   strip_->addGestureRecognizer(tap);
 }
 
+FolderPageArea::~FolderPageArea() { dismantleLayerRow(); }
+
+void FolderPageArea::dismantleLayerRow() {
+  if (!layerRow_) return;
+  LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
+  layerRow_->removeFromSuperview();
+  layerRow_.reset();
+}
+
 void FolderPageArea::tapEnded(const kit::DragValue& value) {
   const QPointF t = value.translation;
   if (std::hypot(t.x(), t.y()) < kTapSlop && owner_.appManager().renamingAppId) owner_.appManager().endRenaming();
@@ -279,11 +288,41 @@ void FolderPageArea::rebuild() {
   }
   for (const auto& gone : std::as_const(pages_)) gone->removeFromSuperview();
   pages_ = std::move(kept);
+  const std::optional<double> maxWidth = boxMaxWidth(owner_.settings());
+  if (pagerStyle) {
+    // The layer pager slides all pages side by side at full width, clipped to the box's pane.
+    strip_->setFrame(QRectF(0, 0, std::max(count, 1) * size.width(), size.height()));
+    strip_->layer()->setOpacity(1);
+    lastOpacity_.reset();
+    layer()->setMask(nullptr);
+    roundMask_.reset();
+    LaunchpadLayerPagingRow row;
+    row.pager = owner_.folderPager().shared_from_this();
+    row.pageCount = std::max(count, 1);
+    row.pageWidth = size.width();
+    row.currentPage = owner_.currentPage;
+    row.clip = LaunchpadLayerPagingView::Clip{maxWidth, maxWidth ? folderBoxCornerRadius(false) : 0.0};
+    row.content = strip_;
+    if (!layerRow_) {
+      if (strip_->superview()) strip_->removeFromSuperview();
+      layerRow_ = row.makeView(layerRowCoordinator_);
+      addSubview(layerRow_);
+    } else {
+      row.updateView(layerRow_, layerRowCoordinator_);
+    }
+    layerRow_->setFrame(bounds());
+    for (const auto& page : std::as_const(pages_)) page->reporter()->reportIfChanged();
+    return;
+  }
+  if (layerRow_) {
+    dismantleLayerRow();
+    if (strip_->superview()) strip_->removeFromSuperview();
+  }
+  if (strip_->superview() != this) addSubview(strip_);
   strip_->setFrame(QRectF(strip_->frame().x(), 0, std::max(count, 1) * size.width(), size.height()));
   placeStrip(false);
 
   // Outside compact mode a narrowed box masks the strip to its rounded pane.
-  const std::optional<double> maxWidth = boxMaxWidth(owner_.settings());
   if (maxWidth) {
     if (!roundMask_) roundMask_ = kit::Layer::create(QStringLiteral("folderStripMask"));
     roundMask_->setFrame(centredWidth(bounds(), std::min(size.width(), *maxWidth)));

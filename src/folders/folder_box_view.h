@@ -8,6 +8,7 @@
 
 #include "folders/folder_box_zoom_effect.h"
 #include "folders/folder_page_view.h"
+#include "grid/launchpad_layer_paging_row.h"
 #include "kit/view.h"
 
 #include <QHash>
@@ -48,6 +49,7 @@ int folderStripReach(const FolderDetailView& owner);
 class FolderPageArea : public kit::View {
  public:
   explicit FolderPageArea(FolderDetailView& owner);
+  ~FolderPageArea() override;
 
   void update() override;
   void layout() override;
@@ -55,6 +57,8 @@ class FolderPageArea : public kit::View {
   // The built page views by index (placeholders are not listed).
   const QHash<int, std::shared_ptr<FolderPageView>>& pages() const { return pages_; }
   const kit::ViewPtr& strip() const { return strip_; }
+  // The layer pager's row that slides the strip in the "LaunchpadStyle" style, or null.
+  const std::shared_ptr<LaunchpadLayerPagingView>& layerRow() const { return layerRow_; }
   const std::shared_ptr<FolderStripBackground>& stripBackground() const { return background_; }
   // The tap end on the strip: a short drag ends a running rename of an application's name.
   void tapEnded(const kit::DragValue& value);
@@ -62,10 +66,13 @@ class FolderPageArea : public kit::View {
  private:
   void rebuild();
   void placeStrip(bool animated);
+  void dismantleLayerRow();
 
   FolderDetailView& owner_;
   std::shared_ptr<FolderStripBackground> background_;
   kit::ViewPtr strip_;
+  std::shared_ptr<LaunchpadLayerPagingView> layerRow_;
+  LaunchpadLayerPagingRow::Coordinator layerRowCoordinator_;
   kit::LayerPtr roundMask_;
   QHash<int, std::shared_ptr<FolderPageView>> pages_;
   QSizeF measured_;

@@ -337,6 +337,10 @@ class FolderDetailView : public kit::View {
   void recordBoxFrame(const QRectF& frame);
   // Pages as the box counts them: the folder drag preview's count while it has one.
   int boxPageCount() const;
+  // The box's views outlive the view's own members when the view is destroyed holding them: they
+  // watch this to leave those members alone from then on.
+  std::weak_ptr<int> boxViewsLifetime() const { return boxViewsLifetime_; }
+  std::shared_ptr<int> boxViewsLifetime_ = std::make_shared<int>(0);
 
  private:
   // The folder's pages from the page store for these applications.

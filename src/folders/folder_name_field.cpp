@@ -5,6 +5,7 @@
 #include "kit/main_queue.h"
 #include "kit/window.h"
 
+#include <QFontDatabase>
 #include <memory>
 
 FolderNameTextField::FolderNameTextField(const QString& text) {
@@ -32,13 +33,19 @@ FolderNameTextField::FolderNameTextField(const QString& text) {
 }
 
 QFont FolderNameTextField::nameFont() {
-  QFont font;
-  font.setPointSizeF(28);
+  // The title label's font: 28 points are 28 pixels of the window at scale 1.
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPixelSize(28);
   font.setWeight(QFont::Light);
+  font.setStyleStrategy(QFont::NoSubpixelAntialias);
   return font;
 }
 
-QColor FolderNameTextField::selectionColor() { return QColor(179, 215, 255); }
+QColor FolderNameTextField::selectionColor() {
+  // The light appearance's selected-text background, translucent: the native control lies over
+  // the title, whose text must show through the selection.
+  return QColor(179, 215, 255, 140);
+}
 
 void FolderNameTextField::setBoundName(const QString& name) {
   if (isFirstResponder()) return;

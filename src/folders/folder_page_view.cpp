@@ -65,6 +65,8 @@ int folderDragTargetPage(double translationX, double width, int base, int pageCo
 
 FolderPageView::FolderPageView(FolderDetailView& owner, int pageIndex)
     : owner_(owner),
+      ownerAlive_(owner.boxViewsLifetime()),
+      notifications_(owner.notificationCenter()),
       pageIndex_(pageIndex),
       grid_(std::make_shared<FolderPageGrid>(owner)),
       reporter_(std::make_shared<FolderOverlayHostFrameReporter>(
@@ -82,8 +84,8 @@ FolderPageView::FolderPageView(FolderDetailView& owner, int pageIndex)
 }
 
 FolderPageView::~FolderPageView() {
-  owner_.contentEffects.removeObserver(effectsToken_);
-  if (launchToken_) owner_.notificationCenter().removeObserver(*launchToken_);
+  if (!ownerAlive_.expired()) owner_.contentEffects.removeObserver(effectsToken_);
+  if (launchToken_) notifications_.removeObserver(*launchToken_);
 }
 
 void FolderPageView::apply(const FolderLayoutInfo& layout, int rows) {
@@ -140,17 +142,18 @@ void FolderPageView::runLaunchSlide() {
 
 void FolderPageView::viewDidMoveToWindow() {
   if (window() && !launchToken_) {
-    launchToken_ = owner_.notificationCenter().addObserver(GridNotification::triggerLaunchAnimation,
+    launchToken_ = notifications_.addObserver(GridNotification::triggerLaunchAnimation,
                                                            [this](const kit::Notification&) { runLaunchSlide(); });
   } else if (!window() && launchToken_) {
-    owner_.notificationCenter().removeObserver(*launchToken_);
+    notifications_.removeObserver(*launchToken_);
     launchToken_.reset();
   }
 }
 
 // --- FolderStripBackground -----------------------------------------------------------------------
 
-FolderStripBackground::FolderStripBackground(FolderDetailView& owner) : owner_(owner) {
+FolderStripBackground::FolderStripBackground(FolderDetailView& owner)
+    : owner_(owner), notifications_(owner.notificationCenter()) {
   auto band = std::make_shared<kit::DragGesture>(kBandMinimumDistance, kit::CoordinateSpace::local);
   band->setPriority(kit::GesturePriority::simultaneous);
   band->onChanged = [this](const kit::DragValue& value) { bandChanged(value); };
@@ -164,7 +167,7 @@ FolderStripBackground::FolderStripBackground(FolderDetailView& owner) : owner_(o
 }
 
 FolderStripBackground::~FolderStripBackground() {
-  if (pageSwitchToken_) owner_.notificationCenter().removeObserver(*pageSwitchToken_);
+  if (pageSwitchToken_) notifications_.removeObserver(*pageSwitchToken_);
 }
 
 FolderBandScope FolderStripBackground::bandScope() const {
@@ -219,10 +222,10 @@ void FolderStripBackground::handlePageSwitch(const kit::Notification& notificati
 
 void FolderStripBackground::viewDidMoveToWindow() {
   if (window() && !pageSwitchToken_) {
-    pageSwitchToken_ = owner_.notificationCenter().addObserver(
+    pageSwitchToken_ = notifications_.addObserver(
         GridNotification::folderPageSwitch, [this](const kit::Notification& n) { handlePageSwitch(n); });
   } else if (!window() && pageSwitchToken_) {
-    owner_.notificationCenter().removeObserver(*pageSwitchToken_);
+    notifications_.removeObserver(*pageSwitchToken_);
     pageSwitchToken_.reset();
   }
 }

@@ -83,6 +83,8 @@ class FolderPageView : public kit::View {
   void runLaunchSlide();
 
   FolderDetailView& owner_;
+  std::weak_ptr<int> ownerAlive_;
+  kit::NotificationCenter& notifications_;
   int pageIndex_;
   FolderLayoutInfo layout_;
   int rows_ = 1;
@@ -110,5 +112,6 @@ class FolderStripBackground : public kit::View {
 
  private:
   FolderDetailView& owner_;
+  kit::NotificationCenter& notifications_;
   std::optional<kit::ObserverToken> pageSwitchToken_;
 };

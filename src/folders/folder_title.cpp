@@ -103,7 +103,7 @@ void FolderDetailView::commitFolderRename() {
 
 // --- FolderTitleRow ------------------------------------------------------------------------------
 
-FolderTitleRow::FolderTitleRow(FolderDetailView& owner) : owner_(owner) {
+FolderTitleRow::FolderTitleRow(FolderDetailView& owner) : owner_(owner), notifications_(owner.notificationCenter()) {
   auto tap = std::make_shared<kit::TapGesture>(1);
   tap->onEnded = [this](QPointF) {
     if (!owner_.isEditingFolderName) owner_.beginFolderRename();
@@ -131,8 +131,7 @@ QString FolderTitleRow::shownText() const {
 }
 
 void FolderTitleRow::endObservingWindow() {
-  if (!kit::hasBackend()) return;
-  for (kit::ObserverToken token : resignTokens_) owner_.notificationCenter().removeObserver(token);
+  for (kit::ObserverToken token : resignTokens_) notifications_.removeObserver(token);
   resignTokens_.clear();
 }
 
@@ -144,11 +143,13 @@ void FolderTitleRow::update() {
       update();
     };
     field_->onEndEditing = [this] { owner_.commitFolderRename(); };
+    // Framed at once: the field takes the keyboard on the next turn, maybe before a layout pass.
+    field_->setFrame(bounds());
     addSubview(field_);
     // Leaving the window or the application saves the name, as the field's own end does.
     for (const QString& name : {kit::WindowNotification::didResignKey, kit::AppNotification::didResignActive}) {
       resignTokens_.push_back(
-          owner_.notificationCenter().addObserver(name, [this](const kit::Notification&) { owner_.commitFolderRename(); }));
+          notifications_.addObserver(name, [this](const kit::Notification&) { owner_.commitFolderRename(); }));
     }
     setNeedsLayout();
   } else if (!owner_.isEditingFolderName && field_) {

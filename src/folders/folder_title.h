@@ -44,6 +44,7 @@ class FolderTitleRow : public kit::View {
   void endObservingWindow();
 
   FolderDetailView& owner_;
+  kit::NotificationCenter& notifications_;
   std::shared_ptr<FolderNameTextField> field_;
   std::vector<kit::ObserverToken> resignTokens_;
   QString drawnText_;

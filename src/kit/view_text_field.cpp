@@ -248,7 +248,11 @@ void TextField::applyHitMask() {
 }
 
 void TextField::selectAll() {
-  if (native_ && native_->edit) native_->edit->selectAll();
+  if (native_ && native_->edit) {
+    native_->edit->selectAll();
+  } else {
+    selectsAllOnCreation_ = true;  // the control made later starts with its text selected
+  }
 }
 
 void TextField::applyLook() {
@@ -351,6 +355,9 @@ void TextField::syncNativeControls() {
     native_ = std::make_unique<Native>(this, parent);
     native_->edit->setText(text_);
     applyLook();
+    // A field that became the first responder before its control existed gives it the focus now.
+    if (isFirstResponder()) native_->edit->setFocus(Qt::OtherFocusReason);
+    if (std::exchange(selectsAllOnCreation_, false)) native_->edit->selectAll();
   }
   const QRectF rect = convertRectTo(bounds(), nullptr);
   const QRect geometry = rect.toAlignedRect();

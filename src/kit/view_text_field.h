@@ -62,6 +62,7 @@ class TextField : public View {
   // The text's rectangle in the field's coordinates, spanning the bounds vertically and grown by
   // 4 points on every side; an empty text counts as 20 points wide at the text's place.
   QRectF textRect() const;
+  // Selects all text (on the qt backend also when the control is made after this call).
   void selectAll();
 
   std::function<void(const QString&)> onTextChanged;  // after each edit of the user
@@ -93,6 +94,7 @@ class TextField : public View {
   bool bordered_ = true;
   bool caretHidden_ = false;
   bool hitsOnlyText_ = false;
+  bool selectsAllOnCreation_ = false;
   std::optional<QColor> caretColor_;
   std::optional<QColor> selectionColor_;
   CursorShape cursorShape_ = CursorShape::iBeam;

@@ -217,6 +217,38 @@ TEST_F(FolderBoxViewTest, TheStripBuildsOnlyThePagesWithinReach) {
   EXPECT_EQ(area.pages().value(2)->frame().x(), 2 * 1280 + 45);
 }
 
+TEST_F(FolderBoxViewTest, TheLaunchpadStyleHandsTheStripToTheLayerPagerClippedToThePane) {
+  FolderDetailView& v = open(addFolder(apps(35 * 2)));
+  present(v);
+  v.renderFolderGridContent = true;
+  FolderPageArea& area = *presentation->box()->pageArea();
+  struct Case {
+    const char* name;
+    PageSwitchingStyle style;
+    int columnsPercent;
+    bool layerRow;
+    std::optional<LaunchpadLayerPagingView::Clip> clip;
+  };
+  const Case cases[] = {
+      {"pager style", PageSwitchingStyle::launchpad, 100, true, LaunchpadLayerPagingView::Clip{1195, 34}},
+      {"pager style, no width limit", PageSwitchingStyle::launchpad, 150, true, LaunchpadLayerPagingView::Clip{std::nullopt, 0}},
+      {"another style", PageSwitchingStyle::fast, 100, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    settings->setPageSwitchingStyle(c.style);
+    settings->setNormalModeFolderColumnsDistancePercent(c.columnsPercent);
+    rerender();
+    EXPECT_EQ(area.layerRow() != nullptr, c.layerRow) << c.name;
+    if (c.layerRow) {
+      EXPECT_EQ(area.layerRow()->clip(), c.clip) << c.name;
+      EXPECT_TRUE(area.strip()->isDescendantOf(area.layerRow().get())) << c.name;
+      EXPECT_EQ(area.strip()->frame().x(), 0) << c.name << ": the row moves the pages itself";
+    } else {
+      EXPECT_EQ(area.strip()->superview(), &area) << c.name;
+    }
+  }
+}
+
 TEST_F(FolderBoxViewTest, PageStripDragsSwitchPagesPastAThirtiethOfTheWidthAndWrap) {
   struct Case {
     double translation;

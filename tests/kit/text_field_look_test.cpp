@@ -129,4 +129,21 @@ TEST(TextFieldLookTest, QtBackendMasksTheLineEditToTheTextAndPaintsItsOwnCaret) 
   field->removeFromSuperview();
 }
 
+TEST(TextFieldLookTest, QtBackendFieldFocusedBeforeItsControlExistsGetsTheFocusAndSelection) {
+  QtBackendScope qt;
+  auto window = kit::Window::create(QRectF(40, 40, 700, 300));
+  window->makeKeyAndOrderFront();
+  auto field = makeTitleField(QStringLiteral("Games"));
+  window->contentView()->addSubview(field);
+  // First responder and select-all before any display pass made the line edit.
+  ASSERT_TRUE(window->makeFirstResponder(field.get()));
+  field->selectAll();
+  window->displayIfNeeded();
+  auto* edit = kit::nativeParentOf(*window)->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return edit->hasFocus(); }));
+  EXPECT_EQ(edit->selectedText(), QStringLiteral("Games"));
+  field->removeFromSuperview();
+}
+
 }  // namespace

@@ -84,6 +84,7 @@ TEST(SampleFolders, WritesTheBackupAndADefaultsFileOfItsOwnConfigurationFolder) 
   const QVariantMap stored = kit::readPropertyListFile(defaults).value_or(QVariant()).toMap();
   EXPECT_EQ(decodeFolders(stored.value("savedFolders").toByteArray()).value_or(QList<Folder>()).size(), 2);
   EXPECT_EQ(decodeAppInfos(stored.value("savedApps").toByteArray()).value_or(QList<AppInfo>()).size(), 2 + 6);
+  EXPECT_EQ(stored.value("hasCompletedOnboarding"), QVariant(true)) << "nothing covers the folders";
 
   EXPECT_FALSE(sampleapps::writeSampleFolders(root.path(), numberedApps(10)).error.isEmpty());
 }

@@ -105,8 +105,10 @@ WriteResult writeSampleFolders(const QString& root, const QList<SampleApp>& apps
     return result;
   }
   const QString defaultsPath = defaultsFilePath(root + u'/' + kFoldersConfigName);
+  // The run starts on the grid: the first-run pages would cover the folders.
   const QVariantMap defaults{{QStringLiteral("savedApps"), files->savedApps},
-                             {QStringLiteral("savedFolders"), files->savedFolders}};
+                             {QStringLiteral("savedFolders"), files->savedFolders},
+                             {QStringLiteral("hasCompletedOnboarding"), true}};
   QString error;
   if (!QDir().mkpath(QFileInfo(defaultsPath).absolutePath()) ||
       !kit::writePropertyListFile(defaultsPath, defaults, kit::PropertyListFormat::Xml, &error)) {

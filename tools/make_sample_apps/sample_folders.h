@@ -2,7 +2,8 @@
 // Two sample folders over written sample bundles, for looking at open folders: a small one of 4
 // applications and a large one of 80 (three pages). They are written as a layout backup file and
 // as the launcher's saved tiles and folders in a user-defaults file of a configuration folder of
-// their own, so a run that points XDG_CONFIG_HOME there starts with them.
+// their own, so a run that points XDG_CONFIG_HOME there starts with them (on the grid, past the
+// first-run pages).
 
 #include "make_sample_apps/sample_apps.h"
 
