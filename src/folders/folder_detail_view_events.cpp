@@ -34,8 +34,9 @@ void FolderDetailView::handleOpenAnimationFinished() {
 void FolderDetailView::handleDisappear() {
   isVisible = false;
   removeInputMonitors();
+  if (seams().endFolderOverlayDrag) seams().endFolderOverlayDrag();
   // The drag-out rectangles of a folder that is gone must not catch a drag any more.
-  if (seams().publishKeepZone) seams().publishKeepZone(QRectF());
+  if (seams().resetDragOutGeometry) seams().resetDragOutGeometry();
 }
 
 void FolderDetailView::removeInputMonitors() {

@@ -70,8 +70,9 @@ TEST_F(FolderLifeTest, CloseRequestsFollowThePresentationAndARenameInProgress) {
 }
 
 TEST_F(FolderLifeTest, SubscriptionsLastWhileTheViewIsInTheWindow) {
-  QList<QRectF> keepZones;
-  seams.publishKeepZone = [&keepZones](const QRectF& zone) { keepZones << zone; };
+  QStringList ended;
+  seams.endFolderOverlayDrag = [&ended] { ended << QStringLiteral("lifted tile"); };
+  seams.resetDragOutGeometry = [&ended] { ended << QStringLiteral("drag-out geometry"); };
   build(ViewOptions().atOnce());
   backend.notificationCenter().post(GridNotification::springCloseFolder);
   EXPECT_FALSE(view->isClosing) << "not in a window yet";
@@ -91,7 +92,7 @@ TEST_F(FolderLifeTest, SubscriptionsLastWhileTheViewIsInTheWindow) {
   EXPECT_FALSE(view->keyboardEventMonitor);
   EXPECT_EQ(kit::application().monitors().localCount(), monitors - 1);
   EXPECT_FALSE(view->selectedAppIndex);
-  EXPECT_EQ(keepZones, QList<QRectF>{QRectF()});
+  EXPECT_EQ(ended, (QStringList{"lifted tile", "drag-out geometry"}));
   backend.notificationCenter().post(GridNotification::springCloseFolder);
   backend.notificationCenter().post(GridNotification::windowShown);
   EXPECT_FALSE(view->isClosing);
