@@ -176,12 +176,12 @@ TEST_F(FolderLifeTest, TheWindowShowingAgainShowsTheFolderAtRest) {
     ViewOptions o;
     show(c.layered ? o.layered().fromTile() : o.fromTile());
     view->closeFolder();
-    zoom.phase_ = c.phase;
+    zoom.phaseValue = c.phase;
     view->selectedAppIndex = 0;
     backend.notificationCenter().post(GridNotification::resetAppButtonState);
     EXPECT_FALSE(view->selectedAppIndex);
     backend.notificationCenter().post(GridNotification::windowShown);
-    EXPECT_EQ(zoom.calls.contains(QStringLiteral("showOpen")), c.showsZoomOpen);
+    EXPECT_EQ(zoom.calls.contains(QStringLiteral("showOpenWithoutAnimation")), c.showsZoomOpen);
     EXPECT_FALSE(view->isClosing);
     EXPECT_TRUE(view->isVisible);
     EXPECT_TRUE(view->renderFolderGridContent);

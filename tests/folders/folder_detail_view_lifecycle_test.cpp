@@ -43,28 +43,29 @@ TEST_F(FolderLifeTest, ThePlainCloseLandsAfterItsZoomSourcesTimeAndOnlyOnce) {
 TEST_F(FolderLifeTest, TheLayeredCloseLandsWhenTheZoomSaysAndNeverTwice) {
   struct Case {
     const char* name;
-    std::optional<int> token;
+    bool animates;
     double landsIn;
     std::optional<double> zoomLandsAfter;  // the zoom's own landing
     double closesAt;
   };
   const Case cases[] = {
-      {"the zoom lands", 7, 0.3, 0.3, 0.3},
-      {"the landing never comes: half a second past it", 7, 0.3, std::nullopt, 0.8},
-      {"nothing to animate", std::nullopt, 0, std::nullopt, 0.245},
+      {"the zoom lands", true, 0.3, 0.3, 0.3},
+      {"the landing never comes: half a second past it", true, 0.3, std::nullopt, 0.8},
+      {"nothing to animate", false, 0, std::nullopt, 0.245},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     events.clear();
-    zoom = RecordingZoom();
-    zoom.closeToken = c.token;
+    zoom = RecordingZoomTransition();
+    zoom.closeAnimates = c.animates;
+    zoom.token = 6;  // the close's token, 7, is no time in seconds
     show(ViewOptions().layered().fromTile());
     place();
     advance(0);
     EXPECT_EQ(zoom.calls, QStringList{"open"});
     backend.notificationCenter().post(GridNotification::folderOpenAnimationFinished);
     ASSERT_TRUE(view->isVisible);
-    zoom.phase_ = FolderZoomTransition::Phase::open;
+    zoom.phaseValue = FolderZoomTransition::Phase::open;
 
     const double t0 = backend.virtualClock().mediaTime();
     zoom.landsAt = t0 + c.landsIn;
@@ -78,7 +79,7 @@ TEST_F(FolderLifeTest, TheLayeredCloseLandsWhenTheZoomSaysAndNeverTwice) {
     if (c.zoomLandsAfter) {
       advance(*c.zoomLandsAfter - 0.001);
       EXPECT_EQ(count("onClose"), 0);
-      zoom.landing();
+      zoom.land();
     } else {
       advance(t0 + c.closesAt - 0.005 - backend.virtualClock().mediaTime());
       EXPECT_EQ(count("onClose"), 0);
@@ -86,7 +87,7 @@ TEST_F(FolderLifeTest, TheLayeredCloseLandsWhenTheZoomSaysAndNeverTwice) {
     }
     EXPECT_EQ(count("onClose"), 1);
     advance(1);
-    if (zoom.landing) zoom.landing();
+    zoom.land();
     EXPECT_EQ(count("onClose"), 1);
     view->removeFromSuperview();
   }
@@ -109,7 +110,7 @@ TEST_F(FolderLifeTest, TheCloseTellsTheZoomWhetherThePageStillMoves) {
   view->scrollInput.openGestureActive = true;
   const int token = view->standardFolderTransitionToken;
   view->closeFolder();
-  EXPECT_EQ(zoom.calls, QStringList{"close, page moving"});
+  EXPECT_EQ(zoom.calls, QStringList{"close skipping pairing"});
   EXPECT_FALSE(view->scrollInput.queuedOpenStep);
   EXPECT_FALSE(view->scrollInput.openGestureActive);
   EXPECT_EQ(view->standardFolderTransitionToken, token + 1);
@@ -210,7 +211,7 @@ TEST_F(FolderLifeTest, AHeldOrLayeredOpenWaitsForItsSignal) {
   ClassicFolderOpenHold::shared().isHeld = false;
   show(ViewOptions().layered().atOnce());
   EXPECT_TRUE(view->isVisible);
-  EXPECT_EQ(zoom.calls, QStringList{"showOpen"});
+  EXPECT_EQ(zoom.calls, QStringList{"showOpenWithoutAnimation"});
   view->removeFromSuperview();
 
   zoom.calls.clear();

@@ -12,6 +12,7 @@
 #include "layout/app_grid_page_store.h"
 #include "settings/settings_helpers.h"
 #include "settings/settings_manager.h"
+#include "recording_zoom_transition.h"
 #include "support/grid_paging_parts.h"
 
 #include <QStringList>
@@ -19,37 +20,6 @@
 #include <memory>
 
 namespace folder_life_test {
-
-// The layered zoom as the folder view drives it: what it was asked, and the answers the test sets.
-class RecordingZoom : public FolderZoomTransition {
- public:
-  Phase phase() const override { return phase_; }
-  bool isOpenHeld() const override { return false; }
-  void setOpenHeld(bool) override {}
-  std::optional<FolderZoomGeometry> takeHeldGeometry() override { return std::nullopt; }
-  void open(const FolderZoomGeometry&) override {
-    calls << QStringLiteral("open");
-    phase_ = Phase::opening;
-  }
-  std::optional<int> close(const std::optional<FolderZoomGeometry>&, bool skipPreviewPairing,
-                           std::function<void()> onCloseLanded) override {
-    calls << (skipPreviewPairing ? QStringLiteral("close, page moving") : QStringLiteral("close"));
-    if (!closeToken) return std::nullopt;
-    phase_ = Phase::closing;
-    landing = std::move(onCloseLanded);
-    return closeToken;
-  }
-  double closeLandsAt() const override { return landsAt; }
-  void showOpenWithoutAnimation() override { calls << QStringLiteral("showOpen"); }
-  void reset() override {}
-  void keepRendering(double) override {}
-
-  Phase phase_ = Phase::idle;
-  QStringList calls;
-  std::optional<int> closeToken = 7;  // a token far from any landing time in seconds
-  double landsAt = 0;
-  std::function<void()> landing;
-};
 
 struct ViewOptions {
   bool usesLayerZoom = false;
@@ -169,7 +139,7 @@ class FolderLifeTest : public ::testing::Test {
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<AppGridPageStore> store;
   FolderViewSeams seams;
-  RecordingZoom zoom;
+  RecordingZoomTransition zoom;
   Folder folder;
   std::shared_ptr<kit::Window> window;
   std::shared_ptr<FolderDetailView> view;
