@@ -89,6 +89,8 @@ void installGlobalEventWiring() {
   shell.initializeGlobalEventManager = [] { GlobalEventManager::shared().initializeMonitors(); };
   shell.cleanUpGlobalEventManager = [] { GlobalEventManager::shared().cleanUpMonitors(); };
   shell.exitDragDropMode = [] { GlobalEventManager::shared().isDragDropModeActive = false; };
+  // The open folder reads drag-and-drop mode when it is made.
+  FolderViewSeams::shared().isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
 }
 
 }  // namespace
