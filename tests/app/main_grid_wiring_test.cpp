@@ -190,7 +190,7 @@ TEST_F(MainGridWiringTest, TheCompactWindowsGridShowsItsPageDotsUnderTheRowsAndS
 }
 
 // The full-screen grid opens a clicked folder in the folder view the wiring builds, which closes
-// when the grid takes a click outside it.
+// on a click beside its box.
 TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndClosesFromOutside) {
   settings->setCompactMode(false);
   Folder folder;
@@ -239,7 +239,13 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   EXPECT_FALSE(open->usesLayerZoom) << "no layered zoom yet";
   EXPECT_EQ(catalogue->currentlyOpenFolder()->id, folder.id);
 
-  kit::notificationCenter().post(GridNotification::folderBackgroundTap);
+  // A click beside the box.
+  for (kit::EventType type : {kit::EventType::leftMouseDown, kit::EventType::leftMouseUp}) {
+    kit::Event click = kit::Event::mouse(type, QPointF(40, window.frame().height() - 40));
+    click.window = &window;
+    backend.application().sendEvent(click);
+  }
+  EXPECT_TRUE(open->isClosing);
   advance(0.5);
   EXPECT_FALSE(grid->folderOverlay());
   EXPECT_FALSE(catalogue->currentlyOpenFolder());
