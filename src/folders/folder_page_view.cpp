@@ -112,8 +112,12 @@ void FolderPageView::update() {
 
 void FolderPageView::layout() {
   kit::Transaction::withoutActions([this] {
-    reporter_->setFrame(bounds());
-    grid_->setFrame(QRectF(0, 0, bounds().width(), folderGridHeight(rows_, layout_)));
+    // The reporter measures the grid's columns themselves: a drag out and the zoom's preview
+    // cells count cells from its origin.
+    const double gridWidth = kFolderColumns * layout_.cellWidth + (kFolderColumns - 1) * layout_.columnSpacing;
+    const double height = folderGridHeight(rows_, layout_);
+    reporter_->setFrame(QRectF((bounds().width() - gridWidth) / 2, 0, gridWidth, height));
+    grid_->setFrame(QRectF(0, 0, bounds().width(), height));
   });
   applyLaunchSlide();
   reporter_->reportIfChanged();

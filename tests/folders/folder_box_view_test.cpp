@@ -394,7 +394,9 @@ TEST_F(FolderBoxViewTest, ReportersReportOncePerMoveAndAgainOnARefresh) {
   EXPECT_GT(reporter->reportCount(), before) << "the strip slid";
   ASSERT_FALSE(hosts.isEmpty());
   const QRectF host = hosts.last().overlayHostGlobal;
-  EXPECT_EQ(host.x(), presentation->box()->frame().x() + 45) << "the shown page, in the window";
+  const auto& shown = presentation->box()->pageArea()->pages().value(1)->grid();
+  kit::View* firstTile = shown->cellView(shown->identities()[0]);
+  EXPECT_EQ(host.topLeft(), firstTile->convertPointTo(QPointF(), nullptr)) << "the shown page's first cell";
   const int afterMove = reporter->reportCount();
   rerender();
   EXPECT_EQ(reporter->reportCount(), afterMove);
