@@ -12,6 +12,7 @@
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
 #include "diagnostics/log_manager.h"
+#include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
 #include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
@@ -88,6 +89,8 @@ void installGlobalEventWiring() {
   shell.initializeGlobalEventManager = [] { GlobalEventManager::shared().initializeMonitors(); };
   shell.cleanUpGlobalEventManager = [] { GlobalEventManager::shared().cleanUpMonitors(); };
   shell.exitDragDropMode = [] { GlobalEventManager::shared().isDragDropModeActive = false; };
+  // The open folder reads drag-and-drop mode when it is made.
+  FolderViewSeams::shared().isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
 }
 
 }  // namespace
@@ -181,6 +184,16 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
     services.mainGridPager = pager;
     services.framePacer = pacer;
+    services.makeFolderOverlay = [&settings, &catalogue](const FolderOverlayRequest& request) -> kit::ViewPtr {
+      FolderDetailEnvironment environment;
+      environment.settings = &settings;
+      environment.appManager = &catalogue;
+      environment.printLine = request.printLine;
+      return std::make_shared<FolderDetailView>(request.folder, request.onClose, request.onAppRemove,
+                                                request.keyboardNavigationActive, request.skipInitialOpenAnimation,
+                                                request.sourceFrame, request.gridZoomAnchor, request.gridZoomAmount,
+                                                request.usesLayerZoom, std::move(environment));
+    };
     return std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
   };
 }

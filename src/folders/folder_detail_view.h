@@ -24,6 +24,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QSizeF>
+#include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@
 namespace kit {
 class Clock;
 class NotificationCenter;
+struct Notification;
 }  // namespace kit
 class AppGridPageStore;
 class AppManager;
@@ -244,6 +246,102 @@ class FolderDetailView : public kit::View {
   // The box rectangle: the frame narrowed to the widest box, about its midpoint.
   QRectF zoomBoxRect() const;
 
+  // --- folder_detail_view_lifecycle.cpp: the open start and its stages, the staging on
+  // appearance, the close sequence, and page commits
+  // The box shows in its open state: not closing, and shown or opened without animation.
+  bool isPresented() const;
+  // Starts the opening once the box frame and the overlay bounds are known; at most once.
+  void scheduleOpenStart();
+  void startLayerZoomOpen();
+  // The two opening stages (neighbouring pages, then heavy icon work) after the delays, each
+  // deferred past a running page change.
+  void scheduleOpeningStages(double firstDelay, double secondDelay);
+  void handleAppear();
+  bool firstPageIconsCached() const;
+  void revealGrid();
+  void finishRevealAnimations();
+  void finishHeavyIconDeferral();
+  // Runs `action` now, or once the folder's running page change is over.
+  void afterPageTransition(std::function<void()> action);
+  // The one way the open folder closes.
+  void closeFolder();
+  // Makes `page` the folder's page at once (the animated page navigation comes later).
+  void goToPage(int page, bool viaDot = false);
+
+  // --- folder_detail_view_events.cpp: the handlers of the subscriptions, and the close's end
+  void mirrorDragDropMode(bool active);
+  void handleClassicOpenReleased();
+  void handleOpenAnimationFinished();
+  void handleDisappear();
+  void handleFoldersChanged();
+  void handleOpenFolderChanged();
+  void handleBoxPositionChanged();
+  void handleBoxHeightChanged();
+  // Runs `action` with the Int the notification's user info holds under `key`; nothing when the
+  // user info, the key or an Int is missing.
+  static void withUserInfoInt(const kit::Notification& notification, const QString& key,
+                              const std::function<void(int)>& action);
+  void handleSpringClose();
+  void handleBackgroundTap();
+  void handleResetAppButtonState();
+  void handleWindowShown();
+  void markClosing();
+  void postCloseAnimationStarted();
+  void finishClose();
+  // A finishClose that runs once however many of its copies run.
+  std::function<void()> makeFinishCloseOnce();
+  // Ends the input monitors, the title's click monitor, the wheel burst and the keyboard selection.
+  void removeInputMonitors();
+
+  // --- folder_detail_view_body.cpp: the body, and its subscriptions in their fixed order, held
+  // from the moment the view enters a window until it leaves
+  void update() override;
+  void layout() override;
+  void viewDidMoveToWindow() override;
+  // The overlay itself takes no clicks: only the box presentation does.
+  kit::View* hitTest(QPointF point) override;
+  // The content of the overlay (the box presentation); none until one is installed.
+  kit::View* boxPresentation() const { return boxPresentation_.get(); }
+  // Subscribes to changes of drag-and-drop mode and returns what ends the subscription (empty:
+  // the global input publishes none yet).
+  inline static std::function<std::function<void()>(std::function<void(bool)>)> observeDragDropMode;
+  bool isSubscribed() const { return !subscriptions_.empty(); }
+  // --- folder_title.cpp: the folder's name above the box and its rename in place
+  // The catalogue's record of the folder, or the view's own copy when the catalogue has none.
+  Folder liveFolder() const;
+  bool showsFolderTitle() const;
+  // Points, negative = up; the box places the title row this much minus 18 from its top.
+  double folderTitleOffset() const;
+  void beginFolderRename();
+  // Ends a running edit and saves a changed, non-blank name; nothing without an edit.
+  void commitFolderRename();
+  // The rename's mouse-down monitor; the event always goes on unchanged.
+  void handleRenameClick(const kit::Event& event);
+
+  // --- folder_page_grid.cpp: one page's grid of tiles
+  // The removal handed to every tile: while the icons jiggle its reflow is not animated.
+  void removeApp(const AppInfo& app);
+  bool showsDeleteBadge(const AppInfo& app) const;
+  // The animation of a page's reflow (seconds of ease-in-out), none: no animation.
+  std::optional<double> reflowAnimationDuration() const;
+
+  // --- folder_box_view.cpp: the box presentation, its body and the closures of its parts
+  // The view the body installs over its whole bounds: the outside layer and the zoomed box.
+  kit::ViewPtr makeBoxPresentation();
+  void handleOutsideTap();
+  void recordOverlayBounds(const QRectF& frame);
+  void clearSelectionOnPageChange();
+  void handlePageSwitchingStyleChange();
+  QSizeF recordViewport(const QSizeF& size, const FolderLayoutInfo& layout);
+  void selectPageFromDot(int index);
+  void recordBoxFrame(const QRectF& frame);
+  // Pages as the box counts them: the folder drag preview's count while it has one.
+  int boxPageCount() const;
+  // The box's views outlive the view's own members when the view is destroyed holding them: they
+  // watch this to leave those members alone from then on.
+  std::weak_ptr<int> boxViewsLifetime() const { return boxViewsLifetime_; }
+  std::shared_ptr<int> boxViewsLifetime_ = std::make_shared<int>(0);
+
  private:
   // The folder's pages from the page store for these applications.
   QList<QList<AppInfo>> pagesFor(const QList<AppInfo>& apps) const;
@@ -262,4 +360,31 @@ class FolderDetailView : public kit::View {
   kit::NotificationCenter* notificationCenter_;
   std::function<void(const QString&)> printLine_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+
+  // --- folder_detail_view_body.cpp
+  // Ends one subscription when it goes; the view's go with it.
+  class Subscription {
+   public:
+    explicit Subscription(std::function<void()> end) : end_(std::move(end)) {}
+    Subscription(Subscription&& other) noexcept : end_(std::move(other.end_)) { other.end_ = nullptr; }
+    Subscription& operator=(Subscription&&) = delete;
+    ~Subscription() {
+      if (end_) end_();
+    }
+
+   private:
+    std::function<void()> end_;
+  };
+  void subscribe();
+  // The change subscriptions of the body that compare values in update().
+  void compareObservedValues();
+  std::vector<Subscription> subscriptions_;  // in the order they were made
+  kit::ViewPtr boxPresentation_;
+  QRectF observedBoxFrame_;
+  QRectF observedOverlayBounds_;
+  bool inWindow_ = false;
 };
+
+// Whether every path's icon is in `cache` at `pixelSize` (an empty list: true).
+class IconCache;
+bool iconsCachedAtPixelSize(const QStringList& paths, IconCache& cache, int pixelSize);

@@ -150,6 +150,14 @@ struct ClassicFolderOpenHold {
   static ClassicFolderOpenHold& shared();
 };
 
+// The open folder's page carried across a switch between the compact and the full-screen
+// presentation: the grid writes it on the switch, the next folder view to appear takes it once.
+struct FolderPageCarry {
+  int carriedFolderPage = 0;
+  bool carriedFolderPageTaken = true;
+  static FolderPageCarry& shared();
+};
+
 // The folder zoom's hold as the grid sees it; the zoom itself belongs to the folder opening.
 struct FolderZoomHold {
   bool isOpenHeld = false;

@@ -33,6 +33,11 @@ ClassicFolderOpenHold& ClassicFolderOpenHold::shared() {
   return instance;
 }
 
+FolderPageCarry& FolderPageCarry::shared() {
+  static FolderPageCarry instance;
+  return instance;
+}
+
 FolderZoomHold& FolderZoomHold::shared() {
   static FolderZoomHold instance;
   return instance;
@@ -72,7 +77,8 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
     : rows_(settings.compactMode() ? 3 : settings.normalModeRows()),
       settings_(settings),
       appManager_(appManager),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      observedCompactMode_(settings.compactMode()) {
   fillDefaults(services_);
   makeTile = [](const TileRequest& request) { return makeMainGridTile(request); };
 
@@ -178,6 +184,9 @@ void PagedGridView::observe() {
 
   connections_.push_back(settings_.observe({SettingName::pageSwitchingStyle}, &settings_, [this] {
     handlePageSwitchingStyleChange();
+  }));
+  connections_.push_back(settings_.observe({SettingName::compactMode}, &settings_, [this] {
+    if (settings_.compactMode() != observedCompactMode_) handlePresentationSwitch();
   }));
   connections_.push_back(settings_.observe({SettingName::launchpadStyleFolderAnimation}, &settings_, [this] {
     handleFolderAnimationStyleChange(settings_.launchpadStyleFolderAnimation());
@@ -494,6 +503,14 @@ void PagedGridView::handleResetAppButtonState() {
 void PagedGridView::handlePageSwitchingStyleChange() {
   if (services_.resetPagerMotion) services_.resetPagerMotion(true);
   rebuildPages();
+}
+
+void PagedGridView::handlePresentationSwitch() {
+  observedCompactMode_ = settings_.compactMode();
+  // The folder view of the other presentation starts on the page this one was showing.
+  FolderPageCarry& carry = FolderPageCarry::shared();
+  carry.carriedFolderPage = appManager_.currentFolderPage;
+  carry.carriedFolderPageTaken = false;
 }
 
 void PagedGridView::handleFolderOrderChanged() { state_.folderOrderChangeTrigger = QUuid::createUuid(); }

@@ -66,6 +66,8 @@ struct FolderOverlayRequest {
   std::optional<QPointF> gridZoomAnchor;
   std::function<void()> onClose;
   std::function<void(const AppInfo&)> onAppRemove;
+  // The grid's standard output, for the folder's own lines.
+  std::function<void(const QString&)> printLine;
 };
 
 // A launcher-style list of apps as the grid asks for it; the list view draws it.
@@ -128,6 +130,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::function<void()> openHeldFolderZoom;
     std::function<void()> resetFolderZoom;
     std::function<void()> armFolderFirstClick;
+    // Whether the layered folder zoom exists (none: false; the box then zooms itself out of its
+    // tile, and the grid fades its page area for a Launchpad-style folder).
+    std::function<bool()> layerZoomAvailable;
     std::function<bool(bool visible, std::function<void()> completion, double delay, double duration)> classicGridFade;
     // Drag overlays: end the folder's drag, reset the drag-out geometry.
     std::function<void()> endFolderDrag;
@@ -281,6 +286,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
 
   // --- Folders
   bool effectiveLaunchpadStyleFolderAnimation();
+  // A full-screen folder of the Launchpad style opens with the layered zoom (when it exists).
+  bool usesLayerFolderZoom();
   void clearPreparedFolder();
   void handleShowFolder(const kit::Notification& notification);
   std::optional<Folder> folderFromNotification(const kit::Notification& notification) const;
@@ -333,6 +340,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void handleResetAppButtonState();
   void handlePageSwitchingStyleChange();
   void handleFolderOrderChanged();
+  // A switch between the compact and the full-screen presentation.
+  void handlePresentationSwitch();
   // MainGridPagingHost: re-derives what the page area shows.
   void mainGridPagingDidChange(const MainGridPagingUpdate& update) override;
 
@@ -436,4 +445,5 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool appeared_ = false;
   bool isClassicGridFading = false;
+  bool observedCompactMode_;
 };

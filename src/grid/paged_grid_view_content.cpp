@@ -595,7 +595,7 @@ void PagedGridView::updateFolderOverlay() {
   request.keyboardNavigationActive = state_.folderKeyboardNavigationActive;
   request.skipInitialOpenAnimation = state_.skipFolderInitialAnimation;
   request.sourceFrame = state_.folderSourceFrame;
-  request.usesLayerZoom = effectiveLaunchpadStyleFolderAnimation();
+  request.usesLayerZoom = usesLayerFolderZoom();
   request.gridZoomAmount = request.usesLayerZoom ? 1 - 0.955 : 0;
   if (request.usesLayerZoom && FolderTileFrames::shared().gridFrame) {
     request.gridZoomAnchor = FolderTileFrames::shared().gridFrame->center();
@@ -607,6 +607,7 @@ void PagedGridView::updateFolderOverlay() {
   request.onAppRemove = [this, alive](const AppInfo& app) {
     if (!alive.expired()) onFolderAppRemove(app);
   };
+  request.printLine = services_.printLine;
   folderOverlay_ = services_.makeFolderOverlay(request);
   if (folderOverlay_) {
     addSubview(folderOverlay_);
@@ -681,7 +682,8 @@ void PagedGridView::updatePageDots() {
   dots->setCount(count);
   dots->setCurrentIndex(paging_->effectiveCurrentPage());
   dots->setFills(pageDotFills(settings_));
-  const bool launchpadFolder = effectiveLaunchpadStyleFolderAnimation();
+  // The layered zoom fades the dots itself; otherwise they go with the grid.
+  const bool launchpadFolder = usesLayerFolderZoom();
   kit::Transaction::withoutActions([&] {
     pageDots_->setFrame(QRectF(pageDots_->frame().topLeft(), QSizeF(30 + dotsWidth, 38)));
     pageDots_->subviews().at(0)->setFrame(QRectF(0, 0, 30 + dotsWidth, 38));

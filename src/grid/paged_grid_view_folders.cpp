@@ -42,6 +42,11 @@ bool PagedGridView::effectiveLaunchpadStyleFolderAnimation() {
   return setting;
 }
 
+bool PagedGridView::usesLayerFolderZoom() {
+  return !settings_.compactMode() && effectiveLaunchpadStyleFolderAnimation() && services_.layerZoomAvailable &&
+         services_.layerZoomAvailable();
+}
+
 void PagedGridView::clearPreparedFolder() {
   if (!state_.preparedFolderId) return;
   preparationTime = kit::clock().mediaTime();
@@ -113,9 +118,9 @@ void PagedGridView::presentFolder(const Folder& folder, const QVariantMap& userI
   writeWasInFolderView(true);
   if (!state_.searchText.isEmpty()) setSearchText(QString());
 
-  const bool compact = settings_.compactMode();
   const bool launchpadStyle = effectiveLaunchpadStyleFolderAnimation();
-  if (compact && launchpadStyle) {
+  if (launchpadStyle && !usesLayerFolderZoom()) {
+    // Without the layered zoom nothing else hides the grid behind the box.
     state_.mainGridZoomScale = 0.955;
     setMainGridOpacity(0, 0.21);
   } else if (!launchpadStyle) {
@@ -203,7 +208,12 @@ void PagedGridView::handleFolderOpenAnimationFinished() {
 }
 
 void PagedGridView::handleFolderCloseAnimationStarted() {
-  if (!state_.showingFolderView || settings_.compactMode() || effectiveLaunchpadStyleFolderAnimation()) return;
+  if (!state_.showingFolderView || settings_.compactMode()) return;
+  if (effectiveLaunchpadStyleFolderAnimation()) {
+    // The box shrinks back into its tile while the grid comes back.
+    if (!usesLayerFolderZoom()) setMainGridOpacity(1, 0.21);
+    return;
+  }
   std::weak_ptr<bool> alive = alive_;
   const bool faded = services_.classicGridFade && services_.classicGridFade(true, [this, alive] {
                        if (alive.expired()) return;
@@ -309,6 +319,8 @@ void PagedGridView::handlePrepareFolder(const kit::Notification& n) {
   const QUuid id = idValue.metaType() == QMetaType::fromType<QString>() ? QUuid::fromString(idValue.toString())
                                                                          : idValue.toUuid();
   if (hover && (compact || classic)) return;
+  // Holding a Launchpad-style open back is the layered zoom's; without it the click opens.
+  if (!compact && !classic && !usesLayerFolderZoom()) return;
   if (!hover && state_.preparedFolderId && state_.preparedByHover && *state_.preparedFolderId == id) {
     state_.preparedByHover = false;
     const int token = ++state_.preparedFolderToken;

@@ -7,8 +7,10 @@
 #include "kit/window.h"
 #include "kit/window_server_qt.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -59,16 +61,40 @@ class HiddenCaretStyle final : public QProxyStyle {
   }
 };
 
+// QLineEdit's own inset of its text from the left and right edges of its contents.
+constexpr double kLineEditTextMargin = 2;
+// The width given to an empty text, so the field still takes a click at its text's place.
+constexpr double kEmptyTextWidth = 20;
+// How far the text rectangle reaches beyond the glyphs on every side.
+constexpr double kTextRectOutset = 4;
+
+// A line edit that can paint its insertion point in a colour of its own: QLineEdit draws its
+// caret with the text pen, so with clear text the native caret is invisible.
+class HostedLineEdit final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  std::optional<QColor> caretColor;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLineEdit::paintEvent(event);
+    if (!caretColor || !hasFocus() || hasSelectedText() || isReadOnly()) return;
+    const QRect around = cursorRect();
+    QPainter painter(this);
+    painter.fillRect(QRectF(around.center().x() - 0.5, around.top(), 2, around.height()), *caretColor);
+  }
+};
+
 }  // namespace
 
 // The hosted QLineEdit: its own undo, and a filter that runs its keys through the application's
 // monitors and key equivalents first.
 struct TextField::Native final : QObject, UndoManager {
   TextField* field;
-  QPointer<QLineEdit> edit;
+  QPointer<HostedLineEdit> edit;
   std::unique_ptr<QProxyStyle> caretStyle;
 
-  explicit Native(TextField* f, QWidget* parent) : field(f), edit(new QLineEdit(parent)) {
+  explicit Native(TextField* f, QWidget* parent) : field(f), edit(new HostedLineEdit(parent)) {
     edit->installEventFilter(this);
     QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { field->userEdited(text); });
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this] {
@@ -126,6 +152,7 @@ QString TextField::text() const { return text_; }
 void TextField::setText(const QString& text) {
   text_ = text;
   if (native_ && native_->edit && native_->edit->text() != text) native_->edit->setText(text);
+  applyHitMask();
 }
 
 void TextField::setPlaceholder(const QString& placeholder) {
@@ -163,8 +190,69 @@ void TextField::setCaretHidden(bool hidden) {
   applyLook();
 }
 
+void TextField::setCaretColor(std::optional<QColor> color) {
+  caretColor_ = color;
+  applyLook();
+}
+
+void TextField::setSelectionColor(std::optional<QColor> color) {
+  selectionColor_ = color;
+  applyLook();
+}
+
+void TextField::setCursorShape(CursorShape shape) {
+  cursorShape_ = shape;
+  setCursor(shape);
+  applyLook();
+}
+
+void TextField::setHitsOnlyText(bool onlyText) {
+  hitsOnlyText_ = onlyText;
+  applyHitMask();
+}
+
+QRectF TextField::textRect() const {
+  const QRectF b = bounds();
+  const QFontMetricsF metrics(font_.value_or(QFont()));
+  const double advance = text_.isEmpty() ? kEmptyTextWidth : metrics.horizontalAdvance(text_);
+  const double room = std::max(0.0, b.width() - 2 * kLineEditTextMargin);
+  const double width = text_.isEmpty() ? kEmptyTextWidth : std::min(advance, room);
+  double x = kLineEditTextMargin;
+  if (text_.isEmpty() || (alignment_ & Qt::AlignHCenter)) {
+    x = b.center().x() - width / 2;
+  } else if (alignment_ & Qt::AlignRight) {
+    x = b.right() - kLineEditTextMargin - width;
+  }
+  return QRectF(x, b.top(), width, b.height())
+      .adjusted(-kTextRectOutset, -kTextRectOutset, kTextRectOutset, kTextRectOutset);
+}
+
+View* TextField::hitTest(QPointF point) {
+  if (!hitsOnlyText_) return View::hitTest(point);
+  if (isHidden()) return nullptr;
+  return textRect().contains(point - frame().topLeft()) ? this : nullptr;
+}
+
+void TextField::applyHitMask() {
+  QLineEdit* edit = native_ ? native_->edit.data() : nullptr;
+  if (!edit) return;
+  if (!hitsOnlyText_) {
+    if (!edit->mask().isEmpty()) edit->clearMask();
+    return;
+  }
+  // The native control sits at the field's rectangle rounded outwards to whole pixels.
+  const QRectF inWindow = convertRectTo(bounds(), nullptr);
+  const QPointF shift = inWindow.topLeft() - QPointF(edit->geometry().topLeft());
+  const QRegion region(textRect().translated(shift).toAlignedRect());
+  if (edit->mask() != region) edit->setMask(region);
+}
+
 void TextField::selectAll() {
-  if (native_ && native_->edit) native_->edit->selectAll();
+  if (native_ && native_->edit) {
+    native_->edit->selectAll();
+  } else {
+    selectsAllOnCreation_ = true;  // the control made later starts with its text selected
+  }
 }
 
 void TextField::applyLook() {
@@ -178,14 +266,24 @@ void TextField::applyLook() {
   QString style;
   if (!bordered_) style += QStringLiteral("QLineEdit { background: transparent; border: none; }");
   if (textColor_) style += QStringLiteral("QLineEdit { color: %1; }").arg(textColor_->name(QColor::HexArgb));
+  if (selectionColor_) {
+    // Selected text keeps the field's own text colour: only the highlight behind it changes.
+    style += QStringLiteral("QLineEdit { selection-background-color: %1; }").arg(selectionColor_->name(QColor::HexArgb));
+    if (textColor_) style += QStringLiteral("QLineEdit { selection-color: %1; }").arg(textColor_->name(QColor::HexArgb));
+  }
   edit->setStyleSheet(style);
-  if (caretHidden_ && !native_->caretStyle) {
+  if (cursor()) edit->setCursor(qtCursorShape(cursorShape_));
+  native_->edit->caretColor = caretHidden_ ? std::nullopt : caretColor_;
+  edit->update();
+  const bool hideNativeCaret = caretHidden_ || caretColor_.has_value();
+  if (hideNativeCaret && !native_->caretStyle) {
     native_->caretStyle = std::make_unique<HiddenCaretStyle>();
     edit->setStyle(native_->caretStyle.get());
-  } else if (!caretHidden_ && native_->caretStyle) {
+  } else if (!hideNativeCaret && native_->caretStyle) {
     edit->setStyle(nullptr);
     native_->caretStyle.reset();
   }
+  applyHitMask();
 }
 
 void TextField::userEdited(const QString& text) {
@@ -195,6 +293,7 @@ void TextField::userEdited(const QString& text) {
     history_->record(text_, typing);
   }
   text_ = text;
+  applyHitMask();
   if (onTextChanged) onTextChanged(text);
 }
 
@@ -256,10 +355,14 @@ void TextField::syncNativeControls() {
     native_ = std::make_unique<Native>(this, parent);
     native_->edit->setText(text_);
     applyLook();
+    // A field that became the first responder before its control existed gives it the focus now.
+    if (isFirstResponder()) native_->edit->setFocus(Qt::OtherFocusReason);
+    if (std::exchange(selectsAllOnCreation_, false)) native_->edit->selectAll();
   }
   const QRectF rect = convertRectTo(bounds(), nullptr);
   const QRect geometry = rect.toAlignedRect();
   if (native_->edit->geometry() != geometry) native_->edit->setGeometry(geometry);
+  applyHitMask();
   const bool visible = !isHiddenOrHasHiddenAncestor();
   if (native_->edit->isVisible() != visible) native_->edit->setVisible(visible);
 }

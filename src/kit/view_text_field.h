@@ -5,6 +5,7 @@
 // the first responder (View::undoManager), and the application's local monitors see the keys
 // before the field does. Main thread only.
 
+#include "kit/cursor.h"
 #include "kit/view.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kit {
 
@@ -45,6 +47,22 @@ class TextField : public View {
   // Shows or hides the insertion point while the field keeps the focus.
   void setCaretHidden(bool hidden);
   bool isCaretHidden() const { return caretHidden_; }
+  // Paints the insertion point in this colour instead of the native one, which takes the text's
+  // colour and so vanishes with clear text; none: the native insertion point.
+  void setCaretColor(std::optional<QColor> color);
+  std::optional<QColor> caretColor() const { return caretColor_; }
+  // The background of selected text (the text itself keeps the field's text colour).
+  void setSelectionColor(std::optional<QColor> color);
+  // The pointer over the field; an I-beam unless set.
+  void setCursorShape(CursorShape shape);
+  // Takes the mouse only over its text (see textRect), so clicks beside the text reach what lies
+  // behind the field and the application's monitors.
+  void setHitsOnlyText(bool onlyText);
+  bool hitsOnlyText() const { return hitsOnlyText_; }
+  // The text's rectangle in the field's coordinates, spanning the bounds vertically and grown by
+  // 4 points on every side; an empty text counts as 20 points wide at the text's place.
+  QRectF textRect() const;
+  // Selects all text (on the qt backend also when the control is made after this call).
   void selectAll();
 
   std::function<void(const QString&)> onTextChanged;  // after each edit of the user
@@ -56,6 +74,7 @@ class TextField : public View {
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
   bool keyDown(const Event& event) override;
+  View* hitTest(QPointF point) override;
   UndoManager* undoManager() override;
   void viewDidMoveToWindow() override;
 
@@ -67,12 +86,18 @@ class TextField : public View {
   struct History;
   void userEdited(const QString& text);
   void applyLook();
+  void applyHitMask();
 
   QString text_;
   QString placeholder_;
   bool editable_ = true;
   bool bordered_ = true;
   bool caretHidden_ = false;
+  bool hitsOnlyText_ = false;
+  bool selectsAllOnCreation_ = false;
+  std::optional<QColor> caretColor_;
+  std::optional<QColor> selectionColor_;
+  CursorShape cursorShape_ = CursorShape::iBeam;
   std::optional<QFont> font_;
   std::optional<QColor> textColor_;
   Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;

@@ -288,6 +288,8 @@ class QtWindowPeer final : public WindowPeer {
 
 }  // namespace
 
+Qt::CursorShape qtCursorShape(CursorShape shape) { return qtCursor(shape); }
+
 QWidget* nativeParentOf(const Window& window) {
   const auto* peer = dynamic_cast<const QtWindowPeer*>(window.peer());
   return peer ? peer->widget() : nullptr;

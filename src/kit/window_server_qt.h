@@ -9,6 +9,7 @@
 
 #include "kit/window_server.h"
 
+#include <Qt>
 #include <memory>
 
 class QWidget;
@@ -16,6 +17,10 @@ class QWidget;
 namespace kit {
 
 class Clock;
+enum class CursorShape;
+
+// The Qt pointer shape of a kit cursor.
+Qt::CursorShape qtCursorShape(CursorShape shape);
 
 // The widget a qt backend window draws into and hosts native controls (text fields) in; null for
 // a window of another backend.

@@ -8,6 +8,7 @@
 
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
+#include "folders/folder_detail_view.h"
 #include "grid/app_file_actions.h"
 #include "grid/app_info_window.h"
 #include "grid/draggable_app_button.h"
@@ -186,6 +187,69 @@ TEST_F(MainGridWiringTest, TheCompactWindowsGridShowsItsPageDotsUnderTheRowsAndS
   kit::notificationCenter().post(GridNotification::springCloseFolder);
   EXPECT_FALSE(catalogue->currentlyOpenFolder());
   EXPECT_TRUE(grid->pageDots());
+}
+
+// The full-screen grid opens a clicked folder in the folder view the wiring builds, which closes
+// on a click beside its box.
+TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndClosesFromOutside) {
+  settings->setCompactMode(false);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  for (int i = 0; i < 3; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("App %1").arg(i);
+    app.path = QStringLiteral("/Applications/") + app.name + QStringLiteral(".app");
+    folder.apps << app;
+  }
+  AppInfo tile;
+  tile.id = QUuid::createUuid();
+  tile.name = folder.name;
+  tile.path = QStringLiteral("folder_") + uuidString(folder.id);
+  // The tiles read this fixture's catalogue and settings.
+  savedFileActions = appFileActionServices();
+  savedTileSeams = mainGridTileSeams();
+  installedFileActions = true;
+  mainGridTileSeams().catalogue = catalogue.get();
+  mainGridTileSeams().settings = settings.get();
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  // After the catalogue's first load, which finds nothing on this machine.
+  catalogue->setFolders({folder});
+  catalogue->setPages({{tile}});
+  ASSERT_EQ(mainWindows().size(), 1u);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid);
+  DraggableAppButton* folderTile = findTile(window.contentView(), tile.path);
+  ASSERT_TRUE(folderTile);
+
+  folderTile->handleTap();
+  advance(0.5);
+  window.displayIfNeeded();
+  auto* open = dynamic_cast<FolderDetailView*>(grid->folderOverlay());
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->folder.id, folder.id);
+  EXPECT_EQ(open->cachedFolderApps.size(), 3);
+  EXPECT_TRUE(open->isSubscribed());
+  EXPECT_TRUE(open->isPresented());
+  EXPECT_FALSE(open->usesLayerZoom) << "no layered zoom yet";
+  EXPECT_EQ(catalogue->currentlyOpenFolder()->id, folder.id);
+
+  // A click beside the box.
+  for (kit::EventType type : {kit::EventType::leftMouseDown, kit::EventType::leftMouseUp}) {
+    kit::Event click = kit::Event::mouse(type, QPointF(40, window.frame().height() - 40));
+    click.window = &window;
+    backend.application().sendEvent(click);
+  }
+  EXPECT_TRUE(open->isClosing);
+  advance(0.5);
+  EXPECT_FALSE(grid->folderOverlay());
+  EXPECT_FALSE(catalogue->currentlyOpenFolder());
+  EXPECT_FALSE(grid->state().showingFolderView);
 }
 
 // The shell sits above the grid: the grid hides its window only through what the wiring passes in.

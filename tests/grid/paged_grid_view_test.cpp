@@ -549,6 +549,68 @@ TEST_F(PagedGridViewTest, APreparedClassicFolderOpensOnItsClickAndExpiresWithout
   backend.notificationCenter().removeObserver(token);
 }
 
+TEST_F(PagedGridViewTest, ASwitchOfPresentationCarriesTheFolderPage) {
+  show();
+  FolderPageCarry& carry = FolderPageCarry::shared();
+  carry = {};
+  catalogue->currentFolderPage = 2;
+  const bool compact = settings->compactMode();
+  settings->setCompactMode(compact);  // assigned, not switched
+  EXPECT_TRUE(carry.carriedFolderPageTaken);
+  settings->setCompactMode(!compact);
+  EXPECT_EQ(carry.carriedFolderPage, 2);
+  EXPECT_FALSE(carry.carriedFolderPageTaken);
+  carry = {};
+  catalogue->currentFolderPage = 1;
+  settings->setCompactMode(compact);
+  EXPECT_EQ(carry.carriedFolderPage, 1);
+  EXPECT_FALSE(carry.carriedFolderPageTaken);
+  carry = {};
+}
+
+TEST_F(PagedGridViewTest, ALaunchpadStyleFolderFadesTheGridUnlessTheLayeredZoomOpensIt) {
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  catalogue->setFolders({folder});
+  settings->setCompactMode(false);
+  settings->setLaunchpadStyleFolderAnimation(true);
+  FolderTileFrames::shared().frames[folder.id] = QRectF(100, 100, 90, 90);
+  for (bool layerZoom : {false, true}) {
+    SCOPED_TRACE(layerZoom);
+    show();
+    std::optional<FolderOverlayRequest> asked;
+    grid->services().makeFolderOverlay = [&asked](const FolderOverlayRequest& r) {
+      asked = r;
+      return std::make_shared<kit::View>();
+    };
+    grid->services().layerZoomAvailable = [layerZoom] { return layerZoom; };
+    const QVariantMap info{{GridUserInfoKey::folderId, folder.id}};
+
+    // A press holds an open back only for the layered zoom.
+    backend.notificationCenter().post(GridNotification::prepareFolder, {}, info);
+    EXPECT_EQ(grid->state().preparedFolderId.has_value(), layerZoom);
+    backend.notificationCenter().post(GridNotification::cancelPreparedFolder);
+
+    backend.notificationCenter().post(GridNotification::showFolder, {}, info);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->usesLayerZoom, layerZoom);
+    EXPECT_EQ(asked->sourceFrame, QRectF(100, 100, 90, 90));
+    EXPECT_EQ(asked->gridZoomAmount, layerZoom ? 1 - 0.955 : 0.0);
+    EXPECT_EQ(grid->pageArea()->layer()->opacity(), layerZoom ? 1.0 : 0.0);
+    backend.virtualClock().advance(0.3);
+    EXPECT_EQ(grid->pageArea()->layer()->presentation().opacity, layerZoom ? 1.0 : 0.0);
+
+    backend.notificationCenter().post(GridNotification::folderCloseAnimationStarted);
+    EXPECT_EQ(grid->pageArea()->layer()->opacity(), 1.0);
+    asked->onClose();
+    EXPECT_FALSE(grid->state().showingFolderView);
+    window->close();
+    window.reset();
+  }
+  FolderTileFrames::shared().frames.clear();
+}
+
 TEST_F(PagedGridViewTest, ClosingAFolderReturnsToTheFirstPageOnlyInCompactMode) {
   show();
   for (bool compact : {false, true}) {

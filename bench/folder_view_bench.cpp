@@ -1,0 +1,145 @@
+// Opening a full-screen folder of 35 applications: the folder view is made, put in the launcher
+// window (its appearance and subscriptions run), laid out with its box and first page of tiles,
+// and drawn once through the compositor into a 2560 x 1600 frame, with every icon bitmap already
+// in the sized cache. One frame at 120 Hz is 8.33 ms.
+
+#include "catalogue/app_manager.h"
+#include "folders/folder_detail_view.h"
+#include "folders/folder_geometry.h"
+#include "grid/draggable_app_button.h"
+#include "grid/icon_cache.h"
+#include "kit/compositor.h"
+#include "kit/dispatch_queue.h"
+#include "kit/test_backend.h"
+#include "kit/window.h"
+#include "layout/app_grid_page_store.h"
+#include "settings/settings_manager.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kApps = 35;
+
+Folder sampleFolder() {
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  for (int i = 0; i < kApps; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("Application %1").arg(i);
+    app.path = QStringLiteral("/Applications/Folder App %1.app").arg(i);
+    QImage icon(512, 512, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor::fromHsv((i * 37) % 360, 200, 220));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(24, 24, 464, 464), 100, 100);
+    p.end();
+    app.icon = icon;
+    folder.apps << app;
+  }
+  return folder;
+}
+
+struct Environment {
+  Environment() : backend(kit::TestBackend::Options{false}) {
+    // A 1280 x 800 point screen at 2x: a 2560 x 1600 pixel frame.
+    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1280, 800), QRectF(0, 0, 1280, 800), 2.0, 1,
+                                                           120.0, QStringLiteral("Main")}});
+    iconCacheHooks().mainScreenScale = [] { return std::optional<double>(2.0); };
+    settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
+    settings->setCompactMode(false);
+    AppManager::Settings catalogueSettings;
+    catalogueSettings.compactMode = [] { return false; };
+    catalogueSettings.normalModeRows = [this] { return settings->normalModeRows(); };
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    catalogue->setHiddenApps({});
+    store = std::make_unique<AppGridPageStore>(*catalogue, backend.standardUserDefaults());
+    mainGridTileSeams().catalogue = catalogue.get();
+    mainGridTileSeams().settings = settings.get();
+    folder = sampleFolder();
+    catalogue->setFolders({folder});
+    catalogue->setCurrentlyOpenFolder(folder);
+    window = kit::Window::create(QRectF(0, 0, 1280, 800), kit::WindowStyle::borderless);
+    window->setTitle(QStringLiteral("Tilefold"));
+    window->orderFront();
+    warmIconCache();
+    settleCatalogue();
+  }
+  ~Environment() {
+    window->contentView()->removeAllSubviews();
+    settleCatalogue();
+    mainGridTileSeams() = {};
+  }
+
+  // A load of the catalogue that a setting started hands its result to the main queue: it ends
+  // before the timing starts, and before the backend goes.
+  void settleCatalogue() {
+    do {
+      backend.virtualClock().runUntilIdle();
+    } while (catalogue->isLoadingApps);
+  }
+
+  void warmIconCache() {
+    const auto pixels = folderPrerenderPixelSize(FolderGeometrySettings::from(*settings), 1280.0, 2.0);
+    QList<IconCache::Item> items;
+    for (const AppInfo& app : folder.apps) items.append({app.path, app.icon});
+    if (pixels) IconCache::sizedIcons().prefetchSizedIcons(items, *pixels);
+    IconCache::rasterQueue().sync([] {});
+  }
+
+  // Opens the folder, lays it out and draws one frame; the view stays until the next open.
+  void open(QImage& canvas) {
+    window->contentView()->removeAllSubviews();
+    FolderDetailEnvironment environment;
+    environment.settings = settings.get();
+    environment.appManager = catalogue.get();
+    environment.pageStore = store.get();
+    environment.printLine = [](const QString&) {};
+    auto view = std::make_shared<FolderDetailView>(folder, [] {}, [](const AppInfo&) {}, false, true, std::nullopt,
+                                                   std::nullopt, 0.0, false, std::move(environment));
+    view->setFrame(QRectF(0, 0, 1280, 800));
+    window->contentView()->addSubview(view);
+    window->displayIfNeeded();
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.scale(2, 2);
+    compositor.render(painter, *window->contentView()->layer(), backend.clock().mediaTime());
+  }
+
+  kit::TestBackend backend;
+  std::unique_ptr<SettingsManager> settings;
+  std::unique_ptr<AppManager> catalogue;
+  std::unique_ptr<AppGridPageStore> store;
+  Folder folder;
+  std::shared_ptr<kit::Window> window;
+  kit::Compositor compositor;
+};
+
+void BM_FolderViewOpenWarm(benchmark::State& state) {
+  Environment env;
+  QImage canvas(2560, 1600, QImage::Format_ARGB32_Premultiplied);
+  env.open(canvas);  // titles and the box's pieces drawn once, as after the first folder of a run
+  for (auto _ : state) env.open(canvas);
+  // The compositor's offscreen passes of one frame (rounded clips and masks).
+  state.counters["scratchPasses"] =
+      benchmark::Counter(double(env.compositor.stats().scratchPasses) / double(state.iterations() + 1));
+}
+BENCHMARK(BM_FolderViewOpenWarm)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
