@@ -14,6 +14,7 @@
 #include "diagnostics/log_manager.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
+#include "folders/folder_name_field.h"
 #include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
@@ -176,6 +177,8 @@ void installSubsystemWiring() {
 
 void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
                          std::shared_ptr<LaunchpadPager> pager, std::shared_ptr<PageTransitionFramePacer> pacer) {
+  // The layout's undo leaves the text of the folder being renamed to the field's own undo.
+  catalogue.editingSeams().isFolderNameField = isFolderNameField;
   shellServices().makeMainGridView = [&settings, &catalogue, &control, pager, pacer] {
     PagedGridView::Services services;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };

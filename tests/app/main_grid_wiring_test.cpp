@@ -9,6 +9,7 @@
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
 #include "folders/folder_detail_view.h"
+#include "folders/folder_name_field.h"
 #include "grid/app_file_actions.h"
 #include "grid/app_info_window.h"
 #include "grid/draggable_app_button.h"
@@ -18,6 +19,7 @@
 #include "grid/paged_grid_view.h"
 #include "grid/presented_cadence_monitor.h"
 #include "kit/menu.h"
+#include "layout/grid_editing_seams.h"
 #include "kit/notification_center.h"
 #include "kit/window_server_testing.h"
 #include "support/grid_paging_parts.h"
@@ -214,6 +216,11 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   mainGridTileSeams().catalogue = catalogue.get();
   mainGridTileSeams().settings = settings.get();
   installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  // The layout's undo knows the folder's name field from other text fields.
+  const auto& isNameField = catalogue->editingSeams().isFolderNameField;
+  ASSERT_TRUE(isNameField);
+  EXPECT_TRUE(isNameField(FolderNameTextField(folder.name)));
+  EXPECT_FALSE(isNameField(kit::TextField()));
   makeDelegate().showMainWindow();
   advance(1.2);
   // After the catalogue's first load, which finds nothing on this machine.
