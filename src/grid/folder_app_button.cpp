@@ -4,6 +4,7 @@
 #include "catalogue/empty_icon_appearance.h"
 #include "grid/draggable_app_button.h"
 #include "grid/ease_in_out_animation.h"
+#include "grid/finished_icons.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
 #include "grid/tile_decorations.h"
@@ -23,6 +24,8 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -67,8 +70,11 @@ struct FolderAppButton::Parts : TileLayers {
   bool badgeShown = false;
   int badgeGeneration = 0;
 
-  qint64 darkenedSourceKey = 0;
-  QImage darkened;
+  // The picture shown until the sized bitmap arrives, and how often the tile looked for it.
+  std::tuple<qint64, int, bool> placeholderKey{0, 0, false};
+  QImage placeholder;
+  bool waitingForSizedIcon = false;
+  int sizedIconLooks = 0;
 };
 
 FolderAppButton::Hooks& FolderAppButton::hooks() {
@@ -575,27 +581,47 @@ void FolderAppButton::updateIcon(double scale) {
     // A missing icon shows the placeholder.
     source = app.icon.isNull() ? EmptyIconAppearance::placeholderImage() : app.icon;
   }
-  // From the shared sized-icon cache without blocking; the light variant asks for the raster.
-  QImage picture = source;
-  if (!app.isEmptyIcon) {
-    picture = light ? rasterizedTileIcon(source, app, true, S)
-                    : IconCache::sizedIcons().sizedIconOrSource(app.path, source, S);
-  }
-  if (showsPressDarkening() && !picture.isNull()) {
-    if (p.darkenedSourceKey != picture.cacheKey() || p.darkened.isNull()) {
-      IconPressDarkening darkening;
-      darkening.isActive = true;
-      darkening.style = IconPressDarkening::Style::multiply();
-      p.darkened = darkening.applied(picture);
-      p.darkenedSourceKey = picture.cacheKey();
+  // The picture is cut to the icon's rounded shape (and darkened while pressed) once, at the
+  // tile's device pixels, and shared with every tile that shows it: a frame copies it instead
+  // of clipping each icon through an offscreen pass.
+  const int pixels = std::max(1, int(std::lround(S * scale)));
+  const double radius = kIconCornerRadius * scale;
+  const bool pressed = showsPressDarkening();
+  QImage picture;
+  if (app.isEmptyIcon || app.path.isEmpty()) {
+    picture = finishedIcon(source, pixels, radius, pressed);
+  } else if (light) {
+    picture = finishedIcon(rasterizedTileIcon(source, app, true, S), pixels, radius, pressed);
+  } else {
+    const int px = IconCache::pixelSize(S);
+    if (std::optional<QImage> hit = IconCache::sizedIcons().cachedIcon(IconCache::sizedKey(app.path, px))) {
+      picture = finishedIcon(*hit, pixels, radius, pressed);
+      p.sizedIconLooks = 0;
+    } else {
+      requestSizedIcon(app.path, source, px, pixels, radius);
+      // Until the bitmap arrives, a placeholder sampled from the source without filtering: a
+      // large icon is never scaled down smoothly on the main thread. The tile looks again
+      // shortly, for at most two seconds when no bitmap can be made.
+      const std::tuple<qint64, int, bool> key{source.cacheKey(), pixels, pressed};
+      if (p.placeholderKey != key || p.placeholder.isNull()) {
+        p.placeholder = makeFinishedIcon(source, pixels, radius, pressed, false);
+        p.placeholderKey = key;
+      }
+      picture = p.placeholder;
+      if (!p.waitingForSizedIcon && p.sizedIconLooks < 60) {
+        ++p.sizedIconLooks;
+        p.waitingForSizedIcon = true;
+        after(1.0 / 30, [](FolderAppButton& tile) {
+          tile.parts_->waitingForSizedIcon = false;
+          tile.update();
+        });
+      }
     }
-    picture = p.darkened;
   }
   const QRectF box(0, 0, S, S);
   p.icon->setFrame(box);
   p.icon->setContents(picture);
-  p.icon->setCornerRadius(kIconCornerRadius);
-  p.icon->setMasksToBounds(true);
+  p.icon->setContentsScale(double(pixels) / std::max(S, 1.0));
   const double emptyOpacity = EmptyIconAppearance::shared().isVisible() ? 0.3 : 0;
   p.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : 1);
   const bool shadow = light && !app.isEmptyIcon;
