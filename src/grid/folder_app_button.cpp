@@ -68,7 +68,7 @@ struct FolderAppButton::Parts : TileLayers {
   bool updateScheduled = false;
   bool jiggling = false;
   bool badgeShown = false;
-  int badgeGeneration = 0;
+  std::shared_ptr<int> badgeGeneration = std::make_shared<int>(0);  // outdates a pending hide
 
   // The picture shown until the sized bitmap arrives, and how often the tile looked for it.
   std::tuple<qint64, int, bool> placeholderKey{0, 0, false};
@@ -648,33 +648,7 @@ void FolderAppButton::updateIcon(double scale) {
   }
   if (showBadge != p.badgeShown) {
     p.badgeShown = showBadge;
-    ++p.badgeGeneration;
-    const QTransform small = QTransform::fromScale(0.1, 0.1);
-    if (showBadge) {
-      {
-        kit::Transaction::Scope scope;
-        kit::Transaction::setDisableActions(true);
-        p.badge->setHidden(false);
-        p.badge->setOpacity(1);
-        p.badge->setTransform(small);
-      }
-      kit::Transaction::Scope scope;
-      kit::Transaction::setAnimationDuration(0.2);
-      kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
-      p.badge->setTransform(QTransform());
-    } else {
-      kit::Transaction::Scope scope;
-      kit::Transaction::setAnimationDuration(0.2);
-      kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
-      std::weak_ptr<Parts> weak = parts_;
-      const int generation = p.badgeGeneration;
-      kit::Transaction::setCompletionBlock([weak, generation] {
-        auto parts = weak.lock();
-        if (parts && parts->badgeGeneration == generation) parts->badge->setHidden(true);
-      });
-      p.badge->setOpacity(0);
-      p.badge->setTransform(small);
-    }
+    animateBadgePresence(p.badge, showBadge, p.badgeGeneration);
   }
 }
 

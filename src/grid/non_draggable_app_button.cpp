@@ -72,7 +72,7 @@ struct NonDraggableAppButton::Parts : TileLayers {
   bool updateScheduled = false;
   bool appliedPressed = false;  // the pressed state the cell's scale shows
   bool badgeShown = false;
-  int badgeGeneration = 0;  // a newer change of the badge outdates a pending hide
+  std::shared_ptr<int> badgeGeneration = std::make_shared<int>(0);  // outdates a pending hide
 
   qint64 darkenedSourceKey = 0;
   QImage darkened;
@@ -687,35 +687,7 @@ void NonDraggableAppButton::updateIcon(double scale) {
   }
   if (showBadge != p.badgeShown) {
     p.badgeShown = showBadge;
-    ++p.badgeGeneration;
-    const QTransform small = QTransform::fromScale(0.1, 0.1);
-    if (showBadge) {
-      // Comes in by growing from a tenth of its size.
-      {
-        kit::Transaction::Scope scope;
-        kit::Transaction::setDisableActions(true);
-        p.badge->setHidden(false);
-        p.badge->setOpacity(1);
-        p.badge->setTransform(small);
-      }
-      kit::Transaction::Scope scope;
-      kit::Transaction::setAnimationDuration(0.2);
-      kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
-      p.badge->setTransform(QTransform());
-    } else {
-      // Leaves by fading while it shrinks to a tenth.
-      kit::Transaction::Scope scope;
-      kit::Transaction::setAnimationDuration(0.2);
-      kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
-      std::weak_ptr<Parts> weak = parts_;
-      const int generation = p.badgeGeneration;
-      kit::Transaction::setCompletionBlock([weak, generation] {
-        auto parts = weak.lock();
-        if (parts && parts->badgeGeneration == generation) parts->badge->setHidden(true);
-      });
-      p.badge->setOpacity(0);
-      p.badge->setTransform(small);
-    }
+    animateBadgePresence(p.badge, showBadge, p.badgeGeneration);
   }
 }
 

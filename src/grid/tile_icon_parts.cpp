@@ -6,6 +6,7 @@
 #include "kit/animation.h"
 #include "kit/backend.h"
 #include "kit/key_codes.h"
+#include "kit/transaction.h"
 
 #include <QColor>
 #include <QFont>
@@ -69,6 +70,36 @@ QImage NotificationBadge::render(double scale, double* width) const {
   p.setFont(font);
   p.drawText(r, Qt::AlignCenter, text);
   return image;
+}
+
+void animateBadgePresence(const kit::LayerPtr& badge, bool show, const std::shared_ptr<int>& generation) {
+  const int current = ++*generation;
+  const QTransform small = QTransform::fromScale(0.1, 0.1);
+  if (show) {
+    {
+      kit::Transaction::Scope scope;
+      kit::Transaction::setDisableActions(true);
+      badge->setHidden(false);
+      badge->setOpacity(1);
+      badge->setTransform(small);
+    }
+    kit::Transaction::Scope scope;
+    kit::Transaction::setAnimationDuration(0.2);
+    kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+    badge->setTransform(QTransform());
+    return;
+  }
+  kit::Transaction::Scope scope;
+  kit::Transaction::setAnimationDuration(0.2);
+  kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+  kit::Transaction::setCompletionBlock([weakBadge = std::weak_ptr<kit::Layer>(badge),
+                                        weakGeneration = std::weak_ptr<int>(generation), current] {
+    const auto layer = weakBadge.lock();
+    const auto latest = weakGeneration.lock();
+    if (layer && latest && *latest == current) layer->setHidden(true);
+  });
+  badge->setOpacity(0);
+  badge->setTransform(small);
 }
 
 TileLayers TileLayers::make() {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <memory>
 
 // The width of the selection plate behind a tile: room for the icon and the title (with the
 // allowance of an update dot before it), plus side padding that shrinks as the title widens.
@@ -46,6 +47,11 @@ struct NotificationBadge {
   // The badge drawn at `scale` pixels per point; `width` receives its width in points.
   QImage render(double scale, double* width) const;
 };
+
+// Shows or hides a tile's notification badge: it grows in from a tenth of its size, or fades
+// while it shrinks to a tenth and is hidden at the end unless a newer change came meanwhile.
+// `generation` is the tile's own count of badge changes.
+void animateBadgePresence(const kit::LayerPtr& badge, bool show, const std::shared_ptr<int>& generation);
 
 // The layer tree of an application tile: the cell (whole-tile scale and opacity) holding the
 // keyboard-selection plate, the icon box (the icon area, S x S) with the icon's shadow, the icon,

@@ -1,12 +1,17 @@
 // The small tile decorations: title colour and shadow, the title's width beside an update dot,
-// the count badge's text size, the alias artwork's lookup and the tile hit shape.
+// the count badge's text size and its coming and going, the alias artwork's lookup and the tile
+// hit shape.
 
 #include "grid/tile_badges.h"
+#include "grid/tile_icon_parts.h"
+#include "kit/layer.h"
+#include "kit/test_backend.h"
 
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -99,6 +104,38 @@ TEST(TileBadgesTest, HitShapeIsCentredAndNeverWiderThanTheTile) {
   EXPECT_TRUE(shape.contains(tile, QPointF(50, 60)));
   EXPECT_FALSE(shape.contains(tile, QPointF(5, 60)));
   EXPECT_FALSE(shape.contains(tile, QPointF(11, 1))) << "the rounded corner";
+}
+
+}  // namespace
+
+namespace {
+
+// A badge that goes and comes back before its fade ends stays; one that goes is hidden after.
+TEST(TileBadgePresenceTest, AHideEndsHiddenUnlessTheBadgeCameBackMeanwhile) {
+  kit::TestBackend backend;
+  kit::VirtualClock& clock = backend.virtualClock();
+  const kit::LayerPtr root = kit::Layer::create("root");
+  const kit::LayerPtr badge = kit::Layer::create("badge");
+  root->addSublayer(badge);
+  badge->setHidden(true);
+  const auto generation = std::make_shared<int>(0);
+
+  animateBadgePresence(badge, true, generation);
+  EXPECT_FALSE(badge->isHidden());
+  EXPECT_EQ(badge->model().opacity, 1);
+  clock.advance(0.25);
+
+  animateBadgePresence(badge, false, generation);
+  clock.advance(0.1);
+  animateBadgePresence(badge, true, generation);
+  clock.advance(0.3);
+  EXPECT_FALSE(badge->isHidden()) << "the earlier hide is outdated";
+
+  animateBadgePresence(badge, false, generation);
+  EXPECT_FALSE(badge->isHidden()) << "it fades first";
+  clock.advance(0.25);
+  EXPECT_TRUE(badge->isHidden());
+  EXPECT_EQ(badge->model().opacity, 0);
 }
 
 }  // namespace
