@@ -92,13 +92,6 @@ int flatAppIndex(int pageIndex, int indexInPage, const QList<QList<AppInfo>>& pa
   return index + indexInPage;
 }
 
-double screenScale(const kit::View& view) {
-  if (kit::Window* window = view.window()) {
-    if (auto screen = window->screen()) return screen->backingScale;
-  }
-  return 1.0;
-}
-
 
 }  // namespace
 
@@ -1113,7 +1106,7 @@ void DraggableAppButton::updateIconLayers() {
   const LayoutInfo& l = config_.layout;
   const double S = l.iconSize;
   const QRectF iconRect = iconFrame();
-  const double scale = screenScale(*this);
+  const double scale = tileScreenScale(*this);
 
   d.iconBox->setBounds(QRectF(0, 0, S, S));
   d.iconBox->setPosition(iconRect.center());
@@ -1231,7 +1224,7 @@ void DraggableAppButton::update() {
   const SettingsManager& settings = tileSettings();
   const LayoutInfo& l = config_.layout;
   const QSizeF size = cellSize(l);
-  const double scale = screenScale(*this);
+  const double scale = tileScreenScale(*this);
 
   // A change of the dragged tile (not its first value) may clear a stale drag.
   const std::optional<QUuid> dragged = tileCatalogue().draggedAppId;

@@ -41,13 +41,6 @@ R callOr(const std::function<R(A...)>& f, R fallback, Args&&... args) {
   return f ? f(std::forward<Args>(args)...) : fallback;
 }
 
-double screenScale(const kit::View& view) {
-  if (kit::Window* window = view.window()) {
-    if (auto screen = window->screen()) return screen->backingScale;
-  }
-  return 1.0;
-}
-
 std::optional<QUuid> folderIdOfPath(QString path) {
   path.remove(QStringLiteral("folder_"));
   const QUuid id = QUuid::fromString(path);
@@ -696,7 +689,7 @@ void NonDraggableAppButton::update() {
   const SettingsManager& settings = environment_.settingsManager();
   const LayoutInfo& l = config_.layout;
   const QSizeF size = cellSize(l);
-  const double scale = screenScale(*this);
+  const double scale = tileScreenScale(*this);
 
   p.cell->setBounds(QRectF(QPointF(), size));
   p.cell->setPosition(QPointF(size.width() / 2, size.height() / 2));

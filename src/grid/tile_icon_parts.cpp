@@ -7,6 +7,8 @@
 #include "kit/backend.h"
 #include "kit/key_codes.h"
 #include "kit/transaction.h"
+#include "kit/view.h"
+#include "kit/window.h"
 
 #include <QColor>
 #include <QFont>
@@ -70,6 +72,13 @@ QImage NotificationBadge::render(double scale, double* width) const {
   p.setFont(font);
   p.drawText(r, Qt::AlignCenter, text);
   return image;
+}
+
+double tileScreenScale(const kit::View& view) {
+  if (kit::Window* window = view.window()) {
+    if (auto screen = window->screen()) return screen->backingScale;
+  }
+  return 1.0;
 }
 
 void animateBadgePresence(const kit::LayerPtr& badge, bool show, const std::shared_ptr<int>& generation) {

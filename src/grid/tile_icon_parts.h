@@ -22,6 +22,9 @@ double tileSelectionPlateWidth(double iconSize, double fontSize, double cellWidt
 // The allowance of an update dot before a title of `fontSize`.
 double updateDotAllowance(double fontSize);
 
+namespace kit {
+class View;
+}
 class SettingsManager;
 struct AppSelectionHighlight;
 
@@ -47,6 +50,9 @@ struct NotificationBadge {
   // The badge drawn at `scale` pixels per point; `width` receives its width in points.
   QImage render(double scale, double* width) const;
 };
+
+// Device pixels per point of the screen a tile's window is on; 1 outside a window.
+double tileScreenScale(const kit::View& view);
 
 // Shows or hides a tile's notification badge: it grows in from a tenth of its size, or fades
 // while it shrinks to a tenth and is hidden at the end unless a newer change came meanwhile.
