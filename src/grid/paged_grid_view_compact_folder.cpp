@@ -55,7 +55,13 @@ QList<QList<AppInfo>> PagedGridView::compactFolderPages() const {
   if (!id) return {};
   const QList<AppInfo> apps = appManager_.visibleAppsInFolder(*id);
   const AppGridPageStore* store = AppGridPageStore::forCatalogue(appManager_);
-  if (!store) return apps.isEmpty() ? QList<QList<AppInfo>>{} : QList<QList<AppInfo>>{apps};
+  if (!store) {
+    // No page store follows this catalogue: pages filled in order, a grid's worth each.
+    QList<QList<AppInfo>> pages;
+    const int capacity = std::max(1, columns() * rows());
+    for (int i = 0; i < apps.size(); i += capacity) pages << apps.mid(i, capacity);
+    return pages;
+  }
   return store->pagedApps(apps, store->currentFolderLayout(*id));
 }
 
