@@ -67,6 +67,17 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
   folderLayout_ = grid_.compactFolderLayout(bounds().size().isEmpty() ? grid_.mainGridGeometry() : bounds().size());
   int base = 0;
   for (int p = 0; p < pageIndex_ && p < pages.size(); ++p) base += static_cast<int>(pages[p].size());
+  // A page whose inputs did not change keeps its tiles untouched, so a page change redraws only
+  // the two pages whose current-page flag moved.
+  QStringList key{QString::number(base), QString::number(pageIndex_ == s.folderCurrentPage),
+                  QString::number(defersHeavyInteractions), QString::number(s.selectedAppIndex.value_or(-1)),
+                  QString::number(s.selectionBelongsToSearch), QString::number(s.animatingAppIndex.value_or(-1)),
+                  QString::number(folderLayout_.cellWidth), QString::number(folderLayout_.rowHeight),
+                  QString::number(folderApps.size())};
+  for (const AppInfo& app : apps_) key << app.id.toString() + app.displayName() + QString::number(app.isEmptyIcon);
+  const QString joined = key.join(QLatin1Char('|'));
+  if (joined == appliedKey_) return;
+  appliedKey_ = joined;
   std::map<QString, std::shared_ptr<FolderAppButton>> next;
   PagedGridView* grid = &grid_;
   for (int slot = 0; slot < apps_.size(); ++slot) {

@@ -44,6 +44,7 @@ class CompactFolderPageView : public kit::View {
   PagedGridView& grid_;
   int pageIndex_;
   QList<AppInfo> apps_;
+  QString appliedKey_;
   FolderLayoutInfo folderLayout_;
   std::map<QString, std::shared_ptr<FolderAppButton>> tiles_;
   kit::ViewPtr body_;
