@@ -3,16 +3,22 @@
 // the carrier's transform, so the page content is never laid out again. The first benchmark drives
 // the pager alone; the second takes the main grid's own path (a page switch of the LaunchpadStyle
 // grid, its pager host, its page views and layer paging row) and counts what the slides rebuilt.
+// The third pages a folder open in the compact window through the grid view itself, with the
+// "Standard" strip and the "LaunchpadStyle" layer pager, and counts the pages built mid-slide.
 
 #include "catalogue/app_manager.h"
+#include "grid/compact_folder_pager_view.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/launchpad_layer_paging_view.h"
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
 #include "grid/page_transition_frame_pacer.h"
+#include "grid/paged_grid_view.h"
 #include "grid/paging_hooks.h"
 #include "kit/compositor.h"
 #include "kit/test_backend.h"
+#include "kit/window.h"
+#include "settings/settings_manager.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -256,6 +262,106 @@ void BM_MainGridPageSlideFrames(benchmark::State& state) {
   state.counters["content_relayouts"] = host.contentLayouts - layoutsBefore;
 }
 BENCHMARK(BM_MainGridPageSlideFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A three-page folder open in the compact window of a 2560 x 1600 screen, paged back and forth
+// through PagedGridView's own compact folder switch; each frame renders the whole window.
+void BM_CompactFolderPageSlideFrames(benchmark::State& state) {
+  const auto style = static_cast<PageSwitchingStyle>(state.range(0));
+  kit::TestBackend backend;
+  backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(QPointF(), QSizeF(kFrame)),
+                                                         QRectF(QPointF(), QSizeF(kFrame)), 1.0, 1, 120.0,
+                                                         QStringLiteral("main")}});
+  kit::VirtualClock& clock = backend.virtualClock();
+  SettingsManager settings(backend.standardUserDefaults());
+  settings.setCompactMode(true);
+  settings.setPageSwitchingStyle(style);
+  AppManager::Settings catalogueSettings;
+  catalogueSettings.compactMode = [] { return true; };
+  AppManager catalogue(backend.standardUserDefaults(), catalogueSettings, false);
+  PageTransitionFramePacer::Environment pacerEnvironment;
+  pacerEnvironment.log = [](const QString&) {};
+  const auto pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
+  PagingHooks hooks;
+  auto makePager = [&] {
+    LaunchpadPager::Environment environment;
+    environment.pacer = pacer.get();
+    environment.hooks = &hooks;
+    environment.compactMode = [] { return true; };
+    return LaunchpadPager::create(std::move(environment));
+  };
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Bench");
+  for (int i = 0; i < kPages * 21; ++i) {
+    AppInfo tile;
+    tile.id = QUuid::createUuid();
+    tile.name = QStringLiteral("Application %1").arg(i);
+    tile.path = QStringLiteral("/Applications/Application %1.app").arg(i);
+    folder.apps.append(tile);
+  }
+  catalogue.setFolders({folder});
+
+  PagedGridView::Services services;
+  services.mainGridPager = makePager();
+  services.compactFolderPager = makePager();
+  services.framePacer = pacer;
+  const auto grid = std::make_shared<PagedGridView>(settings, catalogue, services);
+  const auto window = kit::Window::create(QRectF(QPointF(), QSizeF(kFrame)), kit::WindowStyle::fullSizeContentView);
+  window->setTitle(QStringLiteral("Tilefold"));
+  window->contentView()->addSubview(grid);
+  grid->setFrame(QRectF(QPointF(), QSizeF(kFrame)));
+  window->orderFront();
+  grid->presentFolderView(folder);
+  window->contentView()->layoutSubtreeIfNeeded();
+  clock.advance(0);
+  kit::View* slot = grid->compactFolderIncomingSlot();
+  auto* pager = slot && !slot->subviews().empty()
+                    ? dynamic_cast<CompactFolderPagerView*>(slot->subviews().front().get())
+                    : nullptr;
+  if (!pager || grid->compactFolderPages().size() != kPages) {
+    state.SkipWithError("the compact folder pager was not built");
+    return;
+  }
+  auto builtPages = [pager] {
+    std::vector<const kit::View*> out;
+    for (int page = 0; page < kPages; ++page) out.push_back(pager->pageContent(page));
+    return out;
+  };
+
+  kit::Layer& root = *window->contentView()->layer();
+  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
+  kit::Compositor compositor;
+  renderFrame(compositor, target, root, clock.mediaTime());
+  std::vector<double> frameMs;
+  int landed = 0, rebuiltMidSlide = 0;
+  for (auto _ : state) {
+    frameMs.clear();
+    for (int slide = 0; slide < 100; ++slide) {
+      const int next = nextPage(slide);
+      grid->switchCompactFolderPage(next, kPages, false);
+      const std::vector<const kit::View*> atStart = builtPages();
+      // 100 frames: past the Standard window (0.8 s) and the layer slide (0.5 s).
+      for (int frame = 0; frame < 100; ++frame) {
+        clock.advance(1.0 / 120.0);
+        frameMs.push_back(renderFrame(compositor, target, root, clock.mediaTime()));
+        const std::vector<const kit::View*> now = builtPages();
+        for (int page = 0; page < kPages; ++page) {
+          if (atStart[page] && now[page] && now[page] != atStart[page]) ++rebuiltMidSlide;
+        }
+      }
+      if (grid->state().folderCurrentPage == next) ++landed;
+    }
+  }
+  reportFrames(state, frameMs);
+  state.counters["slides_landed"] = landed;
+  state.counters["pages_rebuilt_mid_slide"] = rebuiltMidSlide;
+}
+BENCHMARK(BM_CompactFolderPageSlideFrames)
+    ->ArgName("style")
+    ->Arg(static_cast<int>(PageSwitchingStyle::standard))
+    ->Arg(static_cast<int>(PageSwitchingStyle::launchpad))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

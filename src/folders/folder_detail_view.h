@@ -11,6 +11,7 @@
 
 #include "catalogue/app_info.h"
 #include "folders/folder_view_seams.h"
+#include "grid/folder_drag_manager.h"
 #include "grid/grid_layout_metrics.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "kit/event_monitor.h"
@@ -40,29 +41,6 @@ class AppGridPageStore;
 class AppManager;
 class LaunchpadPager;
 class SettingsManager;
-
-// Drag state of one folder's tiles: the in-folder tiles set it while a tile is dragged; the
-// folder view keeps the page under the drag built and leaves the page alone meanwhile.
-class FolderDragManager {
- public:
-  bool isDragging() const { return isDragging_; }
-  void setDragging(bool dragging);
-  const std::optional<QUuid>& draggedAppId() const { return draggedAppId_; }
-  void setDraggedAppId(const std::optional<QUuid>& id);
-  // The page on which the running drag began.
-  std::optional<int> dragSourcePageIndex;
-
-  // Observers run after every change of `isDragging` or `draggedAppId`.
-  int observe(std::function<void()> observer);
-  void removeObserver(int token);
-
- private:
-  void changed();
-  bool isDragging_ = false;
-  std::optional<QUuid> draggedAppId_;
-  std::vector<std::pair<int, std::function<void()>>> observers_;
-  int nextToken_ = 1;
-};
 
 // Wheel and trackpad paging state of one folder view, and the steps asked for while it opens.
 class FolderScrollInputState {

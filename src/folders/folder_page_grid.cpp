@@ -22,17 +22,16 @@ FolderTileLayout tileLayout(const FolderLayoutInfo& l) {
 
 }  // namespace
 
+FolderPageGridLayout folderGridLayout(const FolderLayoutInfo& layout) {
+  return {kFolderColumns, layout.cellWidth, layout.rowHeight, layout.columnSpacing, layout.spacing};
+}
+
 QRectF folderGridCellFrame(int slot, const FolderLayoutInfo& layout, double width) {
-  const double gridWidth = kFolderColumns * layout.cellWidth + (kFolderColumns - 1) * layout.columnSpacing;
-  const double left = (width - gridWidth) / 2;
-  const int column = slot % kFolderColumns;
-  const int row = slot / kFolderColumns;
-  return QRectF(left + column * (layout.cellWidth + layout.columnSpacing), row * (layout.rowHeight + layout.spacing),
-                layout.cellWidth, layout.rowHeight);
+  return folderGridLayout(layout).cellFrame(slot, QRectF(0, 0, width, 0));
 }
 
 double folderGridHeight(int rows, const FolderLayoutInfo& layout) {
-  return std::max(rows - 1, 0) * layout.spacing + std::max(rows, 0) * layout.rowHeight;
+  return folderGridLayout(layout).sizeThatFits(std::nullopt, std::max(rows, 0) * kFolderColumns).height();
 }
 
 FolderAppButton::Config folderAppButtonConfig(FolderDetailView& owner, int pageIndex, int slotIndex,

@@ -5,6 +5,7 @@
 // hook and delete-badge rule live in folder_page_grid.cpp. Main thread only.
 
 #include "grid/folder_app_button.h"
+#include "grid/folder_page_grid_layout.h"
 #include "grid/grid_layout_metrics.h"
 #include "grid/paged_grid_view.h"
 #include "kit/view.h"
@@ -18,6 +19,8 @@ class FolderDetailView;
 
 inline constexpr int kFolderColumns = 7;
 
+// The page grid of a folder page with the layout's metrics.
+FolderPageGridLayout folderGridLayout(const FolderLayoutInfo& layout);
 // The frame of the cell at `slot` in a grid `width` wide: the columns centred, rows from the top.
 QRectF folderGridCellFrame(int slot, const FolderLayoutInfo& layout, double width);
 // The height of `rows` rows of the layout.

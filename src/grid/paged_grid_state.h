@@ -4,6 +4,8 @@
 // value and acts only while it is unchanged.
 
 #include "catalogue/app_info.h"
+#include "grid/folder_drag_manager.h"
+#include "grid/launchpad_layer_paging_row.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -126,6 +128,9 @@ struct PagedGridState {
   std::optional<int> folderStandardWrapFadeToPage;
   double folderStandardWrapFadeOldOpacity = 1;
   double folderStandardWrapFadeNewOpacity = 0;
+  // The drag state of the compact folder's tiles and the launch effects of its current page.
+  FolderDragManager folderDragManager;
+  PageContentEffects compactFolderEffects;
   bool standardCompactFolderTransitionActive = false;
   std::optional<int> standardCompactFolderPendingPage;
   bool standardCompactFolderPendingViaDot = false;

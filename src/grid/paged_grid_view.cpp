@@ -1,6 +1,7 @@
 #include "grid/paged_grid_view.h"
 
 #include "catalogue/app_manager.h"
+#include "grid/compact_folder_pager_host.h"
 #include "grid/grid_notifications.h"
 #include "grid/paged_grid_view_parts.h"
 #include "kit/backend.h"

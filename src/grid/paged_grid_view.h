@@ -28,6 +28,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QSet>
 #include <QSizeF>
 #include <QUrl>
 #include <QVariantMap>
@@ -41,6 +42,8 @@ namespace kit {
 class Window;
 }
 class AppManager;
+class CompactFolderPagerHost;
+class CompactFolderPagerView;
 class GridPageTilesView;
 class LaunchpadPager;
 class PageTransitionFramePacer;
@@ -116,7 +119,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // Folder view: the full-screen folder box (none: nothing is drawn over the grid).
     std::function<kit::ViewPtr(const FolderOverlayRequest&)> makeFolderOverlay;
     // Compact folder pager: a folder's pages inside the compact window, and one page of a
-    // folder's tiles (the folder a switch leaves, while it slides out).
+    // folder's tiles (the folder a switch leaves, while it slides out). Empty: the grid's own
+    // CompactFolderPagerView and compact folder page.
     std::function<kit::ViewPtr(const Folder&, QSizeF)> makeCompactFolderPager;
     std::function<kit::ViewPtr(const Folder&, int page, QSizeF)> makeCompactFolderPage;
     // Launcher-style list (compact launcher style with a list layout, and the list form of the
@@ -144,6 +148,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // The main grid's layer pager and the frame pacer of its transitions (null: the shared ones).
     std::shared_ptr<LaunchpadPager> mainGridPager;
     std::shared_ptr<PageTransitionFramePacer> framePacer;
+    // The compact folder's layer pager (null: the shared one).
+    std::shared_ptr<LaunchpadPager> compactFolderPager;
     // Keyboard navigation: clears the selection kept by the search and keyboard layer.
     std::function<void()> resetKeyboardSelection;
     // Standard output, and the system log (the grid's diagnostic lines).
@@ -328,6 +334,85 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
                                                           const QList<QList<AppInfo>>& folderPages,
                                                           const LayoutInfo& mainLayout) const;
 
+  // --- The folder open in the compact window (paged_grid_view_compact_folder.cpp): its pages,
+  // which of them carry tiles, their switching in every page-switching style, the requests other
+  // subsystems post, the swipe and the preloading of the layer pager. CompactFolderPagerView
+  // draws the pages from this state.
+  LaunchpadPager& compactFolderPager() const;
+  // The open folder's visible apps paged by its stored layout (empty without a folder).
+  QList<QList<AppInfo>> compactFolderPages() const;
+  // The page count the row and dots show: the folder drag preview's, else `pageCount`.
+  int compactFolderShownPageCount(int pageCount) const;
+  int effectiveFolderCurrentPage() const;
+  bool usesLaunchpadStylePaging() const;
+  bool isCompactFolderPageRendered(int page, int pageCount) const;
+  // Where a page stands while a Standard jump runs (pages) and how far the strip has slid (points).
+  double compactFolderJumpSlotOffset(int page, int pageCount) const;
+  double compactFolderJumpSlideShift(double width) const;
+  std::optional<PageAnimation> compactFolderPageAnimation() const;
+  double compactFolderContentOpacity() const;
+  // The folder's open-folder layout for a page slot.
+  FolderLayoutInfo compactFolderLayout(QSizeF geometry) const { return folderLayoutInfo(geometry); }
+
+  void switchCompactFolderPage(int target, int pageCount, bool viaDot);
+  void releaseDeferredFolderNeighbours();
+  void endCompactFolderNeighbourDeferral();
+  void keepCompactFolderPagesRendered(const QSet<int>& pages, double duration);
+  void resumeDeferredCompactFolderSwitch(const std::optional<QUuid>& folderId, int target, int pageCount, bool viaDot);
+  void runDeferredCompactFolderSwitch(const std::optional<QUuid>& folderId, int target, int pageCount, bool viaDot);
+  void requestCompactFolderLayerSlide(int target, int pageCount, bool viaDot);
+  void beginStandardCompactFolderTransition(int pageCount, double duration);
+  void endStandardCompactFolderTransition(int token, int pageCount);
+  void flushPendingCompactFolderPage(int pageCount);
+  void beginCompactFolderStandardJump(int from, int to);
+  void prepareCompactFolderStandardJump(int from, int to);
+  void scheduleCompactFolderJumpSlide(int token, int to);
+  void slideCompactFolderStandardJump(int token, int to);
+  void markCompactFolderJumpSlid();
+  void finishCompactFolderStandardJump(int to, int token);
+  void commitCompactFolderStandardJump(bool valid, int to);
+  void clearCompactFolderStandardJump();
+  void setFolderPageCrossfadeOpacity(double value);
+  void crossfadeCompactFolderPageIn(int token, int target, double duration);
+  // MainGridPagingHost (the folder wrap fade commits through it), and the catalogue's copy.
+  void setFolderCurrentPage(int page) override;
+  int clampFolderPageToLast(int pageCount);
+
+  // The tiles' removal, the launch effects of the current page.
+  void removeAppFromCompactFolder(const AppInfo& app);
+  void triggerCompactFolderLaunchAnimation();
+  void settleCompactFolderLaunchSlide();
+  void settleCompactFolderLaunchZoom();
+
+  // Requests of other subsystems, answered while the pager of `folderId` is shown.
+  void handleFolderPageStep(const kit::Notification& notification, const QUuid& folderId, int pageCount, int delta);
+  void handleFolderDragEdgeSwitch(const QVariant& targetPage);
+  void handleFolderDragLanded(const QVariant& page);
+  void handleFolderPageSwitch(const QVariant& page);
+  void handleCompactFolderDragEnded();
+
+  // The swipe on empty folder space; `pageOrigin` is the current page's x in the gesture's space.
+  void compactFolderSwipeChanged(const kit::DragValue& value, QSizeF geometry, const LayoutInfo& layout,
+                                 double pageOrigin, const QList<QList<AppInfo>>& pages);
+  void compactFolderSwipeEnded(const kit::DragValue& value, QSizeF geometry, const QList<QList<AppInfo>>& pages);
+
+  // The layer pager's preloading of pages beyond the neighbours.
+  int compactFolderPreloadReach() const;
+  void scheduleCompactFolderPreloadStep(double delay);
+  void advanceCompactFolderPreload(int token);
+  void stopCompactFolderPreload();
+  void installCompactFolderPagerHost(double width);
+  // The folder's page state changed: the pager view re-derives, animating with `animation`.
+  void compactFolderPagingDidChange(const std::optional<PageAnimation>& animation = std::nullopt,
+                                    std::function<void()> completion = {});
+
+  // The folder grid's drag preview and spring-loaded drags, built later (empty: none is live).
+  std::function<std::optional<int>()> folderDragPreviewPageCount;
+  std::function<bool()> folderDragPreviewHoldsOriginalLayout;
+  std::function<bool(int page)> folderDragPreviewEnsurePage;
+  std::function<void(double mediaTime)> extendFolderDragPreviewPageSwitchEnd;
+  std::function<bool()> springDragActiveOnFolderGrid;
+
   // --- Content apps, activation and launch
   QList<AppInfo> contentApps(const std::optional<Folder>& folder) const;
   void moveListItems(const QList<AppInfo>& moved, int destination);
@@ -421,6 +506,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::shared_ptr<LaunchpadLayerPagingView> layerRow_;
   LaunchpadLayerPagingRow::Coordinator layerRowCoordinator_;
   std::optional<double> pagerHostWidth_;
+  std::unique_ptr<CompactFolderPagerHost> compactFolderHost_;
+  std::weak_ptr<CompactFolderPagerView> compactFolderPagerView_;
   kit::ViewPtr searchResults_;
   kit::ViewPtr compactFolderStack_;
   kit::ViewPtr compactFolderIncoming_;

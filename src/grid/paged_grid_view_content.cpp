@@ -2,6 +2,7 @@
 // results; the search text's binding; the open-folder overlay and the Done button.
 
 #include "catalogue/app_manager.h"
+#include "grid/compact_folder_pager_view.h"
 #include "grid/grid_tap_zones.h"
 #include "grid/launchpad_pager.h"
 #include "grid/page_dots.h"
@@ -391,11 +392,17 @@ void PagedGridView::updateCompactFolderStack() {
     if (compactFolderIncoming_) compactFolderIncoming_->removeFromSuperview();
     compactFolderIncoming_ = std::make_shared<PassThroughView>();
     compactFolderIncomingId_ = folder.id;
+    kit::ViewPtr pager;
     if (services_.makeCompactFolderPager) {
-      if (kit::ViewPtr pager = services_.makeCompactFolderPager(folder, size)) {
-        kit::Transaction::withoutActions([&] { pager->setFrame(QRectF(QPointF(), size)); });
-        compactFolderIncoming_->addSubview(pager);
-      }
+      pager = services_.makeCompactFolderPager(folder, size);
+    } else {
+      auto own = std::make_shared<CompactFolderPagerView>(*this, folder.id);
+      compactFolderPagerView_ = own;
+      pager = own;
+    }
+    if (pager) {
+      kit::Transaction::withoutActions([&] { pager->setFrame(QRectF(QPointF(), size)); });
+      compactFolderIncoming_->addSubview(pager);
     }
     compactFolderStack_->addSubview(compactFolderIncoming_);
   }
