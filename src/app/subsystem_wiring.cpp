@@ -14,6 +14,7 @@
 #include "diagnostics/log_manager.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
+#include "folders/folder_page_view.h"
 #include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
@@ -89,8 +90,27 @@ void installGlobalEventWiring() {
   shell.initializeGlobalEventManager = [] { GlobalEventManager::shared().initializeMonitors(); };
   shell.cleanUpGlobalEventManager = [] { GlobalEventManager::shared().cleanUpMonitors(); };
   shell.exitDragDropMode = [] { GlobalEventManager::shared().isDragDropModeActive = false; };
-  // The open folder reads drag-and-drop mode when it is made.
-  FolderViewSeams::shared().isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  // The open folder reads drag-and-drop mode when it is made; its keys and scrolls step back
+  // through the hub's drags and record keyboard navigation beside it.
+  FolderViewSeams& folder = FolderViewSeams::shared();
+  folder.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  folder.exitDragDropMode = [] {
+    GlobalEventManager& hub = GlobalEventManager::shared();
+    if (hub.hooks().exitDragDropMode) hub.hooks().exitDragDropMode();
+    hub.isDragDropModeActive = false;
+  };
+  folder.isIconDragSessionActive = [] { return GlobalEventManager::shared().isIconDragSessionActive; };
+  folder.cancelIconDrag = [] {
+    const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+    return hub.cancelIconDrag && hub.cancelIconDrag();
+  };
+  folder.lastKeyboardNavigationUptime = [] { return GlobalEventManager::shared().lastKeyboardNavigationUptime; };
+  folder.setLastKeyboardNavigationUptime = [](double uptime) {
+    GlobalEventManager::shared().lastKeyboardNavigationUptime = uptime;
+  };
+  FolderPageSeams::shared().lastKeyboardNavigationUptime = [] {
+    return std::optional<double>(GlobalEventManager::shared().lastKeyboardNavigationUptime);
+  };
 }
 
 }  // namespace
