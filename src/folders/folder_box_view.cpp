@@ -330,6 +330,7 @@ void FolderPageArea::rebuild() {
     lastOpacity_.reset();
     LaunchpadLayerPagingRow row;
     row.pager = owner_.folderPager().shared_from_this();
+    row.pacer = &owner_.folderPager().pacer();
     row.pageCount = std::max(count, 1);
     row.pageWidth = size.width();
     row.currentPage = owner_.currentPage;
