@@ -195,8 +195,9 @@ void installSubsystemWiring() {
 }
 
 void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
-                         std::shared_ptr<LaunchpadPager> pager, std::shared_ptr<PageTransitionFramePacer> pacer) {
-  shellServices().makeMainGridView = [&settings, &catalogue, &control, pager, pacer] {
+                         std::shared_ptr<LaunchpadPager> pager, std::shared_ptr<PageTransitionFramePacer> pacer,
+                         std::shared_ptr<LaunchpadPager> folderPager) {
+  shellServices().makeMainGridView = [&settings, &catalogue, &control, pager, pacer, folderPager] {
     PagedGridView::Services services;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
@@ -204,10 +205,11 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
     services.mainGridPager = pager;
     services.framePacer = pacer;
-    services.makeFolderOverlay = [&settings, &catalogue](const FolderOverlayRequest& request) -> kit::ViewPtr {
+    services.makeFolderOverlay = [&settings, &catalogue, folderPager](const FolderOverlayRequest& request) -> kit::ViewPtr {
       FolderDetailEnvironment environment;
       environment.settings = &settings;
       environment.appManager = &catalogue;
+      environment.folderPager = folderPager.get();
       environment.printLine = request.printLine;
       return std::make_shared<FolderDetailView>(request.folder, request.onClose, request.onAppRemove,
                                                 request.keyboardNavigationActive, request.skipInitialOpenAnimation,

@@ -277,7 +277,11 @@ TEST_F(MainGridWiringTest, AnOpenFoldersPagesTurnByKeysAndWheelAndEscapeClosesIt
   installedFileActions = true;
   mainGridTileSeams().catalogue = catalogue.get();
   mainGridTileSeams().settings = settings.get();
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  LaunchpadPager::Environment folderPaging;
+  folderPaging.pacer = pacer.get();
+  folderPaging.compactMode = [this] { return settings->compactMode(); };
+  const auto folderPager = LaunchpadPager::create(std::move(folderPaging));
+  installMainGridView(*settings, *catalogue, *control, pager, pacer, folderPager);
   makeDelegate().showMainWindow();
   advance(1.2);
   catalogue->setFolders({folder});
