@@ -15,6 +15,7 @@
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
 #include "folders/folder_name_field.h"
+#include "folders/folder_page_view.h"
 #include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
@@ -90,8 +91,27 @@ void installGlobalEventWiring() {
   shell.initializeGlobalEventManager = [] { GlobalEventManager::shared().initializeMonitors(); };
   shell.cleanUpGlobalEventManager = [] { GlobalEventManager::shared().cleanUpMonitors(); };
   shell.exitDragDropMode = [] { GlobalEventManager::shared().isDragDropModeActive = false; };
-  // The open folder reads drag-and-drop mode when it is made.
-  FolderViewSeams::shared().isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  // The open folder reads drag-and-drop mode when it is made; its keys and scrolls step back
+  // through the hub's drags and record keyboard navigation beside it.
+  FolderViewSeams& folder = FolderViewSeams::shared();
+  folder.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  folder.exitDragDropMode = [] {
+    GlobalEventManager& hub = GlobalEventManager::shared();
+    if (hub.hooks().exitDragDropMode) hub.hooks().exitDragDropMode();
+    hub.isDragDropModeActive = false;
+  };
+  folder.isIconDragSessionActive = [] { return GlobalEventManager::shared().isIconDragSessionActive; };
+  folder.cancelIconDrag = [] {
+    const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+    return hub.cancelIconDrag && hub.cancelIconDrag();
+  };
+  folder.lastKeyboardNavigationUptime = [] { return GlobalEventManager::shared().lastKeyboardNavigationUptime; };
+  folder.setLastKeyboardNavigationUptime = [](double uptime) {
+    GlobalEventManager::shared().lastKeyboardNavigationUptime = uptime;
+  };
+  FolderPageSeams::shared().lastKeyboardNavigationUptime = [] {
+    return std::optional<double>(GlobalEventManager::shared().lastKeyboardNavigationUptime);
+  };
 }
 
 }  // namespace
@@ -176,10 +196,11 @@ void installSubsystemWiring() {
 }
 
 void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
-                         std::shared_ptr<LaunchpadPager> pager, std::shared_ptr<PageTransitionFramePacer> pacer) {
+                         std::shared_ptr<LaunchpadPager> pager, std::shared_ptr<PageTransitionFramePacer> pacer,
+                         std::shared_ptr<LaunchpadPager> folderPager) {
   // The layout's undo leaves the text of the folder being renamed to the field's own undo.
   catalogue.editingSeams().isFolderNameField = isFolderNameField;
-  shellServices().makeMainGridView = [&settings, &catalogue, &control, pager, pacer] {
+  shellServices().makeMainGridView = [&settings, &catalogue, &control, pager, pacer, folderPager] {
     PagedGridView::Services services;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
@@ -187,10 +208,11 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
     services.mainGridPager = pager;
     services.framePacer = pacer;
-    services.makeFolderOverlay = [&settings, &catalogue](const FolderOverlayRequest& request) -> kit::ViewPtr {
+    services.makeFolderOverlay = [&settings, &catalogue, folderPager](const FolderOverlayRequest& request) -> kit::ViewPtr {
       FolderDetailEnvironment environment;
       environment.settings = &settings;
       environment.appManager = &catalogue;
+      environment.folderPager = folderPager.get();
       environment.printLine = request.printLine;
       return std::make_shared<FolderDetailView>(request.folder, request.onClose, request.onAppRemove,
                                                 request.keyboardNavigationActive, request.skipInitialOpenAnimation,

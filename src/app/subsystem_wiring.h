@@ -19,10 +19,11 @@ class WindowControl;
 void installAutomaticLayoutBackup(LayoutBackupManager& backups);
 
 // The grid view every main window shows, over `settings` and `catalogue`, hiding and closing
-// windows through `control`; its page transitions run on `pager` and `pacer` (none: the
-// program's shared ones).
+// windows through `control`; its page transitions run on `pager` and `pacer`, an open folder's
+// on `folderPager` (none: the program's shared ones).
 void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
-                         std::shared_ptr<LaunchpadPager> pager = {}, std::shared_ptr<PageTransitionFramePacer> pacer = {});
+                         std::shared_ptr<LaunchpadPager> pager = {}, std::shared_ptr<PageTransitionFramePacer> pacer = {},
+                         std::shared_ptr<LaunchpadPager> folderPager = {});
 
 // The tiles' file actions (Show in Finder, Get Info, Quick Look) over `settings`, the window
 // control that closes the launcher first, and the session log `log`; with their two windows.

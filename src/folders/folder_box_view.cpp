@@ -227,6 +227,21 @@ FolderPageArea::FolderPageArea(FolderDetailView& owner)
 
 FolderPageArea::~FolderPageArea() { dismantleLayerRow(); }
 
+void FolderPageArea::viewDidMoveToWindow() {
+  if (!window()) setStripShown(false);
+}
+
+void FolderPageArea::setStripShown(bool shown) {
+  shown = shown && window();
+  if (shown == stripShown_) return;
+  stripShown_ = shown;
+  if (shown) {
+    owner_.installInputMonitors();
+  } else {
+    owner_.removeInputMonitors();
+  }
+}
+
 void FolderPageArea::dismantleLayerRow() {
   if (!layerRow_) return;
   LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
@@ -262,6 +277,7 @@ void FolderPageArea::rebuild() {
     for (const auto& page : std::as_const(pages_)) page->removeFromSuperview();
     pages_.clear();
     strip_->setHidden(true);
+    setStripShown(false);
     return;
   }
   const FolderGeometrySettings geometry = FolderGeometrySettings::from(owner_.settings());
@@ -271,6 +287,7 @@ void FolderPageArea::rebuild() {
     owner_.recordViewport(size, layout);
   }
   strip_->setHidden(false);
+  setStripShown(true);
 
   const int count = owner_.boxPageCount();
   const int reach = folderStripReach(owner_);
@@ -313,6 +330,7 @@ void FolderPageArea::rebuild() {
     lastOpacity_.reset();
     LaunchpadLayerPagingRow row;
     row.pager = owner_.folderPager().shared_from_this();
+    row.pacer = &owner_.folderPager().pacer();
     row.pageCount = std::max(count, 1);
     row.pageWidth = size.width();
     row.currentPage = owner_.currentPage;

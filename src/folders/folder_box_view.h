@@ -53,6 +53,7 @@ class FolderPageArea : public kit::View {
 
   void update() override;
   void layout() override;
+  void viewDidMoveToWindow() override;
 
   // The built page views by index (placeholders are not listed).
   const QHash<int, std::shared_ptr<FolderPageView>>& pages() const { return pages_; }
@@ -67,6 +68,8 @@ class FolderPageArea : public kit::View {
   void rebuild();
   void placeStrip();
   void dismantleLayerRow();
+  // The folder's key and scroll monitors live while the strip is placed in a window.
+  void setStripShown(bool shown);
 
   FolderDetailView& owner_;
   std::shared_ptr<FolderStripBackground> background_;
@@ -79,6 +82,7 @@ class FolderPageArea : public kit::View {
   std::optional<PageSwitchingStyle> lastStyle_;
   std::optional<bool> lastDragDropMode_;
   std::optional<double> lastOpacity_;
+  bool stripShown_ = false;
 };
 
 // The box: background, page area, dots and title, clipped to its rounded shape; it takes clicks

@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "grid/launchpad_pager.h"
+#include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/standard_output.h"
 #include "layout/app_grid_page_store.h"
@@ -64,7 +65,15 @@ FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose
   cachedPages = pagesFor(cachedFolderApps);
 }
 
-FolderDetailView::~FolderDetailView() { scrollInput.resetWheelBurst(); }
+FolderDetailView::~FolderDetailView() {
+  scrollInput.resetWheelBurst();
+  // A view let go while still in a window leaves no monitor behind.
+  if (kit::hasBackend()) {
+    for (const std::optional<kit::MonitorToken>& monitor : {eventMonitor, keyboardEventMonitor, folderNameClickMonitor}) {
+      if (monitor) kit::application().removeMonitor(*monitor);
+    }
+  }
+}
 
 void FolderDetailView::printLine(const QString& line) const {
   if (printLine_) {

@@ -41,6 +41,7 @@ class AppGridPageStore;
 class AppManager;
 class LaunchpadPager;
 class SettingsManager;
+enum class GridArrowDirection;
 
 // Wheel and trackpad paging state of one folder view, and the steps asked for while it opens.
 class FolderScrollInputState {
@@ -268,7 +269,8 @@ class FolderDetailView : public kit::View {
   void finishClose();
   // A finishClose that runs once however many of its copies run.
   std::function<void()> makeFinishCloseOnce();
-  // Ends the input monitors, the title's click monitor, the wheel burst and the keyboard selection.
+  // Ends the input monitors, the title's click monitor, the wheel burst, the folder pager's host
+  // (when it is still this view) and the keyboard selection.
   void removeInputMonitors();
 
   // --- folder_detail_view_body.cpp: the body, and its subscriptions in their fixed order, held
@@ -295,6 +297,38 @@ class FolderDetailView : public kit::View {
   void commitFolderRename();
   // The rename's mouse-down monitor; the event always goes on unchanged.
   void handleRenameClick(const kit::Event& event);
+
+  // --- folder_detail_view_keys.cpp: the key and scroll monitors, the keys of the open folder, its
+  // keyboard selection and the launch from the keyboard
+  // Adds the scroll-wheel and key-down monitors, replacing any this view still holds.
+  void installInputMonitors();
+  // Whether the folder's monitors act on `event`: the launcher window's, outside compact mode.
+  bool isFolderInputEvent(const kit::Event& event) const;
+  // The event to pass on, or none when the folder used it.
+  std::optional<kit::Event> handleKeyDown(const kit::Event& event);
+  void handleSelectionKey(const kit::Event& event);
+  void moveSelection(GridArrowDirection direction);
+  void launchSelectedApp();
+  void launchFromKeyboard(const AppInfo& app);
+  // Leaves the title's edit without keeping the typed name.
+  void cancelFolderNameEditing();
+  void removeFolderNameClickMonitor();
+  void postRefocusSearchField();
+  // Turns `delta` pages from the page the folder is heading for, wrapping around the ends.
+  void stepPage(int delta);
+
+  // --- folder_detail_view_scroll.cpp: wheel and trackpad paging, and the step asked for while the
+  // box still opens
+  std::optional<kit::Event> handleScrollWheel(const kit::Event& event);
+  void commitWheelBurst(double threshold);
+  // One page on from where the folder is heading (`next`), or one back; wraps around the ends.
+  void turnPage(bool next);
+  std::optional<kit::Event> handleScrollWhileOpening(const kit::Event& event);
+  void prebuildQueuedOpenPage();
+  void applyQueuedOpenStep();
+  // Applies a queued step shortly after the box has become visible.
+  void scheduleQueuedOpenStep();
+  void prebuildPage(int page);
 
   // --- folder_page_grid.cpp: one page's grid of tiles
   // The removal handed to every tile: while the icons jiggle its reflow is not animated.

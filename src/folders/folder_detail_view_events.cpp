@@ -21,6 +21,7 @@ void FolderDetailView::handleClassicOpenReleased() {
   waitsForTap = false;
   isVisible = true;
   scheduleOpeningStages(0.41, 0.51);
+  scheduleQueuedOpenStep();
   update();
 }
 
@@ -28,6 +29,7 @@ void FolderDetailView::handleOpenAnimationFinished() {
   if (!usesLayerZoom || isVisible || isClosing) return;
   isVisible = true;
   scheduleOpeningStages(0.12, 0.22);
+  scheduleQueuedOpenStep();
   update();
 }
 
@@ -40,11 +42,14 @@ void FolderDetailView::handleDisappear() {
 }
 
 void FolderDetailView::removeInputMonitors() {
-  for (std::optional<kit::MonitorToken>* monitor : {&eventMonitor, &keyboardEventMonitor, &folderNameClickMonitor}) {
+  for (std::optional<kit::MonitorToken>* monitor : {&eventMonitor, &keyboardEventMonitor}) {
     if (*monitor) kit::application().removeMonitor(**monitor);
     monitor->reset();
   }
+  removeFolderNameClickMonitor();
   scrollInput.resetWheelBurst();
+  // A newer folder view may host the pager by now: only this view's own hosting ends.
+  if (folderPager().host() && folderPager().hostToken() == launchpadPagerToken) folderPager().setHost(std::nullopt);
   selectedAppIndex.reset();
   isKeyboardNavigationActive = false;
   animatingAppIndex.reset();

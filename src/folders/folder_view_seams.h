@@ -90,8 +90,12 @@ struct FolderViewSeams {
   // The zoom (null: none; the view then never asks for the layered zoom's work).
   std::function<FolderZoomTransition*()> zoomTransition;
 
-  // GlobalEventManager: drag-and-drop mode.
+  // GlobalEventManager: drag-and-drop mode and leaving it, an icon drag session, cancelling an
+  // icon drag (true when one was cancelled).
   std::function<bool()> isDragDropModeActive;
+  std::function<void()> exitDragDropMode;
+  std::function<bool()> isIconDragSessionActive;
+  std::function<bool()> cancelIconDrag;
 
   // GridDragPreview of the folder: it holds the layout from before a drag.
   std::function<bool()> folderDragPreviewHoldsOriginalLayout;
@@ -118,8 +122,10 @@ struct FolderViewSeams {
   std::function<void(const kit::DragValue&, QPointF origin)> updateFolderBandSelection;
   std::function<void()> endBandSelection;
   std::function<void()> clearSelection;
-  // GlobalEventManager: system uptime of the last keyboard navigation (idle: never).
+  // GlobalEventManager: system uptime of the last keyboard navigation (idle: never), and its
+  // record by the folder's key handler.
   std::function<double()> lastKeyboardNavigationUptime;
+  std::function<void(double)> setLastKeyboardNavigationUptime;
 
   // Dock: a folder is closing; the Dock goes back to its own state.
   std::function<void()> folderWillClose;

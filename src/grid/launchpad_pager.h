@@ -144,9 +144,12 @@ class LaunchpadPager : public std::enable_shared_from_this<LaunchpadPager> {
   void registerDotsView(const std::shared_ptr<LaunchpadDotsView>& view);
   std::vector<std::shared_ptr<LaunchpadDotsView>> dotsViews() const;
 
+  // The pacer this pager's slides run at full rate with; the surface it pages paces its own
+  // page input with it too.
+  PageTransitionFramePacer& pacer() const;
+
  private:
   double now() const;
-  PageTransitionFramePacer& pacer() const;
   const PagingHooks& hooks() const;
   bool iconDragActive() const;
   void publish(const std::function<void()>& change);

@@ -244,3 +244,50 @@ void AppGridPageStore::normalize(const QStringList& order, const QSet<QString>& 
   }
   layout.removeEmptyPages();
 }
+
+std::optional<int> pagedGridNavigationIndex(int current, GridArrowDirection direction, const QList<int>& pageCounts,
+                                            int columns) {
+  if (pageCounts.isEmpty()) return std::nullopt;
+  columns = std::max(columns, 1);
+  int total = 0;
+  for (int count : pageCounts) total += std::max(count, 0);
+  if (current < 0 || current >= total) return std::nullopt;
+
+  switch (direction) {
+    case GridArrowDirection::left:
+      return current > 0 ? std::optional(current - 1) : std::nullopt;
+    case GridArrowDirection::right:
+      return current + 1 < total ? std::optional(current + 1) : std::nullopt;
+    case GridArrowDirection::up:
+    case GridArrowDirection::down:
+      break;
+  }
+
+  // The page that holds the index; empty pages hold nothing and are passed over.
+  int page = 0;
+  int start = 0;
+  while (current >= start + std::max(pageCounts[page], 0)) start += std::max(pageCounts[page++], 0);
+  const int count = pageCounts[page];
+  const int end = start + count;
+  const int local = current - start;
+  const int row = local / columns;
+  const int column = local % columns;
+
+  if (direction == GridArrowDirection::up) {
+    if (local >= columns) return current - columns;
+    if (page == 0) return std::nullopt;
+    const int n = std::max(pageCounts[page - 1], 0);
+    if (n == 0) return std::nullopt;
+    const int last = n - 1;
+    int candidate = (last / columns) * columns + column;
+    if (candidate >= n) candidate = std::max(candidate - columns, 0);
+    return start - n + std::min(last, candidate);
+  }
+  if (local + columns < count) return current + columns;
+  // A shorter last row below without this column: its page's last tile.
+  if (row < (count - 1) / columns) return end - 1;
+  if (page + 1 >= pageCounts.size()) return std::nullopt;
+  const int next = std::max(pageCounts[page + 1], 0);
+  if (next == 0) return std::nullopt;
+  return end + std::min(next - 1, column);
+}

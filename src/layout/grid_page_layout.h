@@ -71,3 +71,14 @@ QList<int> longestIncreasingSubsequence(const QList<int>& values);
 QStringList tileKeys(const QList<AppInfo>& tiles, QHash<QString, int>& occurrences);
 // The keys of one list, numbered afresh.
 QStringList tileKeys(const QList<AppInfo>& tiles);
+
+// An arrow key's direction in a grid of tiles.
+enum class GridArrowDirection { left, right, up, down };
+
+// Where an arrow key moves a selection in a grid cut into pages: `current` counts across all
+// pages as one list, `pageCounts` holds the tiles of each page in order, `columns` is at least 1.
+// Left and right run through the whole list across page edges; up and down move a row, and from
+// a page's first or last row reach the same column of the neighbouring page (its nearest tile
+// when that row is shorter). None at an edge, without pages, or for an index outside them.
+std::optional<int> pagedGridNavigationIndex(int current, GridArrowDirection direction, const QList<int>& pageCounts,
+                                            int columns);

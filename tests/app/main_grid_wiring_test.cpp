@@ -259,6 +259,71 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   EXPECT_FALSE(grid->state().showingFolderView);
 }
 
+// The folder the wiring builds takes the launcher window's keys and wheel once its box is shown:
+// Command-Right and the wheel turn its pages, an arrow selects across them, Escape closes it.
+TEST_F(MainGridWiringTest, AnOpenFoldersPagesTurnByKeysAndWheelAndEscapeClosesIt) {
+  settings->setCompactMode(false);
+  settings->setPageSwitchingStyle(PageSwitchingStyle::fast);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  const int perPage = 7 * settings->normalModeRows();
+  for (int i = 0; i < 2 * perPage + 1; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("App %1").arg(i);
+    app.path = QStringLiteral("/Applications/") + app.name + QStringLiteral(".app");
+    folder.apps << app;
+  }
+  AppInfo tile;
+  tile.id = QUuid::createUuid();
+  tile.name = folder.name;
+  tile.path = QStringLiteral("folder_") + uuidString(folder.id);
+  savedFileActions = appFileActionServices();
+  savedTileSeams = mainGridTileSeams();
+  installedFileActions = true;
+  mainGridTileSeams().catalogue = catalogue.get();
+  mainGridTileSeams().settings = settings.get();
+  LaunchpadPager::Environment folderPaging;
+  folderPaging.pacer = pacer.get();
+  folderPaging.compactMode = [this] { return settings->compactMode(); };
+  const auto folderPager = LaunchpadPager::create(std::move(folderPaging));
+  installMainGridView(*settings, *catalogue, *control, pager, pacer, folderPager);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  catalogue->setFolders({folder});
+  catalogue->setPages({{tile}});
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid);
+  DraggableAppButton* folderTile = findTile(window.contentView(), tile.path);
+  ASSERT_TRUE(folderTile);
+  folderTile->handleTap();
+  advance(1.0);
+  window.displayIfNeeded();
+  auto* open = dynamic_cast<FolderDetailView*>(grid->folderOverlay());
+  ASSERT_TRUE(open);
+  ASSERT_EQ(open->cachedPages.size(), 3);
+  window.makeKeyAndOrderFront();
+
+  kit::TestWindowServer& server = backend.testWindowServer();
+  server.typeKey(kit::KeyCode::rightArrow, kit::ModifierFlag::command);
+  advance(1.0);
+  EXPECT_EQ(open->currentPage, 1);
+  EXPECT_EQ(catalogue->currentFolderPage, 1);
+  server.typeKey(kit::KeyCode::downArrow);
+  EXPECT_EQ(open->selectedAppIndex, perPage) << "the first tile of the page shown";
+  server.scroll(window.convertPointToScreen(QPointF(700, 400)), 0, -3, false);
+  advance(1.0);
+  EXPECT_EQ(open->currentPage, 2);
+
+  server.typeKey(kit::KeyCode::escape);
+  EXPECT_TRUE(open->isClosing);
+  advance(1.0);
+  EXPECT_FALSE(grid->folderOverlay());
+}
+
 // The shell sits above the grid: the grid hides its window only through what the wiring passes in.
 TEST_F(MainGridWiringTest, ABackgroundTapOnTheGridHidesTheWindowThroughTheWindowControl) {
   settings->setCompactMode(false);

@@ -161,3 +161,44 @@ TEST(Normalize, FollowsAnyReorderWithoutLosingOrDuplicatingKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NavigationCase {
+  int from;
+  GridArrowDirection direction;
+  QList<int> counts;
+  std::optional<int> to;
+};
+
+// Pages of 10 and 4 tiles in 7 columns: page 0 holds 0...6 and 7...9, page 1 holds 10...13.
+TEST(PagedGridNavigationIndex, MovesByRowsAndAcrossPageEdges) {
+  using D = GridArrowDirection;
+  const QList<int> two{10, 4};
+  const NavigationCase cases[] = {
+      {2, D::down, two, 9},          // below a short row: the page's last tile
+      {5, D::down, two, 9},
+      {8, D::down, two, 11},         // last row: same column of the next page
+      {9, D::down, two, 12},
+      {12, D::down, two, std::nullopt},
+      {8, D::up, two, 1},
+      {3, D::up, two, std::nullopt},
+      {11, D::up, two, 8},           // first row: same column of the previous page's last row
+      {13, D::up, two, 3},           // that row has no column 3: the row above it
+      {9, D::right, two, 10},        // left and right run through page edges
+      {10, D::left, two, 9},
+      {13, D::right, two, std::nullopt},
+      {0, D::left, two, std::nullopt},
+      {0, D::down, {7, 7}, 7},       // a full page's last row is its first too
+      {6, D::down, {3, 2}, std::nullopt} /* outside the pages */,
+      {-1, D::right, two, std::nullopt},
+      {0, D::right, {}, std::nullopt},
+      {1, D::down, {3, 2}, 4},       // next page shorter than the column: its last tile
+  };
+  for (const NavigationCase& c : cases) {
+    EXPECT_EQ(pagedGridNavigationIndex(c.from, c.direction, c.counts, 7), c.to)
+        << "from " << c.from << " direction " << static_cast<int>(c.direction);
+  }
+}
+
+}  // namespace
