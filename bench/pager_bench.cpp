@@ -5,9 +5,17 @@
 // grid, its pager host, its page views and layer paging row) and counts what the slides rebuilt.
 // The third pages a folder open in the compact window through the grid view itself, with the
 // "Standard" strip and the "LaunchpadStyle" layer pager, and counts the pages built mid-slide.
+// The folder benchmarks take the open folder's own path: a full-screen folder of three pages of 35
+// tiles in the launcher window, paged by its page navigation in the "Standard" style (the strip
+// slides) and the "LaunchpadStyle" style (the folder pager slides), drawing the whole window.
 
 #include "catalogue/app_manager.h"
+#include "folders/folder_box_view.h"
+#include "folders/folder_detail_view.h"
+#include "folders/folder_geometry.h"
 #include "grid/compact_folder_pager_view.h"
+#include "grid/draggable_app_button.h"
+#include "grid/icon_cache.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/launchpad_layer_paging_view.h"
 #include "grid/launchpad_pager.h"
@@ -16,8 +24,10 @@
 #include "grid/paged_grid_view.h"
 #include "grid/paging_hooks.h"
 #include "kit/compositor.h"
+#include "kit/dispatch_queue.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
+#include "layout/app_grid_page_store.h"
 #include "settings/settings_manager.h"
 
 #include <QElapsedTimer>
@@ -362,6 +372,160 @@ BENCHMARK(BM_CompactFolderPageSlideFrames)
     ->Arg(static_cast<int>(PageSwitchingStyle::launchpad))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// --- The open folder
+
+constexpr int kFolderApps = 3 * kColumns * kRows;
+
+struct FolderPagingBench {
+  explicit FolderPagingBench(PageSwitchingStyle style) : backend(kit::TestBackend::Options{false}) {
+    // A 1280 x 800 point screen at 2x: a 2560 x 1600 pixel frame.
+    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1280, 800), QRectF(0, 0, 1280, 800), 2.0, 1,
+                                                           120.0, QStringLiteral("Main")}});
+    iconCacheHooks().mainScreenScale = [] { return std::optional<double>(2.0); };
+    settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
+    settings->setCompactMode(false);
+    settings->setNormalModeRows(kRows);
+    settings->setPageSwitchingStyle(style);
+    AppManager::Settings catalogueSettings;
+    catalogueSettings.compactMode = [] { return false; };
+    catalogueSettings.normalModeRows = [this] { return settings->normalModeRows(); };
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    catalogue->setHiddenApps({});
+    store = std::make_unique<AppGridPageStore>(*catalogue, backend.standardUserDefaults());
+    mainGridTileSeams().catalogue = catalogue.get();
+    mainGridTileSeams().settings = settings.get();
+    folder.id = QUuid::createUuid();
+    folder.name = QStringLiteral("Work");
+    for (int i = 0; i < kFolderApps; ++i) {
+      AppInfo app;
+      app.id = QUuid::createUuid();
+      app.name = QStringLiteral("Application %1").arg(i);
+      app.path = QStringLiteral("/Applications/Paged Folder App %1.app").arg(i);
+      app.icon = iconImage(i).scaled(512, 512);
+      folder.apps << app;
+    }
+    catalogue->setFolders({folder});
+    catalogue->setCurrentlyOpenFolder(folder);
+    settle();
+    const auto pixels = folderPrerenderPixelSize(FolderGeometrySettings::from(*settings), 1280.0, 2.0);
+    QList<IconCache::Item> items;
+    for (const AppInfo& app : folder.apps) items.append({app.path, app.icon});
+    if (pixels) IconCache::sizedIcons().prefetchSizedIcons(items, *pixels);
+    IconCache::rasterQueue().sync([] {});
+
+    PageTransitionFramePacer::Environment pacerEnvironment;
+    pacerEnvironment.log = [](const QString&) {};
+    pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
+    LaunchpadPager::Environment pagerEnvironment;
+    pagerEnvironment.pacer = pacer.get();
+    pagerEnvironment.hooks = &hooks;
+    pagerEnvironment.compactMode = [] { return false; };
+    pager = LaunchpadPager::create(std::move(pagerEnvironment));
+
+    window = kit::Window::create(QRectF(0, 0, 1280, 800), kit::WindowStyle::borderless);
+    window->setTitle(QStringLiteral("Tilefold"));
+    window->orderFront();
+    FolderDetailEnvironment environment;
+    environment.settings = settings.get();
+    environment.appManager = catalogue.get();
+    environment.pageStore = store.get();
+    environment.folderPager = pager.get();
+    environment.pacer = pacer.get();
+    environment.pagingHooks = &hooks;
+    environment.printLine = [](const QString&) {};
+    view = std::make_shared<FolderDetailView>(folder, [] {}, [](const AppInfo&) {}, false, true, std::nullopt,
+                                              std::nullopt, 0.0, false, std::move(environment));
+    view->setFrame(QRectF(0, 0, 1280, 800));
+    window->contentView()->addSubview(view);
+    window->displayIfNeeded();
+    // The opening stages run and the neighbouring pages are built before any slide.
+    backend.virtualClock().advance(3.0);
+    window->displayIfNeeded();
+    view->attachFolderPager();
+  }
+  ~FolderPagingBench() {
+    window->contentView()->removeAllSubviews();
+    view.reset();
+    settle();
+    mainGridTileSeams() = {};
+  }
+  void settle() {
+    do {
+      backend.virtualClock().runUntilIdle();
+    } while (catalogue->isLoadingApps);
+  }
+
+  const QHash<int, std::shared_ptr<FolderPageView>>& pageViews() const {
+    const auto* presentation = static_cast<FolderBoxPresentation*>(view->boxPresentation());
+    return presentation->box()->pageArea()->pages();
+  }
+
+  double frame(QImage& canvas) {
+    window->displayIfNeeded();
+    QElapsedTimer timer;
+    timer.start();
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.scale(2, 2);
+    compositor.render(painter, *window->contentView()->layer(), backend.clock().mediaTime());
+    painter.end();
+    return timer.nsecsElapsed() / 1e6;
+  }
+
+  kit::TestBackend backend;
+  std::unique_ptr<SettingsManager> settings;
+  std::unique_ptr<AppManager> catalogue;
+  std::unique_ptr<AppGridPageStore> store;
+  std::shared_ptr<PageTransitionFramePacer> pacer;
+  PagingHooks hooks;
+  std::shared_ptr<LaunchpadPager> pager;
+  Folder folder;
+  std::shared_ptr<kit::Window> window;
+  std::shared_ptr<FolderDetailView> view;
+  kit::Compositor compositor;
+};
+
+// 100 one-page slides back and forth, 100 frames each (a Standard change holds 0.8 s); a page view
+// made after a slide's first frame is a page rebuilt mid-slide.
+void runFolderSlides(benchmark::State& state, PageSwitchingStyle style) {
+  FolderPagingBench bench(style);
+  QImage canvas(kFrame, QImage::Format_ARGB32_Premultiplied);
+  bench.frame(canvas);
+  std::vector<double> frameMs;
+  int landed = 0, rebuiltMidSlide = 0;
+  for (auto _ : state) {
+    frameMs.clear();
+    for (int slide = 0; slide < 100; ++slide) {
+      const int next = nextPage(slide);
+      bench.view->goToPage(next);
+      QSet<const FolderPageView*> present;
+      for (int frame = 0; frame < 100; ++frame) {
+        bench.backend.virtualClock().advance(1.0 / 120.0);
+        frameMs.push_back(bench.frame(canvas));
+        for (const auto& page : bench.pageViews()) {
+          if (frame > 0 && !present.contains(page.get())) ++rebuiltMidSlide;
+          present.insert(page.get());
+        }
+      }
+      if (bench.view->currentPage == next) ++landed;
+    }
+  }
+  reportFrames(state, frameMs);
+  state.counters["page_tiles"] = double(bench.view->cachedPages.value(0).size());
+  state.counters["slides_landed"] = landed;
+  state.counters["pages_rebuilt_mid_slide"] = rebuiltMidSlide;
+}
+
+void BM_FolderStandardStripSlideFrames(benchmark::State& state) {
+  runFolderSlides(state, PageSwitchingStyle::standard);
+}
+BENCHMARK(BM_FolderStandardStripSlideFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FolderLaunchpadPagerSlideFrames(benchmark::State& state) {
+  runFolderSlides(state, PageSwitchingStyle::launchpad);
+}
+BENCHMARK(BM_FolderLaunchpadPagerSlideFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -208,11 +208,14 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
     services.mainGridPager = pager;
     services.framePacer = pacer;
-    services.makeFolderOverlay = [&settings, &catalogue, folderPager](const FolderOverlayRequest& request) -> kit::ViewPtr {
+    services.makeFolderOverlay = [&settings, &catalogue, folderPager,
+                                  pacer](const FolderOverlayRequest& request) -> kit::ViewPtr {
       FolderDetailEnvironment environment;
       environment.settings = &settings;
       environment.appManager = &catalogue;
       environment.folderPager = folderPager.get();
+      // The folder's page changes are paced with the grid's own (none: the program's shared one).
+      environment.pacer = pacer.get();
       environment.printLine = request.printLine;
       return std::make_shared<FolderDetailView>(request.folder, request.onClose, request.onAppRemove,
                                                 request.keyboardNavigationActive, request.skipInitialOpenAnimation,

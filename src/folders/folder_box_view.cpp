@@ -3,6 +3,7 @@
 #include "catalogue/app_manager.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
+#include "folders/folder_page_layers.h"
 #include "folders/folder_title.h"
 #include "folders/folder_zoom_geometry.h"
 #include "grid/launchpad_layer_paging_row.h"
@@ -324,6 +325,7 @@ void FolderPageArea::rebuild() {
   pages_ = std::move(kept);
   const std::optional<double> maxWidth = boxMaxWidth(owner_.settings());
   if (pagerStyle) {
+    placeTransitionLayers(FolderPageSlotGeometry{size, layout, rows, launcherSize});  // none in this style
     // The layer pager slides all pages side by side at full width, clipped to the box's pane.
     strip_->setFrame(QRectF(0, 0, std::max(count, 1) * size.width(), size.height()));
     strip_->layer()->setOpacity(1);
@@ -355,7 +357,35 @@ void FolderPageArea::rebuild() {
   paneClip_->setFrame(maxWidth ? centredWidth(bounds(), std::min(size.width(), *maxWidth)) : bounds());
   if (strip_->superview() != paneClip_.get()) paneClip_->addSubview(strip_);
   strip_->setFrame(QRectF(strip_->frame().x(), 0, std::max(count, 1) * size.width(), size.height()));
+  placeTransitionLayers(FolderPageSlotGeometry{size, layout, rows, launcherSize});
   placeStrip();
+}
+
+void FolderPageArea::placeTransitionLayers(const FolderPageSlotGeometry& geometry) {
+  const bool standard = owner_.settings().pageSwitchingStyle() == PageSwitchingStyle::standard &&
+                        owner_.renderFolderGridContent;
+  const bool fading = standard && owner_.folderStandardWrapFadeActive;
+  const bool jumping = standard && !fading && owner_.folderStandardJumpActive;
+  // The layers stand where the strip's first page would: at the area's origin inside the pane.
+  const QRectF frame(-paneClip_->frame().x(), 0, geometry.size.width(), geometry.size.height());
+  const auto show = [&](auto& layer, bool shown) {
+    using Layer = typename std::decay_t<decltype(layer)>::element_type;
+    if (!shown) {
+      if (layer) layer->removeFromSuperview();
+      layer.reset();
+      return;
+    }
+    if (!layer) {
+      layer = std::make_shared<Layer>(owner_);
+      kit::Transaction::withoutActions([&] { layer->setFrame(frame); });
+      paneClip_->addSubview(layer);
+    }
+    kit::Transaction::withoutActions([&] { layer->setFrame(frame); });
+    layer->apply(geometry);
+  };
+  show(wrapFadeLayer_, fading);
+  show(jumpSlideLayer_, jumping);
+  strip_->setHidden(fading || jumping);
 }
 
 // Page changes commit at once until the folder's page navigation animates them.

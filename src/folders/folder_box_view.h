@@ -7,6 +7,7 @@
 // folder_box_view.cpp. Main thread only.
 
 #include "folders/folder_box_zoom_effect.h"
+#include "folders/folder_page_layers.h"
 #include "folders/folder_page_view.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "kit/view.h"
@@ -60,6 +61,9 @@ class FolderPageArea : public kit::View {
   const kit::ViewPtr& strip() const { return strip_; }
   // The layer pager's row that slides the strip in the "LaunchpadStyle" style, or null.
   const std::shared_ptr<LaunchpadLayerPagingView>& layerRow() const { return layerRow_; }
+  // The Standard transition layers while they show, else null.
+  const std::shared_ptr<FolderWrapFadeLayer>& wrapFadeLayer() const { return wrapFadeLayer_; }
+  const std::shared_ptr<FolderJumpSlideLayer>& jumpSlideLayer() const { return jumpSlideLayer_; }
   const std::shared_ptr<FolderStripBackground>& stripBackground() const { return background_; }
   // The tap end on the strip: a short drag ends a running rename of an application's name.
   void tapEnded(const kit::DragValue& value);
@@ -70,12 +74,16 @@ class FolderPageArea : public kit::View {
   void dismantleLayerRow();
   // The folder's key and scroll monitors live while the strip is placed in a window.
   void setStripShown(bool shown);
+  // Shows the Standard wrap-fade or jump-slide layer in the strip's place while one runs.
+  void placeTransitionLayers(const FolderPageSlotGeometry& geometry);
 
   FolderDetailView& owner_;
   std::shared_ptr<FolderStripBackground> background_;
   kit::ViewPtr paneClip_;
   kit::ViewPtr strip_;
   std::shared_ptr<LaunchpadLayerPagingView> layerRow_;
+  std::shared_ptr<FolderWrapFadeLayer> wrapFadeLayer_;
+  std::shared_ptr<FolderJumpSlideLayer> jumpSlideLayer_;
   LaunchpadLayerPagingRow::Coordinator layerRowCoordinator_;
   QHash<int, std::shared_ptr<FolderPageView>> pages_;
   QSizeF measured_;

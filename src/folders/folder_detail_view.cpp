@@ -53,6 +53,8 @@ FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose
       pageStore_(environment.pageStore ? environment.pageStore : AppGridPageStore::forCatalogue(*appManager_)),
       seams_(environment.seams ? environment.seams : &FolderViewSeams::shared()),
       folderPager_(environment.folderPager ? environment.folderPager : &LaunchpadPager::folder()),
+      pacer_(environment.pacer),
+      pagingHooks_(environment.pagingHooks),
       clock_(environment.clock ? environment.clock : &kit::clock()),
       mainQueue_(environment.mainQueue ? environment.mainQueue : &kit::mainQueue()),
       notificationCenter_(environment.notificationCenter ? environment.notificationCenter

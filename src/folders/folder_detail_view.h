@@ -10,10 +10,12 @@
 // (zoom geometry, first-click box); the other operations live in the files named by their blocks.
 
 #include "catalogue/app_info.h"
+#include "folders/folder_launchpad_preload_hooks.h"
 #include "folders/folder_view_seams.h"
 #include "grid/folder_drag_manager.h"
 #include "grid/grid_layout_metrics.h"
 #include "grid/launchpad_layer_paging_row.h"
+#include "grid/main_grid_paging.h"
 #include "kit/event_monitor.h"
 #include "kit/main_queue.h"
 #include "kit/view.h"
@@ -40,8 +42,10 @@ struct Notification;
 class AppGridPageStore;
 class AppManager;
 class LaunchpadPager;
+class PageTransitionFramePacer;
 class SettingsManager;
 enum class GridArrowDirection;
+struct PagingHooks;
 
 // Wheel and trackpad paging state of one folder view, and the steps asked for while it opens.
 class FolderScrollInputState {
@@ -76,6 +80,8 @@ struct FolderDetailEnvironment {
   AppGridPageStore* pageStore = nullptr;  // none: the one that follows the catalogue, if any
   FolderViewSeams* seams = nullptr;
   LaunchpadPager* folderPager = nullptr;
+  PageTransitionFramePacer* pacer = nullptr;
+  PagingHooks* pagingHooks = nullptr;
   kit::Clock* clock = nullptr;
   kit::MainQueue* mainQueue = nullptr;
   kit::NotificationCenter* notificationCenter = nullptr;
@@ -96,6 +102,8 @@ class FolderDetailView : public kit::View {
   AppGridPageStore* pageStore() const { return pageStore_; }
   FolderViewSeams& seams() const { return *seams_; }
   LaunchpadPager& folderPager() const { return *folderPager_; }
+  PageTransitionFramePacer& pacer() const;
+  PagingHooks& pagingHooks() const;
   kit::Clock& clock() const { return *clock_; }
   kit::MainQueue& mainQueue() const { return *mainQueue_; }
   kit::NotificationCenter& notificationCenter() const { return *notificationCenter_; }
@@ -244,8 +252,47 @@ class FolderDetailView : public kit::View {
   void afterPageTransition(std::function<void()> action);
   // The one way the open folder closes.
   void closeFolder();
-  // Makes `page` the folder's page at once (the animated page navigation comes later).
+
+  // --- folder_detail_view_paging.cpp: every page change of the open folder, by style; the
+  // folder pager's host; the neighbouring pages built ahead of a slide
+  // The one way to another page: a dot click (`viaDot`) may jump over pages.
   void goToPage(int page, bool viaDot = false);
+  // How the page strip animates a change of `currentPage` (none: it does not).
+  std::optional<PageAnimation> pageSwitchAnimation() const;
+  int adjacentPageReach() const;
+  bool isPageBuilt(int page) const;
+  void finishStandardJump(int page, int token);
+  void endStandardJump(int token);
+  // A drag held at the box edge asks for `target`.
+  void handleDragEdgeSwitch(int target);
+  // "FolderPageSwitch": a page asked for by its index.
+  void handlePageSwitchRequest(int page);
+  // Pages as the pager counts them: the drag preview's while it reflows, else the cached ones.
+  int pagingPageCount() const;
+  bool isFolderPagerBusy() const;
+  // Makes this view the folder pager's host, once per host token.
+  void attachFolderPager();
+  // The pager's request to slide to `target`: accepted with a slide, refused with a return to rest.
+  void startPagerSlide(int target, int direction);
+  void landPagerSlide(int fromPage, int toPage);
+  // A keyboard page step of `step` pages (wrapping outside the pager style).
+  void stepPage(int step);
+  void completeStandardPageChange(int token, int landedPage, bool keepSettled);
+  void handlePreloadChange(FolderLaunchpadPreloadHooks::Change change);
+  void schedulePreloadStep(double delay);
+  void runPreloadStep(int token);
+  void schedulePrune(double delay);
+  void prunePrebuiltPages();
+  // Marks the jump slid once the jump-slide layer shows: the layer moves its pages with the
+  // returned spring and runs the completion, which finishes the jump, once the spring is gone.
+  // None when no jump waits to slide.
+  struct JumpSlideRun {
+    PageAnimation animation;
+    std::function<void()> completion;
+  };
+  std::optional<JumpSlideRun> startJumpSlide(int target);
+  // The reports of row 21, fed with the values of each update.
+  FolderLaunchpadPreloadHooks preloadHooks;
 
   // --- folder_detail_view_events.cpp: the handlers of the subscriptions, and the close's end
   void mirrorDragDropMode(bool active);
@@ -314,8 +361,6 @@ class FolderDetailView : public kit::View {
   void cancelFolderNameEditing();
   void removeFolderNameClickMonitor();
   void postRefocusSearchField();
-  // Turns `delta` pages from the page the folder is heading for, wrapping around the ends.
-  void stepPage(int delta);
 
   // --- folder_detail_view_scroll.cpp: wheel and trackpad paging, and the step asked for while the
   // box still opens
@@ -362,11 +407,24 @@ class FolderDetailView : public kit::View {
   // Stops the folder pager's motion, carrying out a pending landing.
   void stopFolderPagerMotion();
 
+  // --- folder_detail_view_paging.cpp
+  // Ends every Standard change, running or waiting, so none of its steps lands later.
+  void cancelStandardChanges();
+  void paceChange(const QString& label, double duration, double hold);
+  void startStandardJump(int from, int to);
+  void retargetStandardJump(int target);
+  void startStandardWrapFade(int from, int to);
+  void startSmoothCrossfade(int target);
+  void startSettleTimer(int page, bool keepSettled);
+  void commitPage(int page);
+
   SettingsManager* settings_;
   AppManager* appManager_;
   AppGridPageStore* pageStore_;
   FolderViewSeams* seams_;
   LaunchpadPager* folderPager_;
+  PageTransitionFramePacer* pacer_;
+  PagingHooks* pagingHooks_;
   kit::Clock* clock_;
   kit::MainQueue* mainQueue_;
   kit::NotificationCenter* notificationCenter_;

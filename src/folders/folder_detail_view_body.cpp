@@ -86,7 +86,7 @@ void FolderDetailView::subscribe() {
                 [this] { handleBoxHeightChanged(); });
   // 14, 15. Drags held at the box edge, and drags that landed.
   notification(GridNotification::folderDragEdgeSwitch, [this](const kit::Notification& n) {
-    withUserInfoInt(n, GridUserInfoKey::targetPage, [this](int page) { goToPage(page); });
+    withUserInfoInt(n, GridUserInfoKey::targetPage, [this](int page) { handleDragEdgeSwitch(page); });
   });
   notification(GridNotification::folderDragLanded, [this](const kit::Notification& n) {
     withUserInfoInt(n, GridUserInfoKey::page, [this](int page) { setPageWithoutAnimation(page); });
@@ -109,7 +109,10 @@ void FolderDetailView::subscribe() {
   // 20. The window was hidden.
   notification(GridNotification::resetAppButtonState,
                [this](const kit::Notification&) { handleResetAppButtonState(); });
-  // 21. The preloading of neighbouring pages comes with the folder's layer pager.
+  // 21. The preloading of neighbouring pages hears of changes from the first update on.
+  preloadHooks = FolderLaunchpadPreloadHooks();
+  preloadHooks.onChange = [this](FolderLaunchpadPreloadHooks::Change change) { handlePreloadChange(change); };
+  subscriptions_.emplace_back([this] { preloadHooks = FolderLaunchpadPreloadHooks(); });
   // 22. The window shows again.
   notification(GridNotification::windowShown, [this](const kit::Notification&) { handleWindowShown(); });
 }
@@ -129,6 +132,7 @@ void FolderDetailView::compareObservedValues() {
 
 void FolderDetailView::update() {
   compareObservedValues();
+  if (inWindow_) preloadHooks.observe(allowAdjacentPagesDuringPaging, currentPage, isClosing);
   if (boxPresentation_) boxPresentation_->update();
 }
 

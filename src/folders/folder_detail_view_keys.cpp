@@ -39,6 +39,8 @@ bool isNavigationKey(quint16 code) { return isArrow(code) || code == kit::KeyCod
 }  // namespace
 
 void FolderDetailView::installInputMonitors() {
+  // The view hosts the folder pager for as long as it takes the keys and scrolls.
+  attachFolderPager();
   kit::Application& app = kit::application();
   // A second appearance of the strip must not leave the first pair running.
   for (std::optional<kit::MonitorToken>* monitor : {&eventMonitor, &keyboardEventMonitor}) {
@@ -223,16 +225,3 @@ void FolderDetailView::removeFolderNameClickMonitor() {
 }
 
 void FolderDetailView::postRefocusSearchField() { notificationCenter().post(GridNotification::refocusSearchField); }
-
-void FolderDetailView::stepPage(int delta) {
-  if (cachedPages.isEmpty()) return;
-  if (settings().pageSwitchingStyle() == PageSwitchingStyle::launchpad) {
-    folderPager().step(delta);
-    return;
-  }
-  const int count = boxPageCount();
-  if (count <= 0) return;
-  const std::optional<LaunchpadPager::Slide> slide = folderPager().activeSlide();
-  const int base = slide ? slide->target : displayedPage();
-  goToPage((((base + delta) % count) + count) % count, false);
-}

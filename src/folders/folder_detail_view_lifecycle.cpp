@@ -307,14 +307,3 @@ void FolderDetailView::closeFolder() {
   const double landing = !hasZoomSource ? 0.2 : (isAppleSiliconMac() ? 0.28 : 0.34);
   later(landing, [this] { finishClose(); });
 }
-
-// --- Page commits
-
-void FolderDetailView::goToPage(int page, bool viaDot) {
-  Q_UNUSED(viaDot);
-  if (isClosing || page < 0 || page >= cachedPages.size() || page == currentPage) return;
-  currentPage = page;
-  settledFolderPage = page;
-  setCatalogueFolderPage(page);
-  update();
-}

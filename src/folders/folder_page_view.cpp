@@ -223,10 +223,8 @@ void FolderStripBackground::pageDragEnded(const kit::DragValue& value) {
 }
 
 void FolderStripBackground::handlePageSwitch(const kit::Notification& notification) {
-  FolderDetailView::withUserInfoInt(notification, QStringLiteral("page"), [this](int page) {
-    owner_.refreshPages();
-    if (page >= 0 && page < owner_.cachedPages.size()) owner_.goToPage(page, true);
-  });
+  FolderDetailView::withUserInfoInt(notification, QStringLiteral("page"),
+                                    [this](int page) { owner_.handlePageSwitchRequest(page); });
 }
 
 void FolderStripBackground::viewDidMoveToWindow() {

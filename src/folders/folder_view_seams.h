@@ -116,6 +116,13 @@ struct FolderViewSeams {
   std::function<void()> endFolderOverlayDrag;
   // GridDragPreview of the folder: its page count while it previews a reflow.
   std::function<std::optional<int>()> folderDragPreviewPageCount;
+  // GridDragPreview of the folder: accepts an existing page, and for a multi-page preview one past
+  // the last, which it adds as a provisional page (none: existing pages only).
+  std::function<bool(int page)> ensureFolderDragPreviewPage;
+  // GridDragPreview of the folder: the paging facts it asks the folder view for.
+  std::function<void(std::function<int()> viewedPage, std::function<bool()> isPagingInFlight,
+                     std::function<bool()> isOpenWorkPending)>
+      installFolderDragPreviewHooks;
 
   // AppMultiSelection: the folder's band, and clearing the selection.
   std::function<bool()> allowsFolderBand;

@@ -163,10 +163,12 @@ TEST_F(FolderBoxViewTest, DotsShowForMorePagesThanOneAndFollowTheStyle) {
 
   // A dot beyond the pages ends a rename and changes no page; a dot of a page goes there.
   catalogue->renamingAppId = v.cachedFolderApps[0].id;
+  settings->setPageSwitchingStyle(PageSwitchingStyle::none);
   v.selectPageFromDot(2);
   EXPECT_FALSE(catalogue->renamingAppId);
   EXPECT_EQ(v.currentPage, 0);
   v.selectPageFromDot(1);
+  backend.virtualClock().advance(0);  // a page not built yet is built first
   EXPECT_EQ(v.currentPage, 1);
 }
 
@@ -278,30 +280,38 @@ TEST_F(FolderBoxViewTest, PageStripDragsSwitchPagesPastAThirtiethOfTheWidthAndWr
     EXPECT_EQ(folderDragTargetPage(c.translation, w, c.base, 3, c.base), c.target) << c.translation << " from " << c.base;
   }
 
+  settings->setPageSwitchingStyle(PageSwitchingStyle::none);
   FolderDetailView& v = open(addFolder(apps(35 * 3)));
   present(v);
   v.renderFolderGridContent = true;
   rerender();
   FolderStripBackground& strip = *presentation->box()->pageArea()->stripBackground();
+  // A page not built yet is built first and shown on the next turn.
+  const auto dragEnded = [&](const kit::DragValue& value) {
+    strip.pageDragEnded(value);
+    backend.virtualClock().advance(0);
+  };
   kit::DragValue drag;
   drag.translation = QPointF(-100, 0);
   settings->setMouseDragAction(MouseDragAction::doNothing);
-  strip.pageDragEnded(drag);
+  dragEnded(drag);
   EXPECT_EQ(v.currentPage, 0) << "the setting turns the drag off";
   settings->setMouseDragAction(MouseDragAction::switchPages);
-  strip.pageDragEnded(drag);
+  dragEnded(drag);
   EXPECT_EQ(v.currentPage, 1);
   drag.translation = QPointF(100, 0);
-  strip.pageDragEnded(drag);
-  strip.pageDragEnded(drag);
+  dragEnded(drag);
+  dragEnded(drag);
   EXPECT_EQ(v.currentPage, 2) << "right of the first page wraps to the last";
 
   // "FolderPageSwitch" goes to an existing page only, with an Int page.
   for (const QVariant& page : {QVariant(5), QVariant(QStringLiteral("1")), QVariant()}) {
     kit::notificationCenter().post(GridNotification::folderPageSwitch, {}, {{QStringLiteral("page"), page}});
+    backend.virtualClock().advance(0);
     EXPECT_EQ(v.currentPage, 2) << page.toString().toStdString();
   }
   kit::notificationCenter().post(GridNotification::folderPageSwitch, {}, {{QStringLiteral("page"), 0}});
+  backend.virtualClock().advance(0);
   EXPECT_EQ(v.currentPage, 0);
 }
 
@@ -337,12 +347,16 @@ TEST_F(FolderBoxViewTest, APageChangeClearsTheKeyboardSelectionUnlessAKeyMovedIt
   FolderPageSeams::shared().lastKeyboardNavigationUptime = [&] { return lastKey; };
   v.selectedAppIndex = 3;
   v.isKeyboardNavigationActive = true;
+  settings->setPageSwitchingStyle(PageSwitchingStyle::none);
   lastKey = v.clock().mediaTime();
   v.goToPage(1);
+  backend.virtualClock().advance(0);  // built first
   rerender();
+  EXPECT_EQ(v.currentPage, 1);
   EXPECT_EQ(v.selectedAppIndex, 3) << "within a second of the key";
   backend.virtualClock().advance(1.0);
   v.goToPage(0);
+  backend.virtualClock().advance(0);
   rerender();
   EXPECT_FALSE(v.selectedAppIndex);
   EXPECT_FALSE(v.isKeyboardNavigationActive);

@@ -23,11 +23,14 @@ TEST_F(FolderLifeTest, PageNotificationsActOnlyOnAnIntUnderTheirKey) {
       {"an int", {{"targetPage", 2}}, 2},
       {"a long long", {{"targetPage", qint64(1)}}, 1},
   };
+  settings->setPageSwitchingStyle(PageSwitchingStyle::fast);
   show(ViewOptions().atOnce(), threePages());
+  view->folderDragManager.setDragging(true);  // the edge switch belongs to a drag
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    view->goToPage(0);
+    view->setPageWithoutAnimation(0);
     backend.notificationCenter().post(GridNotification::folderDragEdgeSwitch, {}, c.userInfo);
+    advance(0);
     EXPECT_EQ(view->currentPage, c.expected);
   }
   backend.notificationCenter().post(GridNotification::folderDragLanded, {}, {{"page", QStringLiteral("1")}});

@@ -295,10 +295,12 @@ TEST_F(FolderLifeTest, OpeningFromTheKeyboardSelectsTheFirstApp) {
   }
 }
 
-TEST_F(FolderLifeTest, GoingToAPageCommitsAtOnceWithinThePages) {
+TEST_F(FolderLifeTest, GoingToAPageCommitsWithinThePagesOnly) {
+  settings->setPageSwitchingStyle(PageSwitchingStyle::fast);
   show(ViewOptions().atOnce(), threePages());
   for (const auto& [asked, shown] : {std::pair{2, 2}, {3, 2}, {-1, 2}, {1, 1}}) {
     view->goToPage(asked);
+    advance(0);  // a page not built yet is built first
     EXPECT_EQ(view->currentPage, shown) << asked;
     EXPECT_EQ(view->settledFolderPage, shown);
     EXPECT_EQ(catalogue->currentFolderPage, shown);

@@ -7,6 +7,7 @@
 #include "folders/folder_detail_view.h"
 #include "grid/grid_notifications.h"
 #include "grid/paged_grid_state.h"
+#include "grid/paging_hooks.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "layout/app_grid_page_store.h"
@@ -105,6 +106,8 @@ class FolderLifeTest : public ::testing::Test {
     environment.pageStore = store.get();
     environment.seams = &seams;
     environment.folderPager = paging.pager.get();
+    environment.pacer = paging.pacer.get();
+    environment.pagingHooks = &pagingHooks;
     environment.printLine = [this](const QString& line) { printed << line; };
     view = std::make_shared<FolderDetailView>(
         folder, [this] { events << QStringLiteral("onClose"); }, [](const AppInfo&) {}, o.keyboardNavigationActive,
@@ -139,6 +142,7 @@ class FolderLifeTest : public ::testing::Test {
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<AppGridPageStore> store;
   FolderViewSeams seams;
+  PagingHooks pagingHooks;
   RecordingZoomTransition zoom;
   Folder folder;
   std::shared_ptr<kit::Window> window;

@@ -190,6 +190,8 @@ TEST_F(FolderScrollTest, WhatAScrollDuringTheOpeningQueues) {
     zoom.openHeld = false;
     backend.notificationCenter().post(GridNotification::folderOpenAnimationFinished);
     advance(0.05);
+    // The folder pager, which the view hosts once its strip shows, lands its slide later.
+    if (c.style == S::launchpad) advance(1.0);
     EXPECT_EQ(view->currentPage, c.page);
     view->removeFromSuperview();
     zoom.reset();

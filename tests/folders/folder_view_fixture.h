@@ -5,6 +5,7 @@
 
 #include "catalogue/app_manager.h"
 #include "folders/folder_detail_view.h"
+#include "grid/paging_hooks.h"
 #include "kit/test_backend.h"
 #include "layout/app_grid_page_store.h"
 #include "settings/settings_manager.h"
@@ -69,6 +70,8 @@ class FolderViewTest : public ::testing::Test {
     e.pageStore = store.get();
     e.seams = &seams;
     e.folderPager = paging->pager.get();
+    e.pacer = paging->pacer.get();
+    e.pagingHooks = &pagingHooks;
     e.printLine = [this](const QString& line) { printed << line; };
     return e;
   }
@@ -87,6 +90,7 @@ class FolderViewTest : public ::testing::Test {
   std::unique_ptr<AppGridPageStore> store;
   std::unique_ptr<GridPagingParts> paging;
   FolderViewSeams seams;
+  PagingHooks pagingHooks;
   std::shared_ptr<FolderDetailView> view;
   int closes = 0;
   QStringList removed, printed;
