@@ -1,9 +1,13 @@
 // The catalogue's discovery scan and load over 1,000 generated bundles with icons, and the
 // desktop-entry source over 1,000 entries with theme icons, each against the floor of reading
-// the same files raw.
+// the same files raw. Every icon is decoded at the size a tile of the main grid draws it on a
+// 1920x1080 screen at scale 1 (the screen of bench/startup_timing.sh).
 
+#include "catalogue/app_icon.h"
 #include "catalogue/app_manager.h"
 #include "catalogue/desktop_entry_apps.h"
+#include "grid/grid_layout_metrics.h"
+#include "grid/icon_cache.h"
 #include "kit/desktop_entries.h"
 #include "kit/property_list.h"
 #include "kit/test_backend.h"
@@ -22,6 +26,14 @@
 namespace {
 
 constexpr int kBundles = 1000;
+
+// The pixels of a main-grid tile's icon on a 1920x1080 screen at scale 1 under the default
+// settings: the size the records' icons are decoded at.
+int tileIconPixels() {
+  const LayoutInfo layout =
+      GridLayout::layoutInfo(GridLayoutSettings{}, GridLayout::kMainGridColumns, true, 1920, 1080);
+  return IconCache::pixelSize(layout.iconSize, 1.0);
+}
 
 kit::TestBackend* gBackend = nullptr;
 QStringList gPlists;
@@ -156,15 +168,20 @@ void BM_ScanAndLoad1000(benchmark::State& state) {
     gBackend->standardUserDefaults().remove("savedApps");
     AppManager catalogue(gBackend->standardUserDefaults(), {}, false);
     catalogue.loadApps(false);
-    // The worker hands its result to the main queue, which this thread runs.
+    // The worker hands its result to the main queue, which this thread runs. It looks often,
+    // but leaves the processor to the scan's threads in between, as an idle event loop would.
     while (catalogue.isLoadingApps) {
       gBackend->virtualClock().runUntilIdle();
-      QThread::yieldCurrentThread();
+      QThread::usleep(50);
+    }
+    if (catalogue.apps().first().icon.width() != tileIconPixels()) {
+      state.SkipWithError("icons not decoded at the tile's size");
     }
     benchmark::DoNotOptimize(catalogue.apps().size());
   }
 }
-BENCHMARK(BM_ScanAndLoad1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU time is that of all threads: the work of the scan, wherever it runs.
+BENCHMARK(BM_ScanAndLoad1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_RawReadDesktopEntries1000(benchmark::State& state) {
   makeDesktopTree();
@@ -197,10 +214,11 @@ void BM_DesktopEntryApps1000(benchmark::State& state) {
   for (auto _ : state) {
     const QList<AppInfo> apps = desktopEntryApps(gBackend->paths());
     if (apps.size() != kBundles) state.SkipWithError("not every entry was found");
+    if (apps.first().icon.width() != tileIconPixels()) state.SkipWithError("icons not decoded at the tile's size");
     benchmark::DoNotOptimize(apps.size());
   }
 }
-BENCHMARK(BM_DesktopEntryApps1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DesktopEntryApps1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 
@@ -210,6 +228,12 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   kit::TestBackend backend(kit::TestBackend::Options{.inlineDispatch = false});
   gBackend = &backend;
+  // Decoded directly, as the grid's source does on a miss: a cache would serve later iterations.
+  const int pixels = tileIconPixels();
+  recordImageSources().icon = [pixels](const QString& path, const std::optional<QString>&) {
+    return applicationIconAt(path, pixels);
+  };
+  benchmark::AddCustomContext("icon pixels", std::to_string(pixels));
   makeTree();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -3,17 +3,163 @@
 #include "catalogue/app_bundle.h"
 #include "catalogue/desktop_entry_apps.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtEndian>
+#include <map>
+#include <mutex>
 
 namespace {
 
-constexpr int kIconPixels = 256;
+// The format Qt is told a file of this suffix is in, so that it goes straight to that reader
+// instead of asking every image plugin about the file; empty lets Qt look at the content.
+QByteArray formatForSuffix(const QString& suffix) {
+  static const QHash<QString, QByteArray> formats{
+      {QStringLiteral("png"), "png"},   {QStringLiteral("svg"), "svg"},   {QStringLiteral("svgz"), "svgz"},
+      {QStringLiteral("xpm"), "xpm"},   {QStringLiteral("jpg"), "jpeg"},  {QStringLiteral("jpeg"), "jpeg"},
+      {QStringLiteral("icns"), "icns"}, {QStringLiteral("gif"), "gif"},   {QStringLiteral("bmp"), "bmp"}};
+  return formats.value(suffix.toLower());
+}
 
-// The edge in pixels of an ICNS representation, by its type; 0 for masks and unknown types.
+bool isScalable(const QByteArray& format) { return format == "svg" || format == "svgz"; }
+
+// Premultiplied, and scaled down once when larger than `pixels`. A large bitmap is decoded into
+// an image of this thread that the next decode uses again: a fresh image of that size is a fresh
+// mapping of memory, and faulting it in cost more than decoding. Only the small result is new.
+QImage fitted(QImage& decoded, int pixels) {
+  if (decoded.width() <= pixels && decoded.height() <= pixels) {
+    QImage out = std::move(decoded);
+    decoded = QImage();
+    return std::move(out).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  const QImage::Format format = decoded.format();
+  // In place: the smooth scaling works on premultiplied pixels and would copy them otherwise.
+  decoded.convertTo(QImage::Format_ARGB32_Premultiplied);
+  QImage out = decoded.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // The next decode of that format then reuses the memory.
+  if (decoded.format() != format) decoded.reinterpretAsFormat(format);
+  return out;
+}
+
+// The reader's current image at most `pixels` wide and high.
+QImage readCurrent(QImageReader& reader, int pixels) {
+  if (isScalable(reader.format())) {
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) size = QSize(pixels, pixels);
+    reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio));
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  thread_local QImage scratch;
+  if (!reader.read(&scratch) || scratch.isNull()) return {};
+  return fitted(scratch, pixels);
+}
+
+// Of a file with several images (an icon file of several sizes), the smallest that is at least
+// `pixels`, else the largest: every image is decoded, as such files do not say their sizes.
+QImage readEachImage(QImageReader& reader, int pixels) {
+  QImage best;
+  do {
+    QImage image = reader.read();
+    if (image.isNull()) continue;
+    const int edge = std::max(image.width(), image.height());
+    const int bestEdge = std::max(best.width(), best.height());
+    const bool better = best.isNull() || (bestEdge < pixels ? edge > bestEdge : (edge >= pixels && edge < bestEdge));
+    if (better) best = image;
+  } while (reader.jumpToNextImage());
+  if (best.isNull()) return {};
+  return fitted(best, pixels);
+}
+
+struct IcnsEntry {
+  QByteArray type;
+  qsizetype offset = 0;  // of the payload
+  qsizetype length = 0;
+};
+
+// The table of an ICNS file: an "icns" header with the file's length, then entries of a type and
+// a length that counts the entry's own eight bytes. A damaged entry ends the table.
+QList<IcnsEntry> icnsEntries(const QByteArray& bytes) {
+  QList<IcnsEntry> entries;
+  if (bytes.size() < 8 || !bytes.startsWith("icns")) return entries;
+  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+  const qsizetype total = std::min<qsizetype>(qFromBigEndian<quint32>(data + 4), bytes.size());
+  for (qsizetype at = 8; at + 8 <= total;) {
+    const qsizetype length = qFromBigEndian<quint32>(data + at + 4);
+    if (length < 8 || length > total - at) break;
+    entries.append({bytes.mid(at, 4), at + 8, length - 8});
+    at += length;
+  }
+  return entries;
+}
+
+// An ICNS file's representation for `pixels`. Modern icon files hold PNG images, read here
+// directly; the older kinds (run-length images with masks, JPEG 2000) go to Qt's ICNS reader.
+QImage readIcns(const QString& path, int pixels) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  const QList<IcnsEntry> entries = icnsEntries(bytes);
+  QList<int> edges;
+  for (const IcnsEntry& entry : entries) edges << icnsRepresentationPixels(entry.type);
+  if (const auto chosen = chooseRepresentation(edges, pixels)) {
+    const IcnsEntry& entry = entries[*chosen];
+    const QByteArray payload = QByteArray::fromRawData(bytes.constData() + entry.offset, entry.length);
+    if (payload.startsWith("\x89PNG\r\n\x1a\n")) {
+      QBuffer buffer;
+      buffer.setData(payload);
+      buffer.open(QIODevice::ReadOnly);
+      QImageReader reader(&buffer, "png");
+      const QImage image = readCurrent(reader, pixels);
+      if (!image.isNull()) return image;
+    }
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "icns");
+  const int count = reader.imageCount();
+  if (count <= 1) return readCurrent(reader, pixels);
+  QList<int> readerEdges;
+  for (int i = 0; i < count && reader.jumpToImage(i); ++i) readerEdges << icnsRepresentationPixels(reader.subType());
+  if (const auto chosen = chooseRepresentation(readerEdges, pixels); chosen && reader.jumpToImage(*chosen)) {
+    const QImage image = readCurrent(reader, pixels);
+    if (!image.isNull()) return image;
+  }
+  reader.setDevice(nullptr);
+  buffer.seek(0);
+  reader.setDevice(&buffer);
+  return readEachImage(reader, pixels);
+}
+
+QImage drawGenericIcon() {
+  QImage image(kDefaultIconPixels, kDefaultIconPixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF tile(20, 20, 216, 216);
+  QPainterPath shape;
+  shape.addRoundedRect(tile, 48, 48);
+  QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
+  fill.setColorAt(0, QColor(0xb8, 0xbe, 0xc8));
+  fill.setColorAt(1, QColor(0x7c, 0x84, 0x90));
+  p.fillPath(shape, fill);
+  // A simple "A" of three strokes, the usual mark of an application.
+  QPen pen(Qt::white, 18, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.drawLine(QPointF(88, 184), QPointF(128, 72));
+  p.drawLine(QPointF(128, 72), QPointF(168, 184));
+  p.drawLine(QPointF(104, 144), QPointF(152, 144));
+  return image;
+}
+
+}  // namespace
+
 int icnsRepresentationPixels(const QByteArray& type) {
   static const QHash<QByteArray, int> pixels{
       {"is32", 16},  {"icp4", 16},  {"il32", 32},  {"icp5", 32},  {"ic11", 32},  {"ih32", 48},
@@ -22,83 +168,68 @@ int icnsRepresentationPixels(const QByteArray& type) {
   return pixels.value(type, 0);
 }
 
-// The index of the image to read from an icon file with several: the smallest that is at least
-// kIconPixels wide, else the largest; none when the file does not say what its images are.
-std::optional<int> preferredImageIndex(QImageReader& reader) {
-  const int count = reader.imageCount();
-  if (count <= 1) return std::nullopt;
-  int best = -1, bestPixels = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!reader.jumpToImage(i)) return std::nullopt;
-    const int px = icnsRepresentationPixels(reader.subType());
-    if (px == 0) continue;
-    const bool better = best < 0 || (bestPixels < kIconPixels ? px > bestPixels : (px >= kIconPixels && px < bestPixels));
-    if (better) {
+std::optional<int> chooseRepresentation(const QList<int>& edges, int pixels) {
+  int best = -1;
+  for (int i = 0; i < edges.size(); ++i) {
+    const int edge = edges[i];
+    if (edge <= 0) continue;
+    if (best < 0) {
       best = i;
-      bestPixels = px;
+      continue;
     }
+    const int bestEdge = edges[best];
+    if (bestEdge < pixels ? edge > bestEdge : (edge >= pixels && edge < bestEdge)) best = i;
   }
   if (best < 0) return std::nullopt;
   return best;
 }
 
-// The image of an icon file closest above kIconPixels, scaled down to kIconPixels. Only that one
-// image is decoded: an icon file holds up to ten, and decoding the large ones dominates a scan.
-QImage readIconFile(const QString& path) {
+QImage readIconFile(const QString& path, int pixels) {
+  pixels = std::max(pixels, 1);
   // Asking the image plugins about a file that is not there is costly; look first.
-  if (!QFileInfo::exists(path)) return {};
-  QImageReader reader(path);
-  QImage best;
-  if (const auto index = preferredImageIndex(reader); index && reader.jumpToImage(*index)) best = reader.read();
-  if (best.isNull()) {
-    // A file whose images have no known sizes: decode them all and keep the largest.
-    reader.setFileName(QString());
-    reader.setFileName(path);
-    do {
-      QImage image = reader.read();
-      if (!image.isNull() && image.width() > best.width()) best = image;
-    } while (reader.jumpToNextImage());
+  const QFileInfo info(path);
+  if (!info.isFile()) return {};
+  const QByteArray format = formatForSuffix(info.suffix());
+  QImage image;
+  if (format == "icns") {
+    image = readIcns(path, pixels);
+  } else if (!format.isEmpty()) {
+    QImageReader reader(path, format);
+    image = readCurrent(reader, pixels);
   }
-  if (best.isNull()) return {};
-  if (best.width() > kIconPixels) best = best.scaled(kIconPixels, kIconPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  return best.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (!image.isNull()) return image;
+  // No suffix, another format, or a file whose suffix does not say what it holds: Qt looks at
+  // the content, and a file of several images gives the one for the size.
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  return reader.imageCount() > 1 ? readEachImage(reader, pixels) : readCurrent(reader, pixels);
 }
 
-}  // namespace
-
-const QImage& genericApplicationIcon() {
-  static const QImage icon = [] {
-    QImage image(kIconPixels, kIconPixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF tile(20, 20, 216, 216);
-    QPainterPath shape;
-    shape.addRoundedRect(tile, 48, 48);
-    QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
-    fill.setColorAt(0, QColor(0xb8, 0xbe, 0xc8));
-    fill.setColorAt(1, QColor(0x7c, 0x84, 0x90));
-    p.fillPath(shape, fill);
-    // A simple "A" of three strokes, the usual mark of an application.
-    QPen pen(Qt::white, 18, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.drawLine(QPointF(88, 184), QPointF(128, 72));
-    p.drawLine(QPointF(128, 72), QPointF(168, 184));
-    p.drawLine(QPointF(104, 144), QPointF(152, 144));
-    return image;
-  }();
-  return icon;
+QImage genericApplicationIcon(int pixels) {
+  static const QImage drawn = drawGenericIcon();
+  if (pixels >= kDefaultIconPixels || pixels < 1) return drawn;
+  // One image for each size, so that every record without an icon shares it (and the pictures
+  // tiles derive from it are made once).
+  static std::mutex mutex;
+  static std::map<int, QImage> sized;
+  std::lock_guard lock(mutex);
+  QImage& image = sized[pixels];
+  if (image.isNull()) {
+    image = drawn.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  return image;
 }
 
-QImage applicationIconAt(const QString& bundlePath) {
-  if (isDesktopEntryPath(bundlePath)) return desktopEntryIcon(bundlePath);
+QImage applicationIconAt(const QString& bundlePath, int pixels) {
+  if (isDesktopEntryPath(bundlePath)) return desktopEntryIcon(bundlePath, pixels);
   if (const auto info = readBundleInfo(bundlePath)) {
     QString file = info->value(QStringLiteral("CFBundleIconFile")).toString();
     if (!file.isEmpty()) {
       if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".icns");
-      const QImage icon = readIconFile(bundlePath + QStringLiteral("/Contents/Resources/") + file);
+      const QImage icon = readIconFile(bundlePath + QStringLiteral("/Contents/Resources/") + file, pixels);
       if (!icon.isNull()) return icon;
     }
   }
-  return genericApplicationIcon();
+  return genericApplicationIcon(pixels);
 }

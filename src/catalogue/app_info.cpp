@@ -61,7 +61,7 @@ QJsonObject AppInfo::toJson() const {
   return o;
 }
 
-std::optional<AppInfo> AppInfo::fromJson(const QJsonObject& o) {
+std::optional<AppInfo> AppInfo::fromJson(const QJsonObject& o, IconReading reading) {
   AppInfo app;
   const auto id = requiredUuid(o, "id");
   const auto name = requiredString(o, "name");
@@ -104,6 +104,8 @@ std::optional<AppInfo> AppInfo::fromJson(const QJsonObject& o) {
   if (app.isEmptyIcon) {
     app.icon = EmptyIconAppearance::shared().isVisible() ? EmptyIconAppearance::placeholderImage()
                                                          : EmptyIconAppearance::clearImage();
+  } else if (reading == IconReading::skipped) {
+    // No icon: decoding it again here would be a second decode of every application.
   } else if (const auto& icon = recordImageSources().icon) {
     app.icon = icon(contentPath, app.bundleIdentifier);
   }
@@ -153,14 +155,14 @@ QByteArray encodeAppInfos(const QList<AppInfo>& apps) {
   return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json) {
+std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json, AppInfo::IconReading icons) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
   QList<AppInfo> out;
   for (const QJsonValue& v : doc.array()) {
     if (!v.isObject()) return std::nullopt;
-    auto app = AppInfo::fromJson(v.toObject());
+    auto app = AppInfo::fromJson(v.toObject(), icons);
     if (!app) return std::nullopt;
     out.append(std::move(*app));
   }

@@ -31,10 +31,14 @@ struct AppInfo {
   // Tiles are the same tile when their ids and custom names agree; nothing else counts.
   friend bool operator==(const AppInfo& a, const AppInfo& b) { return a.id == b.id && a.customName == b.customName; }
 
+  // Whether a record read from JSON gets its icon: a record that only says where a tile goes
+  // (the saved order, merged with the records of a scan) has no use for one.
+  enum class IconReading { read, skipped };
+
   QJsonObject toJson() const;
   // Fails (nothing) when a required key is missing or of the wrong type. Fills a missing
   // bundle identifier from the bundle and picks the icon.
-  static std::optional<AppInfo> fromJson(const QJsonObject& object);
+  static std::optional<AppInfo> fromJson(const QJsonObject& object, IconReading icon = IconReading::read);
 };
 
 struct Folder {
@@ -59,7 +63,8 @@ QString uuidString(const QUuid& id);
 
 // Lists of records as JSON arrays; a list with one bad element fails as a whole.
 QByteArray encodeAppInfos(const QList<AppInfo>& apps);
-std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json);
+std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json,
+                                             AppInfo::IconReading icons = AppInfo::IconReading::read);
 QByteArray encodeFolders(const QList<Folder>& folders);
 std::optional<QList<Folder>> decodeFolders(const QByteArray& json);
 

@@ -71,7 +71,11 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
   bool pathsChanged = false;
   std::optional<UnreadableSavedOrder> unreadable;
   std::optional<QList<AppInfo>> saved;
-  if (stored.metaType().id() == QMetaType::QByteArray) saved = decodeAppInfos(stored.toByteArray());
+  // The saved order places the scanned records, whose icons the tiles show; its own would only
+  // decode every icon a second time.
+  if (stored.metaType().id() == QMetaType::QByteArray) {
+    saved = decodeAppInfos(stored.toByteArray(), AppInfo::IconReading::skipped);
+  }
   if (!saved && stored.isValid()) {
     unreadable = UnreadableSavedOrder{
         stored, unreadableStoredValueReason(stored, QJsonValue::Array,

@@ -10,32 +10,10 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QUuid>
 #include <mutex>
 
 namespace {
-
-// The edge bundle icons are read at, so both kinds of record draw alike.
-constexpr int kIconPixels = 256;
-
-// Decodes one image at the record's size: a scalable image is drawn at that size, a larger
-// bitmap scaled down once.
-QImage readImageAt(const QString& file, int pixels) {
-  QImageReader reader(file);
-  const QByteArray format = reader.format();
-  if (format == "svg" || format == "svgz") {
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) size = QSize(pixels, pixels);
-    reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio));
-  }
-  QImage image = reader.read();
-  if (image.isNull()) return {};
-  if (image.width() > pixels || image.height() > pixels) {
-    image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
 
 // The Icon value of each entry the last scan found, so that its icon is not looked up by
 // parsing the entry a second time.
@@ -73,42 +51,58 @@ QString desktopEntryIdentifier(const QString& path, const kit::Paths& paths) {
 QList<AppInfo> desktopEntryApps(const kit::Paths& paths) {
   // A scan is when newly installed applications show up; their icons may be new as well.
   kit::forgetDesktopIconIndex();
-  const QList<kit::DesktopEntry> entries =
-      kit::readDesktopEntries(kit::desktopApplicationFolders(paths), kit::currentDesktops());
-  {
-    std::lock_guard lock(gIconNamesMutex);
-    for (const kit::DesktopEntry& entry : entries) gIconNames.insert(entry.path, entry.icon);
-  }
-  QList<AppInfo> apps(entries.size());
-  kit::concurrentPerform(entries.size(), [&](qsizetype i) {
-    const kit::DesktopEntry& entry = entries[i];
-    AppInfo& app = apps[i];
+  const QList<kit::DesktopEntryFile> files = kit::findDesktopEntryFiles(kit::desktopApplicationFolders(paths));
+  const QStringList desktops = kit::currentDesktops();
+  // Each file is read, and its icon found and decoded, on its own thread; the records keep the
+  // files' order, and the entries not shown leave no record. The first task indexes the icon
+  // theme while the others read their files, rather than the first icon's lookup doing it while
+  // all the others wait for it.
+  QList<std::optional<AppInfo>> built(files.size());
+  kit::concurrentPerform(files.isEmpty() ? 0 : files.size() + 1, [&](qsizetype task) {
+    if (task == 0) {
+      kit::prepareDesktopIconIndex(kit::paths());  // where the icon lookups look
+      return;
+    }
+    const qsizetype i = task - 1;
+    const std::optional<kit::DesktopEntry> entry = kit::readShownDesktopEntry(files[i], desktops);
+    if (!entry) return;
+    {
+      std::lock_guard lock(gIconNamesMutex);
+      gIconNames.insert(entry->path, entry->icon);
+    }
+    AppInfo app;
     app.id = QUuid::createUuid();
-    app.name = entry.name;
-    app.path = entry.path;
-    app.bundleIdentifier = entry.id.chopped(QStringLiteral(".desktop").size());
-    if (const auto& icon = recordImageSources().icon) app.icon = icon(entry.path, app.bundleIdentifier);
-    app.category = AppManager::categoryForAppName(entry.name);
+    app.name = entry->name;
+    app.path = entry->path;
+    app.bundleIdentifier = entry->id.chopped(QStringLiteral(".desktop").size());
+    if (const auto& icon = recordImageSources().icon) app.icon = icon(entry->path, app.bundleIdentifier);
+    app.category = AppManager::categoryForAppName(entry->name);
     app.isAlias = false;
+    built[i] = std::move(app);
   });
+  QList<AppInfo> apps;
+  apps.reserve(files.size());
+  for (std::optional<AppInfo>& app : built) {
+    if (app) apps << std::move(*app);
+  }
   return apps;
 }
 
-QImage desktopEntryIcon(const QString& entryPath) {
+QImage desktopEntryIcon(const QString& entryPath, int pixels) {
   QString icon;
   if (const auto scanned = scannedIconName(entryPath)) {
     icon = *scanned;
   } else if (const auto entry = kit::readDesktopEntryFile(entryPath)) {
     icon = entry->icon;
   }
-  if (const auto file = kit::desktopIconFile(icon, kIconPixels, kit::paths())) {
-    const QImage image = readImageAt(*file, kIconPixels);
+  if (const auto file = kit::desktopIconFile(icon, pixels, kit::paths())) {
+    const QImage image = readIconFile(*file, pixels);
     if (!image.isNull()) return image;
     LogManager::shared().log(QStringLiteral("APP DISCOVERY: Icon file %1 of %2 cannot be read; using the generic icon")
                                  .arg(*file, entryPath));
-    return genericApplicationIcon();
+    return genericApplicationIcon(pixels);
   }
   LogManager::shared().log(
       QStringLiteral("APP DISCOVERY: No icon \"%1\" found for %2; using the generic icon").arg(icon, entryPath));
-  return genericApplicationIcon();
+  return genericApplicationIcon(pixels);
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace kit {
 struct Paths;
@@ -23,6 +24,6 @@ QString desktopEntryIdentifier(const QString& path, const kit::Paths& paths);
 // Records of every entry the desktop's menu shows, icons read in parallel. Safe on any thread.
 QList<AppInfo> desktopEntryApps(const kit::Paths& paths);
 
-// The entry's icon at the record's size; the generic application icon, with one log line, when
-// the entry names none that can be found and read.
-QImage desktopEntryIcon(const QString& entryPath);
+// The entry's icon at most `pixels` wide and high, from the theme's image nearest that size; the
+// generic application icon, with one log line, when the entry names none that can be found and read.
+QImage desktopEntryIcon(const QString& entryPath, int pixels);

@@ -1149,7 +1149,7 @@ void DraggableAppButton::updateIconLayers() {
   if (sized) {
     IconCache& cache = IconCache::sizedIcons();
     const int px = IconCache::pixelSize(S);
-    if (std::optional<QImage> hit = cache.cachedIcon(IconCache::sizedKey(app.path, px))) {
+    if (std::optional<QImage> hit = cache.lookup(IconCache::sizedKey(app.path, px), source)) {
       picture = *hit;
     } else {
       arrived = false;

@@ -42,6 +42,9 @@ struct GridLayoutSettings {
 
 namespace GridLayout {
 
+// The main grid's columns, in both presentations.
+inline constexpr int kMainGridColumns = 7;
+
 // The grid-scale factor of a grid percent (piecewise linear, flat beyond 50 and 150).
 double gridScaleFactor(int gridScalePercent);
 // The points reserved above and below a full-screen grid at a grid percent (60 at 50 %, 0 at 100 %).

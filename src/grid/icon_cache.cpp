@@ -2,10 +2,12 @@
 
 #include "catalogue/app_icon.h"
 #include "catalogue/app_info.h"
+#include "grid/grid_layout_metrics.h"
 #include "kit/appearance.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "settings/settings_manager.h"
+#include "window/main_window_configuration.h"
 
 #include <QPainter>
 #include <atomic>
@@ -20,6 +22,7 @@ constexpr int kMinimumPixels = 16;
 constexpr int kMaximumPixels = 4096;
 
 std::atomic<quint64> gRasterized{0};
+std::atomic<int> gRecordIconPixels{kDefaultIconPixels};
 
 bool showDynamicCalendarIcon() {
   if (const auto& hook = iconCacheHooks().showDynamicCalendarIcon) return hook();
@@ -87,19 +90,35 @@ std::optional<QImage> IconCache::lookup(const QString& key) {
   return found->second->image;
 }
 
-void IconCache::store(const QString& key, const QImage& image) {
+std::optional<QImage> IconCache::lookup(const QString& key, const QImage& source) {
+  std::lock_guard lock(mutex_);
+  const auto found = dict_.find(key);
+  if (found == dict_.end() || found->second->source != source.cacheKey()) return std::nullopt;
+  order_.splice(order_.begin(), order_, found->second);
+  return found->second->image;
+}
+
+void IconCache::store(const QString& key, const QImage& image, const QImage& source) {
+  const qint64 sourceKey = source.isNull() ? 0 : source.cacheKey();
   std::lock_guard lock(mutex_);
   if (const auto found = dict_.find(key); found != dict_.end()) {
     found->second->image = image;
+    found->second->source = sourceKey;
     order_.splice(order_.begin(), order_, found->second);
     return;
   }
-  order_.push_front(Node{key, image});
+  order_.push_front(Node{key, image, sourceKey});
   dict_.emplace(key, order_.begin());
   if (int(dict_.size()) > capacity_) {
     dict_.erase(order_.back().key);
     order_.pop_back();
   }
+}
+
+void IconCache::removeAll() {
+  std::lock_guard lock(mutex_);
+  dict_.clear();
+  order_.clear();
 }
 
 void IconCache::pruneKeys(const QString& path) {
@@ -137,7 +156,7 @@ QImage IconCache::icon(const QString& path, const std::optional<QString>& bundle
   }
   if (auto hit = cachedIcon(path)) return *hit;
   const auto& workspace = iconCacheHooks().workspaceIcon;
-  const QImage image = workspace ? workspace(path) : applicationIconAt(path);
+  const QImage image = workspace ? workspace(path) : applicationIconAt(path, recordIconPixels());
   store(path, image);
   return image;
 }
@@ -145,7 +164,7 @@ QImage IconCache::icon(const QString& path, const std::optional<QString>& bundle
 QImage IconCache::sizedIcon(const QString& path, const QImage& source, double pointSize) {
   const int px = pixelSize(pointSize);
   if (!path.isEmpty()) {
-    if (auto hit = cachedIcon(sizedKey(path, px))) return *hit;
+    if (auto hit = lookup(sizedKey(path, px), source)) return *hit;
     prefetchSizedIcons({Item{path, source}}, px);
   }
   return placeholder(source, px);
@@ -153,7 +172,7 @@ QImage IconCache::sizedIcon(const QString& path, const QImage& source, double po
 
 QImage IconCache::sizedIconOrSource(const QString& path, const QImage& source, double pointSize) {
   const int px = pixelSize(pointSize);
-  if (auto hit = cachedIcon(sizedKey(path, px))) return *hit;
+  if (auto hit = lookup(sizedKey(path, px), source)) return *hit;
   prefetchSizedIcons({Item{path, source}}, px);
   return source;
 }
@@ -161,18 +180,22 @@ QImage IconCache::sizedIconOrSource(const QString& path, const QImage& source, d
 void IconCache::prefetchSizedIcons(const QList<Item>& items, int px, std::function<void(const QImage&)> prepare) {
   QList<Item> missing;
   for (const Item& item : items) {
-    if (!lookup(sizedKey(item.first, px))) missing << item;
+    if (!lookup(sizedKey(item.first, px), item.second)) missing << item;
   }
   if (missing.isEmpty()) return;
   rasterQueue().async([this, missing = std::move(missing), px, prepare = std::move(prepare)] {
     for (const Item& item : missing) {
       const QString key = sizedKey(item.first, px);
-      if (lookup(key)) continue;  // an earlier task made it
-      const auto bitmap = rasterize(item.second, px);
+      if (lookup(key, item.second)) continue;  // an earlier task made it
+      const QImage& source = item.second;
+      // Icons are decoded at the size tiles draw them: drawing such a source again would copy it.
+      const bool drawn = source.width() == px && source.height() == px &&
+                         source.format() == QImage::Format_ARGB32_Premultiplied && source.devicePixelRatio() == 1.0;
+      const auto bitmap = drawn ? std::optional<QImage>(source) : rasterize(source, px);
       if (!bitmap) continue;
-      gRasterized.fetch_add(1, std::memory_order_relaxed);
+      if (!drawn) gRasterized.fetch_add(1, std::memory_order_relaxed);
       if (prepare) prepare(*bitmap);
-      store(key, *bitmap);
+      store(key, *bitmap, source);
     }
   });
 }
@@ -209,7 +232,43 @@ void IconCache::pruneSharedCaches(const QString& path) {
   sizedIcons().pruneKeys(path);
 }
 
+int IconCache::recordIconPixels() { return gRecordIconPixels.load(std::memory_order_relaxed); }
+
+void IconCache::setRecordIconPixels(int pixels) {
+  gRecordIconPixels.store(std::max(pixels, kMinimumPixels), std::memory_order_relaxed);
+}
+
+bool IconCache::growRecordIconPixels(int pixels) {
+  int current = recordIconPixels();
+  while (pixels > current) {
+    if (gRecordIconPixels.compare_exchange_weak(current, pixels, std::memory_order_relaxed)) {
+      shared().removeAll();
+      sizedIcons().removeAll();
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The pixels of the main grid's tiles on the main screen, before there is a grid: its layout at
+// the size of a full-screen window there. A compact window is at most as wide as the screen, and
+// its tiles no larger.
+std::optional<int> expectedTilePixels() {
+  if (!kit::hasBackend()) return std::nullopt;
+  const auto screen = kit::backend().screens().mainScreen();
+  if (!screen) return std::nullopt;
+  const QRectF frame = fullScreenWindowFrame(*screen);
+  const LayoutInfo layout = GridLayout::layoutInfo(GridLayoutSettings::from(SettingsManager::shared()),
+                                                   GridLayout::kMainGridColumns, true, frame.width(), frame.height());
+  return IconCache::pixelSize(layout.iconSize);
+}
+
+}  // namespace
+
 void installIconCacheAsImageSource() {
+  if (const auto pixels = expectedTilePixels()) IconCache::setRecordIconPixels(*pixels);
   recordImageSources().icon = [](const QString& path, const std::optional<QString>& bundleIdentifier) {
     // Folder tiles draw their own composition; they have no icon of a path.
     return path.startsWith(QLatin1String("folder_")) ? QImage() : IconCache::shared().icon(path, bundleIdentifier);

@@ -63,8 +63,12 @@ class IconCache {
   // lookup than a page of tiles can afford.
   // A hit becomes the most recently used entry.
   std::optional<QImage> lookup(const QString& key);
+  // Only an entry made from `source` (an entry made from an earlier icon of the same path misses).
+  std::optional<QImage> lookup(const QString& key, const QImage& source);
   // Replaces an existing key's image without evicting; a new key may evict the least recent one.
-  void store(const QString& key, const QImage& image);
+  // `source` is the image the entry was made from, when it was made from one.
+  void store(const QString& key, const QImage& image, const QImage& source = QImage());
+  void removeAll();
   // Drops the entry of `path` and every "path#..." entry.
   void pruneKeys(const QString& path);
   // Keys from the most to the least recently used.
@@ -72,15 +76,17 @@ class IconCache {
 
   // --- Entry points, callable from any thread.
   std::optional<QImage> cachedIcon(const QString& key);
-  // The icon of an application (the live Calendar icon first when that setting is on).
+  // The icon of an application (the live Calendar icon first when that setting is on), decoded
+  // at recordIconPixels().
   QImage icon(const QString& path, const std::optional<QString>& bundleIdentifier);
   // The bitmap of `source` at `pointSize`; until it exists a placeholder of the same size in
   // points that draws the source. An empty path is never cached.
   QImage sizedIcon(const QString& path, const QImage& source, double pointSize);
   // Like sizedIcon, but a miss gives the source itself.
   QImage sizedIconOrSource(const QString& path, const QImage& source, double pointSize);
-  // Schedules the rasterisation of every item not cached yet, without waiting. `prepare` sees
-  // each new bitmap on the raster queue before it is stored (to derive pictures from it there).
+  // Schedules the rasterisation of every item not cached yet, without waiting; a source that
+  // already is a square bitmap of that size is stored as it is. `prepare` sees each new bitmap on
+  // the raster queue before it is stored (to derive pictures from it there).
   void prefetchSizedIcons(const QList<Item>& items, int pixelSize,
                           std::function<void(const QImage& bitmap)> prepare = {});
 
@@ -98,10 +104,21 @@ class IconCache {
   // an application's record).
   static void pruneSharedCaches(const QString& path);
 
+  // The edge in pixels the icons of the records are decoded at: the size tiles draw them at, so
+  // that each icon is decoded once and not scaled again. The grid keeps it current; until then
+  // (and without a grid) the catalogue's own default.
+  static int recordIconPixels();
+  static void setRecordIconPixels(int pixels);
+  // Tiles now draw icons `pixels` wide. When that is larger than the records' icons were decoded
+  // at, the size grows, both shared caches forget their icons and the answer is true: the
+  // records must be read again, or their icons stay blurry. A smaller size changes nothing.
+  static bool growRecordIconPixels(int pixels);
+
  private:
   struct Node {
     QString key;
     QImage image;
+    qint64 source = 0;  // the cache key of the image it was made from, 0 for none
   };
 
   int capacity_;
@@ -111,7 +128,8 @@ class IconCache {
   mutable std::mutex mutex_;
 };
 
-// Makes the shared icon cache the source of icons for tile and folder records.
+// Makes the shared icon cache the source of icons for tile and folder records, decoding them at
+// the size the main grid's tiles will draw on the main screen under the current settings.
 void installIconCacheAsImageSource();
 
 // --- Which icon variant a tile shows (main thread).

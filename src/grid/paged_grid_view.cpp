@@ -3,6 +3,7 @@
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_host.h"
 #include "grid/grid_notifications.h"
+#include "grid/icon_cache.h"
 #include "grid/paged_grid_view_parts.h"
 #include "kit/backend.h"
 #include "kit/clock.h"
@@ -277,6 +278,18 @@ void PagedGridView::layout() {
   FolderTileFrames::shared().gridFrame = pageArea_->convertRectTo(pageArea_->bounds(), nullptr);
   installPagerHostIfNeeded();
   if (mainGridGeometry() != builtPageSize_) rebuildPages();
+  followTileIconPixels();
+}
+
+void PagedGridView::followTileIconPixels() {
+  // The records' icons are decoded at the size tiles draw them. Tiles that grew past it (a larger
+  // icon size, a screen of a higher scale) would only scale small icons up: the records are read
+  // again at the new size.
+  const QSizeF size = mainGridGeometry();
+  if (size.width() <= 1 || size.height() <= 1) return;
+  if (IconCache::growRecordIconPixels(IconCache::pixelSize(mainGridLayout(size).iconSize))) {
+    appManager_.refreshApps(false, true);
+  }
 }
 
 void PagedGridView::installPagerHostIfNeeded() {

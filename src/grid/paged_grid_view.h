@@ -475,6 +475,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   // places the strip, animating with `animation`.
   void placePageStrip(const std::optional<PageAnimation>& animation);
   void refreshPageTiles(int page);
+  // Reads the records again when tiles grew past the size their icons were decoded at.
+  void followTileIconPixels();
   void installPagerHostIfNeeded();
   void applyLaunchEffects();
   void setMainGridOpacity(double opacity, double duration);
@@ -484,7 +486,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void nextTurn(std::function<void(PagedGridView&)> work);
   void writeWasInFolderView(bool value);
 
-  const int columns_ = 7;
+  const int columns_ = GridLayout::kMainGridColumns;
   const int rows_;
   SettingsManager& settings_;
   AppManager& appManager_;

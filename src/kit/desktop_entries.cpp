@@ -128,8 +128,8 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
 // Deep enough for any menu layout, and an end to a folder link that leads back to its parent.
 constexpr int kMaxFolderDepth = 8;
 
-void collectFolder(const QString& folder, const QString& prefix, bool isUser, const QStringList& desktops,
-                   QSet<QString>& seen, QList<DesktopEntry>& out, int depth = 0) {
+void collectFolder(const QString& folder, const QString& prefix, bool isUser, QSet<QString>& seen,
+                   QList<DesktopEntryFile>& out, int depth = 0) {
   const QFileInfo info(folder);
   if (!info.exists()) return;
   const QDir dir(folder);
@@ -143,7 +143,7 @@ void collectFolder(const QString& folder, const QString& prefix, bool isUser, co
     if (item.isDir()) {
       // A subfolder's name becomes part of the ID: kde/foo.desktop is "kde-foo.desktop".
       if (depth < kMaxFolderDepth) {
-        collectFolder(item.filePath(), prefix + name + QLatin1Char('-'), isUser, desktops, seen, out, depth + 1);
+        collectFolder(item.filePath(), prefix + name + QLatin1Char('-'), isUser, seen, out, depth + 1);
       }
       continue;
     }
@@ -152,15 +152,7 @@ void collectFolder(const QString& folder, const QString& prefix, bool isUser, co
     // An earlier folder's entry of the same ID wins, even one that hides the application.
     if (seen.contains(id)) continue;
     seen.insert(id);
-    QString why;
-    Parsed parsed = parseEntry(item.filePath(), id, desktops, &why);
-    if (!why.isEmpty()) {
-      skip(item.filePath(), why);
-      continue;
-    }
-    if (!parsed.entry || !parsed.shown) continue;
-    parsed.entry->isUserEntry = isUser;
-    out << *parsed.entry;
+    out.append({item.filePath(), id, isUser});
   }
 }
 
@@ -193,15 +185,17 @@ int folderSize(const QString& relative) {
 
 void indexThemeFolder(const QString& root, const QString& folder, int depth, QHash<QString, QList<IconFile>>& into) {
   const QDir dir(folder);
+  // The folder's size is the same for all its files: worked out once, and only when it has files.
+  std::optional<int> size;
   for (const QFileInfo& item : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
     if (item.isDir()) {
       if (depth < 2) indexThemeFolder(root, item.filePath(), depth + 1, into);
       continue;
     }
     if (depth == 0 || !kIconSuffixes.contains(item.suffix().toLower())) continue;
-    const int size = folderSize(folder.mid(root.size()));
-    if (size < 0) continue;
-    into[item.completeBaseName()] << IconFile{item.filePath(), size};
+    if (!size) size = folderSize(folder.mid(root.size()));
+    if (*size < 0) continue;
+    into[item.completeBaseName()] << IconFile{item.filePath(), *size};
   }
 }
 
@@ -238,17 +232,21 @@ std::shared_ptr<const IconIndex> buildIconIndex(const Paths& paths, const QStrin
 
 std::mutex gIndexMutex;
 std::shared_ptr<const IconIndex> gIndex;
-QString gIndexKey;
+QString gIndexTheme;
+QString gIndexFolders;
 QString gTheme;
 
 std::shared_ptr<const IconIndex> iconIndex(const Paths& paths) {
-  std::lock_guard lock(gIndexMutex);
+  // Every icon of a scan is looked up here from several threads: the key is made before the
+  // lock is taken, which then guards only the comparison (and the one build).
   const QString theme = currentIconTheme();
+  const QString folders = paths.dataHome + QLatin1Char('|') + paths.dataDirs.join(QLatin1Char(':'));
+  std::lock_guard lock(gIndexMutex);
   if (!theme.isEmpty()) gTheme = theme;
-  const QString key = gTheme + QLatin1Char('|') + paths.dataHome + QLatin1Char('|') + paths.dataDirs.join(QLatin1Char(':'));
-  if (!gIndex || key != gIndexKey) {
+  if (!gIndex || gIndexTheme != gTheme || gIndexFolders != folders) {
     gIndex = buildIconIndex(paths, gTheme);
-    gIndexKey = key;
+    gIndexTheme = gTheme;
+    gIndexFolders = folders;
   }
   return gIndex;
 }
@@ -285,11 +283,29 @@ QStringList currentDesktops() {
       .split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
+QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders) {
+  QList<DesktopEntryFile> out;
+  QSet<QString> seen;
+  for (qsizetype i = 0; i < folders.size(); ++i) collectFolder(folders[i], QString(), i == 0, seen, out);
+  return out;
+}
+
+std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, const QStringList& desktops) {
+  QString why;
+  Parsed parsed = parseEntry(file.path, file.id, desktops, &why);
+  if (!why.isEmpty()) {
+    skip(file.path, why);
+    return std::nullopt;
+  }
+  if (!parsed.entry || !parsed.shown) return std::nullopt;
+  parsed.entry->isUserEntry = file.isUserEntry;
+  return parsed.entry;
+}
+
 QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QStringList& desktops) {
   QList<DesktopEntry> out;
-  QSet<QString> seen;
-  for (qsizetype i = 0; i < folders.size(); ++i) {
-    collectFolder(folders[i], QString(), i == 0, desktops, seen, out);
+  for (const DesktopEntryFile& file : findDesktopEntryFiles(folders)) {
+    if (auto entry = readShownDesktopEntry(file, desktops)) out << std::move(*entry);
   }
   return out;
 }
@@ -332,6 +348,8 @@ void forgetDesktopIconIndex() {
   std::lock_guard lock(gIndexMutex);
   gIndex.reset();
 }
+
+void prepareDesktopIconIndex(const Paths& paths) { iconIndex(paths); }
 
 std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
   const QByteArray encoded = QFile::encodeName(path);

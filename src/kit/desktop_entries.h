@@ -36,6 +36,17 @@ QStringList desktopApplicationFolders(const Paths& paths);
 // be used (do not parse, no Exec) and folders that cannot be read get one session-log line each.
 // The first folder is the user's own. Safe on any thread.
 QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QStringList& currentDesktops);
+
+// The same in two steps, so that the files can be read in parallel: the entry files by their
+// names alone (shadowing applied, unreadable folders logged), then each file on its own.
+struct DesktopEntryFile {
+  QString path;
+  QString id;
+  bool isUserEntry = false;
+};
+QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders);
+std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, const QStringList& currentDesktops);
+
 // XDG_CURRENT_DESKTOP of this process, split at ':'.
 QStringList currentDesktops();
 
@@ -50,6 +61,8 @@ std::optional<DesktopEntry> readDesktopEntryFile(const QString& path);
 // next lookup index them again (a new application may have brought icons).
 std::optional<QString> desktopIconFile(const QString& icon, int pixels, const Paths& paths);
 void forgetDesktopIconIndex();
+// Indexes the theme folders now, if they are not indexed yet (work a scan can do beside others).
+void prepareDesktopIconIndex(const Paths& paths);
 // Takes note of the platform's icon theme; the platform answers only on the GUI thread, while
 // scans run on workers, so the Qt backend calls this once at its start.
 void noteDesktopIconTheme();

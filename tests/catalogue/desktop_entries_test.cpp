@@ -148,6 +148,38 @@ TEST_F(DesktopEntriesTest, ScanListsEntriesBesideBundles) {
   EXPECT_EQ(apps[1].bundleIdentifier, QString("calendar"));
 }
 
+TEST_F(DesktopEntriesTest, ThemeIconsAreDecodedAtTheTileSize) {
+  const QString hicolor = backend.paths().system("/usr/share") + "/icons/hicolor";
+  const std::pair<int, QColor> bitmaps[] = {{32, Qt::red}, {48, Qt::green}, {128, Qt::blue}, {256, Qt::yellow}};
+  for (const auto& [size, colour] : bitmaps) {
+    writePng(hicolor + QString("/%1x%1/apps/sized.png").arg(size), size, colour);
+  }
+  writeFile(hicolor + "/scalable/apps/drawn.svg",
+            "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' "
+            "fill='#00ffff'/></svg>");
+  writeEntry(system + "/sized.desktop", "Type=Application\nName=Sized\nExec=true\nIcon=sized\n");
+  writeEntry(system + "/drawn.desktop", "Type=Application\nName=Drawn\nExec=true\nIcon=drawn\n");
+
+  struct Case {
+    const char* entry;
+    int pixels;  // the tile's
+    int width;   // of the record's icon
+    QColor colour;
+  };
+  const Case cases[] = {
+      {"sized", 48, 48, Qt::green},    // the folder of that size
+      {"sized", 100, 100, Qt::blue},   // the next larger folder, scaled down once
+      {"sized", 148, 148, Qt::yellow},
+      {"sized", 300, 256, Qt::yellow}, // the largest there is, not scaled up
+      {"drawn", 148, 148, Qt::cyan},   // a scalable image is drawn at the size
+  };
+  for (const Case& c : cases) {
+    const QImage icon = desktopEntryIcon(system + "/" + c.entry + ".desktop", c.pixels);
+    EXPECT_EQ(icon.size(), QSize(c.width, c.width)) << c.entry << " at " << c.pixels;
+    EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.width() / 2), c.colour) << c.entry << " at " << c.pixels;
+  }
+}
+
 class DesktopEntryLaunchTest : public DesktopEntriesTest {
  protected:
   void SetUp() override {

@@ -65,4 +65,45 @@ TEST_F(IconRepresentationTest, TheSmallestImageAtLeastTheCachedSizeIsTaken) {
   }
 }
 
+TEST_F(IconRepresentationTest, EachIconIsDecodedOnceAtTheSizeATileDrawsIt) {
+  struct Case {
+    const char* name;
+    int pixels;  // the tile's
+    int width;   // of the record's icon
+    QColor colour;
+  };
+  // The smallest representation at least the tile's size, scaled down to it; never scaled up.
+  const QList<std::pair<QByteArray, QByteArray>> entries{{"ic07", png(128, Qt::red)},
+                                                         {"ic10", png(1024, Qt::yellow)},
+                                                         {"ic08", png(256, Qt::green)},
+                                                         {"ic09", png(512, Qt::blue)}};
+  const Case cases[] = {
+      {"exactly one", 128, 128, Qt::red},      {"below the smallest", 100, 100, Qt::red},
+      {"between two", 148, 148, Qt::green},    {"a 2x screen", 296, 296, Qt::blue},
+      {"the largest", 1000, 1000, Qt::yellow}, {"beyond the largest", 2000, 1024, Qt::yellow},
+  };
+  const QString bundle = bundleWithIcon("Sizes", icns(entries));
+  for (const Case& c : cases) {
+    const QImage icon = applicationIconAt(bundle, c.pixels);
+    EXPECT_EQ(icon.size(), QSize(c.width, c.width)) << c.name;
+    EXPECT_EQ(icon.format(), QImage::Format_ARGB32_Premultiplied) << c.name;
+    EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.width() / 2), c.colour) << c.name;
+  }
+  // Every icon of a scan is decoded on the same few threads: one decode must not leave its
+  // pixels in the next one's image.
+  const QImage first = applicationIconAt(bundle, 148);
+  const QImage second = applicationIconAt(bundleWithIcon("Other", icns({{"ic08", png(256, Qt::cyan)}})), 148);
+  EXPECT_EQ(first.pixelColor(74, 74), QColor(Qt::green));
+  EXPECT_EQ(second.pixelColor(74, 74), QColor(Qt::cyan));
+}
+
+TEST_F(IconRepresentationTest, ADamagedIconFileGivesTheGenericIconAtTheSize) {
+  QByteArray truncated = icns({{"ic08", png(256, Qt::green)}});
+  truncated.chop(truncated.size() / 2);
+  const QImage icon = applicationIconAt(bundleWithIcon("Damaged", truncated), 148);
+  EXPECT_EQ(icon, genericApplicationIcon(148));
+  EXPECT_EQ(icon.size(), QSize(148, 148));
+  EXPECT_EQ(icon.cacheKey(), genericApplicationIcon(148).cacheKey());  // one image shared by all such records
+}
+
 }  // namespace

@@ -61,6 +61,25 @@ TEST_F(LoadingTest, MergeKeepsSavedPlacesFollowsMovedAppsAndAppendsNewOnes) {
   EXPECT_EQ(stored->first().path, movedNotes);
 }
 
+TEST_F(LoadingTest, ALoadReadsEachApplicationsIconOnce) {
+  backend.standardUserDefaults().set(
+      "savedApps", encodeAppInfos({savedTile("Safari", apps + "/Safari.app", "com.apple.Safari"),
+                                   savedTile("Mail", apps + "/Mail.app", "com.apple.mail")}));
+  const RecordImageSources saved = recordImageSources();
+  QMap<QString, int> reads;
+  recordImageSources().icon = [&](const QString& path, const std::optional<QString>& identifier) {
+    ++reads[path];
+    return saved.icon(path, identifier);
+  };
+  auto catalogue = makeCatalogue();
+  load(*catalogue);
+  recordImageSources() = saved;
+  EXPECT_EQ(names(catalogue->apps()), (QStringList{"Safari", "Mail", "Notes"}));
+  for (const AppInfo& app : catalogue->apps()) EXPECT_FALSE(app.icon.isNull()) << app.name.toStdString();
+  // Read by the scan; the saved order only places the scanned records.
+  EXPECT_EQ(reads, (QMap<QString, int>{{apps + "/Mail.app", 1}, {apps + "/Notes.app", 1}, {apps + "/Safari.app", 1}}));
+}
+
 TEST_F(LoadingTest, RequestsDuringALoadCollapseIntoOneMoreLoad) {
   auto catalogue = makeCatalogue();
   catalogue->loadApps(false);  // the worker has run; its result waits on the main queue

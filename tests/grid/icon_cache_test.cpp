@@ -175,6 +175,43 @@ TEST_F(IconCacheTest, PrefetchCountsPresenceAsUse) {
   EXPECT_EQ(onQueue(cache, [&] { return cache.keysByRecency(); }), (QStringList{"/A.app#100", "/B.app#100"}));
 }
 
+TEST_F(IconCacheTest, ASourceAtTheSizeIsStoredWithoutDrawingAndAnotherSourceDrawsAgain) {
+  IconCache cache(50);
+  // Decoded at the tile's size: the bitmap is the source itself.
+  const QImage decoded = solidImage(Qt::blue, 100);
+  const quint64 drawn = IconCache::rasterizedCount();
+  cache.prefetchSizedIcons({{"/A.app", decoded}}, 100);
+  EXPECT_EQ(IconCache::rasterizedCount(), drawn);
+  EXPECT_EQ(cache.cachedIcon(QStringLiteral("/A.app#100"))->cacheKey(), decoded.cacheKey());
+
+  // The path's record read again with another icon: the bitmap of the earlier one is not it.
+  const QImage reread = solidImage(Qt::green, 256);
+  EXPECT_FALSE(cache.lookup(QStringLiteral("/A.app#100"), reread));
+  const QImage bitmap = cache.sizedIcon(QStringLiteral("/A.app"), reread, 100 / 2.0 / 1.3);
+  EXPECT_EQ(IconCache::rasterizedCount(), drawn + 1);
+  EXPECT_EQ(cache.lookup(QStringLiteral("/A.app#100"), reread)->pixel(50, 50), QColor(Qt::green).rgb());
+  EXPECT_NE(bitmap.cacheKey(), decoded.cacheKey());
+}
+
+TEST_F(IconCacheTest, RecordIconsGrowWithTheTilesAndNeverShrink) {
+  const int saved = IconCache::recordIconPixels();
+  IconCache::setRecordIconPixels(148);
+  IconCache::shared().store(QStringLiteral("/A.app"), solidImage(Qt::blue, 148));
+  IconCache::sizedIcons().store(QStringLiteral("/A.app#148"), solidImage(Qt::blue, 148));
+  EXPECT_EQ(IconCache::recordIconPixels(), 148);
+
+  EXPECT_FALSE(IconCache::growRecordIconPixels(148));
+  EXPECT_FALSE(IconCache::growRecordIconPixels(100));  // smaller tiles scale the icons down
+  EXPECT_EQ(IconCache::recordIconPixels(), 148);
+  EXPECT_TRUE(IconCache::shared().cachedIcon(QStringLiteral("/A.app")));
+
+  EXPECT_TRUE(IconCache::growRecordIconPixels(296));  // larger ones need the icons again
+  EXPECT_EQ(IconCache::recordIconPixels(), 296);
+  EXPECT_TRUE(IconCache::shared().keysByRecency().isEmpty());
+  EXPECT_TRUE(IconCache::sizedIcons().keysByRecency().isEmpty());
+  IconCache::setRecordIconPixels(saved);
+}
+
 class IconCacheThreadedTest : public IconCacheTest {
  protected:
   IconCacheThreadedTest() : IconCacheTest(kit::TestBackend::Options{false}) {}

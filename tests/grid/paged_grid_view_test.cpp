@@ -4,8 +4,10 @@
 #include "paged_grid_fixture.h"
 
 #include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
 #include "grid/grid_notifications.h"
 #include "grid/grid_tap_zones.h"
+#include "grid/icon_cache.h"
 #include "grid/icon_press_tracking.h"
 #include "grid/launchpad_layer_paging_view.h"
 #include "grid/launchpad_pager.h"
@@ -36,6 +38,48 @@ TEST_F(PagedGridViewTest, ComposesWithSevenColumnsAndTheRowsOfItsMode) {
   settings->setNormalModeRows(6);
   PagedGridView compact(*settings, *catalogue, recordingServices());
   EXPECT_EQ(compact.rows(), 3);
+}
+
+TEST_F(PagedGridViewTest, TilesGrownPastTheRecordIconsReadTheRecordsAgain) {
+  const int saved = IconCache::recordIconPixels();
+  const auto reloads = [] {
+    return LogManager::shared().getAllLogs().count(
+        "APP REFRESH: Starting refreshApps(skipDiskReload=false, forceDiskReload=true)");
+  };
+  const auto tilePixels = [this] {
+    return IconCache::pixelSize(grid->mainGridLayout(grid->mainGridGeometry()).iconSize);
+  };
+  IconCache::setRecordIconPixels(64);
+  int before = reloads();
+  show();
+  EXPECT_EQ(IconCache::recordIconPixels(), tilePixels());
+  EXPECT_GT(tilePixels(), 64);
+  EXPECT_EQ(reloads(), before + 1);
+
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    bool reads;  // the records again
+  };
+  const Step steps[] = {
+      {"smaller icons", [this] { settings->setIconSizePercent(50); }, false},
+      {"larger icons", [this] { settings->setIconSizePercent(150); }, true},
+      {"the same again", [this] { settings->setIconSizePercent(150); }, false},
+      {"a 2x screen", [this] {
+         backend.changeScreens({kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 2.0, 1, 60.0,
+                                                QStringLiteral("main")}});
+       }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    before = reloads();
+    const int decoded = IconCache::recordIconPixels();
+    step.apply();
+    window->contentView()->layoutSubtreeIfNeeded();
+    EXPECT_EQ(reloads(), before + (step.reads ? 1 : 0));
+    EXPECT_EQ(IconCache::recordIconPixels(), std::max(decoded, tilePixels()));
+  }
+  IconCache::setRecordIconPixels(saved);
 }
 
 TEST_F(PagedGridViewTest, TheStripRendersTheCurrentPageAndItsNeighboursAndMovesByThePageWidth) {
