@@ -79,7 +79,7 @@ TEST_F(AppIconTest, BundleIconFileIsReadElseTheGenericIcon) {
   ASSERT_TRUE(red.save(bundle + "/Contents/Resources/Paint.png"));
 
   const QImage icon = applicationIconAt(bundle);
-  EXPECT_EQ(icon.width(), 256);  // scaled down to the cached size
+  EXPECT_EQ(icon.width(), 256);  // scaled down to the default record size
   EXPECT_EQ(icon.pixelColor(128, 128), QColor(Qt::red));
 
   const QString plain = writeBundle(backend.root() + "/Apps", "Plain");
