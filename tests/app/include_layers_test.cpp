@@ -24,7 +24,7 @@ const QList<QStringList> kLevels = {
     {"layout"},
     {"window"},
     {"grid", "bars", "dock", "listview", "status"},
-    {"folders"},
+    {"folders", "dragdrop"},
     {"triggers", "backup", "ai"},
     {"settingsui", "onboarding"},
     {"app"},
