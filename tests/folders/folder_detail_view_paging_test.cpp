@@ -1,6 +1,7 @@
 // The open folder's page changes by style: what each request commits and when, the Standard
 // queue, jumps and their retargeting, the wrap fade, the stale crossfade, the page built a turn
-// ahead, the jump's fallback, and the requests that drags and notifications make.
+// ahead, the neighbour built while the strip slides, the jump's fallback, and the requests that
+// drags and notifications make.
 
 #include "folder_life_fixture.h"
 #include "folders/folder_box_view.h"
@@ -9,6 +10,8 @@
 #include "grid/grid_notifications.h"
 
 #include <QVariantMap>
+#include <cmath>
+#include <functional>
 
 namespace folder_life_test {
 namespace {
@@ -310,9 +313,11 @@ TEST_F(FolderPagingTest, APageBuiltWhileTheStripSlidesIsDrawnInItsPlaceOnEveryFr
       const double now = backend.virtualClock().mediaTime();
       const QRectF expected = drawnContents(firstTile(1), now).translated(pageWidth, 0);
       const QRectF two = drawnContents(firstTile(2), now);
-      EXPECT_TRUE(nearlyEqual(two, expected))
-          << "at " << now - start << " s: page 2's first tile at " << two.x() << ", " << two.y() << " " << two.width()
-          << " x " << two.height() << ", not at " << expected.x() << ", " << expected.y();
+      if (!nearlyEqual(two, expected)) {
+        ADD_FAILURE() << "at " << now - start << " s: page 2's first tile at " << two.x() << ", " << two.y() << " "
+                      << two.width() << " x " << two.height() << ", not at " << expected.x() << ", " << expected.y();
+        break;
+      }
       advance(1.0 / 30);
     }
     EXPECT_TRUE(nearlyEqual(drawnContents(firstTile(1), backend.virtualClock().mediaTime()), restingFirst))
