@@ -17,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -80,6 +81,8 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
   if (joined == appliedKey_) return;
   appliedKey_ = joined;
   std::map<QString, std::shared_ptr<FolderAppButton>> next;
+  std::set<const kit::View*> added;
+  QStringList identities;
   PagedGridView* grid = &grid_;
   for (int slot = 0; slot < apps_.size(); ++slot) {
     const AppInfo& app = apps_[slot];
@@ -101,6 +104,7 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
     c.deferHeavyInteractions = defersHeavyInteractions;
     c.isOverlay = false;
     const QString identity = QStringLiteral("i") + app.id.toString(QUuid::WithoutBraces);
+    identities << identity;
     auto it = tiles_.find(identity);
     if (it != tiles_.end()) {
       it->second->setConfig(c);
@@ -110,14 +114,29 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
       auto tile = std::make_shared<FolderAppButton>(c);
       body_->addSubview(tile);
       next[identity] = tile;
+      added.insert(tile.get());
     }
   }
   for (auto& [identity, tile] : tiles_) tile->removeFromSuperview();
   tiles_ = std::move(next);
-  placeTiles();
+  // Tiles that stay move to their new cells when the page's cells changed; new ones appear in
+  // place.
+  const bool reflows = !identities_.isEmpty() && identities != identities_;
+  identities_ = identities;
+  if (!reflows) {
+    placeTiles();
+    return;
+  }
+  std::optional<PageAnimation> reflow = PageAnimation::easeInOut(0.2);
+  if (grid_.folderDragPreviewHoldsOriginalLayout && grid_.folderDragPreviewHoldsOriginalLayout()) {
+    reflow = PageAnimation::easeInOut(0.26);  // the preview's own reflow during a drag
+  } else if (s.folderDragManager.isDragging()) {
+    reflow.reset();
+  }
+  withPageAnimation(reflow, [&] { placeTiles(added); });
 }
 
-void CompactFolderPageView::placeTiles() {
+void CompactFolderPageView::placeTiles(const std::set<const kit::View*>& atOnce) {
   const QSizeF size = bounds().size();
   const LayoutInfo mainLayout = grid_.mainGridLayout(size);
   const PagedGridState& s = grid_.state();
@@ -141,7 +160,10 @@ void CompactFolderPageView::placeTiles() {
   const QRectF inner(QPointF(), body.size());
   for (int slot = 0; slot < apps_.size(); ++slot) {
     const auto it = tiles_.find(QStringLiteral("i") + apps_[slot].id.toString(QUuid::WithoutBraces));
-    if (it != tiles_.end()) it->second->setFrame(grid.cellFrame(slot, inner));
+    if (it == tiles_.end()) continue;
+    FolderAppButton& tile = *it->second;
+    if (atOnce.contains(&tile)) kit::Transaction::withoutActions([&] { tile.setFrame(grid.cellFrame(slot, inner)); });
+    else tile.setFrame(grid.cellFrame(slot, inner));
   }
 }
 

@@ -17,11 +17,13 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class PagedGridView;
@@ -40,11 +42,13 @@ class CompactFolderPageView : public kit::View {
   kit::View* hitTest(QPointF point) override;
 
  private:
-  void placeTiles();
+  // Tiles in `atOnce` take their cell without the animation the caller may run.
+  void placeTiles(const std::set<const kit::View*>& atOnce = {});
   PagedGridView& grid_;
   int pageIndex_;
   QList<AppInfo> apps_;
   QString appliedKey_;
+  QStringList identities_;
   FolderLayoutInfo folderLayout_;
   std::map<QString, std::shared_ptr<FolderAppButton>> tiles_;
   kit::ViewPtr body_;

@@ -600,4 +600,54 @@ TEST_F(CompactFolderPagingTest, AFolderSwitchedAwayFromShowsItsPageWhereItStoodW
   }
 }
 
+TEST_F(CompactFolderPagingTest, TilesThatStayReflowToTheirNewCellsInTheDragsTime) {
+  struct Case {
+    const char* name;
+    bool dragging;
+    bool previewLive;
+    double duration;  // 0: at once
+  };
+  const Case cases[] = {
+      {"after a removal", false, false, 0.2},
+      {"during a folder drag without a preview", true, false, 0},
+      {"while a drag preview reflows the page", true, true, 0.26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (window) window->close();  // each case in a fresh grid and folder
+    folder.apps.clear();
+    openFolder(1, 5);
+    CompactFolderPagerView* pager = pagerView();
+    ASSERT_NE(pager, nullptr);
+    grid->mutableState().folderDragManager.setDragging(c.dragging);
+    grid->folderDragPreviewHoldsOriginalLayout = [&c] { return c.previewLive; };
+    auto tileOf = [&](int app) {
+      return pager->pageContent(0)->tiles().at(QStringLiteral("i") + folder.apps[app].id.toString(QUuid::WithoutBraces));
+    };
+    const QRectF second = tileOf(1)->frame();
+    const std::shared_ptr<FolderAppButton> third = tileOf(2);
+    const QRectF from = third->frame();
+    auto shownX = [&] {
+      const kit::LayerValues v = third->layer()->presentation();
+      return v.position.x() - v.bounds.width() * v.anchorPoint.x();
+    };
+    catalogue->removeAppFromFolder(folder.apps[1], folder.id, true);
+    grid->compactFolderPagingDidChange();
+    EXPECT_EQ(third->frame(), second) << "the third tile takes the second cell";
+    if (c.duration == 0) {
+      EXPECT_DOUBLE_EQ(shownX(), second.x());
+    } else {
+      EXPECT_DOUBLE_EQ(shownX(), from.x());
+      backend.virtualClock().advance(c.duration / 2);
+      EXPECT_LT(shownX(), from.x());
+      EXPECT_GT(shownX(), second.x());
+      backend.virtualClock().advance(c.duration / 2 - 0.03);
+      EXPECT_GT(shownX(), second.x() + 0.5) << "still on its way shortly before the end";
+      backend.virtualClock().advance(0.04);
+      EXPECT_DOUBLE_EQ(shownX(), second.x());
+    }
+    grid->mutableState().folderDragManager.setDragging(false);
+  }
+}
+
 }  // namespace
