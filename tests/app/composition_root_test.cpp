@@ -9,6 +9,9 @@
 #include "app/shell_wiring.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
+#include "dragdrop/main_grid_drag_seams.h"
+#include "grid/draggable_app_button.h"
+#include "grid/main_grid_paging.h"
 #include "grid/app_file_actions.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
@@ -43,6 +46,7 @@ void runInOwnProcess(const QString& name) {
 }
 
 TEST(CompositionRootTest, FillsEveryFileActionHookButTheWaitingOnes) { runInOwnProcess(QStringLiteral("FileActionHooks")); }
+TEST(CompositionRootTest, ConnectsTheTileDragButTheWaitingSeams) { runInOwnProcess(QStringLiteral("TileDragHooks")); }
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
@@ -71,6 +75,16 @@ class CompositionRootProcess : public ::testing::Test {
 TEST_F(CompositionRootProcess, DISABLED_FileActionHooks) {
   ASSERT_TRUE(lock);
   EXPECT_EQ(appFileActionServices().unsetEntries(), AppFileActionServices::waitingEntries());
+}
+
+TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(MainGridDragSeams::shared().unsetEntries(), MainGridDragSeams::waitingEntries());
+  const MainGridTileSeams& tiles = mainGridTileSeams();
+  EXPECT_TRUE(tiles.beginDrag && tiles.updateDrag && tiles.completeDrag);
+  EXPECT_TRUE(tiles.endDragOnDisappear && tiles.cancelDragFromNotification);
+  const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+  EXPECT_TRUE(paging.mainGridDragManagerIsDragging && paging.dragSourcePageIndex);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
