@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "dragdrop/grid_drag_preview.h"
+#include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/spring_folder_state.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
@@ -11,6 +12,7 @@
 #include "layout/grid_editing_seams.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +76,38 @@ void installMainGridPreview() {
   };
 }
 
+// The main-grid tile drag drives the main grid's preview and enlarges folder tiles.
+void installTileDragPreview() {
+  GridDragPreview& preview = GridDragPreview::mainGrid();
+  MainGridDragSeams& drag = MainGridDragSeams::shared();
+  drag.seedPreview = [&preview](const DragPreviewSeed& seed) {
+    GridDragPreview::Seed s;
+    s.original = seed.original;
+    s.keys = seed.keys;
+    s.anchorKey = seed.anchorKey;
+    s.sourcePage = seed.sourcePage;
+    s.itemsByKey = seed.itemsByKey;
+    s.rehover = seed.rehover;
+    preview.seed(s);
+  };
+  drag.samplePointer = [&preview] { preview.samplePointer(); };
+  // The drag's dwell takes a target only once the pointer has slowed below this.
+  drag.pointerIsFast = [&preview] { return preview.isPointerFaster(250); };
+  drag.updatePreviewHover = [&preview](int page, int slot, int side) {
+    const GridHoverSide sides[] = {GridHoverSide::before, GridHoverSide::after, GridHoverSide::either};
+    preview.updateHover(page, slot, sides[std::clamp(side, 0, 2)]);
+  };
+  drag.cancelReorderTimer = [&preview] { preview.cancelReorderTimer(); };
+  drag.commitPendingReorder = [&preview] { preview.commitPendingReorder(); };
+  drag.shownLayout = [&preview] { return preview.preview() ? preview.preview() : preview.original(); };
+  drag.showOriginalLayout = [&preview] { preview.showOriginal(); };
+  drag.shownItems = [&preview](int page, const QList<AppInfo>& tiles) { return preview.shownItems(page, tiles); };
+  drag.landPreview = [&preview] { preview.land(); };
+  drag.resetPreview = [&preview] { preview.reset(); };
+  drag.setExpandedFolder = [](std::optional<QUuid> folderId) { FolderSpringBlink::shared().setExpanded(folderId); };
+  drag.expandedFolderId = [] { return FolderSpringBlink::shared().expandedFolderId(); };
+}
+
 void installFolderPreview() {
   GridDragPreview& preview = GridDragPreview::folder();
   FolderViewSeams& folder = FolderViewSeams::shared();
@@ -102,6 +136,7 @@ void installFolderPreview() {
 
 void installDragPreviewWiring(AppManager& catalogue) {
   installMainGridPreview();
+  installTileDragPreview();
   installFolderPreview();
   catalogue.editingSeams().dragPreviewActive = [] {
     return GridDragPreview::mainGrid().isActive() || GridDragPreview::folder().isActive();

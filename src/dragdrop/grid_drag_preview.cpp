@@ -143,7 +143,7 @@ void GridDragPreview::seed(const Seed& seed) {
   sourcePage_ = seed.sourcePage;
   folderId_ = seed.folderId;
   draggedKeys_ = QSet<QString>(keys_.cbegin(), keys_.cend());
-  itemsByKey_.clear();
+  itemsByKey_ = seed.itemsByKey;
   const QStringList keys = tileKeys(seed.apps);
   for (qsizetype i = 0; i < seed.apps.size(); ++i) itemsByKey_.insert(keys[i], seed.apps[i]);
   syncShownPages();
@@ -287,6 +287,18 @@ void GridDragPreview::revertToOriginal() {
   if (preview_ && *preview_ == layout) return;
   withEaseInOutAnimation(kReflowDuration, [&] { setPreview(layout); });
   refreshPageCount();
+}
+
+void GridDragPreview::showOriginal() {
+  if (!original_) return;
+  cancelReorderTimer();
+  hoverTarget_.reset();
+  if (!preview_ || *preview_ != *original_) withoutAnimation([this] { setPreview(original_); });
+  refreshPageCount();
+}
+
+bool GridDragPreview::isPointerFaster(double speed) const {
+  return pointerSample_ && now() - pointerSample_->time < kReorderDelay && pointerSpeed_ > speed;
 }
 
 std::optional<GridPageLayout> GridDragPreview::compactedLayout() const {

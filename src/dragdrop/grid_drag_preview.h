@@ -85,6 +85,7 @@ class GridDragPreview {
     int sourcePage = 0;
     std::optional<QUuid> folderId;
     QList<AppInfo> apps;           // the grid's applications, in layout order
+    QHash<QString, AppInfo> itemsByKey;  // or already keyed (both: the apps win)
     std::function<void()> rehover;
   };
 
@@ -146,6 +147,11 @@ class GridDragPreview {
   void commitPendingReorder();
   void cancelReorderTimer();
   void revertToOriginal();
+  // The committed arrangement at once, the dragged tiles as gaps (a drag over another target,
+  // such as the favourites row).
+  void showOriginal();
+  // A pointer sample younger than the reorder delay with a smoothed speed above `speed`.
+  bool isPointerFaster(double speed) const;
   std::optional<GridPageLayout> compactedLayout() const;
   void land();
   void reset();

@@ -9,6 +9,7 @@
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/grid_drag_preview.h"
+#include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/spring_folder_state.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
@@ -27,7 +28,8 @@ class DragPreviewWiringTest : public ShellTest {
       : savedPaging(MainGridPagingSeams::shared()),
         savedFolder(FolderViewSeams::shared()),
         savedFolderPages(FolderPageSeams::shared()),
-        savedTiles(mainGridTileSeams()) {
+        savedTiles(mainGridTileSeams()),
+        savedDrag(MainGridDragSeams::shared()) {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
@@ -47,6 +49,7 @@ class DragPreviewWiringTest : public ShellTest {
     FolderViewSeams::shared() = savedFolder;
     FolderPageSeams::shared() = savedFolderPages;
     mainGridTileSeams() = savedTiles;
+    MainGridDragSeams::shared() = savedDrag;
   }
 
   static PagedGridView* findGrid(kit::View* view) {
@@ -76,6 +79,7 @@ class DragPreviewWiringTest : public ShellTest {
   FolderViewSeams savedFolder;
   FolderPageSeams savedFolderPages;
   MainGridTileSeams savedTiles;
+  MainGridDragSeams savedDrag;
   std::unique_ptr<AppManager> catalogue;
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
@@ -159,6 +163,47 @@ TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBli
   preview.reset();
   EXPECT_FALSE(FolderPageSeams::shared().dragPreviewHoldsProvisionalPage());
   EXPECT_EQ(seams.folderDragPreviewPageCount(), std::nullopt);
+}
+
+TEST_F(DragPreviewWiringTest, TheTileDragDrivesTheMainGridsPreviewThroughItsSeams) {
+  MainGridDragSeams& drag = MainGridDragSeams::shared();
+  DragPreviewSeed seed;
+  seed.original = {{{"A", "B", "C"}, {"D"}}, 3};
+  seed.keys = {"A"};
+  seed.anchorKey = "A";
+  for (const char* key : {"A", "B", "C", "D"}) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.path = QString::fromLatin1(key);
+    seed.itemsByKey.insert(app.path, app);
+  }
+  drag.seedPreview(seed);
+  EXPECT_EQ(drag.shownLayout(), seed.original);
+  const QList<AppInfo> firstPage{seed.itemsByKey["A"], seed.itemsByKey["B"], seed.itemsByKey["C"]};
+  EXPECT_EQ(drag.shownItems(0, firstPage).size(), 2) << "the dragged tile is left out of hit testing";
+  drag.updatePreviewHover(1, 0, 1);  // after D
+  advance(0.06);
+  ASSERT_TRUE(drag.shownLayout());
+  EXPECT_EQ(drag.shownLayout()->pages, QList<QStringList>({{"B", "C"}, {"D", "A"}}));
+  drag.showOriginalLayout();
+  EXPECT_EQ(drag.shownLayout(), seed.original) << "over the favourites row the grid shows its start";
+
+  // A pointer sweeping at 400 points per second is fast for the drag's dwell.
+  EXPECT_FALSE(drag.pointerIsFast());
+  for (int i = 1; i <= 20; ++i) {
+    advance(0.01);
+    backend.simulatedScreens().setPointerLocation(QPointF(700 + 4 * i, 400));
+    drag.samplePointer();
+  }
+  EXPECT_TRUE(drag.pointerIsFast());
+  advance(0.06);
+  EXPECT_FALSE(drag.pointerIsFast()) << "an old sample is not fast";
+
+  drag.setExpandedFolder(QUuid::createUuid());
+  EXPECT_EQ(drag.expandedFolderId(), FolderSpringBlink::shared().expandedFolderId());
+  drag.setExpandedFolder(std::nullopt);
+  drag.resetPreview();
+  EXPECT_EQ(drag.shownLayout(), std::nullopt);
 }
 
 }  // namespace
