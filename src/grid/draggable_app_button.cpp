@@ -77,15 +77,6 @@ std::optional<Folder> folderWithId(const QUuid& id) {
   return std::nullopt;
 }
 
-// The page-layout key of a tile: its path, numbered from the second occurrence on.
-QString gridLayoutKey(const AppInfo& app, const QList<AppInfo>& apps) {
-  const QStringList keys = tileKeys(apps);
-  for (qsizetype i = 0; i < apps.size() && i < keys.size(); ++i) {
-    if (apps[i].id == app.id) return keys[i];
-  }
-  return app.path;
-}
-
 int flatAppIndex(int pageIndex, int indexInPage, const QList<QList<AppInfo>>& pages) {
   int index = 0;
   for (int p = 0; p < pageIndex && p < pages.size(); ++p) index += int(pages[p].size());
@@ -1015,6 +1006,10 @@ void DraggableAppButton::viewDidMoveToWindow() {
 void DraggableAppButton::viewWillMoveToWindow(kit::Window* newWindow) {
   // The last frame on screen stays for the zoom of a folder whose tile has gone.
   if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
+  if (!newWindow && window() && !config_.isOverlay && isDragging_ && !isHandedToSpringDrag_ &&
+      mainGridTileSeams().endDragOnDisappear) {
+    mainGridTileSeams().endDragOnDisappear(*this);
+  }
 }
 
 void DraggableAppButton::configureFrameReporter() {
