@@ -1,6 +1,7 @@
 #include "app/subsystem_wiring.h"
 
 #include "app/app_delegate.h"
+#include "app/drag_preview_wiring.h"
 #include "app/folder_tile_icon.h"
 #include "app/launched_app_activation.h"
 #include "app/shell_commands.h"
@@ -242,6 +243,8 @@ void installSubsystemWiring() {
   tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
   installMainGridTileMenus();
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
+  // Drags preview their reflow on the grid's and the open folder's pages.
+  installDragPreviewWiring(catalogue);
   installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
                         [](const QString& line) { LogManager::shared().log(line); });
 
@@ -285,7 +288,9 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
                                                 request.sourceFrame, request.gridZoomAnchor, request.gridZoomAmount,
                                                 request.usesLayerZoom, std::move(environment));
     };
-    return std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
+    auto grid = std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
+    connectCompactFolderDragPreview(*grid);
+    return grid;
   };
 }
 

@@ -81,9 +81,19 @@ FolderPageView::FolderPageView(FolderDetailView& owner, int pageIndex)
   addSubview(reporter_);
   addSubview(grid_);
   effectsToken_ = owner_.contentEffects.observe([this] { applyLaunchSlide(); });
+  // A drag preview's reflow of this page re-derives its cells, inside the reflow's animation.
+  if (const FolderPageSeams& seams = FolderPageSeams::shared(); seams.observeDragPreview) {
+    const int token = seams.observeDragPreview([this](std::optional<int> page) {
+      if (page == pageIndex_ && !ownerAlive_.expired()) update();
+    });
+    stopObservingDragPreview_ = [remove = seams.removeDragPreviewObserver, token] {
+      if (remove) remove(token);
+    };
+  }
 }
 
 FolderPageView::~FolderPageView() {
+  if (stopObservingDragPreview_) stopObservingDragPreview_();
   if (!ownerAlive_.expired()) owner_.contentEffects.removeObserver(effectsToken_);
   if (launchToken_) notifications_.removeObserver(*launchToken_);
 }

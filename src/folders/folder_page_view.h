@@ -37,6 +37,9 @@ struct FolderPageSeams {
   std::function<std::optional<QList<GridPageCell>>(int page, const QList<AppInfo>& committed)> pageCells;
   std::function<std::optional<int>()> dragPreviewPageCount;
   std::function<bool()> dragPreviewHoldsProvisionalPage;
+  // Its changes as the pages follow them: a page whose cells changed, or none for the page count.
+  std::function<int(std::function<void(std::optional<int> page)>)> observeDragPreview;
+  std::function<void(int token)> removeDragPreviewObserver;
   // FolderDragOutGeometry: a bump asks every mounted reporter to report again; the overlay's
   // frame is the window's bounds for a drag out.
   std::function<int()> overlayHostRefreshToken;
@@ -93,6 +96,7 @@ class FolderPageView : public kit::View {
   std::shared_ptr<FolderPageGrid> grid_;
   std::shared_ptr<FolderOverlayHostFrameReporter> reporter_;
   int effectsToken_ = 0;
+  std::function<void()> stopObservingDragPreview_;  // removes the observer where it was added
   std::optional<kit::ObserverToken> launchToken_;
 };
 

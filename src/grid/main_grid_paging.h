@@ -55,6 +55,8 @@ namespace kit {
 class Clock;
 }
 class AppManager;
+struct AppInfo;
+struct GridPageCell;
 class LaunchpadPager;
 class PageTransitionFramePacer;
 class QObject;
@@ -101,6 +103,11 @@ struct MainGridPagingSeams {
   std::function<void()> resetDragPreview;
   std::function<void(std::function<int()> viewedPage, std::function<bool()> isPagingInFlight)>
       installDragPreviewHooks;
+  // The cells the preview shows for a page (none: the committed tiles), and its changes as the
+  // grid view follows them: a page whose cells changed, or none when its page count changed.
+  std::function<std::optional<QList<GridPageCell>>(int page, const QList<AppInfo>& committed)> dragPreviewPageCells;
+  std::function<int(std::function<void(std::optional<int> page)>)> observeDragPreview;
+  std::function<void(int token)> removeDragPreviewObserver;
   // MainGridDragManager.
   std::function<bool()> mainGridDragManagerIsDragging;
   std::function<std::optional<int>()> dragSourcePageIndex;

@@ -147,6 +147,7 @@ PagedGridView::~PagedGridView() {
   if (kit::hasBackend()) {
     for (kit::ObserverToken token : observers_) kit::notificationCenter().removeObserver(token);
   }
+  if (stopObservingDragPreview_) stopObservingDragPreview_();
   for (const auto& c : connections_) QObject::disconnect(c);
 }
 
@@ -213,6 +214,20 @@ void PagedGridView::observe() {
   connections_.push_back(QObject::connect(&appManager_.pageState(), &AppManagerPageState::currentPageChanged,
                                           [this](int) { rebuildPages(paging_->mainGridPageAnimation()); }));
   connections_.push_back(QObject::connect(&appManager_, &AppManager::foldersChanged, [this] { update(); }));
+  // A drag preview's reflow re-derives the pages it changed (inside its animation, so the tiles
+  // glide); a change of its page count rebuilds the strip.
+  if (const MainGridPagingSeams& seams = MainGridPagingSeams::shared(); seams.observeDragPreview) {
+    const int token = seams.observeDragPreview([this](std::optional<int> page) {
+      if (page) {
+        refreshPageTiles(*page);
+      } else {
+        rebuildPages();
+      }
+    });
+    stopObservingDragPreview_ = [remove = seams.removeDragPreviewObserver, token] {
+      if (remove) remove(token);
+    };
+  }
 }
 
 void PagedGridView::after(double seconds, std::function<void(PagedGridView&)> work) {

@@ -411,6 +411,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::function<bool()> folderDragPreviewHoldsOriginalLayout;
   std::function<bool(int page)> folderDragPreviewEnsurePage;
   std::function<void(double mediaTime)> extendFolderDragPreviewPageSwitchEnd;
+  std::function<void(std::function<int()> viewedPage, std::function<bool()> isPagingInFlight)>
+      installFolderDragPreviewHooks;
   std::function<bool()> springDragActiveOnFolderGrid;
 
   // --- Content apps, activation and launch
@@ -532,6 +534,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::vector<kit::ObserverToken> observers_;
   std::vector<QMetaObject::Connection> connections_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::function<void()> stopObservingDragPreview_;  // removes the observer where it was added
   bool appeared_ = false;
   bool isClassicGridFading = false;
   bool observedCompactMode_;

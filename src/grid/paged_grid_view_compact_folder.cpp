@@ -645,6 +645,9 @@ void PagedGridView::installCompactFolderPagerHost(double width) {
       keepCompactFolderPagesRendered(pages, hold);
     };
     access.effectiveCompactFolderPage = [this] { return effectiveFolderCurrentPage(); };
+    access.installDragPreviewHooks = [this](std::function<int()> viewedPage, std::function<bool()> inFlight) {
+      if (installFolderDragPreviewHooks) installFolderDragPreviewHooks(std::move(viewedPage), std::move(inFlight));
+    };
     compactFolderHost_ = std::make_unique<CompactFolderPagerHost>(
         std::move(access), &compactFolderPager(), &appManager_);
   }

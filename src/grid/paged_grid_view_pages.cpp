@@ -19,7 +19,10 @@ kit::ViewPtr PagedGridView::pageTiles(int page, const QList<AppInfo>& apps, cons
 }
 
 QList<GridPageCell> PagedGridView::pageCells(int page, const QList<AppInfo>& committed) const {
-  (void)page;  // a drag preview reflows the page's cells; without one the committed tiles show
+  // A drag preview reflows the page's cells; without one the committed tiles show.
+  if (const MainGridPagingSeams& seams = MainGridPagingSeams::shared(); seams.dragPreviewPageCells) {
+    if (std::optional<QList<GridPageCell>> cells = seams.dragPreviewPageCells(page, committed)) return *cells;
+  }
   QList<GridPageCell> cells;
   cells.reserve(committed.size());
   for (const AppInfo& app : committed) cells.append(GridPageCell{app, {}});

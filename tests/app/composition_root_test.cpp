@@ -10,8 +10,11 @@
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/main_grid_drag_seams.h"
+#include "folders/folder_page_view.h"
+#include "folders/folder_view_seams.h"
 #include "grid/draggable_app_button.h"
 #include "grid/main_grid_paging.h"
+#include "layout/grid_editing_seams.h"
 #include "grid/app_file_actions.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
@@ -47,6 +50,7 @@ void runInOwnProcess(const QString& name) {
 
 TEST(CompositionRootTest, FillsEveryFileActionHookButTheWaitingOnes) { runInOwnProcess(QStringLiteral("FileActionHooks")); }
 TEST(CompositionRootTest, ConnectsTheTileDragButTheWaitingSeams) { runInOwnProcess(QStringLiteral("TileDragHooks")); }
+TEST(CompositionRootTest, ConnectsTheDragPreviewsAndTheSpringBlink) { runInOwnProcess(QStringLiteral("DragPreviewHooks")); }
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
@@ -85,6 +89,31 @@ TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
   EXPECT_TRUE(tiles.endDragOnDisappear && tiles.cancelDragFromNotification);
   const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
   EXPECT_TRUE(paging.mainGridDragManagerIsDragging && paging.dragSourcePageIndex);
+}
+
+TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
+  ASSERT_TRUE(lock);
+  const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+  for (const bool set : {bool(paging.dragPreviewPageCount), bool(paging.dragPreviewHoldsOriginalLayout),
+                         bool(paging.dragPreviewEnsurePage), bool(paging.extendDragPreviewPageSwitchEnd),
+                         bool(paging.resetDragPreview), bool(paging.installDragPreviewHooks),
+                         bool(paging.dragPreviewPageCells), bool(paging.observeDragPreview),
+                         bool(paging.removeDragPreviewObserver)}) {
+    EXPECT_TRUE(set);
+  }
+  const FolderViewSeams& folder = FolderViewSeams::shared();
+  const FolderPageSeams& pages = FolderPageSeams::shared();
+  for (const bool set : {bool(folder.folderDragPreviewHoldsOriginalLayout), bool(folder.folderDragPreviewPageCount),
+                         bool(folder.ensureFolderDragPreviewPage), bool(folder.installFolderDragPreviewHooks),
+                         bool(pages.pageCells), bool(pages.dragPreviewPageCount),
+                         bool(pages.dragPreviewHoldsProvisionalPage), bool(pages.observeDragPreview),
+                         bool(pages.removeDragPreviewObserver)}) {
+    EXPECT_TRUE(set);
+  }
+  EXPECT_TRUE(mainGridTileSeams().expandedFolderId);
+  EXPECT_TRUE(mainGridTileSeams().viewedPageProvider);
+  EXPECT_TRUE(AppManager::shared().editingSeams().dragPreviewActive);
+  EXPECT_FALSE(AppManager::shared().editingSeams().isPreviewingDrag());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {

@@ -1,0 +1,11 @@
+#pragma once
+// Connects the drag previews of the main grid and of the open folder, and the spring-loaded
+// folders' blink state, to the views and pagers that read them.
+
+class AppManager;
+class PagedGridView;
+
+// `catalogue`'s grid editing learns when a drag is previewed.
+void installDragPreviewWiring(AppManager& catalogue);
+// The folder open in the compact window previews drags on the folder's preview too.
+void connectCompactFolderDragPreview(PagedGridView& grid);

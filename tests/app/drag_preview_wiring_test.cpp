@@ -1,0 +1,164 @@
+// The drag previews as the program wires them: the grid the wiring's factory builds draws its
+// pages from the main grid's preview (a reflow moves the tiles, the landing holds the dropped
+// order), its pager is offered the provisional page, and the grid editing knows a drag is
+// previewed.
+
+#include "shell_fixture.h"
+
+#include "app/drag_preview_wiring.h"
+#include "app/subsystem_wiring.h"
+#include "catalogue/app_manager.h"
+#include "dragdrop/grid_drag_preview.h"
+#include "dragdrop/spring_folder_state.h"
+#include "folders/folder_page_view.h"
+#include "folders/folder_view_seams.h"
+#include "grid/draggable_app_button.h"
+#include "grid/main_grid_paging.h"
+#include "grid/paged_grid_view.h"
+#include "grid/paged_grid_view_parts.h"
+#include "layout/grid_editing_seams.h"
+#include "support/grid_paging_parts.h"
+
+namespace {
+
+class DragPreviewWiringTest : public ShellTest {
+ protected:
+  DragPreviewWiringTest()
+      : savedPaging(MainGridPagingSeams::shared()),
+        savedFolder(FolderViewSeams::shared()),
+        savedFolderPages(FolderPageSeams::shared()),
+        savedTiles(mainGridTileSeams()) {
+    AppManager::Settings catalogueSettings;
+    catalogueSettings.compactMode = [this] { return settings->compactMode(); };
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    const GridPagingParts paging([this] { return settings->compactMode(); });
+    monitor = paging.monitor;
+    pacer = paging.pacer;
+    pager = paging.pager;
+    installDragPreviewWiring(*catalogue);
+  }
+  ~DragPreviewWiringTest() override {
+    GridDragPreview::mainGrid().reset();
+    GridDragPreview::mainGrid().rebuildPageContents();
+    for (kit::Window* w : mainWindows()) w->close();
+    delegate.reset();
+    catalogue.reset();
+    MainGridPagingSeams::shared() = savedPaging;
+    FolderViewSeams::shared() = savedFolder;
+    FolderPageSeams::shared() = savedFolderPages;
+    mainGridTileSeams() = savedTiles;
+  }
+
+  static PagedGridView* findGrid(kit::View* view) {
+    if (auto* grid = dynamic_cast<PagedGridView*>(view)) return grid;
+    for (const kit::ViewPtr& child : view->subviews()) {
+      if (PagedGridView* grid = findGrid(child.get())) return grid;
+    }
+    return nullptr;
+  }
+
+  // The order of the tiles on a rendered page, left to right and top to bottom, by name.
+  static QStringList tileOrder(const GridPageTilesView& tiles) {
+    std::vector<std::pair<QPointF, QString>> placed;
+    for (const auto& [identity, view] : tiles.cells()) {
+      const auto* tile = dynamic_cast<const DraggableAppButton*>(view.get());
+      placed.emplace_back(view->frame().topLeft(), tile ? tile->app().name : QStringLiteral("gap"));
+    }
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+      return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    QStringList names;
+    for (const auto& [at, name] : placed) names << name;
+    return names;
+  }
+
+  MainGridPagingSeams savedPaging;
+  FolderViewSeams savedFolder;
+  FolderPageSeams savedFolderPages;
+  MainGridTileSeams savedTiles;
+  std::unique_ptr<AppManager> catalogue;
+  std::shared_ptr<PresentationCadenceMonitor> monitor;
+  std::shared_ptr<PageTransitionFramePacer> pacer;
+  std::shared_ptr<LaunchpadPager> pager;
+};
+
+TEST_F(DragPreviewWiringTest, TheGridsPagesFollowTheMainGridsPreviewAndItsLanding) {
+  settings->setCompactMode(true);
+  settings->setMacOSLauncherStyle(false);
+  QList<AppInfo> apps;
+  for (const char* name : {"A", "B", "C", "D"}) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QString::fromLatin1(name);
+    app.path = QStringLiteral("/Applications/%1.app").arg(app.name);
+    apps << app;
+  }
+  advance(0);
+  catalogue->setPages({apps});
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(grid->pageTilesView(0));
+  EXPECT_EQ(tileOrder(*grid->pageTilesView(0)), QStringList({"A", "B", "C", "D"}));
+  EXPECT_FALSE(catalogue->editingSeams().isPreviewingDrag());
+
+  // A drag of A, seeded as its owner does, rests behind C.
+  GridDragPreview& preview = GridDragPreview::mainGrid();
+  GridDragPreview::Seed seed;
+  seed.original.pages = {tileKeys(apps)};
+  seed.original.capacity = 21;
+  seed.keys = {apps[0].path};
+  seed.anchorKey = apps[0].path;
+  seed.apps = apps;
+  preview.seed(seed);
+  EXPECT_TRUE(catalogue->editingSeams().isPreviewingDrag());
+  preview.updateHover(0, 2, GridHoverSide::after);
+  advance(0.06);
+  EXPECT_EQ(tileOrder(*grid->pageTilesView(0)), QStringList({"B", "C", "A", "D"})) << "the page reflowed";
+
+  // The pager may move one page past the end, and the strip then offers that page.
+  EXPECT_TRUE(grid->paging().pagerPageCount() == 1);
+  EXPECT_TRUE(MainGridPagingSeams::shared().dragPreviewEnsurePage(1));
+  EXPECT_EQ(grid->paging().pagerPageCount(), 2);
+  EXPECT_EQ(grid->pageViews().size(), 2u);
+
+  // The drop lands: until the store's change arrives the dropped order stays.
+  preview.land();
+  EXPECT_FALSE(catalogue->editingSeams().isPreviewingDrag());
+  EXPECT_EQ(tileOrder(*grid->pageTilesView(0)), QStringList({"B", "C", "A", "D"}));
+  catalogue->setPages({{apps[1], apps[2], apps[0], apps[3]}});
+  advance(0.6);
+  EXPECT_EQ(tileOrder(*grid->pageTilesView(0)), QStringList({"B", "C", "A", "D"}));
+  EXPECT_EQ(grid->pageViews().size(), 1u);
+}
+
+TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBlink) {
+  const QUuid folder = QUuid::createUuid();
+  FolderSpringBlink::shared().setExpanded(folder);
+  EXPECT_EQ(mainGridTileSeams().expandedFolderId(), folder);
+  FolderSpringBlink::shared().setExpanded(std::nullopt);
+
+  GridDragPreview& preview = GridDragPreview::folder();
+  GridDragPreview::Seed seed;
+  seed.original.pages = {{"P", "Q"}};
+  seed.original.capacity = 2;
+  seed.keys = {"P"};
+  seed.anchorKey = "P";
+  seed.folderId = folder;
+  preview.seed(seed);
+  FolderViewSeams& seams = FolderViewSeams::shared();
+  EXPECT_TRUE(seams.folderDragPreviewHoldsOriginalLayout());
+  EXPECT_EQ(seams.folderDragPreviewPageCount(), 1);
+  EXPECT_TRUE(seams.ensureFolderDragPreviewPage(1));
+  EXPECT_TRUE(FolderPageSeams::shared().dragPreviewHoldsProvisionalPage());
+  EXPECT_TRUE(catalogue->editingSeams().isPreviewingDrag());
+  preview.reset();
+  EXPECT_FALSE(FolderPageSeams::shared().dragPreviewHoldsProvisionalPage());
+  EXPECT_EQ(seams.folderDragPreviewPageCount(), std::nullopt);
+}
+
+}  // namespace
