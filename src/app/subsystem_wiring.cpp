@@ -12,6 +12,8 @@
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
 #include "diagnostics/log_manager.h"
+#include "dragdrop/drag_overlay_model.h"
+#include "dragdrop/folder_drag_out_geometry.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
 #include "folders/folder_name_field.h"
@@ -118,6 +120,7 @@ void installGlobalEventWiring() {
 
 void installSubsystemWiring() {
   installGlobalEventWiring();
+  installDragOverlayWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
     publishDesktopAppearance(kit::desktopPrefersDark());
     onChange();
@@ -207,6 +210,12 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
     services.mainGridPager = pager;
+    services.makePageDragOverlay = makeMainGridDragOverlay;
+    services.endFolderDrag = [] {
+      DragOverlayModel& folder = DragOverlayModel::folder();
+      if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
+    };
+    services.resetFolderDragOutGeometry = [] { FolderDragOutGeometry::shared().resetFolder(); };
     services.framePacer = pacer;
     services.makeFolderOverlay = [&settings, &catalogue, folderPager,
                                   pacer](const FolderOverlayRequest& request) -> kit::ViewPtr {
