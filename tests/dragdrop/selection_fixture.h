@@ -30,7 +30,6 @@ class SelectionTest : public ::testing::Test {
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogueSettings.normalModeRows = [this] { return settings->normalModeRows(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
-    catalogue->setHiddenApps({});
     store = std::make_unique<AppGridPageStore>(*catalogue, backend.standardUserDefaults());
     AppMultiSelectionEnvironment env;
     env.catalogue = catalogue.get();
