@@ -14,12 +14,15 @@
 #include "diagnostics/log_manager.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/folder_drag_out_geometry.h"
+#include "dragdrop/app_multi_selection.h"
+#include "dragdrop/selection_wiring.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
 #include "folders/folder_name_field.h"
 #include "folders/folder_page_view.h"
 #include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
+#include "grid/icon_press_tracking.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
 #include "grid/launchpad_pager.h"
@@ -116,11 +119,32 @@ void installGlobalEventWiring() {
   };
 }
 
+// The multi-selection: what it asks of global input, and the seams of the grid, the folder view,
+// the tile menus and the grid editing it answers.
+void installMultiSelectionWiring() {
+  AppMultiSelection& selection = AppMultiSelection::shared();
+  AppMultiSelectionEnvironment& env = selection.environment();
+  env.setSuppressBackgroundCloseUntil = [](double mediaTime) {
+    GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
+  };
+  env.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  env.isJiggleModeActive = [] {
+    const auto& jiggle = mainGridTileSeams().isJiggleModeActive;
+    return jiggle && jiggle();
+  };
+  env.isTilePressTracked = [] { return IconPressMouseState::pressState().isTilePressActive; };
+  mainGridTileSeams().suppressBackgroundCloseUntil = [](double mediaTime) {
+    GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
+  };
+  installMultiSelectionSeams(selection, AppManager::shared());
+}
+
 }  // namespace
 
 void installSubsystemWiring() {
   installGlobalEventWiring();
   installDragOverlayWiring();
+  installMultiSelectionWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
     publishDesktopAppearance(kit::desktopPrefersDark());
     onChange();
@@ -209,6 +233,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
     services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
+    services.suppressBackgroundCloseUntil = [] { return GlobalEventManager::shared().suppressBackgroundCloseUntil; };
     services.mainGridPager = pager;
     services.makePageDragOverlay = makeMainGridDragOverlay;
     services.endFolderDrag = [] {

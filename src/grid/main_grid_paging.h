@@ -113,12 +113,12 @@ struct MainGridPagingSeams {
   std::function<void(bool)> setDragPagingActive;
   // Tile press tracking: a tile's press is being held (none: IconPressMouseState's).
   std::function<bool()> isTilePressActive;
-  // AppMultiSelection: the window-frame provider of the main grid, the band gate and band.
+  // AppMultiSelection: the window-frame provider of the main grid, and the band's changes and
+  // end. `scopeAvailable` is false while no band may start here (compact mode, a search, an open
+  // folder); a band already running goes on.
   std::function<void(std::function<QList<MainGridIconFrame>()>)> installMainGridWindowFrames;
-  std::function<bool()> allowsMainGridBand;
-  std::function<void(const kit::DragValue&, QPointF origin)> updateBandSelection;
+  std::function<void(const kit::DragValue&, QPointF origin, bool scopeAvailable)> updateBandSelection;
   std::function<void()> endBandSelection;
-  std::function<void(QSizeF geometry, const LayoutInfo&)> registerMainGridBandFrames;
   // FolderTileFrames.shared.gridFrame, in window coordinates.
   std::function<std::optional<QRectF>()> folderGridFrame;
 
