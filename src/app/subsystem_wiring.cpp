@@ -12,9 +12,13 @@
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
 #include "diagnostics/log_manager.h"
+#include "dragdrop/app_multi_selection.h"
+#include "dragdrop/dock_drag_out.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/folder_drag_out_geometry.h"
-#include "dragdrop/app_multi_selection.h"
+#include "dragdrop/main_grid_drag_manager.h"
+#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/selection_wiring.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
@@ -34,6 +38,7 @@
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/main_queue.h"
+#include "kit/standard_output.h"
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
@@ -141,6 +146,63 @@ void installMultiSelectionWiring() {
 
 }  // namespace
 
+void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
+  MainGridTileDrag::Environment environment;
+  environment.settings = &settings;
+  environment.catalogue = &catalogue;
+  environment.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  environment.setDragPagingActive = [](bool active) { GlobalEventManager::shared().isDragPagingActive = active; };
+  environment.isMainPagerIdle = [] {
+    const LaunchpadPager& pager = LaunchpadPager::mainGrid();
+    return pager.phase() == LaunchpadPager::Phase::idle && !pager.activeSlide();
+  };
+  environment.resetMainPagerMotion = [] { LaunchpadPager::mainGrid().resetMotion(false); };
+  environment.printLine = [](const QString& line) { kit::printLine(line); };
+  environment.log = [](const QString& line) { LogManager::shared().log(line); };
+  MainGridTileDrag& drag = MainGridTileDrag::shared();
+  drag.setEnvironment(environment);
+
+  MainGridTileSeams& tiles = mainGridTileSeams();
+  tiles.beginDrag = [&drag](DraggableAppButton& tile, QPointF translation, QPointF, bool startedInDropMode) {
+    drag.beginDrag(tile, translation, startedInDropMode);
+  };
+  tiles.updateDrag = [&drag](DraggableAppButton& tile, QPointF translation, QPointF location) {
+    drag.trackDrag(tile, translation, location);
+  };
+  tiles.completeDrag = [&drag](DraggableAppButton& tile, QPointF, QPointF) { drag.completeDrag(tile); };
+  tiles.endDragOnDisappear = [&drag](DraggableAppButton& tile) { drag.tileDisappeared(tile); };
+  tiles.cancelDragFromNotification = [&drag] { drag.cancelDrag(); };
+
+  // Ending a drag reaches the multi-selection and the folders bar through the drag's seams, as
+  // they are filled.
+  MainGridDragSeams& seams = MainGridDragSeams::shared();
+  MainGridDragManager& manager = MainGridDragManager::shared();
+  manager.endGroupDragSoon = [&seams] {
+    if (seams.endGroupDragSoon) seams.endGroupDragSoon();
+  };
+  manager.clearTargetedFolder = [&seams] {
+    if (seams.setTargetedFolder) seams.setTargetedFolder(std::nullopt);
+  };
+  MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+  paging.mainGridDragManagerIsDragging = [&manager] { return manager.isDragging(); };
+  paging.dragSourcePageIndex = [&manager] { return manager.dragSourcePageIndex(); };
+
+  // Until the Dock has its own controller, a tile dragged to the window's bottom leaves as a
+  // system drag of its bundle.
+  seams.canDragToDock = [&settings](std::optional<bool> dropMode) {
+    return DockDragOut::canDragToDock(settings.draggingIconsToDock(), dropMode,
+                                      GlobalEventManager::shared().isDragDropModeActive);
+  };
+  seams.beginDockDragSession = [&settings](DraggableAppButton& tile, const AppInfo& app, const QList<AppInfo>& others,
+                                           std::optional<bool> dropMode, bool, bool checkFirst) {
+    if (checkFirst && !DockDragOut::canDragToDock(settings.draggingIconsToDock(), dropMode,
+                                                  GlobalEventManager::shared().isDragDropModeActive)) {
+      return;
+    }
+    DockDragOut::begin(tile, app, others, [](const QString& line) { LogManager::shared().log(line); });
+  };
+}
+
 void installSubsystemWiring() {
   installGlobalEventWiring();
   installDragOverlayWiring();
@@ -206,6 +268,7 @@ void installSubsystemWiring() {
   tiles.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
   tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
   installMainGridTileMenus();
+  installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
   installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
                         [](const QString& line) { LogManager::shared().log(line); });
 

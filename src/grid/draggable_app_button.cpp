@@ -1017,6 +1017,10 @@ void DraggableAppButton::viewDidMoveToWindow() {
 void DraggableAppButton::viewWillMoveToWindow(kit::Window* newWindow) {
   // The last frame on screen stays for the zoom of a folder whose tile has gone.
   if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
+  if (!newWindow && window() && !config_.isOverlay && isDragging_ && !isHandedToSpringDrag_ &&
+      mainGridTileSeams().endDragOnDisappear) {
+    mainGridTileSeams().endDragOnDisappear(*this);
+  }
 }
 
 void DraggableAppButton::configureFrameReporter() {

@@ -70,6 +70,8 @@ struct MainGridTileSeams {
       beginDrag;
   std::function<void(class DraggableAppButton&, QPointF translation, QPointF location)> updateDrag;
   std::function<void(class DraggableAppButton&, QPointF translation, QPointF location)> completeDrag;
+  // The tile leaves the view tree: a drag it still owns ends with it.
+  std::function<void(class DraggableAppButton&)> endDragOnDisappear;
   // Notification badges, update dots and App Store progress.
   std::function<int(const AppInfo&)> badgeCount;
   std::function<int(const Folder&)> badgeCountForFolder;
@@ -155,6 +157,16 @@ class DraggableAppButton : public kit::View {
   bool isInstallAppearing() const { return isInstallAppearing_; }
   void setInstallAppearing(bool appearing);
   IconPressHoldTimer& pressHoldTimer() { return pressHoldTimer_; }
+  // The drag fields the drag code writes besides `isDragging` and the session token.
+  bool dragWasCancelled() const { return dragWasCancelled_; }
+  void setDragWasCancelled(bool cancelled) { dragWasCancelled_ = cancelled; }
+  bool isHandedToSpringDrag() const { return isHandedToSpringDrag_; }
+  void setHandedToSpringDrag(bool handed) { isHandedToSpringDrag_ = handed; }
+  std::optional<int> dragStartGlobalIndex() const { return dragStartGlobalIndex_; }
+  void setDragStartGlobalIndex(std::optional<int> index) { dragStartGlobalIndex_ = index; }
+  std::optional<bool> dragStartedInDropMode() const { return dragStartedInDropMode_; }
+  void clearDragStartedInDropMode() { dragStartedInDropMode_.reset(); }
+  QPointF lastDragLocation() const { return lastDragLocation_; }
 
   // --- Drag bookkeeping
   void scheduleStateReset(double delay);

@@ -359,6 +359,34 @@ void Window::sendEvent(const Event& event) {
   }
 }
 
+namespace {
+// Mouse events being dispatched to windows right now (main thread only): a handler may be
+// running inside one of them.
+int mouseDispatchDepth = 0;
+}  // namespace
+
+void Window::endHostingViewDrag(std::optional<QPointF> pressLocation) {
+  if (!pressLocation || !content_ || !arena_) return;
+  if (mouseDispatchDepth > 0) {
+    // Asked from inside a gesture's handler: the press's recognisers are still at work, so the
+    // release follows once this event has been handled.
+    std::weak_ptr<Window> weak = weak_from_this();
+    backend().mainQueue().async([weak, pressLocation] {
+      if (const auto window = weak.lock()) window->endHostingViewDrag(pressLocation);
+    });
+    return;
+  }
+  Event up;
+  up.type = EventType::leftMouseUp;
+  up.timestamp = backend().clock().mediaTime();
+  up.window = this;
+  up.windowNumber = number_;
+  up.locationInWindow = mouseLocationOutsideOfEventStream();
+  up.locationOnScreen = convertPointToScreen(up.locationInWindow);
+  up.clickCount = 1;
+  dispatchMouse(up);
+}
+
 bool Window::performKeyEquivalent(const Event& event) {
   if (event.type != EventType::keyDown || !content_) return false;
   // Key equivalents go through the whole tree first, as the platform sends them.
@@ -395,6 +423,11 @@ void Window::dispatchKey(const Event& event) {
 void Window::dispatchMouse(const Event& event) {
   if (ignoresMouse_) return;
   auto self = shared_from_this();
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(mouseDispatchDepth);
   const QPointF point = event.locationInWindow;
   auto chain = [](View* start, const std::function<bool(View*)>& handler) {
     // Handlers may take the view out of the tree: keep the start alive.

@@ -178,6 +178,11 @@ class Window : public std::enable_shared_from_this<Window> {
   void sendEvent(const Event& event);
   // Offers a key-down to the views' key equivalents, then to the main menu.
   bool performKeyEquivalent(const Event& event);
+  // Ends the gestures of the press at `pressLocation` (window coordinates) as if the button had
+  // been released at the pointer, without an event from the platform: a drag handed to another
+  // tracker (a modal drag session, a drag that follows the pointer by itself) otherwise never
+  // sees its release. Nothing without a press location or while no press is being tracked.
+  void endHostingViewDrag(std::optional<QPointF> pressLocation);
 
   // --- The platform's side
   WindowPeer* peer() const { return peer_.get(); }

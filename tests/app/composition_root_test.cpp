@@ -10,6 +10,7 @@
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/app_multi_selection.h"
+#include "dragdrop/main_grid_drag_seams.h"
 #include "folders/folder_page_view.h"
 #include "grid/draggable_app_button.h"
 #include "grid/folder_app_button.h"
@@ -52,6 +53,7 @@ void runInOwnProcess(const QString& name) {
 }
 
 TEST(CompositionRootTest, FillsEveryFileActionHookButTheWaitingOnes) { runInOwnProcess(QStringLiteral("FileActionHooks")); }
+TEST(CompositionRootTest, ConnectsTheTileDragButTheWaitingSeams) { runInOwnProcess(QStringLiteral("TileDragHooks")); }
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
 TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
   runInOwnProcess(QStringLiteral("SelectionSeams"));
@@ -83,6 +85,16 @@ class CompositionRootProcess : public ::testing::Test {
 TEST_F(CompositionRootProcess, DISABLED_FileActionHooks) {
   ASSERT_TRUE(lock);
   EXPECT_EQ(appFileActionServices().unsetEntries(), AppFileActionServices::waitingEntries());
+}
+
+TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(MainGridDragSeams::shared().unsetEntries(), MainGridDragSeams::waitingEntries());
+  const MainGridTileSeams& tiles = mainGridTileSeams();
+  EXPECT_TRUE(tiles.beginDrag && tiles.updateDrag && tiles.completeDrag);
+  EXPECT_TRUE(tiles.endDragOnDisappear && tiles.cancelDragFromNotification);
+  const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+  EXPECT_TRUE(paging.mainGridDragManagerIsDragging && paging.dragSourcePageIndex);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {

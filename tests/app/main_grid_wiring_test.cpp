@@ -27,6 +27,9 @@
 #include "layout/grid_editing_seams.h"
 #include "kit/notification_center.h"
 #include "kit/window_server_testing.h"
+#include "dragdrop/main_grid_tile_drag.h"
+#include "layout/app_grid_page_store.h"
+#include "layout/layout_test_support.h"
 #include "support/grid_paging_parts.h"
 #include "triggers/global_event_manager.h"
 
@@ -460,3 +463,60 @@ TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {
   EXPECT_FALSE(overlay->iconView());
   EXPECT_FALSE(GlobalEventManager::shared().isIconDragSessionActive);
 }
+
+namespace {
+
+// The program's tile drag as the wiring connects it: a tile of the compact grid dragged between
+// two others lands there, and the order is what the page store keeps.
+TEST_F(MainGridWiringTest, ATileDraggedBetweenTwoOthersLandsThereThroughTheProgramsDrag) {
+  settings->setCompactMode(true);
+  settings->setMacOSLauncherStyle(false);
+  advance(0);
+  AppGridPageStore store(*catalogue, backend.standardUserDefaults());
+  AppManagerTestAccess::completeInitialLoad(*catalogue);
+  store.start();
+  QList<AppInfo> apps;
+  for (const char* name : {"A", "B", "C", "D"}) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QString::fromLatin1(name);
+    app.path = QStringLiteral("/Applications/%1.app").arg(app.name);
+    apps << app;
+  }
+  catalogue->setApps(apps);
+  advance(0);
+  const MainGridTileSeams saved = mainGridTileSeams();
+  installMainGridTileDrag(*settings, *catalogue);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+
+  const auto centreOf = [&](const QString& name) {
+    DraggableAppButton* tile = findTile(window.contentView(), QStringLiteral("/Applications/%1.app").arg(name));
+    return tile ? window.convertPointToScreen(tile->convertPointTo(tile->bounds().center(), nullptr)) : QPointF();
+  };
+  const QPointF from = centreOf(QStringLiteral("A"));
+  const QPointF to = (centreOf(QStringLiteral("C")) + centreOf(QStringLiteral("D"))) / 2;
+  ASSERT_FALSE(from.isNull());
+  kit::TestWindowServer& server = backend.testWindowServer();
+  server.mouse(kit::EventType::leftMouseDown, from);
+  advance(0.1);
+  server.mouse(kit::EventType::leftMouseDragged, to - QPointF(4, 0));
+  advance(0.1);
+  server.mouse(kit::EventType::leftMouseDragged, to);
+  server.mouse(kit::EventType::leftMouseUp, to);
+  advance(0.5);
+  EXPECT_EQ(store.mainLayout().flattened(),
+            (QStringList{QStringLiteral("/Applications/B.app"), QStringLiteral("/Applications/C.app"),
+                         QStringLiteral("/Applications/A.app"), QStringLiteral("/Applications/D.app")}));
+  EXPECT_FALSE(catalogue->draggedAppId.has_value());
+
+  for (kit::Window* w : mainWindows()) w->close();
+  advance(1);
+  mainGridTileSeams() = saved;
+  MainGridTileDrag::shared().setEnvironment({});
+}
+
+}  // namespace

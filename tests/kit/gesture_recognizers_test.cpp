@@ -208,3 +208,44 @@ TEST_F(GestureTest, DoubleTapNeedsTwoQuickClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drag that another tracker takes over is ended as if released where the pointer is: at once,
+// or, when asked from inside the drag's own handler, right after the event being handled; the
+// real release that follows finds nothing to end.
+TEST_F(GestureTest, EndingTheHostingViewsDragReleasesItAtThePointer) {
+  for (const bool fromHandler : {false, true}) {
+    SCOPED_TRACE(fromHandler ? "from the handler" : "from outside");
+    GestureTest::log.clear();
+    auto g = addDrag(10);
+    kit::DragValue ended;
+    g->onEnded = [&](const kit::DragValue& v) {
+      ended = v;
+      log << "drag end";
+    };
+    g->onChanged = [&](const kit::DragValue& v) {
+      log << QStringLiteral("drag %1,%2").arg(v.translation.x()).arg(v.translation.y());
+      if (fromHandler && v.translation.x() >= 40) window->endHostingViewDrag(QPointF(120, 120));
+    };
+    window->endHostingViewDrag(QPointF(120, 120));
+    EXPECT_TRUE(GestureTest::log.isEmpty()) << "nothing is pressed";
+    down(QPointF(120, 120));
+    drag(QPointF(160, 120));
+    if (!fromHandler) {
+      window->endHostingViewDrag(std::nullopt);
+      EXPECT_FALSE(GestureTest::log.contains("drag end")) << "no press location: nothing is sent";
+      window->endHostingViewDrag(QPointF(120, 120));
+    } else {
+      EXPECT_FALSE(GestureTest::log.contains("drag end"));
+      clock.runUntilIdle();
+    }
+    EXPECT_EQ(GestureTest::log.count("drag end"), 1);
+    EXPECT_EQ(ended.translation, QPointF(40, 0));
+    up(QPointF(170, 120));
+    EXPECT_EQ(GestureTest::log.count("drag end"), 1);
+    tile->removeGestureRecognizer(g.get());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "dragdrop/main_grid_drag_seams.h"
+
+MainGridDragSeams& MainGridDragSeams::shared() {
+  static MainGridDragSeams* seams = new MainGridDragSeams;
+  return *seams;
+}
+
+const QStringList& MainGridDragSeams::waitingEntries() {
+  // The live preview, the overlay, the multi-selection, the spring-loaded folders, the favourites
+  // row and the folders bar are built beside or after the drag; the Dock's own controller later.
+  static const QStringList entries{
+      QStringLiteral("seedPreview"),          QStringLiteral("samplePointer"),
+      QStringLiteral("pointerIsFast"),        QStringLiteral("updatePreviewHover"),
+      QStringLiteral("cancelReorderTimer"),   QStringLiteral("commitPendingReorder"),
+      QStringLiteral("shownLayout"),          QStringLiteral("showOriginalLayout"),
+      QStringLiteral("shownItems"),           QStringLiteral("landPreview"),
+      QStringLiteral("resetPreview"),         QStringLiteral("overlayBeginDrag"),
+      QStringLiteral("overlayMove"),          QStringLiteral("overlayLook"),
+      QStringLiteral("overlayEndDrag"),       QStringLiteral("overlayDepartIntoFolder"),
+      QStringLiteral("isGroupDragCandidate"), QStringLiteral("beginGroupDrag"),
+      QStringLiteral("groupDrag"),            QStringLiteral("endGroupDragSoon"),
+      QStringLiteral("dropFolderTilesFromGroupDrag"), QStringLiteral("finishGroupDrop"),
+      QStringLiteral("endGroupDragAfterDrop"), QStringLiteral("setExpandedFolder"),
+      QStringLiteral("expandedFolderId"),     QStringLiteral("armSpringOpen"),
+      QStringLiteral("cancelOpenArm"),        QStringLiteral("favoritesUpdateHover"),
+      QStringLiteral("favoritesInsertionIndex"), QStringLiteral("favoritesClearHover"),
+      QStringLiteral("addFavorites"),         QStringLiteral("folderBarFolderId"),
+      QStringLiteral("setTargetedFolder")};
+  return entries;
+}
+
+QStringList MainGridDragSeams::unsetEntries() const {
+  // A new entry must be added here too, or the check that every entry is filled cannot see it.
+  static_assert(sizeof(MainGridDragSeams) == 35 * sizeof(std::function<void()>),
+                "MainGridDragSeams::unsetEntries must name every entry");
+  QStringList unset;
+  const auto note = [&unset](const auto& entry, const char* name) {
+    if (!entry) unset << QString::fromLatin1(name);
+  };
+  note(seedPreview, "seedPreview");
+  note(samplePointer, "samplePointer");
+  note(pointerIsFast, "pointerIsFast");
+  note(updatePreviewHover, "updatePreviewHover");
+  note(cancelReorderTimer, "cancelReorderTimer");
+  note(commitPendingReorder, "commitPendingReorder");
+  note(shownLayout, "shownLayout");
+  note(showOriginalLayout, "showOriginalLayout");
+  note(shownItems, "shownItems");
+  note(landPreview, "landPreview");
+  note(resetPreview, "resetPreview");
+  note(overlayBeginDrag, "overlayBeginDrag");
+  note(overlayMove, "overlayMove");
+  note(overlayLook, "overlayLook");
+  note(overlayEndDrag, "overlayEndDrag");
+  note(overlayDepartIntoFolder, "overlayDepartIntoFolder");
+  note(isGroupDragCandidate, "isGroupDragCandidate");
+  note(beginGroupDrag, "beginGroupDrag");
+  note(groupDrag, "groupDrag");
+  note(endGroupDragSoon, "endGroupDragSoon");
+  note(dropFolderTilesFromGroupDrag, "dropFolderTilesFromGroupDrag");
+  note(finishGroupDrop, "finishGroupDrop");
+  note(endGroupDragAfterDrop, "endGroupDragAfterDrop");
+  note(setExpandedFolder, "setExpandedFolder");
+  note(expandedFolderId, "expandedFolderId");
+  note(armSpringOpen, "armSpringOpen");
+  note(cancelOpenArm, "cancelOpenArm");
+  note(favoritesUpdateHover, "favoritesUpdateHover");
+  note(favoritesInsertionIndex, "favoritesInsertionIndex");
+  note(favoritesClearHover, "favoritesClearHover");
+  note(addFavorites, "addFavorites");
+  note(folderBarFolderId, "folderBarFolderId");
+  note(setTargetedFolder, "setTargetedFolder");
+  note(canDragToDock, "canDragToDock");
+  note(beginDockDragSession, "beginDockDragSession");
+  return unset;
+}
