@@ -78,15 +78,6 @@ std::optional<Folder> folderWithId(const QUuid& id) {
   return std::nullopt;
 }
 
-// The page-layout key of a tile: its path, numbered from the second occurrence on.
-QString gridLayoutKey(const AppInfo& app, const QList<AppInfo>& apps) {
-  const QStringList keys = tileKeys(apps);
-  for (qsizetype i = 0; i < apps.size() && i < keys.size(); ++i) {
-    if (apps[i].id == app.id) return keys[i];
-  }
-  return app.path;
-}
-
 int flatAppIndex(int pageIndex, int indexInPage, const QList<QList<AppInfo>>& pages) {
   int index = 0;
   for (int p = 0; p < pageIndex && p < pages.size(); ++p) index += int(pages[p].size());

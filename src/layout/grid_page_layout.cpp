@@ -113,6 +113,16 @@ QStringList tileKeys(const QList<AppInfo>& tiles) {
   return tileKeys(tiles, occurrences);
 }
 
+QString gridLayoutKey(const AppInfo& app, const QList<AppInfo>& apps) {
+  // Only the tiles up to the app's own count towards its number.
+  QHash<QString, int> occurrences;
+  for (const AppInfo& tile : apps) {
+    const int n = ++occurrences[tile.path];
+    if (tile.id == app.id) return n == 1 ? tile.path : tile.path + QLatin1Char('#') + QString::number(n);
+  }
+  return app.path;
+}
+
 void AppGridPageStore::normalize(const QStringList& order, const QSet<QString>& pinnedCandidates,
                                  const PlacementLookup& placement, GridPageLayout& layout) {
   // A key standing twice would keep both places (stable and pinned are sets of keys) and so show

@@ -71,6 +71,9 @@ QList<int> longestIncreasingSubsequence(const QList<int>& values);
 QStringList tileKeys(const QList<AppInfo>& tiles, QHash<QString, int>& occurrences);
 // The keys of one list, numbered afresh.
 QStringList tileKeys(const QList<AppInfo>& tiles);
+// The key of `app` within `apps` (the grid or folder that holds it), numbered as the store numbers
+// a repeated path; the app's path when the list does not hold it.
+QString gridLayoutKey(const AppInfo& app, const QList<AppInfo>& apps);
 
 // An arrow key's direction in a grid of tiles.
 enum class GridArrowDirection { left, right, up, down };

@@ -108,6 +108,32 @@ struct NormalizeCase {
   const char* result;
 };
 
+TEST(GridLayoutKey, NumbersARepeatedPathAsTheStoreDoes) {
+  const auto app = [](const char* path) {
+    AppInfo a;
+    a.id = QUuid::createUuid();
+    a.path = QString::fromLatin1(path);
+    return a;
+  };
+  const AppInfo first = app("/P.app");
+  const AppInfo other = app("/Q.app");
+  const AppInfo second = app("/P.app");
+  const AppInfo third = app("/P.app");
+  const QList<AppInfo> list{first, other, second, third};
+  EXPECT_EQ(gridLayoutKey(first, list), "/P.app");
+  EXPECT_EQ(gridLayoutKey(other, list), "/Q.app");
+  EXPECT_EQ(gridLayoutKey(second, list), "/P.app#2");
+  EXPECT_EQ(gridLayoutKey(third, list), "/P.app#3");
+  EXPECT_EQ(gridLayoutKey(app("/P.app"), list), "/P.app") << "an app the list does not hold: its path";
+}
+
+TEST(GridPageLayout, EqualityComparesCapacityAndEveryPage) {
+  EXPECT_EQ(layoutFromText("A B | C", 3), layoutFromText("A B | C", 3));
+  EXPECT_NE(layoutFromText("A B | C", 3), layoutFromText("A B | C", 4));
+  EXPECT_NE(layoutFromText("A B | C", 3), layoutFromText("A B C", 3));
+  EXPECT_NE(layoutFromText("A B | ", 3), layoutFromText("A B", 3)) << "an empty page counts";
+}
+
 TEST(Normalize, KeepsTheUsersArrangement) {
   const NormalizeCase cases[] = {
       {"a new key takes the place of a removed one", "A B C | D E", "A X C D E", {}, {}, "A X C | D E"},
