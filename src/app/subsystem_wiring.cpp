@@ -13,16 +13,21 @@
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
 #include "diagnostics/log_manager.h"
+#include "dragdrop/app_multi_selection.h"
 #include "dragdrop/dock_drag_out.h"
+#include "dragdrop/drag_overlay_model.h"
+#include "dragdrop/folder_drag_out_geometry.h"
 #include "dragdrop/main_grid_drag_manager.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/main_grid_tile_drag.h"
+#include "dragdrop/selection_wiring.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
 #include "folders/folder_name_field.h"
 #include "folders/folder_page_view.h"
 #include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
+#include "grid/icon_press_tracking.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
 #include "grid/launchpad_pager.h"
@@ -120,6 +125,26 @@ void installGlobalEventWiring() {
   };
 }
 
+// The multi-selection: what it asks of global input, and the seams of the grid, the folder view,
+// the tile menus and the grid editing it answers.
+void installMultiSelectionWiring() {
+  AppMultiSelection& selection = AppMultiSelection::shared();
+  AppMultiSelectionEnvironment& env = selection.environment();
+  env.setSuppressBackgroundCloseUntil = [](double mediaTime) {
+    GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
+  };
+  env.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  env.isJiggleModeActive = [] {
+    const auto& jiggle = mainGridTileSeams().isJiggleModeActive;
+    return jiggle && jiggle();
+  };
+  env.isTilePressTracked = [] { return IconPressMouseState::pressState().isTilePressActive; };
+  mainGridTileSeams().suppressBackgroundCloseUntil = [](double mediaTime) {
+    GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
+  };
+  installMultiSelectionSeams(selection, AppManager::shared());
+}
+
 }  // namespace
 
 void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
@@ -181,6 +206,8 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
 
 void installSubsystemWiring() {
   installGlobalEventWiring();
+  installDragOverlayWiring();
+  installMultiSelectionWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
     publishDesktopAppearance(kit::desktopPrefersDark());
     onChange();
@@ -272,7 +299,14 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
     services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
+    services.suppressBackgroundCloseUntil = [] { return GlobalEventManager::shared().suppressBackgroundCloseUntil; };
     services.mainGridPager = pager;
+    services.makePageDragOverlay = makeMainGridDragOverlay;
+    services.endFolderDrag = [] {
+      DragOverlayModel& folder = DragOverlayModel::folder();
+      if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
+    };
+    services.resetFolderDragOutGeometry = [] { FolderDragOutGeometry::shared().resetFolder(); };
     services.framePacer = pacer;
     services.makeFolderOverlay = [&settings, &catalogue, folderPager,
                                   pacer](const FolderOverlayRequest& request) -> kit::ViewPtr {
