@@ -506,8 +506,12 @@ TEST_F(MainGridWiringTest, ATileDraggedBetweenTwoOthersLandsThereThroughTheProgr
   server.mouse(kit::EventType::leftMouseDragged, to - QPointF(4, 0));
   advance(0.1);
   server.mouse(kit::EventType::leftMouseDragged, to);
-  server.mouse(kit::EventType::leftMouseUp, to);
-  advance(0.5);
+  // The pointer rests: the live preview makes room there.
+  advance(0.3);
+  server.mouse(kit::EventType::leftMouseDragged, to + QPointF(1, 0));
+  advance(0.3);
+  server.mouse(kit::EventType::leftMouseUp, to + QPointF(1, 0));
+  advance(1.0);
   EXPECT_EQ(store.mainLayout().flattened(),
             (QStringList{QStringLiteral("/Applications/B.app"), QStringLiteral("/Applications/C.app"),
                          QStringLiteral("/Applications/A.app"), QStringLiteral("/Applications/D.app")}));
