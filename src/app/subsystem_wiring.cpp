@@ -13,16 +13,24 @@
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
 #include "diagnostics/log_manager.h"
+#include "dragdrop/app_multi_selection.h"
 #include "dragdrop/dock_drag_out.h"
+#include "dragdrop/drag_overlay_model.h"
+#include "dragdrop/grid_drag_preview.h"
+#include "dragdrop/spring_folder_state.h"
+#include "dragdrop/drag_overlay_model.h"
+#include "dragdrop/folder_drag_out_geometry.h"
 #include "dragdrop/main_grid_drag_manager.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/main_grid_tile_drag.h"
+#include "dragdrop/selection_wiring.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
 #include "folders/folder_name_field.h"
 #include "folders/folder_page_view.h"
 #include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
+#include "grid/icon_press_tracking.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
 #include "grid/launchpad_pager.h"
@@ -35,6 +43,7 @@
 #include "kit/backend.h"
 #include "kit/main_queue.h"
 #include "kit/standard_output.h"
+#include "kit/transaction.h"
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
@@ -120,6 +129,26 @@ void installGlobalEventWiring() {
   };
 }
 
+// The multi-selection: what it asks of global input, and the seams of the grid, the folder view,
+// the tile menus and the grid editing it answers.
+void installMultiSelectionWiring() {
+  AppMultiSelection& selection = AppMultiSelection::shared();
+  AppMultiSelectionEnvironment& env = selection.environment();
+  env.setSuppressBackgroundCloseUntil = [](double mediaTime) {
+    GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
+  };
+  env.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  env.isJiggleModeActive = [] {
+    const auto& jiggle = mainGridTileSeams().isJiggleModeActive;
+    return jiggle && jiggle();
+  };
+  env.isTilePressTracked = [] { return IconPressMouseState::pressState().isTilePressActive; };
+  mainGridTileSeams().suppressBackgroundCloseUntil = [](double mediaTime) {
+    GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
+  };
+  installMultiSelectionSeams(selection, AppManager::shared());
+}
+
 }  // namespace
 
 void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
@@ -163,6 +192,111 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   paging.mainGridDragManagerIsDragging = [&manager] { return manager.isDragging(); };
   paging.dragSourcePageIndex = [&manager] { return manager.dragSourcePageIndex(); };
 
+  // The live preview, the lifted icon and the enlarged folder tile of the main grid.
+  GridDragPreview& preview = GridDragPreview::mainGrid();
+  seams.seedPreview = [&preview, &catalogue](const DragPreviewSeed& seed) {
+    preview.reset();
+    GridDragPreview::Seed s;
+    s.original = seed.original;
+    s.keys = seed.keys;
+    s.anchorKey = seed.anchorKey;
+    s.sourcePage = seed.sourcePage;
+    s.apps = catalogue.apps();
+    s.rehover = seed.rehover;
+    preview.seed(s);
+  };
+  seams.samplePointer = [&preview] { preview.samplePointer(); };
+  // The hover's own gate is slower than the reflow's: over 250 points a second.
+  seams.pointerIsFast = [&preview] { return preview.pointerSpeed() > 250; };
+  seams.updatePreviewHover = [&preview](int page, int slot, int side) {
+    preview.updateHover(page, slot,
+                        side == 0   ? GridHoverSide::before
+                        : side == 1 ? GridHoverSide::after
+                                    : GridHoverSide::either);
+  };
+  seams.cancelReorderTimer = [&preview] { preview.cancelReorderTimer(); };
+  seams.commitPendingReorder = [&preview] { preview.commitPendingReorder(); };
+  seams.shownLayout = [&preview] { return preview.preview() ? preview.preview() : preview.original(); };
+  seams.showOriginalLayout = [&preview] {
+    kit::Transaction::begin();
+    kit::Transaction::setDisableActions(true);
+    preview.setPreview(preview.original());
+    preview.refreshPageCount();
+    kit::Transaction::commit();
+  };
+  seams.shownItems = [&preview](int page, const QList<AppInfo>& tiles) { return preview.shownItems(page, tiles); };
+  seams.landPreview = [&preview] { preview.land(); };
+  seams.resetPreview = [&preview] { preview.reset(); };
+
+  DragOverlayModel& overlay = DragOverlayModel::mainGrid();
+  const auto animated = [](double duration, const std::function<void()>& body) {
+    kit::Transaction::begin();
+    if (duration > 0) {
+      kit::Transaction::setAnimationDuration(duration);
+    } else {
+      kit::Transaction::setDisableActions(true);
+    }
+    body();
+    kit::Transaction::commit();
+  };
+  seams.overlayBeginDrag = [&overlay, animated](const AppInfo& app, int page, int slot, QPointF offset) {
+    animated(0, [&] { overlay.beginDrag(app, page, slot, offset); });
+  };
+  seams.overlayMove = [&overlay, animated](bool lifted, QPointF offset, double duration) {
+    animated(duration, [&] {
+      overlay.setLifted(lifted);
+      overlay.setDragOffset(offset);
+    });
+  };
+  seams.overlayLook = [&overlay, animated](bool shrunk, bool badgeHidden, double duration) {
+    animated(duration, [&] {
+      overlay.setIconShrunk(shrunk);
+      overlay.setDeleteBadgeHidden(badgeHidden);
+    });
+  };
+  seams.overlayEndDrag = [&overlay](const QUuid& id) { overlay.endDrag(id); };
+  seams.overlayDepartIntoFolder = [&overlay] { overlay.departIntoFolder(); };
+
+  FolderSpringBlink& blink = FolderSpringBlink::shared();
+  seams.setExpandedFolder = [&blink](std::optional<QUuid> id) { blink.setExpanded(id); };
+  seams.expandedFolderId = [&blink] { return blink.expandedFolderId(); };
+
+  // The multi-selection's group drag on the main grid.
+  AppMultiSelection& selection = AppMultiSelection::shared();
+  const AppMultiSelection::Scope grid = AppMultiSelection::Scope::mainGrid();
+  seams.isGroupDragCandidate = [&selection, grid](const AppInfo& tile) {
+    return selection.isGroupDragCandidate(tile, grid);
+  };
+  seams.beginGroupDrag = [&selection, grid](const AppInfo& tile) { selection.beginGroupDrag(grid, tile); };
+  seams.groupDrag = [&selection]() -> std::optional<TileGroupDrag> {
+    const auto& drag = selection.groupDrag();
+    if (!drag) return std::nullopt;
+    return TileGroupDrag{drag->anchorId, drag->memberIds, drag->memberPaths};
+  };
+  seams.endGroupDragSoon = [&selection] {
+    if (!selection.groupDrag() || selection.isGroupDragHandedOver) return;
+    kit::mainQueue().after(0.05, [&selection] {
+      if (!selection.isGroupDragHandedOver) selection.setGroupDrag(std::nullopt);
+    });
+  };
+  // A folder drop: the members follow the anchor to where it went, then the group drag ends.
+  seams.finishGroupDrop = [&selection, &catalogue] {
+    const auto drag = selection.groupDrag();
+    if (!drag) return;
+    selection.groupHidingAnimation = AppMultiSelection::kDefaultGroupHidingAnimation;
+    const auto place = catalogue.locateApp(drag->anchorPath);
+    if (place && (place->folderId != drag->sourceFolderId || place->index != drag->originalIndex)) {
+      catalogue.moveApps(drag->memberPaths, drag->anchorPath, drag->sourceFolderId);
+    }
+    selection.setGroupDrag(std::nullopt);
+    selection.clearSelection();
+  };
+  seams.endGroupDragAfterDrop = [&selection] {
+    if (!selection.groupDrag()) return;
+    selection.setGroupDrag(std::nullopt);
+    selection.clearSelection();
+  };
+
   // Until the Dock has its own controller, a tile dragged to the window's bottom leaves as a
   // system drag of its bundle.
   seams.canDragToDock = [&settings](std::optional<bool> dropMode) {
@@ -181,6 +315,8 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
 
 void installSubsystemWiring() {
   installGlobalEventWiring();
+  installDragOverlayWiring();
+  installMultiSelectionWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
     publishDesktopAppearance(kit::desktopPrefersDark());
     onChange();
@@ -272,7 +408,14 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
     services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
+    services.suppressBackgroundCloseUntil = [] { return GlobalEventManager::shared().suppressBackgroundCloseUntil; };
     services.mainGridPager = pager;
+    services.makePageDragOverlay = makeMainGridDragOverlay;
+    services.endFolderDrag = [] {
+      DragOverlayModel& folder = DragOverlayModel::folder();
+      if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
+    };
+    services.resetFolderDragOutGeometry = [] { FolderDragOutGeometry::shared().resetFolder(); };
     services.framePacer = pacer;
     services.makeFolderOverlay = [&settings, &catalogue, folderPager,
                                   pacer](const FolderOverlayRequest& request) -> kit::ViewPtr {

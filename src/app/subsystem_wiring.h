@@ -8,12 +8,22 @@
 
 void installSubsystemWiring();
 
+// The drag overlays of the main grid and the open folder, and the folder's drag-out geometry.
+void installDragOverlayWiring();
+
 class AppManager;
 class LaunchpadPager;
 class LayoutBackupManager;
 class PageTransitionFramePacer;
 class SettingsManager;
 class WindowControl;
+
+struct PageDragOverlayRequest;
+namespace kit {
+class View;
+}
+// The layer over a main-grid page that draws the grid's lifted tile.
+std::shared_ptr<kit::View> makeMainGridDragOverlay(const PageDragOverlayRequest& request);
 
 // The automatic layout backup the application delegate asks for at start-up, over `backups`.
 void installAutomaticLayoutBackup(LayoutBackupManager& backups);

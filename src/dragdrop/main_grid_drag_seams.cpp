@@ -6,19 +6,14 @@ MainGridDragSeams& MainGridDragSeams::shared() {
 }
 
 const QStringList& MainGridDragSeams::waitingEntries() {
-  // The overlay, the multi-selection, the spring-loaded folders' open, the favourites row and the
-  // folders bar are built beside or after the drag; the Dock's own controller later.
+  // The spring-loaded folders, the favourites row and the folders bar are built after the drag;
+  // a group that holds folder tiles keeps them until the group drag's own paths exist.
   static const QStringList entries{
-      QStringLiteral("overlayBeginDrag"), QStringLiteral("overlayMove"),
-      QStringLiteral("overlayLook"), QStringLiteral("overlayEndDrag"),
-      QStringLiteral("overlayDepartIntoFolder"), QStringLiteral("isGroupDragCandidate"),
-      QStringLiteral("beginGroupDrag"), QStringLiteral("groupDrag"),
-      QStringLiteral("endGroupDragSoon"), QStringLiteral("dropFolderTilesFromGroupDrag"),
-      QStringLiteral("finishGroupDrop"), QStringLiteral("endGroupDragAfterDrop"),
-      QStringLiteral("armSpringOpen"), QStringLiteral("cancelOpenArm"),
-      QStringLiteral("favoritesUpdateHover"), QStringLiteral("favoritesInsertionIndex"),
-      QStringLiteral("favoritesClearHover"), QStringLiteral("addFavorites"),
-      QStringLiteral("folderBarFolderId"), QStringLiteral("setTargetedFolder")};
+      QStringLiteral("dropFolderTilesFromGroupDrag"), QStringLiteral("armSpringOpen"),
+      QStringLiteral("cancelOpenArm"),                QStringLiteral("favoritesUpdateHover"),
+      QStringLiteral("favoritesInsertionIndex"),      QStringLiteral("favoritesClearHover"),
+      QStringLiteral("addFavorites"),                 QStringLiteral("folderBarFolderId"),
+      QStringLiteral("setTargetedFolder")};
   return entries;
 }
 

@@ -20,16 +20,6 @@ namespace {
 constexpr int kColumns = 7;
 const QString kFolderPrefix = QStringLiteral("folder_");
 
-// The tile key of an application among the catalogue's tiles; its own path when it is not
-// among them.
-QString layoutKeyOf(const AppInfo& app, const QList<AppInfo>& apps) {
-  const QStringList keys = tileKeys(apps);
-  for (int i = 0; i < apps.size(); ++i) {
-    if (apps[i].id == app.id) return keys[i];
-  }
-  return app.path;
-}
-
 bool isFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
 // A new record for a folder's tile (a fresh id at every call, as the folders bar's hover needs).
@@ -215,7 +205,7 @@ void MainGridTileDrag::beginDrag(DraggableAppButton& tile, QPointF translation, 
 void MainGridTileDrag::seedDragPreview(DraggableAppButton& tile) {
   const QList<AppInfo>& apps = catalogue().apps();
   const GridPageLayout layout = pageStore().mainLayout();
-  const QString key = layoutKeyOf(tile.app(), apps);
+  const QString key = gridLayoutKey(tile.app(), apps);
 
   QStringList candidates;
   const auto group = seams().groupDrag ? seams().groupDrag() : std::nullopt;

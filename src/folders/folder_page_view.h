@@ -21,9 +21,10 @@
 
 class FolderDetailView;
 
-// The multi-selection scope of a rubber band in the folder: the main grid, or one folder.
+// The multi-selection scope a rubber band in the folder may start in: the open folder, or none
+// while no band may start (the folder closing, a drag previewed on a provisional page).
 struct FolderBandScope {
-  std::optional<QUuid> folderId;  // none: the main grid
+  std::optional<QUuid> folderId;  // none: no band
   friend bool operator==(const FolderBandScope&, const FolderBandScope&) = default;
 };
 using FolderTileFrameList = QList<QPair<QUuid, QRectF>>;

@@ -124,11 +124,6 @@ struct FolderViewSeams {
                      std::function<bool()> isOpenWorkPending)>
       installFolderDragPreviewHooks;
 
-  // AppMultiSelection: the folder's band, and clearing the selection.
-  std::function<bool()> allowsFolderBand;
-  std::function<void(const kit::DragValue&, QPointF origin)> updateFolderBandSelection;
-  std::function<void()> endBandSelection;
-  std::function<void()> clearSelection;
   // GlobalEventManager: system uptime of the last keyboard navigation (idle: never), and its
   // record by the folder's key handler.
   std::function<double()> lastKeyboardNavigationUptime;

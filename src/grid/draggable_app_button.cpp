@@ -5,6 +5,7 @@
 #include "grid/ease_in_out_animation.h"
 #include "grid/finished_icons.h"
 #include "grid/icon_cache.h"
+#include "grid/jiggle_animation.h"
 #include "grid/launch_icon_flight.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/launchpad_pager.h"
@@ -164,7 +165,8 @@ struct DraggableAppButton::Impl : TileLayers {
   std::optional<QUuid> lastDraggedAppId;
   bool draggedAppIdSeen = false;
   bool lastRenaming = false;
-  bool jiggling = false;
+  std::unique_ptr<JiggleAnimationModifier> jiggle;  // edit mode's wobble of this tile's icon
+  QUuid jiggleAppId;
   bool onScreen = false;
   bool waitingForSizedIcon = false;
   int sizedIconLooks = 0;
@@ -1086,9 +1088,6 @@ void DraggableAppButton::updateCellTransform() {
   const double k = fold * zoom * install;
   QTransform transform;
   transform.scale(k, k);
-  if (d_->jiggling) {
-    // The jiggle animations are additive over this transform.
-  }
   d_->cell->setTransform(transform);
   const double opacity = (isInstallAppearing_ ? 0 : 1) * ((isFolderMoveInAnimating_ || isHideAnimating_) ? 0 : 1) *
                          cellOpacity();
@@ -1302,12 +1301,14 @@ void DraggableAppButton::update() {
     d.deleteBadge->layer()->setOpacity(opacity * cellOpacity() * (isLaunchFlightActive_ ? 0 : 1));
   }
 
-  // Edit mode's wobble.
-  const bool jiggle = callOr(mainGridTileSeams().isJiggleModeActive, false) && !config_.isOverlay &&
-                      !(dragged && *dragged == config_.app.id);
-  if (jiggle != d.jiggling) {
-    d.jiggling = jiggle;
-    applyJiggle(*d.iconBox, jiggle, config_.app.id);
+  // Edit mode's wobble; never on the lifted copy.
+  if (!config_.isOverlay) {
+    if (!d.jiggle || d.jiggleAppId != config_.app.id) {
+      d.jiggle = std::make_unique<JiggleAnimationModifier>(config_.app.id);
+      d.jiggleAppId = config_.app.id;
+      d.jiggle->attach(d.iconBox);
+    }
+    d.jiggle->setInputs(dragged, callOr(mainGridTileSeams().isJiggleModeActive, false));
   }
 
   if (d.marker) {

@@ -6,6 +6,7 @@
 #include "grid/ease_in_out_animation.h"
 #include "grid/finished_icons.h"
 #include "grid/icon_cache.h"
+#include "grid/jiggle_animation.h"
 #include "grid/launch_icon_flight.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_icon_parts.h"
@@ -59,7 +60,8 @@ struct FolderAppButton::Parts : TileLayers {
   std::vector<kit::ObserverToken> observers;
   std::vector<QMetaObject::Connection> connections;
   bool updateScheduled = false;
-  bool jiggling = false;
+  std::unique_ptr<JiggleAnimationModifier> jiggle;  // edit mode's wobble of this tile's icon
+  QUuid jiggleAppId;
   bool badgeShown = false;
   std::shared_ptr<int> badgeGeneration = std::make_shared<int>(0);  // outdates a pending hide
 
@@ -713,11 +715,13 @@ void FolderAppButton::update() {
 
   // Edit mode's wobble; never on the lifted copy or the tile being dragged.
   const std::optional<QUuid> dragged = config_.draggedAppId ? config_.draggedAppId() : std::nullopt;
-  const bool jiggle = !config_.isOverlay && callOr(mainGridTileSeams().isJiggleModeActive, false) &&
-                      !(dragged && *dragged == config_.app.id);
-  if (jiggle != p.jiggling) {
-    p.jiggling = jiggle;
-    applyJiggle(*p.iconBox, jiggle, config_.app.id);
+  if (!config_.isOverlay) {
+    if (!p.jiggle || p.jiggleAppId != config_.app.id) {
+      p.jiggle = std::make_unique<JiggleAnimationModifier>(config_.app.id);
+      p.jiggleAppId = config_.app.id;
+      p.jiggle->attach(p.iconBox);
+    }
+    p.jiggle->setInputs(dragged, callOr(mainGridTileSeams().isJiggleModeActive, false));
   }
 
   if (p.drag) p.drag->setEnabled(showsDragGesture());

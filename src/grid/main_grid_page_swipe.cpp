@@ -148,18 +148,17 @@ void MainGridPaging::attachPageSwipe(kit::View& pagedArea) {
   };
   pagedArea.addGestureRecognizer(swipe);
 
-  const QSizeF geometry = host_.mainGridGeometry();
-  if (seams().registerMainGridBandFrames) seams().registerMainGridBandFrames(geometry, host_.mainGridLayout(geometry));
   auto band = std::make_shared<kit::DragGesture>(4, kit::CoordinateSpace::local);
   band->setPriority(kit::GesturePriority::simultaneous);
   band->onChanged = [alive, this](const kit::DragValue& value) {
     if (!alive.lock()) return;
     const MainGridPagingSeams& s = seams();
-    if (!s.updateBandSelection || !(s.allowsMainGridBand && s.allowsMainGridBand())) return;
+    if (!s.updateBandSelection) return;
     const QSizeF size = host_.mainGridGeometry();
     const QPointF origin = usesLaunchpadStylePaging() ? QPointF(layerPagerPageOrigin(size.width()), 0)
                                                       : QPointF(0, verticalShift(size.height()));
-    s.updateBandSelection(value, origin);
+    const bool scopeAvailable = !compactMode() && host_.searchText().isEmpty() && !host_.showingFolderView();
+    s.updateBandSelection(value, origin, scopeAvailable);
   };
   band->onEnded = [alive, this](const kit::DragValue&) {
     if (alive.lock() && seams().endBandSelection) seams().endBandSelection();

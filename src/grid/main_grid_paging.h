@@ -121,12 +121,12 @@ struct MainGridPagingSeams {
   std::function<void(bool)> setDragPagingActive;
   // Tile press tracking: a tile's press is being held (none: IconPressMouseState's).
   std::function<bool()> isTilePressActive;
-  // AppMultiSelection: the window-frame provider of the main grid, the band gate and band.
+  // AppMultiSelection: the window-frame provider of the main grid, and the band's changes and
+  // end. `scopeAvailable` is false while no band may start here (compact mode, a search, an open
+  // folder); a band already running goes on.
   std::function<void(std::function<QList<MainGridIconFrame>()>)> installMainGridWindowFrames;
-  std::function<bool()> allowsMainGridBand;
-  std::function<void(const kit::DragValue&, QPointF origin)> updateBandSelection;
+  std::function<void(const kit::DragValue&, QPointF origin, bool scopeAvailable)> updateBandSelection;
   std::function<void()> endBandSelection;
-  std::function<void(QSizeF geometry, const LayoutInfo&)> registerMainGridBandFrames;
   // AppMultiSelection: the band over the compact window's open folder, with its owner name, the
   // folder whose tiles it may select (none: no band now) and their frames in the value's space.
   std::function<void(const QString& owner, const std::optional<QUuid>& scope,
@@ -181,6 +181,8 @@ class MainGridPagingHost {
   virtual bool showingFolderView() const = 0;
   // The tiles of one page at the page size, laid out from the top (the grid's pageTiles).
   virtual kit::ViewPtr makeMainGridPageContent(int page, QSizeF size) = 0;
+  // The layer above a page's tiles that draws a lifted tile (none: nothing is drawn over them).
+  virtual kit::ViewPtr makeMainGridPageOverlay(int, QSizeF) { return nullptr; }
   // A click on a page's background (the end of a zero-distance drag on the page content).
   virtual void handlePageBackgroundClick(const kit::DragValue& value, int page) = 0;
   // The state the page area shows changed: re-derive it, animating with `update.animation`.

@@ -17,6 +17,37 @@
 
 #include <QDebug>
 
+namespace {
+
+// Holds the drag code's layer over a page's rows and makes it anew when the rows move or the
+// layout changes; it never takes clicks.
+class PageDragOverlaySlot : public kit::View {
+ public:
+  explicit PageDragOverlaySlot(std::function<kit::ViewPtr(const PageDragOverlayRequest&)> make) : make_(std::move(make)) {}
+  void apply(const PageDragOverlayRequest& request) {
+    if (request_ == request) return;
+    request_ = request;
+    setFrame(request.frame);
+    if (overlay_) overlay_->removeFromSuperview();
+    overlay_ = make_ ? make_(request) : nullptr;
+    if (!overlay_) return;
+    overlay_->setFrame(QRectF(QPointF(), request.frame.size()));
+    addSubview(overlay_);
+  }
+  View* hitTest(QPointF) override { return nullptr; }
+  void layout() override {
+    if (overlay_) overlay_->setFrame(bounds());
+  }
+
+ private:
+  std::function<kit::ViewPtr(const PageDragOverlayRequest&)> make_;
+  std::optional<PageDragOverlayRequest> request_;
+  kit::ViewPtr overlay_;
+};
+
+}  // namespace
+
+
 double PagedGridView::preparationTime = 0;
 std::weak_ptr<kit::View> PagedGridView::foldersBarScrollRegionView;
 std::weak_ptr<kit::View> PagedGridView::favoritesRowScrollRegionView;
@@ -373,6 +404,13 @@ void PagedGridView::refreshPageTiles(int page) {
   const QSizeF size = mainGridGeometry();
   const LayoutInfo L = mainGridLayout(size);
   tiles->apply(pageCells(page, appManager_.appsOnPage(page)), L, gridTopOffset(size.height(), L), size.width());
+  // The lifted tile's layer follows the rows.
+  const auto& content = pageViews_.at(page)->subviews().front();
+  if (content->subviews().size() > 1) {
+    if (auto* overlay = dynamic_cast<PageDragOverlaySlot*>(content->subviews()[1].get())) {
+      overlay->apply(pageDragOverlayRequest(page, size));
+    }
+  }
 }
 
 void PagedGridView::rebuildPages(const std::optional<PageAnimation>& animation) {
@@ -477,6 +515,22 @@ void PagedGridView::placePageStrip(const std::optional<PageAnimation>& animation
   if (pageStrip_->layer()->opacity() != opacity) {
     withPageAnimation(animation, [&] { pageStrip_->layer()->setOpacity(opacity); });
   }
+}
+
+PageDragOverlayRequest PagedGridView::pageDragOverlayRequest(int page, QSizeF size) const {
+  const LayoutInfo L = mainGridLayout(size);
+  const double top = gridTopOffset(size.height(), L);
+  return PageDragOverlayRequest{page,
+                                QRectF(L.hPadding, top, std::max(size.width() - 2 * L.hPadding, 0.0),
+                                       std::max(size.height() - top, 0.0)),
+                                L, columns_};
+}
+
+kit::ViewPtr PagedGridView::makeMainGridPageOverlay(int page, QSizeF size) {
+  if (!services_.makePageDragOverlay) return nullptr;
+  auto slot = std::make_shared<PageDragOverlaySlot>(services_.makePageDragOverlay);
+  kit::Transaction::withoutActions([&] { slot->apply(pageDragOverlayRequest(page, size)); });
+  return slot;
 }
 
 kit::ViewPtr PagedGridView::makeMainGridPageContent(int page, QSizeF size) {

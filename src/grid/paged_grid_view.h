@@ -73,6 +73,22 @@ struct FolderOverlayRequest {
   std::function<void(const QString&)> printLine;
 };
 
+// The layer over one page's rows that draws the main grid's lifted tile, as the grid asks the
+// drag code for it: the page, the rows' frame in the page's coordinates, the page's layout and
+// columns.
+struct PageDragOverlayRequest {
+  int page = 0;
+  QRectF frame;
+  LayoutInfo layout;
+  int columns = 0;
+  friend bool operator==(const PageDragOverlayRequest& a, const PageDragOverlayRequest& b) {
+    return a.page == b.page && a.frame == b.frame && a.columns == b.columns &&
+           a.layout.cellWidth == b.layout.cellWidth && a.layout.columnSpacing == b.layout.columnSpacing &&
+           a.layout.rowHeight == b.layout.rowHeight && a.layout.spacing == b.layout.spacing &&
+           a.layout.iconSize == b.layout.iconSize && a.layout.fontSize == b.layout.fontSize;
+  }
+};
+
 // A launcher-style list of apps as the grid asks for it; the list view draws it.
 struct LauncherListRequest {
   // The multi-selection scope of the rows: the main grid (no folder) or one folder.
@@ -138,7 +154,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // tile, and the grid fades its page area for a Launchpad-style folder).
     std::function<bool()> layerZoomAvailable;
     std::function<bool(bool visible, std::function<void()> completion, double delay, double duration)> classicGridFade;
-    // Drag overlays: end the folder's drag, reset the drag-out geometry.
+    // Drag overlays: the layer that draws the lifted tile over a page (none: it is not drawn), end
+    // the folder's drag, reset the drag-out geometry.
+    std::function<kit::ViewPtr(const PageDragOverlayRequest&)> makePageDragOverlay;
     std::function<void()> endFolderDrag;
     std::function<void()> resetFolderDragOutGeometry;
     // Pagers and the frame pacer.
@@ -212,6 +230,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   double pageStripOffset() const { return pageStrip_->frame().x(); }
   // The tiles of one page at the page size, laid out from the top.
   kit::ViewPtr makeMainGridPageContent(int page, QSizeF size) override;
+  kit::ViewPtr makeMainGridPageOverlay(int page, QSizeF size) override;
   // The three parts of a page: the top spacer, the cells grid with its tap zones, the rest.
   kit::ViewPtr pageTiles(int page, const QList<AppInfo>& apps, const LayoutInfo& layout, double top);
   QList<GridPageCell> pageCells(int page, const QList<AppInfo>& committed) const;
@@ -482,6 +501,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   // places the strip, animating with `animation`.
   void placePageStrip(const std::optional<PageAnimation>& animation);
   void refreshPageTiles(int page);
+  PageDragOverlayRequest pageDragOverlayRequest(int page, QSizeF size) const;
   // Reads the records again when tiles grew past the size their icons were decoded at.
   void followTileIconPixels();
   void installPagerHostIfNeeded();

@@ -142,32 +142,6 @@ TileLayers TileLayers::make() {
   return t;
 }
 
-void applyJiggle(kit::Layer& iconBox, bool on, const QUuid& applicationId) {
-  if (!on) {
-    iconBox.removeAnimation(QStringLiteral("jiggleRotation"));
-    iconBox.removeAnimation(QStringLiteral("jiggleOffset"));
-    return;
-  }
-  const JiggleParameters p = jiggleParameters(applicationId);
-  const double now = kit::hasBackend() ? kit::clock().mediaTime() : 0;
-  const double radians = p.rotationDegrees * M_PI / 180;
-  kit::KeyframeAnimation rotation(QStringLiteral("transform.rotation"));
-  rotation.values = {-radians, radians, -radians};
-  rotation.duration = 2 * p.rotationHalfPeriod;
-  rotation.repeatCount = kit::Animation::kRepeatForever;
-  rotation.additive = true;
-  rotation.beginTime = now + p.startDelay;
-  rotation.timingFunctions = {kit::TimingFunction::easeInEaseOut(), kit::TimingFunction::easeInEaseOut()};
-  iconBox.addAnimation(rotation, QStringLiteral("jiggleRotation"));
-  kit::KeyframeAnimation offset(QStringLiteral("position"));
-  offset.values = {QPointF(-p.offsetX, -p.offsetY), QPointF(p.offsetX, p.offsetY), QPointF(-p.offsetX, -p.offsetY)};
-  offset.duration = 2 * p.offsetHalfPeriod;
-  offset.repeatCount = kit::Animation::kRepeatForever;
-  offset.additive = true;
-  offset.beginTime = now + p.startDelay;
-  iconBox.addAnimation(offset, QStringLiteral("jiggleOffset"));
-}
-
 void applyAliasBadge(kit::Layer& alias, bool shows, double iconSize) {
   const QImage& image = AliasBadgeOverlay::image();
   const bool visible = shows && !image.isNull();

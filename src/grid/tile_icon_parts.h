@@ -76,9 +76,6 @@ struct TileLayers {
   static TileLayers make();
 };
 
-// Starts (or stops) edit mode's wobble of one application's icon box: an additive rotation and
-// offset that repeat for as long as it runs, with the application's own parameters.
-void applyJiggle(kit::Layer& iconBox, bool on, const QUuid& applicationId);
 
 // Shows the alias arrow over an icon of side `iconSize` when `shows` holds and the artwork exists.
 void applyAliasBadge(kit::Layer& alias, bool shows, double iconSize);

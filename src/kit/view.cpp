@@ -48,18 +48,25 @@ void View::addSubview(ViewPtr view) {
 
 void View::insertSubview(ViewPtr view, size_t index) {
   if (!view || view.get() == this) return;
+  // Below the first sibling that floats above the others, unless the view floats itself.
+  const auto belowFloating = [this, &view](size_t at) {
+    if (view->floatsAbove_) return at;
+    const auto floating = std::find_if(subviews_.begin(), subviews_.end(),
+                                       [](const ViewPtr& sibling) { return sibling->floatsAbove_; });
+    return std::min(at, static_cast<size_t>(floating - subviews_.begin()));
+  };
   if (view->superview_ == this) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     const size_t from = static_cast<size_t>(it - subviews_.begin());
     subviews_.erase(it);
     if (index > from) --index;
-    index = std::min(index, subviews_.size());
+    index = belowFloating(std::min(index, subviews_.size()));
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     attachLayer(view, index);
     return;
   }
   if (view->superview_) view->removeFromSuperview();
-  index = std::min(index, subviews_.size());
+  index = belowFloating(std::min(index, subviews_.size()));
   if (view->window_ != window_) view->notifyWillMoveToWindow(window_);
   const bool windowChanges = view->window_ != window_;
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);

@@ -74,6 +74,10 @@ class View : public std::enable_shared_from_this<View> {
   void removeFromSuperview();
   void removeAllSubviews();
   bool isDescendantOf(const View* view) const;  // true for the view itself
+  // A view that floats above its siblings: views added or moved later go below it, so an overlay
+  // over a window's content stays on top whatever the content view adds afterwards.
+  bool floatsAboveSiblings() const { return floatsAbove_; }
+  void setFloatsAboveSiblings(bool floats) { floatsAbove_ = floats; }
 
   // --- Geometry
   QRectF frame() const { return frame_; }
@@ -182,6 +186,7 @@ class View : public std::enable_shared_from_this<View> {
   std::vector<ViewPtr> subviews_;
   QRectF frame_;
   bool hidden_ = false;
+  bool floatsAbove_ = false;
   bool needsLayout_ = true;
   bool needsDisplay_ = false;
   bool draws_ = false;

@@ -97,6 +97,9 @@ class GlobalEventManager {
   // Media time of the last wheel page step; none yet at start.
   double lastScrollTime = -std::numeric_limits<double>::infinity();
   bool isDragPagingActive = false;  // the grid's page drag gesture runs
+  // Media time before which a click on the window's background does not close it (none: never
+  // suppressed); a held press of the multi-selection pushes it ahead until its release.
+  std::optional<double> suppressBackgroundCloseUntil;
   // Media time of the last arrow or Return key the program saw; a keyboard selection outlives
   // mouse movement for a moment after it. None yet at start.
   double lastKeyboardNavigationUptime = -std::numeric_limits<double>::infinity();

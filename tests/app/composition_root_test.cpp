@@ -9,11 +9,16 @@
 #include "app/shell_wiring.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
+#include "dragdrop/app_multi_selection.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
 #include "grid/draggable_app_button.h"
+#include "grid/folder_app_button.h"
 #include "grid/main_grid_paging.h"
+#include "grid/tile_menu_services.h"
+#include "kit/menu.h"
+#include "layout/app_grid_page_store.h"
 #include "layout/grid_editing_seams.h"
 #include "grid/app_file_actions.h"
 #include "kit/backend.h"
@@ -52,6 +57,9 @@ TEST(CompositionRootTest, FillsEveryFileActionHookButTheWaitingOnes) { runInOwnP
 TEST(CompositionRootTest, ConnectsTheTileDragButTheWaitingSeams) { runInOwnProcess(QStringLiteral("TileDragHooks")); }
 TEST(CompositionRootTest, ConnectsTheDragPreviewsAndTheSpringBlink) { runInOwnProcess(QStringLiteral("DragPreviewHooks")); }
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
+TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
+  runInOwnProcess(QStringLiteral("SelectionSeams"));
+}
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
 }
@@ -123,6 +131,50 @@ TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
   const int before = countLogLines(refresh);
   kit::notificationCenter().post(QStringLiteral("ReloadApps"));
   EXPECT_EQ(countLogLines(refresh), before + 1);
+}
+
+TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
+  ASSERT_TRUE(lock);
+  const MainGridTileSeams& tiles = mainGridTileSeams();
+  for (const bool filled : {bool(tiles.hasSelection), bool(tiles.isDeselectPressHeld), bool(tiles.tapSuppressedUntil),
+                            bool(tiles.handleCommandClick), bool(tiles.moveEmptyingCurrentPage),
+                            bool(tiles.suppressBackgroundCloseUntil), bool(folderTileSeams().handleCommandClick)}) {
+    EXPECT_TRUE(filled);
+  }
+  const TileMenuServices& menus = tileMenuServices();
+  EXPECT_TRUE(menus.prepareContextMenu && menus.makeBulkMenu && menus.setContextMenuAppId && menus.clearContextMenuApp);
+  const AppManager::EditingSeams& editing = AppManager::shared().editingSeams();
+  EXPECT_TRUE(editing.clearSelection && editing.departThenPerform);
+  const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+  EXPECT_TRUE(paging.installMainGridWindowFrames && paging.updateBandSelection && paging.endBandSelection);
+  const FolderPageSeams& folder = FolderPageSeams::shared();
+  EXPECT_TRUE(folder.updateBandSelection && folder.endBandSelection && folder.clearSelection);
+
+  // Two selected tiles get the bulk menu, whose command moves them through the shared page store.
+  QList<AppInfo> apps;
+  for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = name;
+    app.path = QStringLiteral("/Applications/") + name + QStringLiteral(".app");
+    apps << app;
+  }
+  AppManager::shared().setApps(apps);
+  AppManager::shared().rebuildPages();
+  AppMultiSelection::shared().setSelectedIds({apps[0].id, apps[2].id});
+  ASSERT_TRUE(menus.showsBulkMenu(apps[2].id));
+  const std::shared_ptr<kit::Menu> menu = menus.makeBulkMenu({}, true);
+  ASSERT_TRUE(menu && !menu->items().empty());
+  kit::MenuItem& next = *menu->items().front();
+  EXPECT_EQ(next.title(), QStringLiteral("Move to Next Page (2)"));
+  EXPECT_TRUE(next.performAction());
+  EXPECT_TRUE(AppMultiSelection::shared().selectedIds().isEmpty());
+  EXPECT_EQ(AppGridPageStore::shared().mainLayout().pages.size(), 2);
+
+  // Hiding the window clears a selection.
+  AppMultiSelection::shared().setSelectedIds({apps[1].id});
+  kit::notificationCenter().post(QStringLiteral("ResetAppButtonState"));
+  EXPECT_TRUE(AppMultiSelection::shared().selectedIds().isEmpty());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_RelaunchFallback) {

@@ -8,6 +8,10 @@
 
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
+#include "dragdrop/drag_overlay_model.h"
+#include "dragdrop/grid_drag_overlay_view.h"
+#include "folders/folder_page_view.h"
+#include "folders/folder_view_seams.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_name_field.h"
 #include "grid/app_file_actions.h"
@@ -15,6 +19,7 @@
 #include "grid/compact_folder_pager_view.h"
 #include "grid/draggable_app_button.h"
 #include "grid/grid_notifications.h"
+#include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
@@ -27,6 +32,7 @@
 #include "layout/app_grid_page_store.h"
 #include "layout/layout_test_support.h"
 #include "support/grid_paging_parts.h"
+#include "triggers/global_event_manager.h"
 
 #include <QDir>
 #include <QFile>
@@ -461,6 +467,72 @@ TEST_F(MainGridWiringTest, TheCompactWindowReopensTheLastFolderWhosePagesTurnByD
 
 }  // namespace
 
+// The wiring's drag overlays over the grid the program builds: a tile lifted into the main
+// grid's overlay is drawn by the layer over its page exactly over its own cell plus the drag
+// offset, the layer's reported geometry places the lifted icon's centre there too, and the
+// tiles, the page switching and the input hub read the overlay.
+class DragOverlayWiringTest : public MainGridWiringTest {
+ protected:
+  DragOverlayWiringTest()
+      : savedPaging(MainGridPagingSeams::shared()),
+        savedFolder(FolderViewSeams::shared()),
+        savedPages(FolderPageSeams::shared()),
+        savedHooks(DragOverlayModel::hooks()) {}
+  ~DragOverlayWiringTest() override {
+    DragOverlayModel::mainGrid().reset();
+    MainGridPagingSeams::shared() = savedPaging;
+    FolderViewSeams::shared() = savedFolder;
+    FolderPageSeams::shared() = savedPages;
+    DragOverlayModel::hooks() = savedHooks;
+  }
+
+  static GridDragOverlayView* findOverlay(kit::View* view, int page) {
+    if (auto* overlay = dynamic_cast<GridDragOverlayView*>(view); overlay && overlay->grid().pageIndex == page) {
+      return overlay;
+    }
+    for (const kit::ViewPtr& child : view->subviews()) {
+      if (GridDragOverlayView* overlay = findOverlay(child.get(), page)) return overlay;
+    }
+    return nullptr;
+  }
+
+  MainGridPagingSeams savedPaging;
+  FolderViewSeams savedFolder;
+  FolderPageSeams savedPages;
+  DragOverlayModel::Hooks savedHooks;
+};
+
+TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {
+  kit::Window& window = showGridWithFileActions();
+  installDragOverlayWiring();
+  DraggableAppButton* tile = findTile(window.contentView(), bundle);
+  ASSERT_TRUE(tile);
+  GridDragOverlayView* overlay = findOverlay(window.contentView(), 0);
+  ASSERT_TRUE(overlay);
+
+  DragOverlayModel& model = DragOverlayModel::mainGrid();
+  model.beginDrag(tile->app(), 0, 0, QPointF(30, 12));
+  EXPECT_TRUE(GlobalEventManager::shared().isIconDragSessionActive);
+  EXPECT_TRUE(MainGridPagingSeams::shared().dragOverlayHasDraggedApp());
+  EXPECT_EQ(mainGridTileSeams().overlayDraggedAppId(), tile->app().id);
+
+  auto* lifted = dynamic_cast<DraggableAppButton*>(overlay->iconView().get());
+  ASSERT_TRUE(lifted);
+  EXPECT_TRUE(lifted->config().isOverlay);
+  const QRectF home = tile->convertRectTo(tile->bounds(), nullptr);
+  const QRectF drawn = lifted->convertRectTo(lifted->bounds(), nullptr);
+  EXPECT_NEAR(drawn.left(), home.left() + 30, 0.01);
+  EXPECT_NEAR(drawn.top(), home.top() + 12, 0.01);
+  const auto centre = model.liftedIconCenter(tile->config().layout.rowHeight);
+  ASSERT_TRUE(centre);
+  EXPECT_NEAR(centre->x(), home.center().x() + 30, 0.01);
+  EXPECT_NEAR(centre->y(), home.center().y() + 12, 0.01);
+
+  mainGridTileSeams().overlayEndDrag(tile->app());
+  EXPECT_FALSE(overlay->iconView());
+  EXPECT_FALSE(GlobalEventManager::shared().isIconDragSessionActive);
+}
+
 namespace {
 
 // The program's tile drag as the wiring connects it: a tile of the compact grid dragged between
@@ -503,8 +575,12 @@ TEST_F(MainGridWiringTest, ATileDraggedBetweenTwoOthersLandsThereThroughTheProgr
   server.mouse(kit::EventType::leftMouseDragged, to - QPointF(4, 0));
   advance(0.1);
   server.mouse(kit::EventType::leftMouseDragged, to);
-  server.mouse(kit::EventType::leftMouseUp, to);
-  advance(0.5);
+  // The pointer rests: the live preview makes room there.
+  advance(0.3);
+  server.mouse(kit::EventType::leftMouseDragged, to + QPointF(1, 0));
+  advance(0.3);
+  server.mouse(kit::EventType::leftMouseUp, to + QPointF(1, 0));
+  advance(1.0);
   EXPECT_EQ(store.mainLayout().flattened(),
             (QStringList{QStringLiteral("/Applications/B.app"), QStringLiteral("/Applications/C.app"),
                          QStringLiteral("/Applications/A.app"), QStringLiteral("/Applications/D.app")}));

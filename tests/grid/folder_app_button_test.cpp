@@ -470,11 +470,13 @@ TEST_F(FolderAppButtonTest, EditModeWobblesEveryTileButTheDraggedOneAndTheLifted
   lifted->setConfig(c);
   jiggle = true;
   for (auto& tile : {plain, held, lifted}) tile->update();
+  backend.virtualClock().advance(0.3);  // past every tile's start delay and first tilt
   EXPECT_TRUE(iconBox(*plain)->animationKeys().contains("jiggleRotation"));
   EXPECT_TRUE(iconBox(*held)->animationKeys().isEmpty());
   EXPECT_TRUE(iconBox(*lifted)->animationKeys().isEmpty());
   jiggle = false;
   plain->update();
+  backend.virtualClock().advance(1);  // the spring has settled the tile
   EXPECT_TRUE(iconBox(*plain)->animationKeys().isEmpty());
 }
 

@@ -266,8 +266,11 @@ TEST_F(MainGridPageViewsTest, ThePagedAreaGetsTheSwipeAndTheBandGesturesBesideTh
   style = Style::none;
   setPages(3);
   std::vector<QPointF> bandOrigins;
-  seams.allowsMainGridBand = [] { return true; };
-  seams.updateBandSelection = [&](const kit::DragValue&, QPointF origin) { bandOrigins.push_back(origin); };
+  std::vector<bool> bandScopes;
+  seams.updateBandSelection = [&](const kit::DragValue&, QPointF origin, bool scopeAvailable) {
+    bandOrigins.push_back(origin);
+    bandScopes.push_back(scopeAvailable);
+  };
   kit::View area(QRectF(QPointF(), host.geometry));
   paging->attachPageSwipe(area);
   ASSERT_EQ(area.gestureRecognizers().size(), 2u);
@@ -285,6 +288,7 @@ TEST_F(MainGridPageViewsTest, ThePagedAreaGetsTheSwipeAndTheBandGesturesBesideTh
   EXPECT_EQ(current(), 1);
   band->onChanged(value);
   EXPECT_EQ(bandOrigins, std::vector<QPointF>{QPointF(0, -30)}) << "the offset pager's origin";
+  EXPECT_EQ(bandScopes, std::vector<bool>{true}) << "full screen, no search, no folder: the main grid's scope";
 }
 
 TEST_F(MainGridPageViewsTest, AClickOnThePageBackgroundReachesTheGrid) {

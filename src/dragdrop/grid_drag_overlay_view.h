@@ -1,0 +1,58 @@
+#pragma once
+// The transparent layer over a grid page that draws the lifted icon of one drag overlay at its
+// home slot plus its drag offset, scaled and faded by the departure, and reports its own place
+// in the window back into the model (unless the favourites row is being revealed, which moves
+// the grid only for a moment). It never takes clicks. The owner supplies the icon view; the look
+// flags of the model (half size, no delete badge) are that view's to draw. Main thread only.
+
+#include "dragdrop/drag_overlay_model.h"
+#include "kit/view.h"
+
+#include <QMetaObject>
+#include <functional>
+
+class GridDragOverlayView : public kit::View {
+ public:
+  // The icon view for the lifted tile at `slot`: `previous` is the view made last time (for the
+  // same tile), to be updated and returned, or null.
+  using Content =
+      std::function<kit::ViewPtr(const AppInfo& app, int slot, const DragOverlayModel& model, const kit::ViewPtr& previous)>;
+
+  struct Grid {
+    int pageIndex = 0;
+    double cellWidth = 0;
+    double columnStride = 0;
+    double rowStride = 0;
+    int columns = 0;
+    bool ignorePageFilter = false;  // draw whatever page the model names
+    friend bool operator==(const Grid&, const Grid&) = default;
+  };
+
+  GridDragOverlayView(DragOverlayModel& model, Grid grid, Content content, std::function<bool()> isRevealActive = {});
+  ~GridDragOverlayView() override;
+
+  const Grid& grid() const { return grid_; }
+  void setGrid(const Grid& grid);
+  // The icon view now shown, if any.
+  const kit::ViewPtr& iconView() const { return icon_; }
+
+  // Writes the layer's geometry into the model when it changed (the owner calls it after the
+  // layer moved without a change of size, as a sliding page does).
+  void reportGeometry();
+
+  View* hitTest(QPointF) override { return nullptr; }
+  void layout() override;
+  void update() override;
+  void viewDidMoveToWindow() override;
+
+ private:
+  DragOverlayModel& model_;
+  Grid grid_;
+  Content content_;
+  std::function<bool()> isRevealActive_;
+  kit::ViewPtr icon_;
+  std::optional<QUuid> iconAppId_;
+  std::optional<DragOverlayModel::HostGeometry> lastReported_;
+  QMetaObject::Connection modelConnection_;
+  QMetaObject::Connection pressConnection_;
+};

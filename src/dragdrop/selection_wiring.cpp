@@ -1,0 +1,79 @@
+#include "dragdrop/selection_wiring.h"
+
+#include "catalogue/app_manager.h"
+#include "dragdrop/app_multi_selection.h"
+#include "folders/folder_page_view.h"
+#include "grid/draggable_app_button.h"
+#include "grid/folder_app_button.h"
+#include "grid/main_grid_paging.h"
+#include "grid/tile_menu_services.h"
+#include "kit/gesture.h"
+#include "layout/grid_editing_seams.h"
+
+void installMultiSelectionSeams(AppMultiSelection& selection, AppManager& catalogue) {
+  AppMultiSelection* s = &selection;
+  using Scope = AppMultiSelection::Scope;
+
+  MainGridTileSeams& tiles = mainGridTileSeams();
+  tiles.hasSelection = [s] { return !s->selectedIds().isEmpty(); };
+  tiles.isDeselectPressHeld = [s] { return s->isDeselectPressHeld(); };
+  tiles.tapSuppressedUntil = [s] { return s->tapSuppressedUntil(); };
+  tiles.handleCommandClick = [s](const AppInfo& app) { return s->handleCommandClick(app, Scope::mainGrid()); };
+  tiles.moveEmptyingCurrentPage = [s](const QStringList& keys, const QList<QUuid>& ids) {
+    return s->moveWholePageToPrevious(keys, QSet<QUuid>(ids.begin(), ids.end()));
+  };
+  folderTileSeams().handleCommandClick = [s](const AppInfo& app, const QUuid& folderId) {
+    return s->handleCommandClick(app, Scope::folder(folderId));
+  };
+
+  TileMenuServices& menus = tileMenuServices();
+  menus.prepareContextMenu = [s](const QUuid& id) { return s->prepareContextMenu(id); };
+  menus.makeBulkMenu = [s](const QList<TileMenuFolderChoice>& destinations, bool pageMoves) {
+    return s->makeBulkMenu(destinations, pageMoves);
+  };
+  menus.setContextMenuAppId = [s](const QUuid& id) { s->setContextMenuAppId(id); };
+  menus.clearContextMenuApp = [s] { s->clearContextMenuApp(); };
+
+  AppManager::EditingSeams& editing = catalogue.editingSeams();
+  editing.clearSelection = [s] { s->clearSelection(); };
+  editing.departThenPerform = [s](const QSet<QUuid>& ids, std::function<void()> pageSwitch,
+                                  std::function<void()> work) {
+    s->departThenPerform(ids, std::move(pageSwitch), std::move(work));
+  };
+
+  MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+  paging.installMainGridWindowFrames = [s](std::function<QList<MainGridIconFrame>()> frames) {
+    s->mainGridWindowFrames = [frames = std::move(frames)] {
+      QList<AppMultiSelection::TileFrame> converted;
+      if (!frames) return converted;
+      for (const MainGridIconFrame& frame : frames()) converted.append({frame.id, frame.rect});
+      return converted;
+    };
+  };
+  paging.updateBandSelection = [s](const kit::DragValue& value, QPointF, bool scopeAvailable) {
+    s->updateBandSelection(
+        value, [scopeAvailable] { return scopeAvailable ? std::optional(Scope::mainGrid()) : std::nullopt; },
+        QStringLiteral("window"), [s] { return s->mainGridWindowFrames(); }, true);
+  };
+  paging.endBandSelection = [s] { s->endBandSelection(); };
+
+  FolderPageSeams& folder = FolderPageSeams::shared();
+  folder.updateBandSelection = [s](const QString& owner, const FolderBandScope& scope,
+                                   const FolderTileFrameList& frames, const kit::DragValue& value) {
+    s->updateBandSelection(
+        value,
+        [scope]() -> std::optional<Scope> {
+          if (!scope.folderId) return std::nullopt;
+          return Scope::folder(*scope.folderId);
+        },
+        owner,
+        [frames] {
+          QList<AppMultiSelection::TileFrame> converted;
+          for (const auto& frame : frames) converted.append({frame.first, frame.second});
+          return converted;
+        },
+        false);
+  };
+  folder.endBandSelection = [s] { s->endBandSelection(); };
+  folder.clearSelection = [s] { s->clearSelection(); };
+}

@@ -1,0 +1,180 @@
+// The layers that draw a lifted icon: the page layer with its slot arithmetic, page filter,
+// departure look and geometry report, and the compact window's floating folder host with its
+// frozen geometry.
+
+#include "dragdrop/folder_drag_out_geometry.h"
+#include "dragdrop/folder_floating_drag_overlay_host.h"
+#include "dragdrop/grid_drag_overlay_view.h"
+
+#include "kit/layer.h"
+#include "kit/test_backend.h"
+#include "kit/window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AppInfo tile(const QString& name) {
+  AppInfo app;
+  app.id = QUuid::createUuid();
+  app.name = name;
+  app.path = QStringLiteral("/Applications/%1.app").arg(name);
+  return app;
+}
+
+class OverlayViewTest : public ::testing::Test {
+ protected:
+  OverlayViewTest() {
+    window = kit::Window::create(QRectF(0, 0, 1000, 800), kit::WindowStyle::titled);
+    window->makeKeyAndOrderFront();
+  }
+  ~OverlayViewTest() override { window->contentView()->removeAllSubviews(); }
+
+  // Icon views 80 x 100, counted as they are made.
+  GridDragOverlayView::Content content() {
+    return [this](const AppInfo&, int, const DragOverlayModel&, const kit::ViewPtr& previous) -> kit::ViewPtr {
+      if (previous) return previous;
+      ++made;
+      return std::make_shared<kit::View>(QRectF(0, 0, 80, 100));
+    };
+  }
+
+  std::shared_ptr<GridDragOverlayView> place(GridDragOverlayView::Grid grid, QRectF frame) {
+    auto view = std::make_shared<GridDragOverlayView>(model, grid, content(), [this] { return revealActive; });
+    view->setFrame(frame);
+    window->contentView()->addSubview(view);
+    view->layoutSubtreeIfNeeded();
+    return view;
+  }
+
+  kit::TestBackend backend;
+  std::shared_ptr<kit::Window> window;
+  DragOverlayModel model;
+  int made = 0;
+  bool revealActive = false;
+};
+
+TEST_F(OverlayViewTest, DrawsTheIconAtItsSlotOnItsPageOnly) {
+  const GridDragOverlayView::Grid grid{1, 80, 100, 110, 7, false};
+  auto page1 = place(grid, QRectF(0, 50, 700, 500));
+  auto page0 = place({0, 80, 100, 110, 7, false}, QRectF(0, 50, 700, 500));
+  model.beginDrag(tile("A"), 1, 9, QPointF(5, -3));
+  const int madeAtStart = made;
+  ASSERT_TRUE(page1->iconView());
+  EXPECT_FALSE(page0->iconView());
+  // Inset 10 of a 680-point block, column 2, row 1, then the drag offset.
+  EXPECT_EQ(page1->iconView()->frame(), QRectF(10 + 200 + 5, 110 - 3, 80, 100));
+  EXPECT_TRUE(page1->hitTest(QPointF(250, 200)) == nullptr) << "the layer never takes clicks";
+
+  model.setDragOffset(QPointF(40, 40));
+  EXPECT_EQ(page1->iconView()->frame().topLeft(), QPointF(250, 150));
+  EXPECT_EQ(made, madeAtStart) << "the same tile keeps its view";
+
+  model.setPageIndex(0);
+  EXPECT_FALSE(page1->iconView());
+  EXPECT_TRUE(page0->iconView());
+  page1->setGrid({1, 80, 100, 110, 7, true});
+  EXPECT_TRUE(page1->iconView()) << "a layer that ignores the page filter draws any page";
+
+  page0->setGrid({0, 80, 100, 110, 0, false});
+  EXPECT_FALSE(page0->iconView()) << "no columns, no icon";
+  model.reset();
+  EXPECT_FALSE(page1->iconView());
+}
+
+TEST_F(OverlayViewTest, DepartureScalesAndFadesTheIcon) {
+  auto view = place({0, 80, 100, 110, 7, false}, QRectF(0, 0, 700, 500));
+  model.beginDrag(tile("A"), 0, 0, {});
+  const kit::Layer& layer = *view->iconView()->layer();
+  EXPECT_EQ(layer.opacity(), 1);
+  EXPECT_TRUE(layer.transform().isIdentity());
+  model.setIconShrunk(true);
+  model.departIntoFolder();
+  EXPECT_DOUBLE_EQ(layer.transform().m11(), 0.325);
+  EXPECT_EQ(layer.opacity(), 0);
+}
+
+TEST_F(OverlayViewTest, ReportsItsWindowGeometryExceptDuringTheReveal) {
+  auto view = place({0, 80, 100, 110, 7, false}, QRectF(20, 50, 700, 500));
+  ASSERT_TRUE(model.hostGeometry());
+  EXPECT_EQ(*model.hostGeometry(), (DragOverlayModel::HostGeometry{QRectF(20, 50, 700, 500), 80, 100, 110, 7}));
+
+  revealActive = true;
+  view->setFrame(QRectF(20, 10, 700, 500));
+  view->layoutSubtreeIfNeeded();
+  view->reportGeometry();
+  EXPECT_EQ(model.hostGeometry()->frame, QRectF(20, 50, 700, 500)) << "the reveal moves the grid only for a moment";
+  revealActive = false;
+  view->reportGeometry();
+  EXPECT_EQ(model.hostGeometry()->frame, QRectF(20, 10, 700, 500));
+}
+
+class FloatingHostTest : public OverlayViewTest {
+ protected:
+  FloatingHostTest() : geometry([] { return true; }) {}
+
+  std::shared_ptr<FolderFloatingDragOverlayHost> makeHost(QRectF frame) {
+    auto host = std::make_shared<FolderFloatingDragOverlayHost>(4, content(), model, geometry);
+    host->setFrame(frame);
+    window->contentView()->addSubview(host);
+    host->layoutSubtreeIfNeeded();
+    return host;
+  }
+  void measureFolder(QRectF page) {
+    geometry.overlayHostGlobal = page;
+    geometry.cellWidth = 80;
+    geometry.columnStride = 96;
+    geometry.rowStride = 110;
+  }
+
+  FolderDragOutGeometry geometry;
+};
+
+TEST_F(FloatingHostTest, LiesOverTheFrozenFolderPage) {
+  measureFolder(QRectF(100, 300, 400, 330));
+  auto host = makeHost(QRectF(0, 20, 1000, 700));
+  model.beginDrag(tile("A"), 2, 5, {});
+  EXPECT_EQ(host->activePageIndex(), 2);
+  ASSERT_TRUE(host->overlay());
+  EXPECT_EQ(host->overlay()->frame(), QRectF(100, 280, 400, 330));
+  ASSERT_TRUE(host->overlay()->iconView());
+
+  // Values that arrive later in the shared geometry alone change nothing...
+  geometry.overlayHostGlobal = QRectF(100, 100, 400, 330);
+  EXPECT_EQ(host->overlay()->frame(), QRectF(100, 280, 400, 330));
+  // ...a page change refreezes.
+  model.setPageIndex(3);
+  EXPECT_EQ(host->activePageIndex(), 3);
+  EXPECT_EQ(host->overlay()->frame(), QRectF(100, 80, 400, 330));
+
+  model.endDrag(model.draggedApp()->id);
+  EXPECT_FALSE(host->activePageIndex());
+  EXPECT_FALSE(host->overlay());
+  EXPECT_EQ(host->frozenHost(), QRectF(100, 100, 400, 330)) << "the frozen values stay";
+}
+
+TEST_F(FloatingHostTest, ADragBeforeTheFolderWasMeasuredWaitsForATrigger) {
+  auto host = makeHost(QRectF(0, 20, 1000, 700));
+  model.beginDrag(tile("A"), 0, 0, {});
+  EXPECT_EQ(host->activePageIndex(), 0);
+  EXPECT_FALSE(host->overlay()) << "no strides and no page frame yet";
+  measureFolder(QRectF(100, 300, 400, 330));
+  EXPECT_FALSE(host->overlay());
+  geometry.bumpOverlayHostRefreshToken();
+  ASSERT_TRUE(host->overlay());
+  EXPECT_EQ(host->overlay()->frame(), QRectF(100, 280, 400, 330));
+}
+
+TEST_F(FloatingHostTest, TheHostsOwnMoveFreezesWhileTheFrozenFramesAreIncomplete) {
+  auto host = std::make_shared<FolderFloatingDragOverlayHost>(4, content(), model, geometry);
+  model.beginDrag(tile("A"), 0, 0, {});
+  measureFolder(QRectF(100, 300, 400, 330));
+  EXPECT_FALSE(host->overlay()) << "not in a window: its own frame is unknown";
+  host->setFrame(QRectF(0, 0, 1000, 700));
+  window->contentView()->addSubview(host);
+  host->layoutSubtreeIfNeeded();
+  ASSERT_TRUE(host->overlay());
+  EXPECT_EQ(host->overlay()->frame(), QRectF(100, 300, 400, 330));
+}
+
+}  // namespace
