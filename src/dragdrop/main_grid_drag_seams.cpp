@@ -6,21 +6,15 @@ MainGridDragSeams& MainGridDragSeams::shared() {
 }
 
 const QStringList& MainGridDragSeams::waitingEntries() {
-  // The live preview, the overlay, the multi-selection, the spring-loaded folders, the favourites
-  // row and the folders bar are built beside or after the drag; the Dock's own controller later.
+  // The live preview, the spring-loaded folders, the favourites row and the folders bar are built
+  // beside or after the drag; the Dock's own controller later.
   static const QStringList entries{
       QStringLiteral("seedPreview"),          QStringLiteral("samplePointer"),
       QStringLiteral("pointerIsFast"),        QStringLiteral("updatePreviewHover"),
       QStringLiteral("cancelReorderTimer"),   QStringLiteral("commitPendingReorder"),
       QStringLiteral("shownLayout"),          QStringLiteral("showOriginalLayout"),
       QStringLiteral("shownItems"),           QStringLiteral("landPreview"),
-      QStringLiteral("resetPreview"),         QStringLiteral("overlayBeginDrag"),
-      QStringLiteral("overlayMove"),          QStringLiteral("overlayLook"),
-      QStringLiteral("overlayEndDrag"),       QStringLiteral("overlayDepartIntoFolder"),
-      QStringLiteral("isGroupDragCandidate"), QStringLiteral("beginGroupDrag"),
-      QStringLiteral("groupDrag"),            QStringLiteral("endGroupDragSoon"),
-      QStringLiteral("dropFolderTilesFromGroupDrag"), QStringLiteral("finishGroupDrop"),
-      QStringLiteral("endGroupDragAfterDrop"), QStringLiteral("setExpandedFolder"),
+      QStringLiteral("resetPreview"),         QStringLiteral("setExpandedFolder"),
       QStringLiteral("expandedFolderId"),     QStringLiteral("armSpringOpen"),
       QStringLiteral("cancelOpenArm"),        QStringLiteral("favoritesUpdateHover"),
       QStringLiteral("favoritesInsertionIndex"), QStringLiteral("favoritesClearHover"),
