@@ -3,9 +3,14 @@
 
 #include "app/subsystem_wiring.h"
 
+#include "catalogue/app_manager.h"
+#include "dragdrop/app_group_drag.h"
+#include "dragdrop/app_multi_selection.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/folder_drag_out_geometry.h"
 #include "dragdrop/grid_drag_overlay_view.h"
+#include "dragdrop/group_drag_flights.h"
+#include "dragdrop/main_grid_drag_seams.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
 #include "grid/draggable_app_button.h"
@@ -13,10 +18,75 @@
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_state.h"
 #include "grid/paged_grid_view.h"
+#include "kit/transaction.h"
 #include "triggers/global_event_manager.h"
+
+#include <algorithm>
+
+namespace {
+
+// The layout of the main grid's pages as last laid out, for the flights of a group drag.
+std::optional<LayoutInfo>& lastMainGridLayout() {
+  static std::optional<LayoutInfo> layout;
+  return layout;
+}
+
+// Where a tile lies in the main grid: its page and slot.
+std::optional<std::pair<int, int>> placeOf(const QList<QList<AppInfo>>& pages, const QUuid& id) {
+  for (int page = 0; page < pages.size(); ++page) {
+    for (int slot = 0; slot < pages[page].size(); ++slot) {
+      if (pages[page][slot].id == id) return std::pair(page, slot);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void startGroupDragFlights(const AppMultiSelection::GroupDrag& drag, const LayoutInfo& layout, int columns,
+                           GroupDragFlights& flights, const AppManager& catalogue) {
+  flights.beginSession();
+  if (!(layout.iconSize > 0) || !(layout.cellWidth + layout.columnSpacing > 0) || !(layout.rowHeight + layout.spacing > 0)) {
+    return;  // a grid not measured flies nothing
+  }
+  flights.columns = std::max(columns, 1);
+  flights.columnStride = layout.cellWidth + layout.columnSpacing;
+  flights.rowStride = layout.rowHeight + layout.spacing;
+  flights.iconSize = layout.iconSize;
+  const QList<QList<AppInfo>>& pages = catalogue.pages();
+  const auto anchor = placeOf(pages, drag.anchorId);
+  QList<GroupDragFlights::Flight> list;
+  for (const QList<AppInfo>& page : pages) {
+    for (const AppInfo& app : page) {
+      if (!drag.memberIds.contains(app.id) || app.id == drag.anchorId) continue;
+      GroupDragFlights::Flight f;
+      f.id = app.id;
+      f.key = app.path;
+      f.icon = app.icon;
+      f.name = app.displayName();
+      if (app.isFolderTile()) {
+        for (const Folder& folder : catalogue.folders()) {
+          if (app.path == QStringLiteral("folder_") + uuidString(folder.id)) {
+            f.icon = folder.icon;
+            f.folderPreview = folder.apps;
+          }
+        }
+      }
+      if (list.size() < 2) f.stackIndex = int(list.size());
+      // A member on the anchor's page flies from its cell; one elsewhere starts in the stack.
+      const auto place = placeOf(pages, app.id);
+      if (anchor && place && place->first == anchor->first) f.gatherFrom = flights.cellOffset(anchor->second, place->second);
+      list << f;
+    }
+  }
+  if (list.isEmpty()) return;
+  flights.startGather(list, drag.anchorId,
+                      GroupDragFlights::LabelStyle{layout.fontSize, layout.cellWidth, layout.spacing, 1});
+}
 
 kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
   const LayoutInfo layout = request.layout;
+  lastMainGridLayout() = layout;
   // The lifted copy is the main-grid tile in its overlay look.
   auto content = [layout](const AppInfo& app, int slot, const DragOverlayModel& model,
                           const kit::ViewPtr& previous) -> kit::ViewPtr {
@@ -79,6 +149,67 @@ void installDragOverlayWiring() {
   view.endFolderOverlayDrag = [&folder] {
     if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
   };
+  // The main-grid tile drag moves the lifted icon, changes its look and lets it depart.
+  MainGridDragSeams& drag = MainGridDragSeams::shared();
+  drag.overlayBeginDrag = [&grid](const AppInfo& app, int page, int slot, QPointF offset) {
+    grid.beginDrag(app, page, slot, offset);
+  };
+  const auto animated = [](double duration, const std::function<void()>& change) {
+    kit::Transaction::Scope scope;
+    kit::Transaction::setDisableActions(duration <= 0);
+    kit::Transaction::setAnimationDuration(std::max(duration, 0.0));
+    kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+    change();
+  };
+  drag.overlayMove = [&grid, animated](bool lifted, QPointF offset, double duration) {
+    animated(duration, [&] {
+      grid.setLifted(lifted);
+      grid.setDragOffset(offset);
+    });
+  };
+  drag.overlayLook = [&grid, animated](bool shrunk, bool badgeHidden, double duration) {
+    animated(duration, [&] {
+      grid.setIconShrunk(shrunk);
+      grid.setDeleteBadgeHidden(badgeHidden);
+    });
+  };
+  drag.overlayEndDrag = [&grid](const QUuid& id) { grid.endDrag(id); };
+  drag.overlayDepartIntoFolder = [&grid] { grid.departIntoFolder(); };
+
+  // The group drag of the multi-selection: its start with the flights, the paths it carries and
+  // its end.
+  AppMultiSelection& selection = AppMultiSelection::shared();
+  AppGroupDrag& group = AppGroupDrag::shared();
+  selection.environment().resetGroupDragFlights = [] { GroupDragFlights::shared().beginSession(); };
+  drag.isGroupDragCandidate = [&selection](const AppInfo& tile) {
+    return selection.isGroupDragCandidate(tile, AppMultiSelection::Scope::mainGrid());
+  };
+  drag.beginGroupDrag = [&selection, &grid](const AppInfo& tile) {
+    selection.beginGroupDrag(AppMultiSelection::Scope::mainGrid(), tile);
+    const auto formed = selection.groupDrag();
+    if (!formed || formed->anchorId != tile.id) return;
+    const std::optional<LayoutInfo>& layout = lastMainGridLayout();
+    const int columns = grid.hostGeometry() ? grid.hostGeometry()->columns : 7;
+    if (layout) startGroupDragFlights(*formed, *layout, columns, GroupDragFlights::shared(), AppManager::shared());
+    // The followers vanish at once.
+    selection.groupHidingAnimation.reset();
+  };
+  drag.groupDrag = [&selection]() -> std::optional<TileGroupDrag> {
+    const auto& running = selection.groupDrag();
+    if (!running) return std::nullopt;
+    return TileGroupDrag{running->anchorId, running->memberIds, running->memberPaths};
+  };
+  drag.endGroupDragSoon = [&group] { group.endGroupDragSoon(); };
+  drag.dropFolderTilesFromGroupDrag = [&group](const AppInfo& anchor) { group.dragPaths(anchor); };
+  drag.finishGroupDrop = [&group] { group.settleGroupDrag(); };
+  // The reorder itself placed the members: the drag ends without moving anything.
+  drag.endGroupDragAfterDrop = [&selection] {
+    if (!selection.groupDrag()) return;
+    selection.groupHidingAnimation = AppMultiSelection::kDefaultGroupHidingAnimation;
+    selection.setGroupDrag(std::nullopt);
+    selection.clearSelection();
+  };
+
   FolderPageSeams& pages = FolderPageSeams::shared();
   pages.overlayHostRefreshToken = [&out] { return out.overlayHostRefreshToken(); };
   pages.setWindowBoundsGlobal = [&out](const QRectF& bounds) { out.windowBoundsGlobal = bounds; };

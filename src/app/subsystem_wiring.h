@@ -2,6 +2,8 @@
 // Connects the shared objects of the subsystems to each other once they all exist: the catalogue's
 // hooks, the icon cache, the undo history, launch statistics and layout backups.
 
+#include "dragdrop/app_multi_selection.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -22,6 +24,12 @@ struct PageDragOverlayRequest;
 namespace kit {
 class View;
 }
+// The gather of a main-grid group drag: the other members fly from their cells (or, from other
+// pages, start in the stack) to the lifted icon; a grid without an icon size or strides flies none.
+class GroupDragFlights;
+struct LayoutInfo;
+void startGroupDragFlights(const AppMultiSelection::GroupDrag& drag, const LayoutInfo& layout, int columns,
+                           GroupDragFlights& flights, const AppManager& catalogue);
 // The layer over a main-grid page that draws the grid's lifted tile.
 std::shared_ptr<kit::View> makeMainGridDragOverlay(const PageDragOverlayRequest& request);
 

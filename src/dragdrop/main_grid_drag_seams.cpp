@@ -7,12 +7,12 @@ MainGridDragSeams& MainGridDragSeams::shared() {
 
 const QStringList& MainGridDragSeams::waitingEntries() {
   // The spring-loaded folders, the favourites row and the folders bar are built after the drag;
-  // a group that holds folder tiles keeps them until the group drag's own paths exist.
+  // the Dock's own controller later.
   static const QStringList entries{
-      QStringLiteral("dropFolderTilesFromGroupDrag"), QStringLiteral("armSpringOpen"),
-      QStringLiteral("cancelOpenArm"),                QStringLiteral("favoritesUpdateHover"),
-      QStringLiteral("favoritesInsertionIndex"),      QStringLiteral("favoritesClearHover"),
-      QStringLiteral("addFavorites"),                 QStringLiteral("folderBarFolderId"),
+      QStringLiteral("armSpringOpen"),           QStringLiteral("cancelOpenArm"),
+      QStringLiteral("favoritesUpdateHover"),    QStringLiteral("favoritesInsertionIndex"),
+      QStringLiteral("favoritesClearHover"),     QStringLiteral("addFavorites"),
+      QStringLiteral("folderBarFolderId"),
       QStringLiteral("setTargetedFolder")};
   return entries;
 }
