@@ -49,12 +49,16 @@ int main(int argc, char* argv[]) {
                             LaunchPresentationGate::shared(), &AppManager::shared(),
                             [](const QString& line) { LogManager::shared().log(line); }, &distributed});
       kit::application().setDelegate(&delegate);
+      // The desktop's menu bar gets the main menu once the first window shows its content: making
+      // the bar is slow work the first frame need not wait for.
+      kit::application().holdMenuBar();
       // Menus, settings and onboarding windows, updates and relaunch, over the delegate's seams.
       ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
       delegate.applicationWillFinishLaunching();
       delegate.applicationDidFinishLaunching();
       // The launcher's first window, as the window group shows it at launch.
       delegate.showMainWindow();
+      LaunchPresentationGate::shared().afterCurrentWait([] { kit::application().releaseMenuBar(); });
 
       status = QGuiApplication::exec();
       kit::application().setDelegate(nullptr);

@@ -66,6 +66,14 @@ void LaunchPresentationGate::holdFirstAppearance(kit::Window* window, std::funct
   });
 }
 
+void LaunchPresentationGate::afterCurrentWait(std::function<void()> action) {
+  if (waiting_) {
+    pending_.push_back(std::move(action));
+  } else {
+    action();
+  }
+}
+
 void LaunchPresentationGate::displayLinkDidFire(double frameDuration) {
   if (!waiting_) return;
   const double now = kit::clock().mediaTime();

@@ -33,6 +33,9 @@ class LaunchPresentationGate {
   // Runs `action` at once when there is no window or the window appeared before; otherwise
   // when the window's wait (or the wait already running) is released.
   void holdFirstAppearance(kit::Window* window, std::function<void()> action);
+  // Runs `action` after the actions of the current wait when it is released; at once when no
+  // wait runs.
+  void afterCurrentWait(std::function<void()> action);
   // Ends the current wait and runs every held action in order.
   void release(const QString& reason);
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/app_bundle.h"
 #include "catalogue/desktop_entry_apps.h"
+#include "kit/image_memory.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -27,6 +28,11 @@ QByteArray formatForSuffix(const QString& suffix) {
 }
 
 bool isScalable(const QByteArray& format) { return format == "svg" || format == "svgz"; }
+
+// A reader of that format alone. Left to look at the content as well, Qt loads every image
+// plugin (and the libraries behind them) to ask each about the file, even for a format it reads
+// itself; a file that is not what its name says is read again by content (readIconFile).
+void readOnlyAs(QImageReader& reader) { reader.setAutoDetectImageFormat(false); }
 
 // Premultiplied, and scaled down once when larger than `pixels`. A large bitmap is decoded into
 // an image of this thread that the next decode uses again: a fresh image of that size is a fresh
@@ -115,6 +121,7 @@ QImage readIcns(const QString& path, int pixels) {
       buffer.setData(payload);
       buffer.open(QIODevice::ReadOnly);
       QImageReader reader(&buffer, "png");
+      readOnlyAs(reader);
       const QImage image = readCurrent(reader, pixels);
       if (!image.isNull()) return image;
     }
@@ -123,6 +130,7 @@ QImage readIcns(const QString& path, int pixels) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "icns");
+  readOnlyAs(reader);
   const int count = reader.imageCount();
   if (count <= 1) return readCurrent(reader, pixels);
   QList<int> readerEdges;
@@ -184,8 +192,9 @@ std::optional<int> chooseRepresentation(const QList<int>& edges, int pixels) {
   return best;
 }
 
-QImage readIconFile(const QString& path, int pixels) {
-  pixels = std::max(pixels, 1);
+namespace {
+
+QImage decodeIconFile(const QString& path, int pixels) {
   // Asking the image plugins about a file that is not there is costly; look first.
   const QFileInfo info(path);
   if (!info.isFile()) return {};
@@ -195,6 +204,7 @@ QImage readIconFile(const QString& path, int pixels) {
     image = readIcns(path, pixels);
   } else if (!format.isEmpty()) {
     QImageReader reader(path, format);
+    readOnlyAs(reader);
     image = readCurrent(reader, pixels);
   }
   if (!image.isNull()) return image;
@@ -203,6 +213,13 @@ QImage readIconFile(const QString& path, int pixels) {
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
   return reader.imageCount() > 1 ? readEachImage(reader, pixels) : readCurrent(reader, pixels);
+}
+
+}  // namespace
+
+QImage readIconFile(const QString& path, int pixels) {
+  // A scan keeps every icon it reads: their pixels go together into memory made for many.
+  return kit::compactImageCopy(decodeIconFile(path, std::max(pixels, 1)));
 }
 
 QImage genericApplicationIcon(int pixels) {

@@ -84,6 +84,24 @@ void installMultiSelectionSeams(AppMultiSelection& selection, AppManager& catalo
         QStringLiteral("window"), [s] { return s->mainGridWindowFrames(); }, true);
   };
   paging.endBandSelection = [s] { s->endBandSelection(); };
+  // The compact window's open folder: its band selects in the folder, hit in the gesture's space.
+  paging.updateCompactFolderBandSelection = [s](const QString& owner, const std::optional<QUuid>& scope,
+                                                const QList<std::pair<QUuid, QRectF>>& frames,
+                                                const kit::DragValue& value) {
+    s->updateBandSelection(
+        value,
+        [scope]() -> std::optional<Scope> {
+          if (!scope) return std::nullopt;
+          return Scope::folder(*scope);
+        },
+        owner,
+        [frames] {
+          QList<AppMultiSelection::TileFrame> converted;
+          for (const auto& frame : frames) converted.append({frame.first, frame.second});
+          return converted;
+        },
+        false);
+  };
 
   FolderPageSeams& folder = FolderPageSeams::shared();
   folder.updateBandSelection = [s](const QString& owner, const FolderBandScope& scope,

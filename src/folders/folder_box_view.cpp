@@ -312,13 +312,23 @@ void FolderPageArea::rebuild() {
       if (page) page->removeFromSuperview();
       continue;
     }
+    const auto place = [&] {
+      page->setFrame(QRectF(i * size.width() + side, top, std::max(0.0, size.width() - 2 * side), gridHeight));
+      LaunchpadPageSlot{&owner_.folderPager(), i, count, size.width(), pagerStyle}.apply(*page);
+      page->apply(layout, rows);
+    };
     if (!page) {
+      // A page that comes within reach while the strip slides (the page change's own update
+      // builds the new neighbour) starts where it belongs: animated, it would grow in from the
+      // area's corner, tiles and all, across the pages on screen.
       page = std::make_shared<FolderPageView>(owner_, i);
-      strip_->addSubview(page);
+      kit::Transaction::withoutActions([&] {
+        strip_->addSubview(page);
+        place();
+      });
+    } else {
+      place();
     }
-    page->setFrame(QRectF(i * size.width() + side, top, std::max(0.0, size.width() - 2 * side), gridHeight));
-    LaunchpadPageSlot{&owner_.folderPager(), i, count, size.width(), pagerStyle}.apply(*page);
-    page->apply(layout, rows);
     kept.insert(i, page);
   }
   for (const auto& gone : std::as_const(pages_)) gone->removeFromSuperview();

@@ -10,12 +10,14 @@
 #include "kit/gesture.h"
 #include "kit/transaction.h"
 #include "settings/settings_manager.h"
+#include "window/gesture_entrance_state.h"
 
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -79,6 +81,8 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
   if (joined == appliedKey_) return;
   appliedKey_ = joined;
   std::map<QString, std::shared_ptr<FolderAppButton>> next;
+  std::set<const kit::View*> added;
+  QStringList identities;
   PagedGridView* grid = &grid_;
   for (int slot = 0; slot < apps_.size(); ++slot) {
     const AppInfo& app = apps_[slot];
@@ -100,6 +104,7 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
     c.deferHeavyInteractions = defersHeavyInteractions;
     c.isOverlay = false;
     const QString identity = QStringLiteral("i") + app.id.toString(QUuid::WithoutBraces);
+    identities << identity;
     auto it = tiles_.find(identity);
     if (it != tiles_.end()) {
       it->second->setConfig(c);
@@ -109,31 +114,56 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
       auto tile = std::make_shared<FolderAppButton>(c);
       body_->addSubview(tile);
       next[identity] = tile;
+      added.insert(tile.get());
     }
   }
   for (auto& [identity, tile] : tiles_) tile->removeFromSuperview();
   tiles_ = std::move(next);
-  placeTiles();
+  // Tiles that stay move to their new cells when the page's cells changed; new ones appear in
+  // place.
+  const bool reflows = !identities_.isEmpty() && identities != identities_;
+  identities_ = identities;
+  if (!reflows) {
+    placeTiles();
+    return;
+  }
+  std::optional<PageAnimation> reflow = PageAnimation::easeInOut(0.2);
+  if (grid_.folderDragPreviewHoldsOriginalLayout && grid_.folderDragPreviewHoldsOriginalLayout()) {
+    reflow = PageAnimation::easeInOut(0.26);  // the preview's own reflow during a drag
+  } else if (s.folderDragManager.isDragging()) {
+    reflow.reset();
+  }
+  withPageAnimation(reflow, [&] { placeTiles(added); });
 }
 
-void CompactFolderPageView::placeTiles() {
+void CompactFolderPageView::placeTiles(const std::set<const kit::View*>& atOnce) {
   const QSizeF size = bounds().size();
   const LayoutInfo mainLayout = grid_.mainGridLayout(size);
   const PagedGridState& s = grid_.state();
   const bool current = pageIndex_ == s.folderCurrentPage;
-  // Only the current page carries the launch slide and zoom.
+  // Only the current page carries the launch slide and zoom, and follows the window's entrance.
   const double slide = current ? s.compactFolderEffects.launchSlideYOffset() : 0.0;
   const double zoom = current ? s.compactFolderEffects.launchZoomScale() : 1.0;
+  SettingsManager& settings = grid_.settings();
+  const bool entrance = current && s.showingFolderView && settings.compactMode();
+  const LaunchAnimationStyle style = settings.launchAnimationStyle();
+  const GestureEntranceEffectModifier buildUp{GestureEntranceEffect::buildUpOffset(36),
+                                              entrance && style == LaunchAnimationStyle::buildUp};
+  const GestureEntranceEffectModifier growing{GestureEntranceEffect::growingScale(0.9),
+                                              entrance && style == LaunchAnimationStyle::growing};
   const double side = folderLayout_.cellWidth * 0.2;
   const FolderPageGridLayout grid = gridLayout();
   const QRectF body(side, mainLayout.vPadding * 0.97 + slide, std::max(0.0, size.width() - 2 * side),
                     grid.sizeThatFits(std::nullopt, static_cast<int>(apps_.size())).height());
   body_->setFrame(body);
-  body_->layer()->setTransform(zoom == 1.0 ? QTransform() : QTransform::fromScale(zoom, zoom));
+  body_->layer()->setTransform(QTransform::fromScale(zoom, zoom) * buildUp.transform() * growing.transform());
   const QRectF inner(QPointF(), body.size());
   for (int slot = 0; slot < apps_.size(); ++slot) {
     const auto it = tiles_.find(QStringLiteral("i") + apps_[slot].id.toString(QUuid::WithoutBraces));
-    if (it != tiles_.end()) it->second->setFrame(grid.cellFrame(slot, inner));
+    if (it == tiles_.end()) continue;
+    FolderAppButton& tile = *it->second;
+    if (atOnce.contains(&tile)) kit::Transaction::withoutActions([&] { tile.setFrame(grid.cellFrame(slot, inner)); });
+    else tile.setFrame(grid.cellFrame(slot, inner));
   }
 }
 
@@ -148,8 +178,10 @@ kit::View* CompactFolderPageView::hitTest(QPointF point) {
 
 CompactFolderPagerView::CompactFolderPagerView(PagedGridView& grid, const QUuid& folderId)
     : grid_(grid), folderId_(folderId) {
+  fade_ = std::make_shared<PassThroughView>();
+  addSubview(fade_);
   content_ = std::make_shared<PassThroughView>();
-  addSubview(content_);
+  fade_->addSubview(content_);
   strip_ = std::make_shared<PassThroughView>();
   content_->addSubview(strip_);
   observe();
@@ -162,6 +194,7 @@ CompactFolderPagerView::~CompactFolderPagerView() {
   grid_.paging().removeObserver(pagingObserver_);
   grid_.mutableState().folderDragManager.removeObserver(dragObserver_);
   grid_.mutableState().compactFolderEffects.removeObserver(effectsObserver_);
+  GestureEntranceState::shared().removeObserver(entranceObserver_);
   if (layerRow_) LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
 }
 
@@ -203,11 +236,14 @@ void CompactFolderPagerView::observe() {
     if (ended) grid_.handleCompactFolderDragEnded();
     refresh();
   });
-  effectsObserver_ = grid_.mutableState().compactFolderEffects.observe([this] {
-    // Inside the transaction that changed the effects, so the settle animates.
+  auto placeCurrentPage = [this] {
     const int current = grid_.state().folderCurrentPage;
     if (auto it = contents_.find(current); it != contents_.end()) it->second->layout();
-  });
+  };
+  // Inside the transaction that changed the effects, so the settle animates; the entrance's
+  // writer disables actions, so the page takes each progress as it comes.
+  effectsObserver_ = grid_.mutableState().compactFolderEffects.observe(placeCurrentPage);
+  entranceObserver_ = GestureEntranceState::shared().observe(placeCurrentPage);
 }
 
 void CompactFolderPagerView::attachGestures(kit::View& area) {
@@ -227,6 +263,25 @@ void CompactFolderPagerView::attachGestures(kit::View& area) {
   swipe->onEnded = [this](const kit::DragValue& value) { grid_.compactFolderSwipeEnded(value, bounds().size(), pages_); };
   swipe->onCancelled = [this] { grid_.compactFolderSwipeEnded(kit::DragValue{}, bounds().size(), pages_); };
   area.addGestureRecognizer(swipe);
+
+  // The rubber band selects tiles of the current page, which starts at x 0 here too.
+  auto band = std::make_shared<kit::DragGesture>(4, kit::CoordinateSpace::local);
+  band->setPriority(kit::GesturePriority::simultaneous);
+  band->onChanged = [this](const kit::DragValue& value) {
+    const MainGridPagingSeams& seams = MainGridPagingSeams::shared();
+    if (!seams.updateCompactFolderBandSelection) return;
+    const QSizeF size = bounds().size();
+    const QPointF origin(0, -0.03 * size.height());
+    seams.updateCompactFolderBandSelection(
+        QStringLiteral("compactFolder"), grid_.compactFolderSelectionScope(),
+        grid_.compactFolderTileFrames(origin, size, pages_, grid_.mainGridLayout(size)), value);
+  };
+  auto endBand = [] {
+    if (const auto& end = MainGridPagingSeams::shared().endBandSelection) end();
+  };
+  band->onEnded = [endBand](const kit::DragValue&) { endBand(); };
+  band->onCancelled = endBand;
+  area.addGestureRecognizer(band);
 }
 
 int CompactFolderPagerView::shownPageCount() const {
@@ -264,12 +319,13 @@ void CompactFolderPagerView::refresh(const std::optional<PageAnimation>& animati
   const bool empty = pages_.isEmpty();
   if (empty && !emptyMessage_) {
     emptyMessage_ = std::make_shared<EmptyFolderMessage>();
-    addSubview(emptyMessage_);
+    fade_->addSubview(emptyMessage_);
   } else if (!empty && emptyMessage_) {
     emptyMessage_->removeFromSuperview();
     emptyMessage_.reset();
   }
   kit::Transaction::withoutActions([&] {
+    fade_->setFrame(QRectF(QPointF(), bounds().size()));
     if (emptyMessage_) emptyMessage_->setFrame(QRectF(QPointF(), bounds().size()));
     content_->setHidden(empty);
     content_->setFrame(QRectF(0, -0.03 * bounds().height(), bounds().width(), bounds().height()));
@@ -448,8 +504,13 @@ void CompactFolderPagerView::updateDots() {
 
 void CompactFolderPagerView::applyOpacity() {
   const bool smooth = grid_.paging().style() == PageSwitchingStyle::smooth;
-  const double c = smooth ? grid_.state().folderPageCrossfadeOpacity : 1.0;
-  content_->layer()->setOpacity(grid_.compactFolderContentOpacity() * c);
+  content_->layer()->setOpacity(smooth ? grid_.state().folderPageCrossfadeOpacity : 1.0);
+  fade_->layer()->setOpacity(grid_.compactFolderContentOpacity());
+}
+
+void CompactFolderPagerView::followGridOpacity() {
+  withPageAnimation(PageAnimation::easeInOut(0.15),
+                    [this] { fade_->layer()->setOpacity(grid_.compactFolderContentOpacity()); });
 }
 
 void CompactFolderPagerView::layout() {
@@ -473,4 +534,67 @@ void CompactFolderPagerView::viewDidMoveToWindow() {
     appeared_ = false;
     grid_.stopCompactFolderPreload();
   }
+}
+
+// --- OutgoingFolderPageView
+
+OutgoingFolderPageView::OutgoingFolderPageView(PagedGridView& grid, const QUuid& folderId, int pageIndex,
+                                               QSizeF geometry)
+    : grid_(grid), folderId_(folderId), pageIndex_(std::max(pageIndex, 0)) {
+  body_ = std::make_shared<kit::View>();
+  addSubview(body_);
+  const QList<QList<AppInfo>> pages = grid_.folderPages(folderId_);
+  if (pageIndex_ < pages.size()) apps_ = pages[pageIndex_];
+  int base = 0;
+  for (int p = 0; p < pageIndex_ && p < pages.size(); ++p) base += static_cast<int>(pages[p].size());
+  const QList<AppInfo> folderApps = grid_.appManager().visibleAppsInFolder(folderId_);
+  PagedGridView* owner = &grid_;
+  for (int slot = 0; slot < apps_.size(); ++slot) {
+    FolderAppButton::Config c;
+    c.app = apps_[slot];
+    c.appIndex = base + slot;
+    c.pageIndex = pageIndex_;
+    c.slotIndex = slot;
+    c.onAppRemove = [owner](const AppInfo& removed) { owner->removeAppFromCompactFolder(removed); };
+    c.onAppLaunch = [] {};
+    c.draggedAppId = [owner] { return owner->state().folderDragManager.draggedAppId(); };
+    c.folderApps = folderApps;
+    c.layout = tileLayout(grid_.compactFolderLayout(geometry));
+    c.isSelected = false;
+    c.shouldAnimate = false;
+    c.shouldRemove = false;
+    c.isOnCurrentPage = true;
+    c.deferHeavyInteractions = false;
+    c.isOverlay = false;
+    auto tile = std::make_shared<FolderAppButton>(c);
+    body_->addSubview(tile);
+    tiles_.push_back(tile);
+  }
+  kit::Transaction::withoutActions([&] { setFrame(QRectF(QPointF(), geometry)); });
+  layout();
+}
+
+void OutgoingFolderPageView::layout() {
+  const QSizeF size = bounds().size();
+  if (size == builtSize_ || size.isEmpty()) return;
+  builtSize_ = size;
+  const FolderLayoutInfo F = grid_.compactFolderLayout(size);
+  const LayoutInfo L = grid_.mainGridLayout(size);
+  const FolderPageGridLayout grid{grid_.columns(), F.cellWidth, F.rowHeight, F.columnSpacing, F.spacing};
+  const double side = F.cellWidth * 0.2;
+  // The page stands 3 % of its height higher, as the incoming folder's pages do.
+  const QRectF body(side, L.vPadding * 0.97 - 0.03 * size.height(), std::max(0.0, size.width() - 2 * side),
+                    grid.sizeThatFits(std::nullopt, static_cast<int>(apps_.size())).height());
+  kit::Transaction::withoutActions([&] {
+    body_->setFrame(body);
+    const QRectF inner(QPointF(), body.size());
+    for (int slot = 0; slot < static_cast<int>(tiles_.size()); ++slot) {
+      FolderAppButton::Config c = tiles_[slot]->config();
+      if (c.layout != tileLayout(F)) {
+        c.layout = tileLayout(F);
+        tiles_[slot]->setConfig(c);
+      }
+      tiles_[slot]->setFrame(grid.cellFrame(slot, inner));
+    }
+  });
 }

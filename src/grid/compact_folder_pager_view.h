@@ -17,17 +17,19 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class PagedGridView;
 
 // One page of a compact folder: the top spacer, the tiles in the folder page grid, the launch
-// effects of the current page.
+// effects and the gesture entrance of the current page.
 class CompactFolderPageView : public kit::View {
  public:
   CompactFolderPageView(PagedGridView& grid, int pageIndex);
@@ -40,11 +42,13 @@ class CompactFolderPageView : public kit::View {
   kit::View* hitTest(QPointF point) override;
 
  private:
-  void placeTiles();
+  // Tiles in `atOnce` take their cell without the animation the caller may run.
+  void placeTiles(const std::set<const kit::View*>& atOnce = {});
   PagedGridView& grid_;
   int pageIndex_;
   QList<AppInfo> apps_;
   QString appliedKey_;
+  QStringList identities_;
   FolderLayoutInfo folderLayout_;
   std::map<QString, std::shared_ptr<FolderAppButton>> tiles_;
   kit::ViewPtr body_;
@@ -60,6 +64,8 @@ class CompactFolderPagerView : public kit::View {
   void refresh(const std::optional<PageAnimation>& animation = std::nullopt, std::function<void()> completion = {});
   // The folder content's opacity (the grid's opacity and the Smooth crossfade).
   void applyOpacity();
+  // The grid's opacity changed: the content follows with its own ease-in-out.
+  void followGridOpacity();
 
   const QUuid& folderId() const { return folderId_; }
   const QList<QList<AppInfo>>& pages() const { return pages_; }
@@ -70,6 +76,9 @@ class CompactFolderPagerView : public kit::View {
   kit::View* pageSlot(int page) const;
   kit::View* strip() const { return strip_.get(); }
   kit::View* emptyMessage() const { return emptyMessage_.get(); }
+  // Carries the grid's opacity over the pages and the empty message (the dots stay opaque).
+  kit::View* fadeLayer() const { return fade_.get(); }
+  kit::View* content() const { return content_.get(); }
   kit::View* dots() const { return dots_.get(); }
   // The wrap fade's two pages (null outside the fade).
   kit::View* wrapFadeFromPage() const { return wrapFrom_.get(); }
@@ -91,6 +100,7 @@ class CompactFolderPagerView : public kit::View {
   QUuid folderId_;
   QList<QList<AppInfo>> pages_;
   QList<AppInfo> folderApps_;
+  kit::ViewPtr fade_;
   kit::ViewPtr content_;  // shifted up 3 % of the height; holds the strip or the row
   kit::ViewPtr strip_;
   std::map<int, kit::ViewPtr> slots_;
@@ -104,8 +114,29 @@ class CompactFolderPagerView : public kit::View {
   int pagingObserver_ = 0;
   int dragObserver_ = 0;
   int effectsObserver_ = 0;
+  int entranceObserver_ = 0;
   bool wasDragging_ = false;
   bool appeared_ = false;
   std::optional<int> shownCurrentPage_;
   QSizeF builtSize_;
+};
+
+// The page a folder that is being switched away from shows while it slides out: its tiles as
+// they were, without gaps, selection, drag preview, reflow or launch effects; it takes no clicks.
+class OutgoingFolderPageView : public kit::View {
+ public:
+  OutgoingFolderPageView(PagedGridView& grid, const QUuid& folderId, int pageIndex, QSizeF geometry);
+  int pageIndex() const { return pageIndex_; }
+  const std::vector<std::shared_ptr<FolderAppButton>>& tiles() const { return tiles_; }
+  void layout() override;
+  kit::View* hitTest(QPointF) override { return nullptr; }
+
+ private:
+  PagedGridView& grid_;
+  QUuid folderId_;
+  int pageIndex_;
+  QList<AppInfo> apps_;
+  QSizeF builtSize_;
+  kit::ViewPtr body_;
+  std::vector<std::shared_ptr<FolderAppButton>> tiles_;
 };

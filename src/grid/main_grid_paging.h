@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -119,6 +120,11 @@ struct MainGridPagingSeams {
   std::function<void(std::function<QList<MainGridIconFrame>()>)> installMainGridWindowFrames;
   std::function<void(const kit::DragValue&, QPointF origin, bool scopeAvailable)> updateBandSelection;
   std::function<void()> endBandSelection;
+  // AppMultiSelection: the band over the compact window's open folder, with its owner name, the
+  // folder whose tiles it may select (none: no band now) and their frames in the value's space.
+  std::function<void(const QString& owner, const std::optional<QUuid>& scope,
+                     const QList<std::pair<QUuid, QRectF>>& frames, const kit::DragValue& value)>
+      updateCompactFolderBandSelection;
   // FolderTileFrames.shared.gridFrame, in window coordinates.
   std::function<std::optional<QRectF>()> folderGridFrame;
 

@@ -341,6 +341,11 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   LaunchpadPager& compactFolderPager() const;
   // The open folder's visible apps paged by its stored layout (empty without a folder).
   QList<QList<AppInfo>> compactFolderPages() const;
+  // Any folder's visible apps paged by its stored layout.
+  QList<QList<AppInfo>> folderPages(const QUuid& folderId) const;
+  // The page of the folder a switch leaves, drawn while it slides out (a negative page is the
+  // first; a missing page shows nothing).
+  kit::ViewPtr outgoingFolderPage(QSizeF geometry, const QUuid& folderId, int pageIndex);
   // The page count the row and dots show: the folder drag preview's, else `pageCount`.
   int compactFolderShownPageCount(int pageCount) const;
   int effectiveFolderCurrentPage() const;

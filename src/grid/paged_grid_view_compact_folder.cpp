@@ -53,7 +53,11 @@ QList<QList<AppInfo>> PagedGridView::compactFolderPages() const {
   if (state_.selectedFolder) id = state_.selectedFolder->id;
   else if (appManager_.currentlyOpenFolder()) id = appManager_.currentlyOpenFolder()->id;
   if (!id) return {};
-  const QList<AppInfo> apps = appManager_.visibleAppsInFolder(*id);
+  return folderPages(*id);
+}
+
+QList<QList<AppInfo>> PagedGridView::folderPages(const QUuid& id) const {
+  const QList<AppInfo> apps = appManager_.visibleAppsInFolder(id);
   const AppGridPageStore* store = AppGridPageStore::forCatalogue(appManager_);
   if (!store) {
     // No page store follows this catalogue: pages filled in order, a grid's worth each.
@@ -62,7 +66,11 @@ QList<QList<AppInfo>> PagedGridView::compactFolderPages() const {
     for (int i = 0; i < apps.size(); i += capacity) pages << apps.mid(i, capacity);
     return pages;
   }
-  return store->pagedApps(apps, store->currentFolderLayout(*id));
+  return store->pagedApps(apps, store->currentFolderLayout(id));
+}
+
+kit::ViewPtr PagedGridView::outgoingFolderPage(QSizeF geometry, const QUuid& folderId, int pageIndex) {
+  return std::make_shared<OutgoingFolderPageView>(*this, folderId, pageIndex, geometry);
 }
 
 int PagedGridView::compactFolderShownPageCount(int pageCount) const {

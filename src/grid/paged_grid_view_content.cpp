@@ -418,12 +418,13 @@ void PagedGridView::updateCompactFolderStack() {
     compactFolderOutgoingId_ = outgoingId;
     if (outgoing) {
       compactFolderOutgoing_ = std::make_shared<NoHitView>();
-      if (services_.makeCompactFolderPage) {
-        if (kit::ViewPtr page =
-                services_.makeCompactFolderPage(*outgoing, state_.compactFolderSwitchOutgoingPageIndex, size)) {
-          kit::Transaction::withoutActions([&] { page->setFrame(QRectF(QPointF(), size)); });
-          compactFolderOutgoing_->addSubview(page);
-        }
+      const int outgoingPage = state_.compactFolderSwitchOutgoingPageIndex;
+      kit::ViewPtr page = services_.makeCompactFolderPage
+                              ? services_.makeCompactFolderPage(*outgoing, outgoingPage, size)
+                              : outgoingFolderPage(size, outgoing->id, outgoingPage);
+      if (page) {
+        kit::Transaction::withoutActions([&] { page->setFrame(QRectF(QPointF(), size)); });
+        compactFolderOutgoing_->addSubview(page);
       }
       compactFolderStack_->insertSubview(compactFolderOutgoing_, 0);
     }
@@ -580,6 +581,7 @@ void PagedGridView::setMainGridOpacity(double opacity, double duration) {
     kit::Transaction::setDisableActions(true);
   }
   pageArea_->layer()->setOpacity(opacity);
+  if (auto pager = compactFolderPagerView_.lock()) pager->followGridOpacity();
 }
 
 void PagedGridView::updateFolderOverlay() {

@@ -105,7 +105,9 @@ QImage AliasBadgeOverlay::load(const QString& filePath, const QString& resourceN
     if (!image.isNull()) return image;
   }
   if (!resourceName.isEmpty()) {
-    QImageReader reader(resourceName);
+    // The resource is a PNG: read as one without asking every image plugin about it first.
+    QImageReader reader(resourceName, QFileInfo(resourceName).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (!image.isNull()) return image;
   }

@@ -115,6 +115,15 @@ void Application::activate(bool ignoringOtherApps) {
   (void)ignoringOtherApps;  // the desktop has one way to raise a program
   if (policy_ == ActivationPolicy::prohibited) return;
   server_.activateApplication();
+  becomeActive();
+}
+
+void Application::platformActivated() {
+  if (policy_ == ActivationPolicy::prohibited) return;
+  becomeActive();
+}
+
+void Application::becomeActive() {
   if (hidden_) unhide();
   if (active_) return;
   active_ = true;
@@ -239,6 +248,10 @@ void Application::setMainMenu(std::shared_ptr<Menu> menu) {
   mainMenu_ = std::move(menu);
   server_.mainMenuChanged(mainMenu_.get());
 }
+
+void Application::holdMenuBar() { server_.setMenuBarHeld(true); }
+
+void Application::releaseMenuBar() { server_.setMenuBarHeld(false); }
 
 bool Application::performKeyEquivalent(const Event& event) {
   if (!mainMenu_ || event.type != EventType::keyDown) return false;

@@ -77,6 +77,10 @@ class Application {
   // --- Activation
   bool isActive() const { return active_; }
   void activate(bool ignoringOtherApps = true);
+  // The platform made the program frontmost (one of its windows took the focus): the same change
+  // of state as activate(), without asking the platform again to raise what it has just raised
+  // (which costs a round trip to the display server that waits for all its pending drawing).
+  void platformActivated();
   // The platform gave the focus to another program (or the tests say so).
   void deactivate();
   bool isHidden() const { return hidden_; }
@@ -112,6 +116,12 @@ class Application {
   // --- Menus
   Menu* mainMenu() const { return mainMenu_.get(); }
   void setMainMenu(std::shared_ptr<Menu> menu);
+  // The desktop's presentation of the main menu (a global menu bar) waits from holdMenuBar()
+  // until releaseMenuBar() and then for the next frame drawn: making it loads the style's images
+  // and asks the session bus for a menu registrar, work that would hold up the first frame of a
+  // start. Key equivalents work all along.
+  void holdMenuBar();
+  void releaseMenuBar();
   // Runs the key equivalent of the main menu; true when an item took it.
   bool performKeyEquivalent(const Event& event);
 
@@ -144,6 +154,7 @@ class Application {
   Clock& clock() { return clock_; }
 
  private:
+  void becomeActive();
   void finishTermination();
 
   WindowServer& server_;

@@ -13,9 +13,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <mutex>
@@ -150,7 +152,12 @@ struct QtBackend::Impl {
 };
 
 std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
-  return std::make_unique<QApplication>(argc, argv);
+  auto application = std::make_unique<QApplication>(argc, argv);
+  // The platform's accessibility bridge connects to the session bus when the first window shows,
+  // and the main thread waits there for the bus daemon's replies. Connected now, on a thread of
+  // its own beside the rest of the start, the connection is ready by then.
+  QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+  return application;
 }
 
 QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) { noteDesktopIconTheme(); }

@@ -238,7 +238,7 @@ void Window::resignMain() { postNotification(WindowNotification::didResignMain);
 void Window::platformFocusChanged(bool focused) {
   Application& app = application();
   if (focused) {
-    if (!app.isActive()) app.activate(false);
+    if (!app.isActive()) app.platformActivated();
     if (app.keyWindow() != this && canBecomeKeyWindow()) {
       app.setKeyWindow(this);
       if (canBecomeMainWindow()) app.setMainWindow(this);

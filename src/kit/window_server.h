@@ -91,6 +91,8 @@ class WindowServer {
 
   // --- Menus, alerts, panels (modal: they return when the user is done)
   virtual void mainMenuChanged(Menu* menu) = 0;
+  // While held, the main menu is not yet handed to the desktop (see Application::holdMenuBar).
+  virtual void setMenuBarHeld(bool held) { (void)held; }
   // Shows `menu` at a point on screen; returns the chosen item, or null when dismissed.
   virtual MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) = 0;
   // Returns the response (Alert::firstButtonReturn + index of the button).

@@ -51,6 +51,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <array>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -118,6 +120,21 @@ QString keySequenceText(const MenuItem& item) {
 
 // --- Windows
 
+// Work that waits for the next frame any window draws; it runs on the loop's next turn, once
+// that frame has gone to the screen.
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& afterNextFrame() {
+  static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> work;
+  return work;
+}
+
+void runAfterNextFrame() {
+  auto& work = afterNextFrame();
+  if (work.empty()) return;
+  for (auto& [context, action] : std::exchange(work, {})) {
+    if (context) QTimer::singleShot(0, context.data(), std::move(action));
+  }
+}
+
 class WindowWidget final : public QWidget {
  public:
   WindowWidget(Window& window, Clock& clock, Compositor& compositor)
@@ -182,6 +199,7 @@ class WindowWidget final : public QWidget {
       animating = compositor_.render(painter, root, clock_.mediaTime());
     }
     traceFrame();
+    runAfterNextFrame();
     if (animating) {
       const double rate = screen() && screen()->refreshRate() > 0 ? screen()->refreshRate() : 60.0;
       frameTimer_.start(static_cast<int>(1000.0 / rate));
@@ -389,6 +407,8 @@ struct QtWindowServer::Impl {
   unsigned long activeWindow = 0;
   std::optional<RunningApplication> frontmost;
   std::unique_ptr<QMenuBar> menuBar;  // the main menu on a global menu bar
+  bool menuBarHeld = false;
+  bool menuBarPending = false;  // the main menu changed while the bar was held
 
   explicit Impl(Clock& c) : clock(c) {
     x11 = &X11Library::shared();
@@ -418,7 +438,7 @@ struct QtWindowServer::Impl {
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context, [](Qt::ApplicationState state) {
       if (!hasBackend()) return;
       if (state == Qt::ApplicationActive) {
-        application().activate(false);
+        application().platformActivated();
       } else {
         application().deactivate();
       }
@@ -643,8 +663,26 @@ MenuItem* QtWindowServer::popUpMenu(Menu& menu, QPointF screenLocation) {
   return items.value(chosen, nullptr);
 }
 
-void QtWindowServer::mainMenuChanged(Menu* menu) {
+void QtWindowServer::setMenuBarHeld(bool held) {
+  impl_->menuBarHeld = held;
+  if (held || !impl_->menuBarPending) return;
+  // After the next frame, so that the bar is made after the content it waited for is on screen;
+  // a start whose window draws nothing soon gets its bar all the same.
+  QObject* context = &impl_->globalTimer;
+  afterNextFrame().emplace_back(context, [this] { publishMenuBar(); });
+  QTimer::singleShot(250, context, [this] { publishMenuBar(); });
+}
+
+void QtWindowServer::mainMenuChanged(Menu*) {
+  impl_->menuBarPending = true;
+  if (!impl_->menuBarHeld) publishMenuBar();
+}
+
+void QtWindowServer::publishMenuBar() {
+  if (impl_->menuBarHeld || !impl_->menuBarPending) return;
+  impl_->menuBarPending = false;
   impl_->menuBar.reset();
+  Menu* menu = application().mainMenu();
   if (!menu) return;
   // The main menu goes to the desktop's global menu bar where there is one; a desktop without
   // one reaches its commands by their key equivalents.

@@ -47,6 +47,7 @@ class QtWindowServer final : public WindowServer {
   RunningApplication currentApplication() const override;
   bool openURL(const QUrl& url) override;
   void mainMenuChanged(Menu* menu) override;
+  void setMenuBarHeld(bool held) override;
   MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) override;
   int runAlert(Alert& alert) override;
   void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) override;
@@ -61,6 +62,8 @@ class QtWindowServer final : public WindowServer {
   std::unique_ptr<StatusItemPeer> createStatusItemPeer(StatusItem& item) override;
 
  private:
+  void publishMenuBar();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

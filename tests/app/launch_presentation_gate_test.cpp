@@ -81,3 +81,19 @@ TEST_F(GateTest, SecondWindowWaitsForTheFirstAndIsNotMarkedOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// What waits for the end of the current wait runs after the held appearance, or at once with no wait.
+TEST_F(GateTest, AfterTheCurrentWaitRunsAfterTheHeldActionsOrAtOnce) {
+  QStringList order;
+  gate->afterCurrentWait([&] { order << "no wait"; });
+  EXPECT_EQ(order, (QStringList{"no wait"}));
+  gate->holdFirstAppearance(window.get(), [&] { order << "appearance"; });
+  gate->afterCurrentWait([&] { order << "after"; });
+  EXPECT_EQ(order, (QStringList{"no wait"}));
+  advance(0.2);
+  EXPECT_EQ(order, (QStringList{"no wait", "appearance", "after"}));
+}
+
+}  // namespace

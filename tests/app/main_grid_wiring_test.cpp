@@ -12,6 +12,7 @@
 #include "folders/folder_name_field.h"
 #include "grid/app_file_actions.h"
 #include "grid/app_info_window.h"
+#include "grid/compact_folder_pager_view.h"
 #include "grid/draggable_app_button.h"
 #include "grid/grid_notifications.h"
 #include "grid/main_grid_tile_menu_bridge.h"
@@ -385,6 +386,74 @@ TEST_F(MainGridWiringTest, GetInfoWithGlassWaitsUntilTheLauncherHasHiddenThenCou
   ASSERT_NE(view, nullptr);
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(view->info().sizeOnDisk, 5000);
+}
+
+// A folder left open when the launcher last ran comes back in the compact window, in the grid's
+// own pager, and turns its pages by dots and by a swipe on empty space.
+TEST_F(MainGridWiringTest, TheCompactWindowReopensTheLastFolderWhosePagesTurnByDotsAndSwipe) {
+  settings->setCompactMode(true);
+  settings->setMacOSLauncherStyle(false);
+  settings->setPageSwitchingStyle(PageSwitchingStyle::fast);
+  settings->setMouseDragAction(MouseDragAction::switchPages);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  for (int i = 0; i < 50; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("In %1").arg(i);
+    app.path = QStringLiteral("/Applications/") + app.name + QStringLiteral(".app");
+    folder.apps << app;
+  }
+  advance(0);
+  catalogue->setPages({{}});
+  catalogue->setFolders({folder});
+  settings->setLastSelectedFolderID(uuidString(folder.id));
+  settings->wasInFolderView = true;
+
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  ASSERT_EQ(mainWindows().size(), 1u);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid);
+  ASSERT_EQ(catalogue->currentlyOpenFolder()->id, folder.id);
+  kit::View* slot = grid->compactFolderIncomingSlot();
+  ASSERT_TRUE(slot && !slot->subviews().empty());
+  auto* pager = dynamic_cast<CompactFolderPagerView*>(slot->subviews().front().get());
+  ASSERT_TRUE(pager) << "the grid's own pager shows the folder";
+  ASSERT_EQ(pager->pages().size(), 3);
+  ASSERT_TRUE(pager->dots());
+
+  kit::TestWindowServer& server = backend.testWindowServer();
+  auto press = [&](QPointF from, QPointF by) {
+    const QPointF at = window.convertPointToScreen(pager->convertPointTo(from, nullptr));
+    server.mouse(kit::EventType::leftMouseDown, at);
+    if (!by.isNull()) server.mouse(kit::EventType::leftMouseDragged, at + by);
+    server.mouse(kit::EventType::leftMouseUp, at + by);
+    advance(0.5);
+    window.displayIfNeeded();
+  };
+  // The third dot (8-point dots 12 points apart, 15 points in from the dots' click area).
+  const QPointF thirdDot = pager->dots()->convertPointTo(QPointF(15 + 2 * 20 + 4, 19), pager);
+  press(thirdDot, {});
+  EXPECT_EQ(grid->state().folderCurrentPage, 2);
+  ASSERT_TRUE(pager->pageContent(2));
+  EXPECT_EQ(pager->pageContent(2)->tiles().size(), 8u);
+
+  // Low on the page, under the tiles: a swipe to the left wraps to the first page, one to the
+  // right back to the last.
+  const QSizeF size = pager->bounds().size();
+  const QPointF empty(size.width() / 2, size.height() * 0.9);
+  press(empty, QPointF(-60, 0));
+  EXPECT_EQ(grid->state().folderCurrentPage, 0);
+  EXPECT_EQ(catalogue->currentFolderPage, 0);
+  press(empty, QPointF(60, 0));
+  EXPECT_EQ(grid->state().folderCurrentPage, 2);
+  EXPECT_NEAR(pager->strip()->layer()->presentation().position.x() - size.width() * 3 * 0.5, -2 * size.width(), 0.5)
+      << "the strip has come to rest on the last page";
 }
 
 }  // namespace

@@ -1,14 +1,46 @@
 // The open folder's page changes by style: what each request commits and when, the Standard
 // queue, jumps and their retargeting, the wrap fade, the stale crossfade, the page built a turn
-// ahead, the jump's fallback, and the requests that drags and notifications make.
+// ahead, the neighbour built while the strip slides, the jump's fallback, and the requests that
+// drags and notifications make.
 
 #include "folder_life_fixture.h"
+#include "folders/folder_box_view.h"
+#include "folders/folder_page_grid.h"
+#include "folders/folder_page_view.h"
 #include "grid/grid_notifications.h"
 
 #include <QVariantMap>
+#include <cmath>
+#include <functional>
 
 namespace folder_life_test {
 namespace {
+
+// Where the pictures under `layer` (its own and its sublayers' contents) are drawn in the window
+// at media `time`: presentation values all the way up.
+QRectF drawnContents(const kit::Layer& layer, double time) {
+  QRectF drawn;
+  const std::function<void(const kit::Layer&, const QTransform&)> visit = [&](const kit::Layer& l,
+                                                                              const QTransform& toWindow) {
+    const kit::LayerValues v = l.presentation(time);
+    const QTransform mine = v.toSuperlayer() * toWindow;
+    if (!l.contents().isNull()) drawn |= mine.mapRect(v.bounds);
+    const QTransform below = v.sublayerTransformAboutAnchor() * mine;
+    for (const kit::LayerPtr& sub : l.sublayers()) visit(*sub, below);
+  };
+  QTransform above;
+  for (const kit::Layer* up = layer.superlayer(); up; up = up->superlayer()) {
+    const kit::LayerValues v = up->presentation(time);
+    above = above * v.sublayerTransformAboutAnchor() * v.toSuperlayer();
+  }
+  visit(layer, above);
+  return drawn;
+}
+
+bool nearlyEqual(const QRectF& a, const QRectF& b) {
+  const auto near = [](double x, double y) { return std::abs(x - y) < 0.01; };
+  return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) && near(a.height(), b.height());
+}
 
 class FolderPagingTest : public FolderLifeTest {
  protected:
@@ -251,6 +283,47 @@ TEST_F(FolderPagingTest, APageNotYetBuiltIsBuiltOneTurnAhead) {
   EXPECT_TRUE(view->isPageBuilt(1));
   turn();
   EXPECT_EQ(view->currentPage, 1);
+}
+
+TEST_F(FolderPagingTest, APageBuiltWhileTheStripSlidesIsDrawnInItsPlaceOnEveryFrame) {
+  // Turning to page 1 brings page 2 within reach: it is built while the strip slides, and must
+  // come with the strip, a page width right of page 1, not grow in from the area's corner.
+  for (const PageSwitchingStyle style :
+       {PageSwitchingStyle::standard, PageSwitchingStyle::fast, PageSwitchingStyle::bouncing}) {
+    SCOPED_TRACE(rawValue(style).toStdString());
+    openFolder(style, 3);
+    view->renderFolderGridContent = true;
+    view->update();
+    window->displayIfNeeded();
+    const FolderPageArea& area = *static_cast<FolderBoxPresentation*>(view->boxPresentation())->box()->pageArea();
+    ASSERT_FALSE(area.pages().contains(2));
+    const double pageWidth = area.bounds().width();
+    const auto firstTile = [&](int page) -> const kit::Layer& {
+      const auto& grid = area.pages().value(page)->grid();
+      return *grid->cellView(grid->identities().first())->layer();
+    };
+    const double start = backend.virtualClock().mediaTime();
+    const QRectF restingFirst = drawnContents(firstTile(0), start);
+    ASSERT_FALSE(restingFirst.isEmpty());
+
+    view->goToPage(1);
+    ASSERT_TRUE(area.pages().contains(2));
+    for (double t = 0; t < 2.5; t += 1.0 / 30) {
+      window->displayIfNeeded();
+      const double now = backend.virtualClock().mediaTime();
+      const QRectF expected = drawnContents(firstTile(1), now).translated(pageWidth, 0);
+      const QRectF two = drawnContents(firstTile(2), now);
+      if (!nearlyEqual(two, expected)) {
+        ADD_FAILURE() << "at " << now - start << " s: page 2's first tile at " << two.x() << ", " << two.y() << " "
+                      << two.width() << " x " << two.height() << ", not at " << expected.x() << ", " << expected.y();
+        break;
+      }
+      advance(1.0 / 30);
+    }
+    EXPECT_TRUE(nearlyEqual(drawnContents(firstTile(1), backend.virtualClock().mediaTime()), restingFirst))
+        << "at rest page 1's first tile stands where page 0's stood";
+    view->removeFromSuperview();
+  }
 }
 
 TEST_F(FolderPagingTest, ThePagerStyleSlidesOnlyToANeighbourUnlessByDot) {

@@ -1,6 +1,7 @@
 // The folder open in the compact window: which pages carry tiles, page switches in every style
 // (queued Standard pages, jumps, wrap fade, crossfade, kept pages, the layer pager), the requests
-// other subsystems post, the swipe, the preloading, and the removal of the folder's last app.
+// other subsystems post, the swipe, the rubber band, the preloading, the removal of the folder's
+// last app, the window's gesture entrance, the grid's opacity and the page a folder switch leaves.
 
 #include "paged_grid_fixture.h"
 
@@ -9,8 +10,11 @@
 #include "grid/launchpad_pager.h"
 #include "kit/notification_center.h"
 #include "kit/user_defaults.h"
+#include "window/gesture_entrance_state.h"
 
+#include <map>
 #include <set>
+#include <tuple>
 
 using namespace paged_grid_test;
 
@@ -421,6 +425,229 @@ TEST_F(CompactFolderPagingTest, TheLaunchSlideMovesOnlyTheCurrentPageInCompactMo
   settings->isInteractiveGestureSessionActive = true;
   grid->triggerCompactFolderLaunchAnimation();
   EXPECT_EQ(grid->state().compactFolderEffects.launchSlideYOffset(), 0);
+}
+
+TEST_F(CompactFolderPagingTest, OnlyTheCurrentPageFollowsTheWindowsEntranceInItsLaunchStyle) {
+  openFolder(3);
+  CompactFolderPagerView* pager = pagerView();
+  ASSERT_NE(pager, nullptr);
+  GestureEntranceState& entrance = GestureEntranceState::shared();
+  auto bodyOf = [&](int page) { return pager->pageContent(page)->tiles().begin()->second->superview(); };
+  struct Case {
+    const char* name;
+    LaunchAnimationStyle style;
+    int page;
+    double progress;
+    double yOffset;
+    double scale;
+  };
+  const Case cases[] = {
+      {"build-up comes down from 36 points", LaunchAnimationStyle::buildUp, 0, 0.25, 27, 1},
+      {"growing grows from 0.9", LaunchAnimationStyle::growing, 0, 0.5, 0, 0.95},
+      {"a neighbour page stays at rest", LaunchAnimationStyle::buildUp, 1, 0.25, 0, 1},
+      {"no entrance without its style", LaunchAnimationStyle::disabled, 0, 0.25, 0, 1},
+      {"nor with the Launchpad entrance", LaunchAnimationStyle::launchpadEntrance, 0, 0.25, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setLaunchAnimationStyle(c.style);
+    entrance.setProgress(c.progress);
+    const QTransform t = bodyOf(c.page)->layer()->transform();
+    EXPECT_NEAR(t.m11(), c.scale, 1e-9);
+    EXPECT_NEAR(t.m22(), c.scale, 1e-9);
+    EXPECT_NEAR(t.dy(), c.yOffset, 1e-9);
+    // The landing's end leaves the page in its resting pose.
+    entrance.clearProgress();
+    EXPECT_TRUE(bodyOf(c.page)->layer()->transform().isIdentity());
+  }
+}
+
+TEST_F(CompactFolderPagingTest, TheRubberBandOffersTheCurrentPagesIconsWhereTheyAreDrawn) {
+  openFolder(2, 3);
+  MainGridPagingSeams& seams = MainGridPagingSeams::shared();
+  const MainGridPagingSeams saved = seams;
+  struct Band {
+    QString owner;
+    std::optional<QUuid> scope;
+    QList<std::pair<QUuid, QRectF>> frames;
+    kit::DragValue value;
+  };
+  std::vector<Band> bands;
+  int ends = 0;
+  seams.updateCompactFolderBandSelection = [&](const QString& owner, const std::optional<QUuid>& scope,
+                                               const QList<std::pair<QUuid, QRectF>>& frames,
+                                               const kit::DragValue& value) {
+    bands.push_back({owner, scope, frames, value});
+  };
+  seams.endBandSelection = [&] { ++ends; };
+  CompactFolderPagerView* pager = pagerView();
+  ASSERT_NE(pager, nullptr);
+  const QSizeF size = pager->bounds().size();
+  // From empty space low on the page, up and to the right.
+  const QPointF start(size.width() / 2, size.height() * 0.9);
+  click(pager->convertPointTo(start, nullptr), QPointF(40, -30));
+  seams = saved;
+  ASSERT_FALSE(bands.empty());
+  EXPECT_EQ(ends, 1);
+  const Band& band = bands.back();
+  EXPECT_EQ(band.owner, QStringLiteral("compactFolder"));
+  EXPECT_EQ(band.scope, folder.id);
+  EXPECT_NEAR(band.value.startLocation.x(), start.x(), 1e-6);
+  EXPECT_NEAR(band.value.startLocation.y(), start.y(), 1e-6);
+  ASSERT_EQ(band.frames.size(), 21);
+  // Each frame holds its tile's icon, in the band's (the pager's) space.
+  for (int i : {0, 8, 20}) {
+    SCOPED_TRACE(i);
+    const auto& [id, frame] = band.frames[i];
+    EXPECT_EQ(id, folder.apps[i].id);
+    FolderAppButton* shown = pager->pageContent(0)->tiles().at(QStringLiteral("i") + id.toString(QUuid::WithoutBraces)).get();
+    const QRectF drawn = shown->convertRectTo(shown->bounds(), pager);
+    EXPECT_NEAR(frame.center().x(), drawn.center().x(), 0.5);
+    EXPECT_NEAR(frame.top(), drawn.top(), 0.5);
+  }
+}
+
+TEST_F(CompactFolderPagingTest, TheFolderFadesWithTheGridInItsOwnTimeWhileTheDotsStay) {
+  settings->setPageSwitchingStyle(PageSwitchingStyle::smooth);
+  openFolder(3);
+  CompactFolderPagerView* pager = pagerView();
+  ASSERT_NE(pager, nullptr);
+  ASSERT_NE(pager->dots(), nullptr);
+  EXPECT_FALSE(pager->dots()->isDescendantOf(pager->fadeLayer()));
+  EXPECT_TRUE(pager->content()->isDescendantOf(pager->fadeLayer()));
+  auto shown = [](kit::View* view) { return view->layer()->presentation().opacity; };
+
+  grid->mutableState().mainGridOpacity = 0.4;
+  pager->followGridOpacity();
+  EXPECT_DOUBLE_EQ(shown(pager->fadeLayer()), 1);
+  backend.virtualClock().advance(0.075);
+  EXPECT_GT(shown(pager->fadeLayer()), 0.4);
+  EXPECT_LT(shown(pager->fadeLayer()), 1);
+  backend.virtualClock().advance(0.08);
+  EXPECT_DOUBLE_EQ(shown(pager->fadeLayer()), 0.4);
+
+  // The Smooth crossfade fades the pages under it without touching the grid's share.
+  grid->switchCompactFolderPage(1, 3, false);
+  backend.virtualClock().advance(0.18);
+  EXPECT_DOUBLE_EQ(shown(pager->content()), 0);
+  EXPECT_DOUBLE_EQ(shown(pager->fadeLayer()), 0.4);
+  EXPECT_DOUBLE_EQ(shown(pager->dots()), 1);
+  backend.virtualClock().advance(0.3);
+  EXPECT_EQ(page(), 1);
+  EXPECT_DOUBLE_EQ(shown(pager->content()), 1);
+}
+
+TEST_F(CompactFolderPagingTest, AFolderSwitchedAwayFromShowsItsPageWhereItStoodWhileItLeaves) {
+  settings->setCompactFoldersAnimation(true);
+  settings->setUnifiedFoldersBar(true);
+  openFolder(3);
+  Folder other;
+  other.id = QUuid::createUuid();
+  other.name = QStringLiteral("Games");
+  for (int i = 0; i < 4; ++i) other.apps << tile(QStringLiteral("Game %1").arg(i));
+  catalogue->setFolders({folder, other});
+  grid->switchCompactFolderPage(1, 3, true);
+  backend.virtualClock().advance(1.0);
+  ASSERT_EQ(page(), 1);
+  // A keyboard selection on the leaving page is not drawn on it.
+  grid->mutableState().selectedAppIndex = 22;
+  FolderAppButton* before = pagerView()->pageContent(1)->tiles().begin()->second.get();
+  std::map<QUuid, QPointF> stood;
+  for (const auto& [identity, t] : pagerView()->pageContent(1)->tiles()) {
+    stood[t->config().app.id] = t->convertPointTo(t->bounds().center(), nullptr);
+  }
+  ASSERT_NE(before, nullptr);
+
+  grid->selectFolderFromBar(other);
+  ASSERT_EQ(grid->state().compactFolderSwitchOutgoingFolderId, folder.id);
+  kit::View* slot = grid->compactFolderOutgoingSlot();
+  ASSERT_NE(slot, nullptr);
+  ASSERT_EQ(slot->subviews().size(), 1u);
+  auto* leaving = dynamic_cast<OutgoingFolderPageView*>(slot->subviews().front().get());
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_EQ(leaving->pageIndex(), 1);
+  ASSERT_EQ(leaving->tiles().size(), 21u);
+  for (int i = 0; i < 21; ++i) {
+    SCOPED_TRACE(i);
+    const FolderAppButton& t = *leaving->tiles()[i];
+    EXPECT_EQ(t.config().app.id, folder.apps[21 + i].id);
+    EXPECT_EQ(t.config().appIndex, 21 + i);
+    EXPECT_EQ(t.config().slotIndex, i);
+    EXPECT_FALSE(t.config().isSelected);
+    EXPECT_TRUE(t.config().isOnCurrentPage);
+    EXPECT_FALSE(t.config().deferHeavyInteractions);
+    const QPointF at = t.convertPointTo(t.bounds().center(), nullptr);
+    EXPECT_NEAR(at.x(), stood[t.config().app.id].x(), 0.5);
+    EXPECT_NEAR(at.y(), stood[t.config().app.id].y(), 0.5);
+  }
+  EXPECT_EQ(leaving->hitTest(leaving->tiles()[0]->frame().center()), nullptr) << "the leaving page takes no clicks";
+
+  // When the incoming folder has settled the leaving page is gone.
+  backend.virtualClock().advance(1.0);
+  EXPECT_FALSE(grid->state().compactFolderSwitchOutgoingFolderId);
+  EXPECT_EQ(grid->compactFolderOutgoingSlot(), nullptr);
+
+  // A page before the first is the first; a page past the last shows nothing.
+  const QSizeF size = grid->compactFolderStack()->bounds().size();
+  for (const auto& [index, first, count] : {std::tuple(-1, 0, 21), std::tuple(2, 42, 21), std::tuple(7, 0, 0)}) {
+    SCOPED_TRACE(index);
+    auto view = std::dynamic_pointer_cast<OutgoingFolderPageView>(grid->outgoingFolderPage(size, folder.id, index));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(static_cast<int>(view->tiles().size()), count);
+    if (count) {
+      EXPECT_EQ(view->tiles().front()->config().appIndex, first);
+    }
+  }
+}
+
+TEST_F(CompactFolderPagingTest, TilesThatStayReflowToTheirNewCellsInTheDragsTime) {
+  struct Case {
+    const char* name;
+    bool dragging;
+    bool previewLive;
+    double duration;  // 0: at once
+  };
+  const Case cases[] = {
+      {"after a removal", false, false, 0.2},
+      {"during a folder drag without a preview", true, false, 0},
+      {"while a drag preview reflows the page", true, true, 0.26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (window) window->close();  // each case in a fresh grid and folder
+    folder.apps.clear();
+    openFolder(1, 5);
+    CompactFolderPagerView* pager = pagerView();
+    ASSERT_NE(pager, nullptr);
+    grid->mutableState().folderDragManager.setDragging(c.dragging);
+    grid->folderDragPreviewHoldsOriginalLayout = [&c] { return c.previewLive; };
+    auto tileOf = [&](int app) {
+      return pager->pageContent(0)->tiles().at(QStringLiteral("i") + folder.apps[app].id.toString(QUuid::WithoutBraces));
+    };
+    const QRectF second = tileOf(1)->frame();
+    const std::shared_ptr<FolderAppButton> third = tileOf(2);
+    const QRectF from = third->frame();
+    auto shownX = [&] {
+      const kit::LayerValues v = third->layer()->presentation();
+      return v.position.x() - v.bounds.width() * v.anchorPoint.x();
+    };
+    catalogue->removeAppFromFolder(folder.apps[1], folder.id, true);
+    grid->compactFolderPagingDidChange();
+    EXPECT_EQ(third->frame(), second) << "the third tile takes the second cell";
+    if (c.duration == 0) {
+      EXPECT_DOUBLE_EQ(shownX(), second.x());
+    } else {
+      EXPECT_DOUBLE_EQ(shownX(), from.x());
+      backend.virtualClock().advance(c.duration / 2);
+      EXPECT_LT(shownX(), from.x());
+      EXPECT_GT(shownX(), second.x());
+      backend.virtualClock().advance(c.duration / 2 - 0.03);
+      EXPECT_GT(shownX(), second.x() + 0.5) << "still on its way shortly before the end";
+      backend.virtualClock().advance(0.04);
+      EXPECT_DOUBLE_EQ(shownX(), second.x());
+    }
+    grid->mutableState().folderDragManager.setDragging(false);
+  }
 }
 
 }  // namespace

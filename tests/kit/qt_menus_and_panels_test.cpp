@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -51,6 +53,70 @@ TEST(QtMenusTest, AHeldKeyRunsOnlyItemsThatRepeatOnEveryRepeat) {
   hold(Qt::Key_Z, QStringLiteral("z"), 2);
   EXPECT_EQ(settingsOpened, 1);
   EXPECT_EQ(undos, 3);
+
+  kit::application().setMainMenu(nullptr);
+  window->close();
+}
+
+// Counts the menu bars made: a bar's first child (its overflow button) is announced to it.
+class MenuBarsMade : public QObject {
+ public:
+  MenuBarsMade() { qApp->installEventFilter(this); }
+  ~MenuBarsMade() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded && qobject_cast<QMenuBar*>(receiver)) {
+      if (bars_.insert(receiver).second) {
+        ++count;
+        // A later bar may be made where this one was.
+        connect(receiver, &QObject::destroyed, this, [this, receiver] { bars_.erase(receiver); });
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::set<QObject*> bars_;
+};
+
+// A held menu bar is not made while held, even as windows draw; released, it is made after the
+// next frame. Key equivalents work all along.
+TEST(QtMenusTest, AHeldMenuBarIsMadeAfterTheNextFrameOnceReleased) {
+  QtBackendScope qt;
+  MenuBarsMade made;
+  auto main = kit::Menu::create(QStringLiteral("Main"));
+  auto commands = kit::Menu::create(QStringLiteral("App"));
+  int undos = 0;
+  commands->addItem(QStringLiteral("Undo"), [&](kit::MenuItem&) { ++undos; }, QStringLiteral("z"));
+  main->addItem(QStringLiteral("App"))->setSubmenu(commands);
+  kit::application().holdMenuBar();
+  kit::application().setMainMenu(main);
+
+  auto window = kit::Window::create(QRectF(40, 40, 300, 200));
+  window->setTitle(QStringLiteral("Held bar"));
+  window->makeKeyAndOrderFront();
+  QWidget* widget = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == window->title()) widget = w;
+  }
+  ASSERT_NE(widget, nullptr);
+  widget->repaint();
+  QDeadlineTimer settled(200);
+  QtBackendScope::waitFor([&] { return made.count > 0 || settled.hasExpired(); });
+  EXPECT_EQ(made.count, 0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
+  QApplication::sendEvent(widget, &press);
+  EXPECT_EQ(undos, 1);
+
+  kit::application().releaseMenuBar();
+  EXPECT_EQ(made.count, 0);
+  widget->update();
+  EXPECT_TRUE(QtBackendScope::waitFor([&] { return made.count == 1; }));
+  // A changed menu while nothing is held is made at once.
+  kit::application().setMainMenu(main);
+  EXPECT_EQ(made.count, 2);
 
   kit::application().setMainMenu(nullptr);
   window->close();

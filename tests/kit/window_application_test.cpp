@@ -96,6 +96,24 @@ TEST_F(ApplicationTest, AnotherProgramTakingTheFocusDeactivatesAndActivationRest
   EXPECT_EQ(delegate.log, (QStringList{"active", "inactive", "active"}));
 }
 
+// A window the platform gives the focus to makes the program active; the platform is not asked to
+// raise it again (a round trip that waits for the display server's pending drawing).
+TEST_F(ApplicationTest, AWindowTakingTheFocusActivatesWithoutAskingThePlatformAgain) {
+  auto w = kit::Window::create(QRectF(0, 0, 100, 100));
+  w->orderFront();
+  ASSERT_FALSE(app.isActive());
+  const int requests = server.activationRequests();
+  w->platformFocusChanged(true);
+  EXPECT_TRUE(app.isActive());
+  EXPECT_EQ(app.keyWindow(), w.get());
+  EXPECT_EQ(server.activationRequests(), requests);
+  EXPECT_EQ(delegate.log, (QStringList{"active"}));
+  // Activation the program asks for still goes to the platform.
+  server.activateOtherApplication({"Finder", "com.example.finder", 77});
+  app.activate();
+  EXPECT_EQ(server.activationRequests(), requests + 1);
+}
+
 TEST_F(ApplicationTest, HideOrdersOutTheWindowsThatMayHide) {
   auto hides = kit::Window::create(QRectF(0, 0, 100, 100));
   auto stays = kit::Window::create(QRectF(0, 0, 100, 100));

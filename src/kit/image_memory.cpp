@@ -1,0 +1,124 @@
+#include "kit/image_memory.h"
+
+#include <QColorSpace>
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace kit {
+namespace {
+
+// One huge page: the kernel backs an aligned block of this size with one fault.
+constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+// Larger images keep memory of their own: a block is for many.
+constexpr qsizetype kLargestShared = kBlockBytes / 8;
+// Blocks given back are kept, already backed, for the next scan's images, up to this many.
+constexpr std::size_t kKeptBlocks = 8;
+
+struct Block {
+  uchar* base = nullptr;
+  std::size_t used = 0;
+  // One for each image in the block, and one while images are carved from it.
+  std::atomic<int> references{1};
+};
+
+std::mutex gMutex;
+Block* gCurrent = nullptr;
+std::vector<uchar*> gKept;
+int gInUse = 0;
+
+uchar* mapBlock() {
+  // Twice the size, so that an aligned block lies inside it; the rest goes back at once.
+  const std::size_t span = kBlockBytes * 2;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kBlockBytes - 1) & ~std::uintptr_t(kBlockBytes - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const std::uintptr_t end = start + span;
+  if (end > aligned + kBlockBytes) munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
+  void* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(block, kBlockBytes, MADV_HUGEPAGE);
+#endif
+  return static_cast<uchar*>(block);
+}
+
+void giveBack(Block* block) {
+  {
+    std::lock_guard lock(gMutex);
+    --gInUse;
+    if (gKept.size() < kKeptBlocks) {
+      gKept.push_back(block->base);
+      block->base = nullptr;
+    }
+  }
+  if (block->base) munmap(block->base, kBlockBytes);
+  delete block;
+}
+
+void unreference(Block* block) {
+  if (block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) giveBack(block);
+}
+
+void imageReleased(void* block) { unreference(static_cast<Block*>(block)); }
+
+// Room for `bytes` in the current block, or in a new one; the block gains a reference.
+std::pair<Block*, uchar*> carve(qsizetype bytes) {
+  // Rows stay aligned for the vector code that reads them.
+  const std::size_t size = (std::size_t(bytes) + 63) & ~std::size_t(63);
+  Block* retired = nullptr;
+  std::pair<Block*, uchar*> out{nullptr, nullptr};
+  {
+    std::lock_guard lock(gMutex);
+    if (!gCurrent || gCurrent->used + size > kBlockBytes) {
+      uchar* base = nullptr;
+      if (!gKept.empty()) {
+        base = gKept.back();
+        gKept.pop_back();
+      } else {
+        base = mapBlock();
+      }
+      if (!base) return out;
+      retired = std::exchange(gCurrent, new Block);
+      gCurrent->base = base;
+      ++gInUse;
+    }
+    gCurrent->references.fetch_add(1, std::memory_order_relaxed);
+    out = {gCurrent, gCurrent->base + gCurrent->used};
+    gCurrent->used += size;
+  }
+  // Outside the lock: giving a block back takes it.
+  if (retired) unreference(retired);
+  return out;
+}
+
+}  // namespace
+
+QImage compactImageCopy(const QImage& image) {
+  if (image.isNull() || image.colorCount() > 0) return image;
+  const qsizetype bytes = image.sizeInBytes();
+  if (bytes <= 0 || bytes > kLargestShared) return image;
+  const auto [block, pixels] = carve(bytes);
+  if (!block) return image;
+  std::memcpy(pixels, image.constBits(), std::size_t(bytes));
+  QImage copy(pixels, image.width(), image.height(), image.bytesPerLine(), image.format(), imageReleased, block);
+  copy.setDevicePixelRatio(image.devicePixelRatio());
+  copy.setDotsPerMeterX(image.dotsPerMeterX());
+  copy.setDotsPerMeterY(image.dotsPerMeterY());
+  if (image.colorSpace().isValid()) copy.setColorSpace(image.colorSpace());
+  return copy;
+}
+
+CompactImageMemoryUse compactImageMemoryUse() {
+  std::lock_guard lock(gMutex);
+  return {gInUse, int(gKept.size())};
+}
+
+}  // namespace kit
