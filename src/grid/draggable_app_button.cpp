@@ -174,6 +174,8 @@ struct DraggableAppButton::Impl : TileLayers {
   QImage placeholder;
   // A folder tile's frame and presence, for the folder zoom and the hover preparation.
   FolderTileFrameReporter frameReporter;
+  std::shared_ptr<void> selectionObservation;
+  bool lastHighlighted = false;
 
 };
 
@@ -970,6 +972,15 @@ void DraggableAppButton::subscribe() {
         QObject::connect(&EmptyIconAppearance::shared(), &EmptyIconAppearance::isVisibleChanged, scheduleUpdate));
     d_->lastDraggedAppId = catalogue.draggedAppId;
   }
+  if (!d_->selectionObservation && mainGridTileSeams().observeSelection) {
+    d_->lastHighlighted = isSelectionHighlighted();
+    d_->selectionObservation = mainGridTileSeams().observeSelection([weak, self] {
+      if (!weak.lock()) return;
+      self->updateCellTransform();
+      // The darkened picture is made again only when the highlight changed.
+      if (self->d_->lastHighlighted != self->isSelectionHighlighted()) self->updateIconLayers();
+    });
+  }
   if (config_.launchZoom && !d_->observedEffects) {
     d_->observedEffects = config_.launchZoom;
     d_->effectsToken = const_cast<PageContentEffects*>(config_.launchZoom)->observe([weak, self] {
@@ -983,6 +994,7 @@ void DraggableAppButton::unsubscribe() {
     for (kit::ObserverToken token : d_->observers) kit::notificationCenter().removeObserver(token);
   }
   d_->observers.clear();
+  d_->selectionObservation.reset();
   for (const QMetaObject::Connection& c : d_->connections) QObject::disconnect(c);
   d_->connections.clear();
   if (d_->observedEffects) const_cast<PageContentEffects*>(d_->observedEffects)->removeObserver(d_->effectsToken);
@@ -1079,8 +1091,18 @@ void DraggableAppButton::layout() {
   if (d_->renameField) d_->renameField->setFrame(titleFrame());
 }
 
+bool DraggableAppButton::isSelectionHighlighted() const {
+  const auto& highlighted = mainGridTileSeams().isHighlighted;
+  return !config_.isOverlay && highlighted && highlighted(config_.app.id);
+}
+
+bool DraggableAppButton::hasLeftForSelection() const {
+  const auto& left = mainGridTileSeams().isDepartingOrFollowing;
+  return !config_.isOverlay && left && left(config_.app.id);
+}
+
 void DraggableAppButton::updateCellTransform() {
-  const double fold = (isFolderMoveInAnimating_ || isHideAnimating_) ? 0.65
+  const double fold = (isFolderMoveInAnimating_ || isHideAnimating_ || hasLeftForSelection()) ? 0.65
                       : (isFolderTile() && (isPressed_ || config_.shouldAnimate)) ? 1.1
                                                                                    : 1.0;
   const double zoom = config_.launchZoom ? config_.launchZoom->launchZoomScale() : 1.0;
@@ -1089,7 +1111,8 @@ void DraggableAppButton::updateCellTransform() {
   QTransform transform;
   transform.scale(k, k);
   d_->cell->setTransform(transform);
-  const double opacity = (isInstallAppearing_ ? 0 : 1) * ((isFolderMoveInAnimating_ || isHideAnimating_) ? 0 : 1) *
+  const double opacity = (isInstallAppearing_ ? 0 : 1) *
+                         ((isFolderMoveInAnimating_ || isHideAnimating_ || hasLeftForSelection()) ? 0 : 1) *
                          cellOpacity();
   d_->cell->setOpacity(opacity);
 }
@@ -1160,7 +1183,8 @@ void DraggableAppButton::updateIconLayers() {
       tile.update();
     });
   }
-  const bool pressed = config_.isOverlay ? config_.overlayPressed : isMouseHeld_;
+  d.lastHighlighted = isSelectionHighlighted();
+  const bool pressed = config_.isOverlay ? config_.overlayPressed : isMouseHeld_ || d.lastHighlighted;
   const QRectF box(0, 0, S, S);
   if (sized && !arrived && !pressed && config_.pageIndex != visiblePage()) {
     // Off the page in view, the source stands in until the bitmap arrives, fitted into the box

@@ -57,6 +57,13 @@ struct MainGridTileSeams {
   std::function<std::optional<QDateTime>()> tapSuppressedUntil;
   std::function<bool(const AppInfo&)> handleCommandClick;  // true: the click toggled the selection
   std::function<bool(const QStringList& keys, const QList<QUuid>& ids)> moveEmptyingCurrentPage;
+  // The selection's look of a tile: darkened as if pressed (selected, or its menu open), and
+  // shrunk away (departing before a bulk action, or following a group drag's anchor). The
+  // observer runs at once on every change, so that changes made inside an animation animate the
+  // tiles; dropping the handle ends it.
+  std::function<bool(const QUuid&)> isHighlighted;
+  std::function<bool(const QUuid&)> isDepartingOrFollowing;
+  std::function<std::shared_ptr<void>(std::function<void()> changed)> observeSelection;
   // Drag overlay of the main grid and the drag code.
   std::function<bool()> overlayIsIconShrunk;
   std::function<bool()> overlayIsDeleteBadgeHidden;
@@ -138,6 +145,9 @@ class DraggableAppButton : public kit::View {
   int badgeCount() const;
   bool showsDeleteBadge() const;
   QString launchMarkerId() const;  // "TilefoldIcon-" + the UUID text
+  // Drawn darkened for the multi-selection; shrunk away for a bulk action or a group drag.
+  bool isSelectionHighlighted() const;
+  bool hasLeftForSelection() const;
   // The width of the keyboard-selection plate.
   double selectionPlateWidth() const;
 

@@ -70,6 +70,7 @@ struct FolderAppButton::Parts : TileLayers {
   QImage placeholder;
   bool waitingForSizedIcon = false;
   int sizedIconLooks = 0;
+  std::shared_ptr<void> selectionObservation;
 };
 
 FolderAppButton::Hooks& FolderAppButton::hooks() {
@@ -157,7 +158,16 @@ double FolderAppButton::actionOpacity() const {
   return 1;
 }
 
-bool FolderAppButton::showsPressDarkening() const { return isMouseHeld_ && !config_.isOverlay && !isDragging_; }
+bool FolderAppButton::showsPressDarkening() const {
+  if (config_.isOverlay) return false;
+  const auto& highlighted = mainGridTileSeams().isHighlighted;
+  return (isMouseHeld_ && !isDragging_) || (highlighted && highlighted(config_.app.id));
+}
+
+bool FolderAppButton::hasLeftForSelection() const {
+  const auto& left = mainGridTileSeams().isDepartingOrFollowing;
+  return !config_.isOverlay && left && left(config_.app.id);
+}
 
 bool FolderAppButton::showsAliasBadge() const {
   return AliasBadgeOverlay::shows(config_.app.isAlias, config_.app.isEmptyIcon,
@@ -513,6 +523,12 @@ void FolderAppButton::subscribe() {
       update();
     });
   };
+  // Selection changes redraw at once, inside the animation that made them.
+  if (const auto& observe = mainGridTileSeams().observeSelection) {
+    p.selectionObservation = observe([life, this] {
+      if (life.lock()) update();
+    });
+  }
   AppManager& catalogue = environment_.appManager();
   p.connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
   p.connections.push_back(
@@ -527,6 +543,7 @@ void FolderAppButton::unsubscribe() {
     for (kit::ObserverToken token : p.observers) kit::notificationCenter().removeObserver(token);
   }
   p.observers.clear();
+  p.selectionObservation.reset();
   for (const QMetaObject::Connection& c : p.connections) QObject::disconnect(c);
   p.connections.clear();
 }
@@ -696,10 +713,11 @@ void FolderAppButton::update() {
 
   p.cell->setBounds(QRectF(QPointF(), size));
   p.cell->setPosition(QPointF(size.width() / 2, size.height() / 2));
-  const double k = launchScale_ * actionScale();
+  const bool left = hasLeftForSelection();
+  const double k = launchScale_ * actionScale() * (left ? 0.65 : 1);
   p.cell->setTransform(QTransform::fromScale(k, k));
   const double dragOpacity = config_.isOverlay || !isDragging_ ? 1 : 0;
-  p.cell->setOpacity(actionOpacity() * dragOpacity);
+  p.cell->setOpacity(actionOpacity() * dragOpacity * (left ? 0 : 1));
 
   AppSelectionHighlight highlight;
   highlight.width = selectionPlateWidth();

@@ -110,6 +110,8 @@ class FolderAppButton : public kit::View {
   double actionScale() const;
   double actionOpacity() const;
   bool showsPressDarkening() const;
+  // Shrunk away for a bulk action or as a follower of a group drag.
+  bool hasLeftForSelection() const;
   bool showsAliasBadge() const;
   int badgeCount() const;  // 0 while no badge shows
   std::optional<UpdateIndicatorKind> indicatorKind() const;

@@ -146,7 +146,8 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
   const AppManager::EditingSeams& editing = AppManager::shared().editingSeams();
   EXPECT_TRUE(editing.clearSelection && editing.departThenPerform);
   const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
-  EXPECT_TRUE(paging.installMainGridWindowFrames && paging.updateBandSelection && paging.endBandSelection);
+  EXPECT_TRUE(paging.installMainGridWindowFrames && paging.updateBandSelection && paging.endBandSelection &&
+              paging.updateCompactFolderBandSelection);
   const FolderPageSeams& folder = FolderPageSeams::shared();
   EXPECT_TRUE(folder.updateBandSelection && folder.endBandSelection && folder.clearSelection);
 

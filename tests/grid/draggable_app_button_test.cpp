@@ -627,6 +627,51 @@ TEST_F(TileTest, TilesDrawTheirIconTitlePressAndDeleteBadge) {
   }
 }
 
+TEST_F(TileTest, ASelectedTileIsDarkenedAndADepartingOneShrinksAwayAtOnce) {
+  // Shared with the seams, which may be asked after this body as the tiles go.
+  struct Look {
+    QSet<QUuid> highlighted, departing;
+    std::vector<std::function<void()>> observers;
+  };
+  auto look = std::make_shared<Look>();
+  QSet<QUuid>& highlighted = look->highlighted;
+  QSet<QUuid>& departing = look->departing;
+  std::vector<std::function<void()>>& observers = look->observers;
+  const auto changed = [look] {
+    for (const auto& observer : look->observers) observer();
+  };
+  mainGridTileSeams().isHighlighted = [look](const QUuid& id) { return look->highlighted.contains(id); };
+  mainGridTileSeams().isDepartingOrFollowing = [look](const QUuid& id) { return look->departing.contains(id); };
+  mainGridTileSeams().observeSelection = [look](std::function<void()> observer) -> std::shared_ptr<void> {
+    look->observers.push_back(std::move(observer));
+    return std::make_shared<int>(0);
+  };
+  auto normal = makeTile(application(QStringLiteral("Sudoku")));
+  auto selected = makeTile(application(QStringLiteral("Puzzles")));
+  window->displayIfNeeded();
+  ASSERT_EQ(observers.size(), 2u) << "each tile observes the selection once it is in a window";
+
+  highlighted = {selected->app().id};
+  changed();
+  window->displayIfNeeded();
+  const double time = backend.clock().mediaTime() + 1;
+  kit::Compositor compositor;
+  const QImage shot = compositor.renderToImage(*window->contentView()->layer(), QSize(600, 400), time);
+  const QColor a = shot.pixelColor((normal->frame().topLeft() + normal->iconFrame().center()).toPoint());
+  const QColor b = shot.pixelColor((selected->frame().topLeft() + selected->iconFrame().center()).toPoint());
+  EXPECT_EQ(a, QColor(40, 140, 230));
+  EXPECT_LT(b.blue(), a.blue() * 0.6) << "selected without being pressed";
+
+  departing = {normal->app().id};
+  changed();
+  EXPECT_TRUE(normal->hasLeftForSelection());
+  EXPECT_FALSE(selected->hasLeftForSelection());
+  const QImage gone = compositor.renderToImage(*window->contentView()->layer(), QSize(600, 400), time);
+  EXPECT_NE(gone.pixelColor((normal->frame().topLeft() + normal->iconFrame().center()).toPoint()),
+            QColor(40, 140, 230))
+      << "the departed tile is no longer drawn";
+}
+
 // --- Folder tile frames and the alias arrow ---------------------------------------------------
 
 TEST_F(TileTest, FolderTilesOfTheFullScreenGridReportTheirFrameWhileOnScreen) {

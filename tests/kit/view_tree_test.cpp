@@ -87,6 +87,23 @@ TEST_F(ViewTreeTest, LayersFollowTheSubviewsAndTheirOrder) {
   EXPECT_EQ(b->layer()->frame(), QRectF(5, 6, 20, 30));
 }
 
+TEST_F(ViewTreeTest, AFloatingViewStaysAboveSiblingsAddedOrMovedLater) {
+  auto root = makeView(QRectF(0, 0, 300, 300));
+  auto a = makeView(QRectF(0, 0, 10, 10));
+  auto overlay = makeView(QRectF(0, 0, 300, 300));
+  overlay->setFloatsAboveSiblings(true);
+  auto b = makeView(QRectF(0, 0, 10, 10));
+  root->addSubview(a);
+  root->addSubview(overlay);
+  root->addSubview(b);
+  root->addSubview(a);  // moved to the front
+  root->insertSubview(makeView(QRectF()), 99);
+  ASSERT_EQ(root->subviews().size(), 4u);
+  EXPECT_EQ(root->subviews().back(), overlay);
+  EXPECT_EQ(root->layer()->sublayers().back(), overlay->layer()) << "its layer is drawn last";
+  EXPECT_EQ(root->subviews()[1], a);
+}
+
 TEST_F(ViewTreeTest, ConvertsPointsBetweenViewsAndTheWindow) {
   auto window = kit::Window::create(QRectF(100, 50, 400, 400));
   auto outer = makeView(QRectF(10, 20, 200, 200));
