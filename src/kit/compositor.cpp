@@ -16,6 +16,13 @@ namespace {
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
+// How far an image's pixel size may stand from the device size it is drawn at and still be
+// copied pixel for pixel: rounding a size to whole pixels moves it by half a pixel at most.
+constexpr double kPixelSnapSlack = 0.5 + 1e-6;
+
+// Rounded backgrounds of at least this many device pixels are rasterised once and copied.
+constexpr double kCachedBackgroundArea = 512.0 * 512.0;
+
 QRectF contentsRect(const QRectF& bounds, QSizeF imagePoints, ContentsGravity gravity) {
   if (imagePoints.isEmpty()) return bounds;
   switch (gravity) {
@@ -117,11 +124,13 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
   if (values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0) {
     painter.setOpacity(opacity);
     if (radius > 0) {
-      painter.setRenderHint(QPainter::Antialiasing, true);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(values.backgroundColor);
-      painter.drawRoundedRect(bounds, radius, radius);
-      painter.setRenderHint(QPainter::Antialiasing, false);
+      if (!drawCachedBackground(painter, layer, bounds, radius, values.backgroundColor)) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(values.backgroundColor);
+        painter.drawRoundedRect(bounds, radius, radius);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+      }
     } else {
       painter.fillRect(bounds, values.backgroundColor);
     }
@@ -206,18 +215,59 @@ void Compositor::drawContents(QPainter& painter, const Layer& layer, const Layer
     }
   }
   const QTransform device = painter.deviceTransform();
+  // Contents rasterised for their frame have a whole number of pixels, the frame's device size
+  // rounded: within half a pixel of it, they are drawn one image pixel per device pixel.
   const bool pixelForPixel = device.m12() == 0 && device.m21() == 0 && device.m11() > 0 && device.m22() > 0 &&
-                             std::abs(deviceWidth - source->width()) < 0.01 &&
-                             std::abs(deviceHeight - source->height()) < 0.01;
+                             std::abs(deviceWidth - source->width()) <= kPixelSnapSlack &&
+                             std::abs(deviceHeight - source->height()) <= kPixelSnapSlack;
   if (pixelForPixel) {
-    // One image pixel per device pixel: copied onto whole device pixels it stays sharp, and the
-    // copy is several times cheaper than filtering.
+    // Copied onto whole device pixels it stays sharp, and the copy is many times cheaper than
+    // filtering (which Qt spreads over its thread pool on every draw).
+    const QPointF origin = device.map(target.topLeft());
+    const QRectF snapped(QPointF(std::round(origin.x()), std::round(origin.y())), QSizeF(source->size()));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, *source, QRectF(source->rect()));
+    painter.drawImage(device.inverted().mapRect(snapped), *source, QRectF(source->rect()));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   } else {
     painter.drawImage(target, *source, QRectF(source->rect()));
   }
+}
+
+bool Compositor::drawCachedBackground(QPainter& painter, const Layer& layer, const QRectF& bounds, double radius,
+                                      const QColor& color) {
+  const QTransform device = painter.deviceTransform();
+  if (device.m12() != 0 || device.m21() != 0 || device.m11() <= 0 || device.m22() <= 0) return false;
+  const double sx = device.m11(), sy = device.m22();
+  const QSizeF deviceSize(bounds.width() * sx, bounds.height() * sy);
+  if (deviceSize.width() * deviceSize.height() < kCachedBackgroundArea) return false;
+
+  quint64 key = hashDouble(0, bounds.width());
+  key = hashDouble(key, bounds.height());
+  key = hashDouble(key, radius);
+  key = hashDouble(key, sx);
+  key = hashDouble(key, sy);
+  key = hashCombine(key, static_cast<quint64>(color.rgba64()));
+  LayerRenderCache& cache = renderCache(layer);
+  if (cache.backgroundKey != key || cache.background.isNull()) {
+    QImage image(qCeil(deviceSize.width()), qCeil(deviceSize.height()), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.scale(sx, sy);
+    p.drawRoundedRect(QRectF(QPointF(), bounds.size()), radius, radius);
+    p.end();
+    cache.background = std::move(image);
+    cache.backgroundKey = key;
+    ++stats_.backgroundsRasterised;
+  }
+  const QPointF origin = device.map(bounds.topLeft());
+  const QRectF snapped(QPointF(std::round(origin.x()), std::round(origin.y())), QSizeF(cache.background.size()));
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(device.inverted().mapRect(snapped), cache.background, QRectF(cache.background.rect()));
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  return true;
 }
 
 void Compositor::drawShadow(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
