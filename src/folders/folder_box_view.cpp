@@ -312,13 +312,23 @@ void FolderPageArea::rebuild() {
       if (page) page->removeFromSuperview();
       continue;
     }
+    const auto place = [&] {
+      page->setFrame(QRectF(i * size.width() + side, top, std::max(0.0, size.width() - 2 * side), gridHeight));
+      LaunchpadPageSlot{&owner_.folderPager(), i, count, size.width(), pagerStyle}.apply(*page);
+      page->apply(layout, rows);
+    };
     if (!page) {
+      // A page built while the strip slides appears in place: were its layers to take the slide's
+      // transaction, every tile would grow from nothing on the spring and be redrawn scaled on
+      // each frame of the slide and long after it.
       page = std::make_shared<FolderPageView>(owner_, i);
-      strip_->addSubview(page);
+      kit::Transaction::withoutActions([&] {
+        strip_->addSubview(page);
+        place();
+      });
+    } else {
+      place();
     }
-    page->setFrame(QRectF(i * size.width() + side, top, std::max(0.0, size.width() - 2 * side), gridHeight));
-    LaunchpadPageSlot{&owner_.folderPager(), i, count, size.width(), pagerStyle}.apply(*page);
-    page->apply(layout, rows);
     kept.insert(i, page);
   }
   for (const auto& gone : std::as_const(pages_)) gone->removeFromSuperview();
