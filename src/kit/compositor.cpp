@@ -63,6 +63,9 @@ struct Compositor::Context {
   double time;
   double devicePixelRatio;
   bool animating = false;
+  // While a rounded clip draws its subtree once per piece: the piece, in device pixels. Leaves
+  // outside it are skipped instead of being handed to the painter to clip away.
+  std::optional<QRectF> piece;
 };
 
 bool Compositor::render(QPainter& painter, const Layer& root, double time) {
@@ -98,6 +101,11 @@ void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerVal
 
   const QTransform parentWorld = painter.worldTransform();
   painter.setWorldTransform(values.toSuperlayer() * parentWorld);
+  if (context.piece && layer.sublayers().empty() && !layer.mask() && values.shadowOpacity <= 0 &&
+      !painter.deviceTransform().mapRect(values.bounds).intersects(*context.piece)) {
+    painter.setWorldTransform(parentWorld);
+    return;
+  }
 
   const bool rounded = values.cornerRadius > 0;
   if (values.shadowOpacity > 0 && values.shadowColor.alpha() > 0 && !layer.masksToBounds()) {
@@ -341,8 +349,94 @@ void Compositor::drawShadow(QPainter& painter, const Layer& layer, const LayerVa
   painter.drawImage(QRectF(origin, QSizeF(cache.shadow.size()) / scale), cache.shadow, QRectF(cache.shadow.rect()));
 }
 
+bool Compositor::drawRoundedClip(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                                 Context& context) {
+  const QTransform device = painter.deviceTransform();
+  if (device.m12() != 0 || device.m21() != 0 || device.m11() <= 0 || device.m22() <= 0) return false;
+  const QRectF& b = values.bounds;
+  const double radius = std::min(values.cornerRadius, std::min(b.width(), b.height()) / 2);
+  // The clip's pieces on whole device pixels: a cross inside the corners, clipped plainly, and
+  // the four corner squares, each cut through a small scratch image with an antialiased mask.
+  const QRectF db = device.mapRect(b);
+  const int left = qRound(db.left()), top = qRound(db.top()), right = qRound(db.right()), bottom = qRound(db.bottom());
+  const double rx = radius * device.m11(), ry = radius * device.m22();
+  const int cx = qCeil(rx), cy = qCeil(ry);
+  if (right - left < 2 * cx || bottom - top < 2 * cy) return false;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  QRect visible(left, top, right - left, bottom - top);
+  if (QPaintDevice* target = painter.device()) {
+    visible &= QRect(0, 0, qCeil(target->width() * dpr), qCeil(target->height() * dpr));
+  }
+  if (painter.hasClipping()) visible &= device.mapRect(painter.clipBoundingRect()).toAlignedRect();
+  if (visible.isEmpty()) return true;
+
+  const std::optional<QRectF> outerPiece = context.piece;
+  const QRect interior[] = {QRect(left + cx, top, right - left - 2 * cx, bottom - top),
+                            QRect(left, top + cy, cx, bottom - top - 2 * cy),
+                            QRect(right - cx, top + cy, cx, bottom - top - 2 * cy)};
+  for (const QRect& piece : interior) {
+    const QRect shown = piece & visible;
+    if (shown.isEmpty()) continue;
+    painter.save();
+    const QTransform world = painter.worldTransform();
+    painter.resetTransform();
+    painter.setClipRect(QRectF(QPointF(shown.topLeft()) / dpr, QSizeF(shown.size()) / dpr), Qt::IntersectClip);
+    painter.setWorldTransform(world);
+    context.piece = QRectF(shown);
+    drawLayerBody(painter, layer, values, opacity, context);
+    painter.restore();
+  }
+
+  // The corner masks depend only on the corner's size in device pixels.
+  LayerRenderCache& cache = renderCache(layer);
+  const quint64 key = hashDouble(hashDouble(0, rx), ry) ^ (quint64(cx) << 40) ^ (quint64(cy) << 20);
+  if (cache.cornerMaskKey != key || cache.cornerMask.isNull()) {
+    // One image of the whole rounded shape shrunk to its four corners.
+    QImage mask(2 * cx, 2 * cy, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    QPainter m(&mask);
+    m.setRenderHint(QPainter::Antialiasing, true);
+    m.setPen(Qt::NoPen);
+    m.setBrush(Qt::black);
+    m.drawRoundedRect(QRectF(0, 0, 2 * cx, 2 * cy), rx, ry);
+    m.end();
+    cache.cornerMask = std::move(mask);
+    cache.cornerMaskKey = key;
+  }
+  const QRect corners[] = {QRect(left, top, cx, cy), QRect(right - cx, top, cx, cy), QRect(left, bottom - cy, cx, cy),
+                           QRect(right - cx, bottom - cy, cx, cy)};
+  const QPoint maskOrigins[] = {QPoint(0, 0), QPoint(cx, 0), QPoint(0, cy), QPoint(cx, cy)};
+  for (int i = 0; i < 4; ++i) {
+    const QRect shown = corners[i] & visible;
+    if (shown.isEmpty()) continue;
+    ++stats_.scratchPasses;
+    QImage scratch(corners[i].size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    QPainter p(&scratch);
+    p.setRenderHints(painter.renderHints());
+    p.setWorldTransform(device * QTransform::fromTranslate(-corners[i].x(), -corners[i].y()));
+    context.piece = QRectF(QPointF(0, 0), QSizeF(corners[i].size()));  // in the scratch image's pixels
+    drawLayerBody(p, layer, values, opacity, context);
+    p.resetTransform();
+    p.setOpacity(1);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(QPoint(0, 0), cache.cornerMask, QRect(maskOrigins[i], corners[i].size()));
+    p.end();
+    scratch.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(1);
+    painter.drawImage(QPointF(corners[i].topLeft()) / dpr, scratch);
+    painter.restore();
+  }
+  context.piece = outerPiece;
+  return true;
+}
+
 void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
                             Context& context) {
+  // A plain rounded clip needs no scratch image of its whole area.
+  if (!layer.mask() && drawRoundedClip(painter, layer, values, opacity, context)) return;
   // The area the masked drawing can cover, in the layer's space.
   QRectF area;
   std::optional<LayerValues> maskValues;

@@ -36,6 +36,8 @@ struct LayerRenderCache {
   std::vector<QImage> reductions;  // halvings of the contents: 1/2, 1/4, ...
   quint64 backgroundKey = 0;
   QImage background;      // a large rounded background at device scale
+  quint64 cornerMaskKey = 0;
+  QImage cornerMask;      // the four antialiased corners of a rounded clip, at device scale
 };
 
 class Compositor {
@@ -61,6 +63,8 @@ class Compositor {
   void drawLayer(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawLayerBody(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
+  bool drawRoundedClip(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                       Context& context);
   void drawShadow(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawContents(QPainter& painter, const Layer& layer, const LayerValues& values, Context& context);
   bool drawCachedBackground(QPainter& painter, const Layer& layer, const QRectF& bounds, double radius,

@@ -219,4 +219,48 @@ TEST_F(CompositorTest, RasterisesALargeRoundedBackgroundOnceAndCopiesItWhereItMo
   EXPECT_EQ(compositor.stats().backgroundsRasterised, 3) << "another device scale";
 }
 
+// A rounded clip draws its inside through plain clips and only its corners through scratch
+// images: what it shows matches the same shape given as a mask layer (drawn wholly off screen).
+TEST_F(CompositorTest, ARoundedClipShowsWhatTheSameMaskLayerShows) {
+  const auto tree = [](bool asMask) {
+    LayerPtr root = Layer::create();
+    root->setFrame(QRectF(0, 0, 200, 140));
+    LayerPtr clip = Layer::create();
+    clip->setFrame(QRectF(10, 8, 150, 100));
+    if (asMask) {
+      LayerPtr mask = solid(QRectF(0, 0, 150, 100), Qt::black);
+      mask->setCornerRadius(20);
+      clip->setMask(mask);
+    } else {
+      clip->setCornerRadius(20);
+      clip->setMasksToBounds(true);
+    }
+    clip->addSublayer(solid(QRectF(-5, -5, 170, 120), QColor(0, 0, 255, 200)));
+    LayerPtr stripe = solid(QRectF(-10, 40, 180, 10), Qt::red);
+    stripe->setTransform(QTransform().rotate(20));
+    clip->addSublayer(stripe);
+    root->addSublayer(clip);
+    return root;
+  };
+  const LayerPtr clipped = tree(false), masked = tree(true);
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const QImage a = compositor.renderToImage(*clipped, QSize(200, 140), now, scale);
+    const QImage b = compositor.renderToImage(*masked, QSize(200, 140), now, scale);
+    // Pixels apart by more than rounding; an edge drawn without antialiasing may land a pixel apart.
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        if (worst > 2) ++apart;
+      }
+    }
+    EXPECT_LE(apart, 2 * scale);
+    EXPECT_EQ(qAlpha(a.pixel(QPoint(11, 9) * scale)), 0) << "the corner is cut";
+    EXPECT_GT(qAlpha(a.pixel(QPoint(85, 20) * scale)), 0) << "the inside is drawn";
+  }
+}
+
 }  // namespace
