@@ -101,7 +101,10 @@ void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerVal
 
   const QTransform parentWorld = painter.worldTransform();
   painter.setWorldTransform(values.toSuperlayer() * parentWorld);
-  if (context.piece && layer.sublayers().empty() && !layer.mask() && values.shadowOpacity <= 0 &&
+  // Only a leaf that draws inside its bounds (contents larger than them overflow) can be skipped.
+  const bool insideBounds = layer.contents().isNull() || layer.contentsGravity() == ContentsGravity::Resize ||
+                            layer.contentsGravity() == ContentsGravity::ResizeAspect;
+  if (context.piece && layer.sublayers().empty() && !layer.mask() && values.shadowOpacity <= 0 && insideBounds &&
       !painter.deviceTransform().mapRect(values.bounds).intersects(*context.piece)) {
     painter.setWorldTransform(parentWorld);
     return;
