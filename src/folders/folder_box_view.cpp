@@ -318,9 +318,9 @@ void FolderPageArea::rebuild() {
       page->apply(layout, rows);
     };
     if (!page) {
-      // A page that comes within reach while the strip slides (the page change's own update
-      // builds the new neighbour) starts where it belongs: animated, it would grow in from the
-      // area's corner, tiles and all, across the pages on screen.
+      // A page built while the strip slides appears in place: were its layers to take the slide's
+      // transaction, every tile would grow from nothing on the spring and be redrawn scaled on
+      // each frame of the slide and long after it.
       page = std::make_shared<FolderPageView>(owner_, i);
       kit::Transaction::withoutActions([&] {
         strip_->addSubview(page);

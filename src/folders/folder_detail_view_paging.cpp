@@ -429,12 +429,24 @@ void FolderDetailView::startPagerSlide(int target, int direction) {
     cancelStandardChanges();
   }
   const bool rendered = isPageBuilt(target);
-  if (!rendered) {
+  // Nothing is built or dropped while the pages move: the pages rendered now stay until a prune
+  // finds them out of reach, and the pages the landing brings into reach are built before the
+  // slide starts rather than on its last frame.
+  const int reach = folderDragManager.isDragging() ? 1 : (allowAdjacentPagesDuringPaging ? adjacentPageReach() : 0);
+  QSet<int> ahead;
+  for (int page = 0; page < n; ++page) {
+    if (isPageBuilt(page)) {
+      prebuiltFolderPages.insert(page);
+    } else if (std::abs(page - target) <= reach) {
+      ahead.insert(page);
+    }
+  }
+  if (!ahead.isEmpty()) {
     kit::Transaction::withoutActions([&] {
-      prebuiltFolderPages.insert(target);
+      prebuiltFolderPages.unite(ahead);
       const auto slide = pager.activeSlide();
       const std::optional<int> visible = slide ? std::optional<int>(slide->target) : pager.shownPage();
-      if (visible) prebuiltFolderPages.insert(*visible);
+      if (!rendered && visible) prebuiltFolderPages.insert(*visible);
       update();
     });
   }

@@ -122,12 +122,6 @@ struct PagedGridState {
   int compactFolderPreloadReach = 1;
   int compactFolderPreloadToken = 0;
   int compactFolderExtraRenderedPagesToken = 0;
-  bool folderStandardWrapFadeActive = false;
-  int folderStandardWrapFadeToken = 0;
-  std::optional<int> folderStandardWrapFadeFromPage;
-  std::optional<int> folderStandardWrapFadeToPage;
-  double folderStandardWrapFadeOldOpacity = 1;
-  double folderStandardWrapFadeNewOpacity = 0;
   // The drag state of the compact folder's tiles and the launch effects of its current page.
   FolderDragManager folderDragManager;
   PageContentEffects compactFolderEffects;

@@ -16,6 +16,13 @@ namespace {
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
+// How far an image's pixel size may stand from the device size it is drawn at and still be
+// copied pixel for pixel: rounding a size to whole pixels moves it by half a pixel at most.
+constexpr double kPixelSnapSlack = 0.5 + 1e-6;
+
+// Rounded backgrounds of at least this many device pixels are rasterised once and copied.
+constexpr double kCachedBackgroundArea = 512.0 * 512.0;
+
 QRectF contentsRect(const QRectF& bounds, QSizeF imagePoints, ContentsGravity gravity) {
   if (imagePoints.isEmpty()) return bounds;
   switch (gravity) {
@@ -56,6 +63,9 @@ struct Compositor::Context {
   double time;
   double devicePixelRatio;
   bool animating = false;
+  // While a rounded clip draws its subtree once per piece: the piece, in device pixels. Leaves
+  // outside it are skipped instead of being handed to the painter to clip away.
+  std::optional<QRectF> piece;
 };
 
 bool Compositor::render(QPainter& painter, const Layer& root, double time) {
@@ -91,6 +101,14 @@ void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerVal
 
   const QTransform parentWorld = painter.worldTransform();
   painter.setWorldTransform(values.toSuperlayer() * parentWorld);
+  // Only a leaf that draws inside its bounds (contents larger than them overflow) can be skipped.
+  const bool insideBounds = layer.contents().isNull() || layer.contentsGravity() == ContentsGravity::Resize ||
+                            layer.contentsGravity() == ContentsGravity::ResizeAspect;
+  if (context.piece && layer.sublayers().empty() && !layer.mask() && values.shadowOpacity <= 0 && insideBounds &&
+      !painter.deviceTransform().mapRect(values.bounds).intersects(*context.piece)) {
+    painter.setWorldTransform(parentWorld);
+    return;
+  }
 
   const bool rounded = values.cornerRadius > 0;
   if (values.shadowOpacity > 0 && values.shadowColor.alpha() > 0 && !layer.masksToBounds()) {
@@ -117,11 +135,13 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
   if (values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0) {
     painter.setOpacity(opacity);
     if (radius > 0) {
-      painter.setRenderHint(QPainter::Antialiasing, true);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(values.backgroundColor);
-      painter.drawRoundedRect(bounds, radius, radius);
-      painter.setRenderHint(QPainter::Antialiasing, false);
+      if (!drawCachedBackground(painter, layer, bounds, radius, values.backgroundColor)) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(values.backgroundColor);
+        painter.drawRoundedRect(bounds, radius, radius);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+      }
     } else {
       painter.fillRect(bounds, values.backgroundColor);
     }
@@ -206,18 +226,59 @@ void Compositor::drawContents(QPainter& painter, const Layer& layer, const Layer
     }
   }
   const QTransform device = painter.deviceTransform();
+  // Contents rasterised for their frame have a whole number of pixels, the frame's device size
+  // rounded: within half a pixel of it, they are drawn one image pixel per device pixel.
   const bool pixelForPixel = device.m12() == 0 && device.m21() == 0 && device.m11() > 0 && device.m22() > 0 &&
-                             std::abs(deviceWidth - source->width()) < 0.01 &&
-                             std::abs(deviceHeight - source->height()) < 0.01;
+                             std::abs(deviceWidth - source->width()) <= kPixelSnapSlack &&
+                             std::abs(deviceHeight - source->height()) <= kPixelSnapSlack;
   if (pixelForPixel) {
-    // One image pixel per device pixel: copied onto whole device pixels it stays sharp, and the
-    // copy is several times cheaper than filtering.
+    // Copied onto whole device pixels it stays sharp, and the copy is many times cheaper than
+    // filtering (which Qt spreads over its thread pool on every draw).
+    const QPointF origin = device.map(target.topLeft());
+    const QRectF snapped(QPointF(std::round(origin.x()), std::round(origin.y())), QSizeF(source->size()));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, *source, QRectF(source->rect()));
+    painter.drawImage(device.inverted().mapRect(snapped), *source, QRectF(source->rect()));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   } else {
     painter.drawImage(target, *source, QRectF(source->rect()));
   }
+}
+
+bool Compositor::drawCachedBackground(QPainter& painter, const Layer& layer, const QRectF& bounds, double radius,
+                                      const QColor& color) {
+  const QTransform device = painter.deviceTransform();
+  if (device.m12() != 0 || device.m21() != 0 || device.m11() <= 0 || device.m22() <= 0) return false;
+  const double sx = device.m11(), sy = device.m22();
+  const QSizeF deviceSize(bounds.width() * sx, bounds.height() * sy);
+  if (deviceSize.width() * deviceSize.height() < kCachedBackgroundArea) return false;
+
+  quint64 key = hashDouble(0, bounds.width());
+  key = hashDouble(key, bounds.height());
+  key = hashDouble(key, radius);
+  key = hashDouble(key, sx);
+  key = hashDouble(key, sy);
+  key = hashCombine(key, static_cast<quint64>(color.rgba64()));
+  LayerRenderCache& cache = renderCache(layer);
+  if (cache.backgroundKey != key || cache.background.isNull()) {
+    QImage image(qCeil(deviceSize.width()), qCeil(deviceSize.height()), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.scale(sx, sy);
+    p.drawRoundedRect(QRectF(QPointF(), bounds.size()), radius, radius);
+    p.end();
+    cache.background = std::move(image);
+    cache.backgroundKey = key;
+    ++stats_.backgroundsRasterised;
+  }
+  const QPointF origin = device.map(bounds.topLeft());
+  const QRectF snapped(QPointF(std::round(origin.x()), std::round(origin.y())), QSizeF(cache.background.size()));
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(device.inverted().mapRect(snapped), cache.background, QRectF(cache.background.rect()));
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  return true;
 }
 
 void Compositor::drawShadow(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
@@ -291,8 +352,94 @@ void Compositor::drawShadow(QPainter& painter, const Layer& layer, const LayerVa
   painter.drawImage(QRectF(origin, QSizeF(cache.shadow.size()) / scale), cache.shadow, QRectF(cache.shadow.rect()));
 }
 
+bool Compositor::drawRoundedClip(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                                 Context& context) {
+  const QTransform device = painter.deviceTransform();
+  if (device.m12() != 0 || device.m21() != 0 || device.m11() <= 0 || device.m22() <= 0) return false;
+  const QRectF& b = values.bounds;
+  const double radius = std::min(values.cornerRadius, std::min(b.width(), b.height()) / 2);
+  // The clip's pieces on whole device pixels: a cross inside the corners, clipped plainly, and
+  // the four corner squares, each cut through a small scratch image with an antialiased mask.
+  const QRectF db = device.mapRect(b);
+  const int left = qRound(db.left()), top = qRound(db.top()), right = qRound(db.right()), bottom = qRound(db.bottom());
+  const double rx = radius * device.m11(), ry = radius * device.m22();
+  const int cx = qCeil(rx), cy = qCeil(ry);
+  if (right - left < 2 * cx || bottom - top < 2 * cy) return false;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  QRect visible(left, top, right - left, bottom - top);
+  if (QPaintDevice* target = painter.device()) {
+    visible &= QRect(0, 0, qCeil(target->width() * dpr), qCeil(target->height() * dpr));
+  }
+  if (painter.hasClipping()) visible &= device.mapRect(painter.clipBoundingRect()).toAlignedRect();
+  if (visible.isEmpty()) return true;
+
+  const std::optional<QRectF> outerPiece = context.piece;
+  const QRect interior[] = {QRect(left + cx, top, right - left - 2 * cx, bottom - top),
+                            QRect(left, top + cy, cx, bottom - top - 2 * cy),
+                            QRect(right - cx, top + cy, cx, bottom - top - 2 * cy)};
+  for (const QRect& piece : interior) {
+    const QRect shown = piece & visible;
+    if (shown.isEmpty()) continue;
+    painter.save();
+    const QTransform world = painter.worldTransform();
+    painter.resetTransform();
+    painter.setClipRect(QRectF(QPointF(shown.topLeft()) / dpr, QSizeF(shown.size()) / dpr), Qt::IntersectClip);
+    painter.setWorldTransform(world);
+    context.piece = QRectF(shown);
+    drawLayerBody(painter, layer, values, opacity, context);
+    painter.restore();
+  }
+
+  // The corner masks depend only on the corner's size in device pixels.
+  LayerRenderCache& cache = renderCache(layer);
+  const quint64 key = hashDouble(hashDouble(0, rx), ry) ^ (quint64(cx) << 40) ^ (quint64(cy) << 20);
+  if (cache.cornerMaskKey != key || cache.cornerMask.isNull()) {
+    // One image of the whole rounded shape shrunk to its four corners.
+    QImage mask(2 * cx, 2 * cy, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    QPainter m(&mask);
+    m.setRenderHint(QPainter::Antialiasing, true);
+    m.setPen(Qt::NoPen);
+    m.setBrush(Qt::black);
+    m.drawRoundedRect(QRectF(0, 0, 2 * cx, 2 * cy), rx, ry);
+    m.end();
+    cache.cornerMask = std::move(mask);
+    cache.cornerMaskKey = key;
+  }
+  const QRect corners[] = {QRect(left, top, cx, cy), QRect(right - cx, top, cx, cy), QRect(left, bottom - cy, cx, cy),
+                           QRect(right - cx, bottom - cy, cx, cy)};
+  const QPoint maskOrigins[] = {QPoint(0, 0), QPoint(cx, 0), QPoint(0, cy), QPoint(cx, cy)};
+  for (int i = 0; i < 4; ++i) {
+    const QRect shown = corners[i] & visible;
+    if (shown.isEmpty()) continue;
+    ++stats_.scratchPasses;
+    QImage scratch(corners[i].size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    QPainter p(&scratch);
+    p.setRenderHints(painter.renderHints());
+    p.setWorldTransform(device * QTransform::fromTranslate(-corners[i].x(), -corners[i].y()));
+    context.piece = QRectF(QPointF(0, 0), QSizeF(corners[i].size()));  // in the scratch image's pixels
+    drawLayerBody(p, layer, values, opacity, context);
+    p.resetTransform();
+    p.setOpacity(1);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(QPoint(0, 0), cache.cornerMask, QRect(maskOrigins[i], corners[i].size()));
+    p.end();
+    scratch.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(1);
+    painter.drawImage(QPointF(corners[i].topLeft()) / dpr, scratch);
+    painter.restore();
+  }
+  context.piece = outerPiece;
+  return true;
+}
+
 void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
                             Context& context) {
+  // A plain rounded clip needs no scratch image of its whole area.
+  if (!layer.mask() && drawRoundedClip(painter, layer, values, opacity, context)) return;
   // The area the masked drawing can cover, in the layer's space.
   QRectF area;
   std::optional<LayerValues> maskValues;

@@ -11,8 +11,12 @@
 // pixels (sharp, and several times cheaper than filtering); scaled or rotated ones are filtered.
 //
 // What it rasterises is cached on the layer and reused until what it came from changes: blurred
-// shadows (per contents image, size, radius, colour and device scale) and reduced copies of
-// contents images that are drawn at less than half their size (so downscaling stays smooth).
+// shadows (per contents image, size, radius, colour and device scale), reduced copies of
+// contents images that are drawn at less than half their size (so downscaling stays smooth), and
+// the rounded backgrounds of large axis-aligned layers (a panel's antialiased fill costs more
+// than copying it, and Qt spreads such a fill over its thread pool, which stalls on a busy machine).
+// Images within half a device pixel of their drawn size, and the cached backgrounds, are copied
+// onto whole device pixels.
 // Main thread only.
 
 #include "kit/layer.h"
@@ -30,6 +34,10 @@ struct LayerRenderCache {
   QPointF shadowOrigin;   // its top left in the layer's space
   qint64 contentsKey = 0; // cacheKey of the contents image the reductions came from
   std::vector<QImage> reductions;  // halvings of the contents: 1/2, 1/4, ...
+  quint64 backgroundKey = 0;
+  QImage background;      // a large rounded background at device scale
+  quint64 cornerMaskKey = 0;
+  QImage cornerMask;      // the four antialiased corners of a rounded clip, at device scale
 };
 
 class Compositor {
@@ -38,6 +46,7 @@ class Compositor {
     int shadowsRasterised = 0;
     int contentsReduced = 0;
     int scratchPasses = 0;
+    int backgroundsRasterised = 0;
   };
 
   // Draws `root` into `painter`'s current coordinate space (the root's superlayer space).
@@ -54,8 +63,12 @@ class Compositor {
   void drawLayer(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawLayerBody(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
+  bool drawRoundedClip(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                       Context& context);
   void drawShadow(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawContents(QPainter& painter, const Layer& layer, const LayerValues& values, Context& context);
+  bool drawCachedBackground(QPainter& painter, const Layer& layer, const QRectF& bounds, double radius,
+                            const QColor& color);
 
   static LayerRenderCache& renderCache(const Layer& layer);
 

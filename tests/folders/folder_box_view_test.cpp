@@ -7,6 +7,7 @@
 #include "folders/folder_view_fixture.h"
 
 #include "grid/grid_notifications.h"
+#include "grid/main_grid_paging.h"
 #include "grid/page_dots.h"
 #include "kit/notification_center.h"
 #include "kit/window.h"
@@ -217,6 +218,39 @@ TEST_F(FolderBoxViewTest, TheStripBuildsOnlyThePagesWithinReach) {
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, (QList<int>{0, 1, 2}));
   EXPECT_EQ(area.pages().value(2)->frame().x(), 2 * 1280 + 45);
+}
+
+// Of a Standard slide only the strip moves: a page the slide brings into reach is built in place,
+// its tiles never growing on the slide's spring (and drawn scaled on every frame meanwhile).
+TEST_F(FolderBoxViewTest, APageBuiltWhileTheStripSlidesAppearsInPlace) {
+  settings->setPageSwitchingStyle(PageSwitchingStyle::standard);
+  FolderDetailView& v = open(addFolder(apps(35 * 3)));
+  present(v);
+  v.renderFolderGridContent = true;
+  v.allowAdjacentPagesDuringPaging = true;
+  v.suppressInitialGridAnimations = false;
+  v.currentPage = 2;
+  rerender();
+  FolderPageArea& area = *presentation->box()->pageArea();
+  ASSERT_FALSE(area.pages().contains(0));
+  const auto kept = area.pages().value(1);
+
+  withPageAnimation(v.pageSwitchAnimation(), [&] {
+    v.currentPage = 1;
+    presentation->update();
+  });
+  ASSERT_TRUE(area.pages().contains(0));
+  EXPECT_EQ(area.pages().value(1), kept);
+  EXPECT_TRUE(area.strip()->layer()->hasAnimations()) << "the strip slides";
+  std::function<int(const kit::Layer&)> animated = [&](const kit::Layer& layer) {
+    int count = layer.hasAnimations() ? 1 : 0;
+    for (const kit::LayerPtr& sublayer : layer.sublayers()) count += animated(*sublayer);
+    return count;
+  };
+  const kit::Layer& built = *area.pages().value(0)->layer();
+  EXPECT_EQ(animated(built), 0);
+  EXPECT_EQ(built.frame(), QRectF(45, built.frame().y(), 1280 - 90, built.frame().height()));
+  EXPECT_EQ(area.pages().value(0)->grid()->identities().size(), 35);
 }
 
 TEST_F(FolderBoxViewTest, TheLaunchpadStyleHandsTheStripToTheLayerPagerClippedToThePane) {

@@ -84,6 +84,44 @@ TEST_F(FolderPagerHostTest, ASlideEndsStandardChangesAndLandsOnlyFromItsOwnPage)
   }
 }
 
+// A slide builds before it moves what its landing brings into reach, and the pages rendered when
+// it starts stay built through the landing until a prune finds the pager at rest: paging back and
+// forth faster than the reach grows builds no page mid-slide.
+TEST_F(FolderPagerHostTest, ASlideBuildsItsLandingsNeighboursFirstAndDropsNothingOnLanding) {
+  openFolder(5);
+  view->allowAdjacentPagesDuringPaging = false;
+  view->update();
+  view->allowAdjacentPagesDuringPaging = true;
+  view->update();  // the reach is 1 again and grows only after 0.5 s
+  const auto built = [&] {
+    QSet<int> pages;
+    for (int page = 0; page < 5; ++page) {
+      if (view->isPageBuilt(page)) pages.insert(page);
+    }
+    return pages;
+  };
+  ASSERT_EQ(built(), (QSet<int>{0, 1}));
+
+  view->startPagerSlide(2, 1);  // by dot: starts on the next turn
+  ASSERT_TRUE(paging.pager->activeSlide());
+  EXPECT_EQ(view->currentPage, 0);
+  EXPECT_EQ(built(), (QSet<int>{0, 1, 2, 3})) << "page 3 is in reach of the landing";
+  advance(0.1);
+  EXPECT_EQ(view->currentPage, 2);
+  EXPECT_EQ(built(), (QSet<int>{0, 1, 2, 3})) << "page 0 is kept past the landing";
+
+  view->startPagerSlide(1, -1);
+  advance(0.1);
+  EXPECT_EQ(view->currentPage, 1);
+  EXPECT_EQ(built(), (QSet<int>{0, 1, 2, 3}));
+
+  // At rest the prune keeps only what lies in reach.
+  advance(3);
+  for (const int page : std::as_const(view->prebuiltFolderPages)) {
+    EXPECT_LE(std::abs(page - view->currentPage), view->launchpadPreloadReach) << page;
+  }
+}
+
 TEST_F(FolderPagerHostTest, NeighbouringPagesGrowRingByRingWhileNothingMoves) {
   struct Case {
     const char* name;

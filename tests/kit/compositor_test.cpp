@@ -155,4 +155,112 @@ TEST_F(CompositorTest, RasterisesShadowsAndReductionsOnlyWhenTheirSourceChanges)
   EXPECT_EQ(compositor.stats().contentsReduced, 6);
 }
 
+// An icon rasterised at its frame's device size rounded to whole pixels (here 19 pixels for a
+// 9.4 point frame at 2x) is copied pixel for pixel: a one-pixel checker keeps every pixel pure,
+// where filtering it down by a fraction of a pixel would blend neighbours to grey.
+TEST_F(CompositorTest, CopiesContentsWithinHalfAPixelOfTheirDeviceSizeOntoWholePixels) {
+  QImage checker(19, 19, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 19; ++y) {
+    for (int x = 0; x < 19; ++x) checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+  }
+  LayerPtr root = Layer::create();
+  root->setFrame(QRectF(0, 0, 32, 32));
+  LayerPtr icon = Layer::create();
+  icon->setContents(checker);
+  icon->setContentsScale(19 / 9.4);
+  root->addSublayer(icon);
+  for (const double x : {4.0, 4.3, 4.8}) {
+    SCOPED_TRACE(x);
+    icon->setFrame(QRectF(x, 4, 9.4, 9.4));
+    const QImage image = compositor.renderToImage(*root, QSize(32, 32), now, 2);
+    const QPoint origin(qRound(x * 2), 8);
+    for (int y = 1; y < 18; ++y) {
+      for (int i = 1; i < 18; ++i) {
+        const QRgb pixel = image.pixel(origin + QPoint(i, y));
+        ASSERT_TRUE(qRed(pixel) == 0 || qRed(pixel) == 255) << i << "," << y << " red " << qRed(pixel);
+        ASSERT_EQ(qRed(pixel), qRed(checker.pixel(i, y))) << i << "," << y;
+      }
+    }
+  }
+}
+
+// A panel's rounded background is rasterised once and copied while the panel moves; a new size
+// or colour rasterises it again. Small rounded backgrounds are drawn directly.
+TEST_F(CompositorTest, RasterisesALargeRoundedBackgroundOnceAndCopiesItWhereItMoves) {
+  LayerPtr root = Layer::create();
+  root->setFrame(QRectF(0, 0, 800, 600));
+  LayerPtr panel = solid(QRectF(10, 10, 700, 500), QColor(0, 0, 255, 128));
+  panel->setCornerRadius(40);
+  root->addSublayer(panel);
+  LayerPtr dot = solid(QRectF(750, 550, 10, 10), Qt::red);
+  dot->setCornerRadius(5);
+  root->addSublayer(dot);
+
+  const QImage first = compositor.renderToImage(*root, QSize(800, 600), now);
+  EXPECT_EQ(compositor.stats().backgroundsRasterised, 1);
+  EXPECT_EQ(qAlpha(first.pixel(12, 12)), 0) << "outside the rounded corner";
+  EXPECT_NEAR(qAlpha(first.pixel(300, 200)), 128, 1) << "inside";
+  EXPECT_NEAR(qAlpha(first.pixel(11, 200)), 128, 1) << "left edge";
+  EXPECT_EQ(qAlpha(first.pixel(5, 200)), 0) << "left of the panel";
+  EXPECT_EQ(QColor::fromRgba(first.pixel(755, 555)), QColor(Qt::red)) << "the small dot";
+
+  panel->setPosition(panel->position() + QPointF(20.25, 0));
+  const QImage moved = compositor.renderToImage(*root, QSize(800, 600), now);
+  EXPECT_EQ(compositor.stats().backgroundsRasterised, 1);
+  EXPECT_EQ(qAlpha(moved.pixel(25, 200)), 0) << "left of the moved panel";
+  EXPECT_NEAR(qAlpha(moved.pixel(31, 200)), 128, 1) << "its left edge";
+  EXPECT_EQ(qAlpha(moved.pixel(32, 32)), 0) << "outside its rounded corner";
+
+  panel->setBackgroundColor(QColor(255, 0, 0, 128));
+  const QImage recoloured = compositor.renderToImage(*root, QSize(800, 600), now);
+  EXPECT_EQ(compositor.stats().backgroundsRasterised, 2);
+  EXPECT_NEAR(qRed(recoloured.pixel(300, 200)), 128, 1);
+  compositor.renderToImage(*root, QSize(800, 600), now, 2);
+  EXPECT_EQ(compositor.stats().backgroundsRasterised, 3) << "another device scale";
+}
+
+// A rounded clip draws its inside through plain clips and only its corners through scratch
+// images: what it shows matches the same shape given as a mask layer (drawn wholly off screen).
+TEST_F(CompositorTest, ARoundedClipShowsWhatTheSameMaskLayerShows) {
+  const auto tree = [](bool asMask) {
+    LayerPtr root = Layer::create();
+    root->setFrame(QRectF(0, 0, 200, 140));
+    LayerPtr clip = Layer::create();
+    clip->setFrame(QRectF(10, 8, 150, 100));
+    if (asMask) {
+      LayerPtr mask = solid(QRectF(0, 0, 150, 100), Qt::black);
+      mask->setCornerRadius(20);
+      clip->setMask(mask);
+    } else {
+      clip->setCornerRadius(20);
+      clip->setMasksToBounds(true);
+    }
+    clip->addSublayer(solid(QRectF(-5, -5, 170, 120), QColor(0, 0, 255, 200)));
+    LayerPtr stripe = solid(QRectF(-10, 40, 180, 10), Qt::red);
+    stripe->setTransform(QTransform().rotate(20));
+    clip->addSublayer(stripe);
+    root->addSublayer(clip);
+    return root;
+  };
+  const LayerPtr clipped = tree(false), masked = tree(true);
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const QImage a = compositor.renderToImage(*clipped, QSize(200, 140), now, scale);
+    const QImage b = compositor.renderToImage(*masked, QSize(200, 140), now, scale);
+    // Pixels apart by more than rounding; an edge drawn without antialiasing may land a pixel apart.
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        if (worst > 2) ++apart;
+      }
+    }
+    EXPECT_LE(apart, 2 * scale);
+    EXPECT_EQ(qAlpha(a.pixel(QPoint(11, 9) * scale)), 0) << "the corner is cut";
+    EXPECT_GT(qAlpha(a.pixel(QPoint(85, 20) * scale)), 0) << "the inside is drawn";
+  }
+}
+
 }  // namespace
