@@ -271,6 +271,16 @@ class WindowWidget final : public QWidget {
   int clicks_ = 0;
 };
 
+// A click-through window with a clear background only carries drawings over other windows. On X11
+// without a compositing manager its clear parts would be drawn black over whatever lies below, so
+// it stays unmapped there.
+bool canShowSeeThrough(const Window& window) {
+  const bool seeThrough = !window.isOpaque() && window.backgroundColor().alpha() == 0 && window.ignoresMouseEvents();
+  if (!seeThrough) return true;
+  const X11Library& x11 = X11Library::shared();
+  return !x11.available() || x11.compositingManagerRunning();
+}
+
 class QtWindowPeer final : public WindowPeer {
  public:
   QtWindowPeer(Window& window, Clock& clock, Compositor& compositor)
@@ -285,6 +295,7 @@ class QtWindowPeer final : public WindowPeer {
   }
   void orderFront() override {
     if (!widget_) return;
+    if (!canShowSeeThrough(window_)) return;
     widget_->show();
     widget_->raise();
   }

@@ -27,8 +27,10 @@ X11Library::X11Library() {
   load(sendEvent, "XSendEvent");
   load(flush, "XFlush");
   load(free, "XFree");
+  load(getSelectionOwner, "XGetSelectionOwner");
+  load(defaultScreen, "XDefaultScreen");
   if (!openDisplay || !closeDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym ||
-      !internAtom || !getWindowProperty || !sendEvent || !flush || !free) {
+      !internAtom || !getWindowProperty || !sendEvent || !flush || !free || !getSelectionOwner || !defaultScreen) {
     return;
   }
   display = openDisplay(nullptr);
@@ -70,6 +72,13 @@ QList<unsigned long> X11Library::longs(XWindow window, const char* name, Atom ty
   }
   if (data) free(data);
   return out;
+}
+
+bool X11Library::compositingManagerRunning() const {
+  if (!available()) return false;
+  const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreen(display));
+  const Atom selection = internAtom(display, name.constData(), 0);
+  return selection != 0 && getSelectionOwner(display, selection) != 0;
 }
 
 }  // namespace kit

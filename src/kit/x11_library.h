@@ -45,6 +45,8 @@ struct X11Library {
   int (*sendEvent)(Display*, XWindow, int, long, Event*) = nullptr;
   int (*flush)(Display*) = nullptr;
   int (*free)(void*) = nullptr;
+  XWindow (*getSelectionOwner)(Display*, Atom) = nullptr;
+  int (*defaultScreen)(Display*) = nullptr;
   Display* display = nullptr;
   XWindow root = 0;
 
@@ -56,6 +58,9 @@ struct X11Library {
   QByteArray property(XWindow window, const char* name, Atom type, bool* ok = nullptr) const;
   // A property of 32-bit items.
   QList<unsigned long> longs(XWindow window, const char* name, Atom type) const;
+  // Whether a compositing manager runs on the default screen (it owns "_NET_WM_CM_S<n>"). Without
+  // one the X server draws the see-through parts of a window black.
+  bool compositingManagerRunning() const;
 
   X11Library(const X11Library&) = delete;
   X11Library& operator=(const X11Library&) = delete;
