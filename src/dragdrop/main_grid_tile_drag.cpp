@@ -731,10 +731,19 @@ void MainGridTileDrag::cancelDrag() {
 
 void MainGridTileDrag::tileDisappeared(DraggableAppButton& tile) {
   if (!s_.active || tile.app().id != s_.app.id || tile.isHandedToSpringDrag()) return;
-  cancel(edgeHoldTimer_);
-  endOverlayDrag(tile.app().id);
-  resetPreview();
-  if (manager().draggedAppId() == tile.app().id) manager().endDrag();
-  if (catalogue().draggedAppId == tile.app().id) catalogue().endDragging();
-  endState();
+  // The tile leaves while its page rebuilds its tiles (a drop that takes it into a folder does
+  // so): ending the drag rebuilds that page again, so it waits for the rebuild to finish, and a
+  // drop that ended the drag meanwhile leaves nothing to end.
+  const QUuid id = tile.app().id;
+  const int token = s_.token;
+  std::weak_ptr<int> alive = alive_;
+  kit::mainQueue().async([this, alive, id, token] {
+    if (!alive.lock() || !s_.active || s_.token != token || s_.app.id != id) return;
+    cancel(edgeHoldTimer_);
+    endOverlayDrag(id);
+    resetPreview();
+    if (manager().draggedAppId() == id) manager().endDrag();
+    if (catalogue().draggedAppId == id) catalogue().endDragging();
+    endState();
+  });
 }

@@ -6,6 +6,7 @@
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
+#include "grid/paged_grid_state.h"
 #include "kit/transaction.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ QList<MainGridIconFrame> MainGridPaging::mainGridIconFrames(const std::function<
 
 QList<MainGridIconFrame> MainGridPaging::mainGridIconWindowFrames(int columns, double width, const LayoutInfo& layout,
                                                                   double yOffset) const {
-  const auto gridFrame = seams().folderGridFrame ? seams().folderGridFrame() : std::nullopt;
+  const std::optional<QRectF> gridFrame = FolderTileFrames::shared().gridFrame;
   if (!gridFrame) return {};
   const double x0 = gridFrame->left() + layout.hPadding + std::max(0.0, (width - gridWidthOf(columns, layout)) * 0.5);
   const double y0 = gridFrame->top() + yOffset;

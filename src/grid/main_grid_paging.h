@@ -132,8 +132,6 @@ struct MainGridPagingSeams {
   std::function<void(const QString& owner, const std::optional<QUuid>& scope,
                      const QList<std::pair<QUuid, QRectF>>& frames, const kit::DragValue& value)>
       updateCompactFolderBandSelection;
-  // FolderTileFrames.shared.gridFrame, in window coordinates.
-  std::function<std::optional<QRectF>()> folderGridFrame;
 
   static MainGridPagingSeams& shared();
 };

@@ -10,6 +10,10 @@
 #include "catalogue/app_manager.h"
 #include "dragdrop/grid_drag_preview.h"
 #include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_tile_drag.h"
+#include "layout/app_grid_page_store.h"
+#include "kit/window_server_testing.h"
+#include "layout/layout_test_support.h"
 #include "dragdrop/spring_folder_state.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
@@ -138,6 +142,65 @@ TEST_F(DragPreviewWiringTest, TheGridsPagesFollowTheMainGridsPreviewAndItsLandin
   advance(0.6);
   EXPECT_EQ(tileOrder(*grid->pageTilesView(0)), QStringList({"B", "C", "A", "D"}));
   EXPECT_EQ(grid->pageViews().size(), 1u);
+}
+
+// The dropped tile leaves its page while the page rebuilds for the new folder; the drag that ends
+// with it must not rebuild that page again from inside the rebuild.
+TEST_F(DragPreviewWiringTest, ATileDroppedOnAnotherMakesAFolderThroughTheProgramsDragAndPreview) {
+  settings->setCompactMode(true);
+  settings->setMacOSLauncherStyle(false);
+  advance(0);
+  AppGridPageStore store(*catalogue, backend.standardUserDefaults());
+  AppManagerTestAccess::completeInitialLoad(*catalogue);
+  store.start();
+  QList<AppInfo> apps;
+  for (const char* name : {"A", "B", "C", "D"}) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QString::fromLatin1(name);
+    app.path = QStringLiteral("/Applications/%1.app").arg(app.name);
+    apps << app;
+  }
+  catalogue->setApps(apps);
+  advance(0);
+  installMainGridTileDrag(*settings, *catalogue);
+  installDragPreviewWiring(*catalogue);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid && grid->pageTilesView(0));
+  std::function<DraggableAppButton*(kit::View*, const QString&)> find = [&](kit::View* view, const QString& name) {
+    if (auto* tile = dynamic_cast<DraggableAppButton*>(view); tile && tile->app().name == name) return tile;
+    for (const kit::ViewPtr& child : view->subviews()) {
+      if (DraggableAppButton* tile = find(child.get(), name)) return tile;
+    }
+    return static_cast<DraggableAppButton*>(nullptr);
+  };
+  const auto centreOf = [&](const QString& name) -> QPointF {
+    DraggableAppButton* tile = find(grid->pageTilesView(0), name);
+    return tile ? window.convertPointToScreen(tile->convertPointTo(tile->bounds().center(), nullptr)) : QPointF();
+  };
+  const QPointF from = centreOf(QStringLiteral("A"));
+  const QPointF to = centreOf(QStringLiteral("C"));
+  ASSERT_FALSE(from.isNull() || to.isNull());
+  kit::TestWindowServer& server = backend.testWindowServer();
+  server.mouse(kit::EventType::leftMouseDown, from);
+  advance(0.1);
+  server.mouse(kit::EventType::leftMouseDragged, to - QPointF(4, 0));
+  advance(0.1);
+  server.mouse(kit::EventType::leftMouseDragged, to);
+  advance(0.8);  // rests on C until the target locks
+  server.mouse(kit::EventType::leftMouseUp, to);
+  advance(1.5);
+  window.displayIfNeeded();
+  ASSERT_EQ(catalogue->folders().size(), 1);
+  EXPECT_EQ(catalogue->folders().front().apps.size(), 2);
+  EXPECT_FALSE(catalogue->draggedAppId.has_value());
+  EXPECT_FALSE(MainGridTileDrag::shared().state().active);
+  MainGridTileDrag::shared().setEnvironment({});
 }
 
 TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBlink) {

@@ -327,6 +327,7 @@ TEST_F(TileDragTest, ATileGoneMidDragEndsItsDrag) {
   pressAndMove(0, {{390, 60}, {400, 60}});
   ASSERT_TRUE(manager.isDragging());
   tiles.at(0)->removeFromSuperview();
+  advance(0);  // the drag ends once the page that dropped the tile has finished rebuilding
   EXPECT_FALSE(manager.isDragging());
   EXPECT_FALSE(catalogue->draggedAppId.has_value());
   EXPECT_FALSE(drag->state().active);

@@ -2,6 +2,7 @@
 // and the icon hit tests, and the layer that draws a Standard wrap fade.
 
 #include "main_grid_paging_fixture.h"
+#include "grid/paged_grid_state.h"
 
 namespace {
 
@@ -90,12 +91,14 @@ TEST_F(MainGridPageViewsTest, IconFramesKeepTheSlotsOfEmptyTilesThatHaveNoFrame)
   seams.installMainGridWindowFrames = [&](std::function<QList<MainGridIconFrame>()> frames) { provider = frames; };
   paging->installMainGridWindowFrames(host.geometry, host.layout);
   ASSERT_TRUE(provider);
+  FolderTileFrames::shared().gridFrame.reset();
   EXPECT_TRUE(provider().isEmpty());
-  seams.folderGridFrame = [] { return QRectF(10, 20, 1800, 900); };
+  FolderTileFrames::shared().gridFrame = QRectF(10, 20, 1800, 900);
   const auto windowFrames = provider();
   ASSERT_EQ(windowFrames.size(), 9);
   // Width 1800 − 200 = 1600 around a 1360 grid; y offset 50 − 30 (full-screen shift).
   EXPECT_EQ(windowFrames[0].rect, QRectF(10 + 100 + 120 + 30, 20 + 20, 100, 140));
+  FolderTileFrames::shared().gridFrame.reset();
 }
 
 TEST_F(MainGridPageViewsTest, TheRubberBandHasAScopeOnlyOnAnIdleCompactOrLayerPagedGrid) {
