@@ -131,7 +131,9 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
   return overlay;
 }
 
-void installDragOverlayWiring() {
+void installDragOverlayWiring() { installDragOverlayWiring(AppManager::shared()); }
+
+void installDragOverlayWiring(AppManager& catalogue) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
   DragOverlayModel& folder = DragOverlayModel::folder();
   FolderDragOutGeometry& out = FolderDragOutGeometry::shared();
@@ -201,13 +203,13 @@ void installDragOverlayWiring() {
   drag.isGroupDragCandidate = [&selection](const AppInfo& tile) {
     return selection.isGroupDragCandidate(tile, AppMultiSelection::Scope::mainGrid());
   };
-  drag.beginGroupDrag = [&selection, &grid](const AppInfo& tile) {
+  drag.beginGroupDrag = [&selection, &grid, &catalogue](const AppInfo& tile) {
     selection.beginGroupDrag(AppMultiSelection::Scope::mainGrid(), tile);
     const auto formed = selection.groupDrag();
     if (!formed || formed->anchorId != tile.id) return;
     const std::optional<LayoutInfo>& layout = lastMainGridLayout();
     const int columns = grid.hostGeometry() ? grid.hostGeometry()->columns : 7;
-    if (layout) startGroupDragFlights(*formed, *layout, columns, GroupDragFlights::shared(), AppManager::shared());
+    if (layout) startGroupDragFlights(*formed, *layout, columns, GroupDragFlights::shared(), catalogue);
     // The followers vanish at once.
     selection.groupHidingAnimation.reset();
   };

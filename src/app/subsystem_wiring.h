@@ -8,12 +8,15 @@
 #include <functional>
 #include <memory>
 
+class AppManager;
+
 void installSubsystemWiring();
 
 // The drag overlays of the main grid and the open folder, and the folder's drag-out geometry.
 void installDragOverlayWiring();
+// Over `catalogue` in place of the shared one (the group drag reads its pages).
+void installDragOverlayWiring(AppManager& catalogue);
 
-class AppManager;
 class LaunchpadPager;
 class LayoutBackupManager;
 class PageTransitionFramePacer;
