@@ -87,6 +87,19 @@ void startGroupDragFlights(const AppMultiSelection::GroupDrag& drag, const Layou
                       GroupDragFlights::LabelStyle{layout.fontSize, layout.cellWidth, layout.spacing, 1});
 }
 
+void beginMainGridGroupDrag(const AppInfo& tile, AppManager& catalogue) {
+  AppMultiSelection& selection = AppMultiSelection::shared();
+  selection.beginGroupDrag(AppMultiSelection::Scope::mainGrid(), tile);
+  const auto formed = selection.groupDrag();
+  if (!formed || formed->anchorId != tile.id) return;
+  const std::optional<LayoutInfo>& layout = lastMainGridLayout();
+  const auto& host = DragOverlayModel::mainGrid().hostGeometry();
+  const int columns = host ? host->columns : 7;
+  if (layout) startGroupDragFlights(*formed, *layout, columns, GroupDragFlights::shared(), catalogue);
+  // The followers vanish at once.
+  selection.groupHidingAnimation.reset();
+}
+
 kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
   const LayoutInfo layout = request.layout;
   lastMainGridLayout() = layout;
@@ -203,16 +216,7 @@ void installDragOverlayWiring(AppManager& catalogue) {
   drag.isGroupDragCandidate = [&selection](const AppInfo& tile) {
     return selection.isGroupDragCandidate(tile, AppMultiSelection::Scope::mainGrid());
   };
-  drag.beginGroupDrag = [&selection, &grid, &catalogue](const AppInfo& tile) {
-    selection.beginGroupDrag(AppMultiSelection::Scope::mainGrid(), tile);
-    const auto formed = selection.groupDrag();
-    if (!formed || formed->anchorId != tile.id) return;
-    const std::optional<LayoutInfo>& layout = lastMainGridLayout();
-    const int columns = grid.hostGeometry() ? grid.hostGeometry()->columns : 7;
-    if (layout) startGroupDragFlights(*formed, *layout, columns, GroupDragFlights::shared(), catalogue);
-    // The followers vanish at once.
-    selection.groupHidingAnimation.reset();
-  };
+  drag.beginGroupDrag = [&catalogue](const AppInfo& tile) { beginMainGridGroupDrag(tile, catalogue); };
   drag.groupDrag = [&selection]() -> std::optional<TileGroupDrag> {
     const auto& running = selection.groupDrag();
     if (!running) return std::nullopt;

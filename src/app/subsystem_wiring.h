@@ -16,6 +16,8 @@ void installSubsystemWiring();
 void installDragOverlayWiring();
 // Over `catalogue` in place of the shared one (the group drag reads its pages).
 void installDragOverlayWiring(AppManager& catalogue);
+// Forms the main grid's group drag led by `tile` and starts its flights from `catalogue`'s pages.
+void beginMainGridGroupDrag(const AppInfo& tile, AppManager& catalogue);
 
 class LaunchpadPager;
 class LayoutBackupManager;

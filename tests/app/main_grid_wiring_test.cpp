@@ -629,12 +629,13 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
   AppMultiSelection& selection = AppMultiSelection::shared();
   const AppMultiSelectionEnvironment savedSelection = selection.environment();
-  installMainGridTileDrag(*settings, *catalogue);
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  // In the program's order: the overlays, then the tile drag over them.
+  installDragOverlayWiring(*catalogue);
   installMultiSelectionSeams(selection, *catalogue);
   selection.environment().catalogue = catalogue.get();
   selection.environment().pageStore = &store;
-  installDragOverlayWiring(*catalogue);
+  installMainGridTileDrag(*settings, *catalogue);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
