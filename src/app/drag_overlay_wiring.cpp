@@ -19,6 +19,7 @@
 #include "grid/paged_grid_state.h"
 #include "grid/paged_grid_view.h"
 #include "kit/transaction.h"
+#include "layout/grid_page_layout.h"
 #include "triggers/global_event_manager.h"
 
 #include <algorithm>
@@ -55,13 +56,15 @@ void startGroupDragFlights(const AppMultiSelection::GroupDrag& drag, const Layou
   flights.iconSize = layout.iconSize;
   const QList<QList<AppInfo>>& pages = catalogue.pages();
   const auto anchor = placeOf(pages, drag.anchorId);
+  QList<AppInfo> all;  // the keys count duplicates in this order
+  for (const QList<AppInfo>& page : pages) all += page;
   QList<GroupDragFlights::Flight> list;
   for (const QList<AppInfo>& page : pages) {
     for (const AppInfo& app : page) {
       if (!drag.memberIds.contains(app.id) || app.id == drag.anchorId) continue;
       GroupDragFlights::Flight f;
       f.id = app.id;
-      f.key = app.path;
+      f.key = gridLayoutKey(app, all);
       f.icon = app.icon;
       f.name = app.displayName();
       if (app.isFolderTile()) {
@@ -82,6 +85,19 @@ void startGroupDragFlights(const AppMultiSelection::GroupDrag& drag, const Layou
   if (list.isEmpty()) return;
   flights.startGather(list, drag.anchorId,
                       GroupDragFlights::LabelStyle{layout.fontSize, layout.cellWidth, layout.spacing, 1});
+}
+
+void beginMainGridGroupDrag(const AppInfo& tile, AppManager& catalogue) {
+  AppMultiSelection& selection = AppMultiSelection::shared();
+  selection.beginGroupDrag(AppMultiSelection::Scope::mainGrid(), tile);
+  const auto formed = selection.groupDrag();
+  if (!formed || formed->anchorId != tile.id) return;
+  const std::optional<LayoutInfo>& layout = lastMainGridLayout();
+  const auto& host = DragOverlayModel::mainGrid().hostGeometry();
+  const int columns = host ? host->columns : 7;
+  if (layout) startGroupDragFlights(*formed, *layout, columns, GroupDragFlights::shared(), catalogue);
+  // The followers vanish at once.
+  selection.groupHidingAnimation.reset();
 }
 
 kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
@@ -110,11 +126,27 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
   };
   const GridDragOverlayView::Grid grid{request.page, layout.cellWidth, layout.cellWidth + layout.columnSpacing,
                                        layout.rowHeight + layout.spacing, request.columns, false};
-  return std::make_shared<GridDragOverlayView>(DragOverlayModel::mainGrid(), grid, std::move(content),
-                                               [] { return FavoritesRowReveal::shared().isActive; });
+  auto overlay = std::make_shared<GridDragOverlayView>(DragOverlayModel::mainGrid(), grid, std::move(content),
+                                                       [] { return FavoritesRowReveal::shared().isActive; });
+  // A group drag's anchor carries the flying icons of the others and the count of the group.
+  GridDragOverlayView::GroupDecoration decoration;
+  decoration.flights = &GroupDragFlights::shared();
+  decoration.memberCount = [](const QUuid& anchor) -> std::optional<int> {
+    const auto& drag = AppMultiSelection::shared().groupDrag();
+    if (!drag || drag->anchorId != anchor) return std::nullopt;
+    return int(drag->memberIds.size());
+  };
+  decoration.iconFrame = [](const kit::View& view) {
+    const auto* tile = dynamic_cast<const DraggableAppButton*>(&view);
+    return tile ? tile->iconFrame() : view.bounds();
+  };
+  overlay->setGroupDecoration(std::move(decoration));
+  return overlay;
 }
 
-void installDragOverlayWiring() {
+void installDragOverlayWiring() { installDragOverlayWiring(AppManager::shared()); }
+
+void installDragOverlayWiring(AppManager& catalogue) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
   DragOverlayModel& folder = DragOverlayModel::folder();
   FolderDragOutGeometry& out = FolderDragOutGeometry::shared();
@@ -184,16 +216,7 @@ void installDragOverlayWiring() {
   drag.isGroupDragCandidate = [&selection](const AppInfo& tile) {
     return selection.isGroupDragCandidate(tile, AppMultiSelection::Scope::mainGrid());
   };
-  drag.beginGroupDrag = [&selection, &grid](const AppInfo& tile) {
-    selection.beginGroupDrag(AppMultiSelection::Scope::mainGrid(), tile);
-    const auto formed = selection.groupDrag();
-    if (!formed || formed->anchorId != tile.id) return;
-    const std::optional<LayoutInfo>& layout = lastMainGridLayout();
-    const int columns = grid.hostGeometry() ? grid.hostGeometry()->columns : 7;
-    if (layout) startGroupDragFlights(*formed, *layout, columns, GroupDragFlights::shared(), AppManager::shared());
-    // The followers vanish at once.
-    selection.groupHidingAnimation.reset();
-  };
+  drag.beginGroupDrag = [&catalogue](const AppInfo& tile) { beginMainGridGroupDrag(tile, catalogue); };
   drag.groupDrag = [&selection]() -> std::optional<TileGroupDrag> {
     const auto& running = selection.groupDrag();
     if (!running) return std::nullopt;
@@ -202,6 +225,14 @@ void installDragOverlayWiring() {
   drag.endGroupDragSoon = [&group] { group.endGroupDragSoon(); };
   drag.dropFolderTilesFromGroupDrag = [&group](const AppInfo& anchor) { group.dragPaths(anchor); };
   drag.finishGroupDrop = [&group] { group.settleGroupDrag(); };
+  drag.releaseGroupFlights = [](const QUuid& anchor,
+                                const std::function<std::optional<QPointF>(const QString&)>& landingOffset,
+                                QPointF displacement) {
+    GroupDragFlights& flights = GroupDragFlights::shared();
+    if (!flights.isAnchor(anchor)) return false;
+    flights.startRelease(landingOffset, displacement, GroupDragFlights::CopyGlide::grid);
+    return true;
+  };
   // The reorder itself placed the members: the drag ends without moving anything.
   drag.endGroupDragAfterDrop = [&selection] {
     if (!selection.groupDrag()) return;

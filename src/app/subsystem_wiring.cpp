@@ -267,7 +267,7 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   seams.isGroupDragCandidate = [&selection, grid](const AppInfo& tile) {
     return selection.isGroupDragCandidate(tile, grid);
   };
-  seams.beginGroupDrag = [&selection, grid](const AppInfo& tile) { selection.beginGroupDrag(grid, tile); };
+  seams.beginGroupDrag = [&catalogue](const AppInfo& tile) { beginMainGridGroupDrag(tile, catalogue); };
   seams.groupDrag = [&selection]() -> std::optional<TileGroupDrag> {
     const auto& drag = selection.groupDrag();
     if (!drag) return std::nullopt;

@@ -8,12 +8,17 @@
 #include <functional>
 #include <memory>
 
+class AppManager;
+
 void installSubsystemWiring();
 
 // The drag overlays of the main grid and the open folder, and the folder's drag-out geometry.
 void installDragOverlayWiring();
+// Over `catalogue` in place of the shared one (the group drag reads its pages).
+void installDragOverlayWiring(AppManager& catalogue);
+// Forms the main grid's group drag led by `tile` and starts its flights from `catalogue`'s pages.
+void beginMainGridGroupDrag(const AppInfo& tile, AppManager& catalogue);
 
-class AppManager;
 class LaunchpadPager;
 class LayoutBackupManager;
 class PageTransitionFramePacer;

@@ -6,10 +6,15 @@
 // flags of the model (half size, no delete badge) are that view's to draw. Main thread only.
 
 #include "dragdrop/drag_overlay_model.h"
+#include "dragdrop/group_drag_count_badge.h"
 #include "kit/view.h"
 
 #include <QMetaObject>
 #include <functional>
+#include <memory>
+
+class GroupDragFlights;
+class GroupDragFlightsView;
 
 class GridDragOverlayView : public kit::View {
  public:
@@ -28,6 +33,16 @@ class GridDragOverlayView : public kit::View {
     friend bool operator==(const Grid&, const Grid&) = default;
   };
 
+  // What a group drag adds around the lifted icon of its anchor: the flying icons of the other
+  // members behind it and the count badge at its top-right corner.
+  struct GroupDecoration {
+    GroupDragFlights* flights = nullptr;
+    // The number of tiles the group drag led by `anchor` carries; none when it leads none.
+    std::function<std::optional<int>(const QUuid& anchor)> memberCount;
+    // The icon's square in the icon view's own coordinates.
+    std::function<QRectF(const kit::View& iconView)> iconFrame;
+  };
+
   GridDragOverlayView(DragOverlayModel& model, Grid grid, Content content, std::function<bool()> isRevealActive = {});
   ~GridDragOverlayView() override;
 
@@ -35,6 +50,13 @@ class GridDragOverlayView : public kit::View {
   void setGrid(const Grid& grid);
   // The icon view now shown, if any.
   const kit::ViewPtr& iconView() const { return icon_; }
+
+  void setGroupDecoration(GroupDecoration decoration);
+  // The group's flying icons and its count badge while they are shown, else null.
+  const std::shared_ptr<GroupDragFlightsView>& flightsView() const { return flightsView_; }
+  const kit::ViewPtr& countBadge() const { return badge_; }
+  // The text of the count badge shown, empty without one.
+  const QString& countBadgeText() const { return badgeText_; }
 
   // Writes the layer's geometry into the model when it changed (the owner calls it after the
   // layer moved without a change of size, as a sliding page does).
@@ -55,4 +77,15 @@ class GridDragOverlayView : public kit::View {
   std::optional<DragOverlayModel::HostGeometry> lastReported_;
   QMetaObject::Connection modelConnection_;
   QMetaObject::Connection pressConnection_;
+
+  void updateGroupDecoration(const AppInfo& app, QRectF iconInSelf);
+  void removeGroupDecoration();
+  GroupDecoration decoration_;
+  std::shared_ptr<GroupDragFlightsView> flightsView_;
+  kit::ViewPtr badge_;
+  QString badgeText_;
+  double badgeRenderedDiameter_ = 0;
+  std::optional<QPointF> lastDragOffset_;
+  std::unique_ptr<GroupDragStackTrail> trail_;
+  QMetaObject::Connection flightsConnection_;
 };

@@ -142,6 +142,36 @@ void GroupDragFlights::startGather(const QList<Flight>& flights, const QUuid& an
   schedule(session, 1.0, [this] { markClockSynced(); });
 }
 
+void GroupDragFlights::startRelease(const std::function<std::optional<QPointF>(const QString&)>& landingOffset,
+                                    QPointF displacement, CopyGlide glide) {
+  copyGlide = glide;
+  // Where the icons are now: a gather that has ended shows its end poses.
+  double elapsed = std::numeric_limits<double>::infinity();
+  if (phase_ == Phase::start) {
+    elapsed = 0;
+  } else if (phase_ == Phase::gather && isRunning_) {
+    elapsed = isClockSynced ? std::max(0.0, now() - phaseStart_) : 0;
+  }
+  {
+    kit::Transaction::Scope scope;
+    kit::Transaction::setAnimationDuration(0.15);
+    kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeOut());
+    setStackFollows(false);
+  }
+  QList<Flight> released = flights_;
+  for (Flight& f : released) {
+    f.releaseTo = landingOffset ? landingOffset(f.key) : std::nullopt;
+    f.releaseFrom = pose(f, elapsed, QPointF(), iconSize);
+  }
+  setFlights(released);
+  releaseCopyDisplacement = displacement;
+  ++session;
+  setPhaseStart(now());
+  setPhase(Phase::release);
+  setRunning(true);
+  schedule(session, 0.39, [this] { setRunning(false); });
+}
+
 double GroupDragFlights::elapsedTime(double mediaTime) const {
   if (phase_ == Phase::start) return 0;
   if (phase_ == Phase::gather && isRunning_ && !isClockSynced) return 0;

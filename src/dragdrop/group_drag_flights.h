@@ -115,6 +115,12 @@ class GroupDragFlights : public QObject {
   // Starts the gather of `flights` (the protocol of the drag code, in one place).
   void startGather(const QList<Flight>& flights, const QUuid& anchor, const std::optional<LabelStyle>& style);
 
+  // Starts the release of the stack at a drop: each flight flies to `landingOffset` of its key
+  // (none: it fades where it is) from the pose it shows now, while the lifted copy, `displacement`
+  // away from its landing cell, eases into it. The release ends on its own after 0.39 s.
+  void startRelease(const std::function<std::optional<QPointF>(const QString& key)>& landingOffset,
+                    QPointF displacement, CopyGlide glide);
+
   // Seconds into the phase for a frame at `mediaTime`; +infinity while the timeline is paused.
   double elapsedTime(double mediaTime) const;
   Pose pose(const Flight& flight, double t, QPointF copyOffset, double size) const;

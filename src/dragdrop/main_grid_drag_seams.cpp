@@ -19,7 +19,7 @@ const QStringList& MainGridDragSeams::waitingEntries() {
 
 QStringList MainGridDragSeams::unsetEntries() const {
   // A new entry must be added here too, or the check that every entry is filled cannot see it.
-  static_assert(sizeof(MainGridDragSeams) == 35 * sizeof(std::function<void()>),
+  static_assert(sizeof(MainGridDragSeams) == 36 * sizeof(std::function<void()>),
                 "MainGridDragSeams::unsetEntries must name every entry");
   QStringList unset;
   const auto note = [&unset](const auto& entry, const char* name) {
@@ -48,6 +48,7 @@ QStringList MainGridDragSeams::unsetEntries() const {
   note(dropFolderTilesFromGroupDrag, "dropFolderTilesFromGroupDrag");
   note(finishGroupDrop, "finishGroupDrop");
   note(endGroupDragAfterDrop, "endGroupDragAfterDrop");
+  note(releaseGroupFlights, "releaseGroupFlights");
   note(setExpandedFolder, "setExpandedFolder");
   note(expandedFolderId, "expandedFolderId");
   note(armSpringOpen, "armSpringOpen");

@@ -68,6 +68,12 @@ struct MainGridDragSeams {
   std::function<void(const AppInfo&)> dropFolderTilesFromGroupDrag;
   std::function<void()> finishGroupDrop;        // the members follow the anchor, the selection clears
   std::function<void()> endGroupDragAfterDrop;  // a reorder dropped the group: it ends, the selection clears
+  // A group dropped by a reorder: the stack of the anchor `id` flies to where its members landed,
+  // `landingOffset` of each member's key seen from the anchor's landing cell, while the copy,
+  // `displacement` from that cell, settles. False when no flights of that anchor were shown.
+  std::function<bool(const QUuid& anchor, const std::function<std::optional<QPointF>(const QString& key)>& landingOffset,
+                     QPointF displacement)>
+      releaseGroupFlights;
 
   // Spring-loaded folders: the enlarged folder tile, and the open armed over a folder.
   std::function<void(std::optional<QUuid>)> setExpandedFolder;

@@ -237,13 +237,34 @@ void MainGridTileDrag::finishReorderDrop(DraggableAppButton& tile) {
   const LayoutInfo& l = s_.layout;
   const QPointF landing((l.cellWidth + l.columnSpacing) * (landingSlot % 7 - base % 7),
                         (landingSlot / 7 - base / 7) * (l.rowHeight + l.spacing));
+  const QPointF lastOffset = lifted_.dragOffset;
   moveLifted(false, landing, 0.25);
+
+  // A group flies its stack to where its members landed on the anchor's landing page; the commit
+  // then waits for the flights.
+  double commitDelay = 0.25;
+  const bool single = s_.keys.size() < 2;
+  if (!single && dropped && !s_.anchorKey.isEmpty() && seams.releaseGroupFlights) {
+    const auto anchor = dropped->position(s_.anchorKey);
+    if (anchor && anchor->page == landingPage) {
+      const int columns = 7;
+      const QPointF stride(l.cellWidth + l.columnSpacing, l.rowHeight + l.spacing);
+      const GridPageLayout& layout = *dropped;
+      const int from = anchor->slot;
+      const auto landingOffset = [&layout, from, landingPage, stride, columns](const QString& key) -> std::optional<QPointF> {
+        const auto place = layout.position(key);
+        if (!place || place->page != landingPage) return std::nullopt;
+        return QPointF((place->slot % columns - from % columns) * stride.x(), (place->slot / columns - from / columns) * stride.y());
+      };
+      if (seams.releaseGroupFlights(s_.app.id, landingOffset, lastOffset - landing)) commitDelay = 0.34;
+    }
+  }
 
   const int token = tile.dragSessionToken();
   const QUuid id = s_.app.id;
   std::weak_ptr<kit::View> weak = tile.weak_from_this();
   DraggableAppButton* raw = &tile;
-  after(0.25 + 0.03, [this, weak, raw, token, id, changed, dropped, emptyPagesBefore, landingPage, wasGroup] {
+  after(commitDelay + 0.03, [this, weak, raw, token, id, changed, dropped, emptyPagesBefore, landingPage, wasGroup] {
     if (weak.expired()) return;
     if (raw->isDragging() && catalogue().draggedAppId == id) {
       commitReorderDrop(*raw, changed, dropped, emptyPagesBefore, landingPage, wasGroup);

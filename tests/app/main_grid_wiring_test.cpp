@@ -28,7 +28,14 @@
 #include "layout/grid_editing_seams.h"
 #include "kit/notification_center.h"
 #include "kit/window_server_testing.h"
+#include "dragdrop/app_multi_selection.h"
+#include "dragdrop/group_drag_count_badge.h"
+#include "dragdrop/group_drag_flights.h"
+#include "dragdrop/group_drag_flights_view.h"
+#include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/main_grid_tile_drag.h"
+#include "dragdrop/selection_wiring.h"
+#include "grid/tile_badges.h"
 #include "layout/app_grid_page_store.h"
 #include "layout/layout_test_support.h"
 #include "support/grid_paging_parts.h"
@@ -589,6 +596,151 @@ TEST_F(MainGridWiringTest, ATileDraggedBetweenTwoOthersLandsThereThroughTheProgr
   for (kit::Window* w : mainWindows()) w->close();
   advance(1);
   mainGridTileSeams() = saved;
+  MainGridTileDrag::shared().setEnvironment({});
+}
+
+}  // namespace
+
+namespace {
+
+// A group drag of three selected tiles as the program wires it: the lifted anchor carries the
+// count badge "3" at its icon's top-right corner and the two other members as flying cards behind
+// it; at the drop the flights take their landing offsets and end on the cells where the store put
+// those members.
+TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTheMembersLand) {
+  settings->setCompactMode(true);
+  settings->setMacOSLauncherStyle(false);
+  settings->setMouseDragAction(MouseDragAction::multipleAppsSelection);
+  advance(0);
+  AppGridPageStore store(*catalogue, backend.standardUserDefaults());
+  AppManagerTestAccess::completeInitialLoad(*catalogue);
+  store.start();
+  QList<AppInfo> apps;
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QString::fromLatin1(name);
+    app.path = QStringLiteral("/Applications/%1.app").arg(app.name);
+    apps << app;
+  }
+  catalogue->setApps(apps);
+  advance(0);
+  const MainGridTileSeams savedTiles = mainGridTileSeams();
+  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  AppMultiSelection& selection = AppMultiSelection::shared();
+  const AppMultiSelectionEnvironment savedSelection = selection.environment();
+  // In the program's order: the overlays, then the tile drag over them.
+  installDragOverlayWiring(*catalogue);
+  installMultiSelectionSeams(selection, *catalogue);
+  selection.environment().catalogue = catalogue.get();
+  selection.environment().pageStore = &store;
+  installMainGridTileDrag(*settings, *catalogue);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+
+  const auto tileOf = [&](const QString& name) {
+    return findTile(window.contentView(), QStringLiteral("/Applications/%1.app").arg(name));
+  };
+  const auto iconCentre = [&](const QString& name) {
+    DraggableAppButton* tile = tileOf(name);
+    return tile ? tile->convertRectTo(tile->iconFrame(), nullptr).center() : QPointF();
+  };
+  const auto screenCentre = [&](const QString& name) {
+    DraggableAppButton* tile = tileOf(name);
+    return tile ? window.convertPointToScreen(tile->convertPointTo(tile->bounds().center(), nullptr)) : QPointF();
+  };
+  // Ctrl+click selects the three.
+  kit::TestWindowServer& server = backend.testWindowServer();
+  server.setModifierFlags(kit::ModifierFlag::command);
+  for (const char* name : {"A", "C", "E"}) {
+    ASSERT_TRUE(tileOf(QString::fromLatin1(name)));
+    server.click(screenCentre(QString::fromLatin1(name)));
+    advance(0.5);
+  }
+  server.setModifierFlags({});
+  ASSERT_EQ(selection.selectedIds().size(), 3);
+
+  const QPointF from = screenCentre(QStringLiteral("C"));
+  const QPointF to = (screenCentre(QStringLiteral("E")) + screenCentre(QStringLiteral("F"))) / 2;
+  server.mouse(kit::EventType::leftMouseDown, from);
+  advance(0.1);
+  server.mouse(kit::EventType::leftMouseDragged, to - QPointF(4, 0));
+  advance(0.1);
+  server.mouse(kit::EventType::leftMouseDragged, to);
+  advance(0.3);
+  server.mouse(kit::EventType::leftMouseDragged, to + QPointF(1, 0));
+  advance(0.3);
+  window.displayIfNeeded();
+
+  GroupDragFlights& flights = GroupDragFlights::shared();
+  const QUuid anchor = tileOf(QStringLiteral("C"))->app().id;
+  ASSERT_TRUE(selection.groupDrag());
+  EXPECT_TRUE(flights.isAnchor(anchor));
+  GridDragOverlayView* overlay = nullptr;
+  for (int page = 0; page < 3 && !overlay; ++page) {
+    GridDragOverlayView* candidate = findOverlay(window.contentView(), page);
+    if (candidate && candidate->iconView()) overlay = candidate;
+  }
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->countBadgeText(), QStringLiteral("3"));
+  ASSERT_TRUE(overlay->countBadge());
+  ASSERT_TRUE(overlay->flightsView());
+  EXPECT_EQ(overlay->flightsView()->icons().size(), 2u);
+  // The flights sit behind the lifted icon, the badge above it at its top-right corner.
+  const auto& layers = overlay->subviews();
+  EXPECT_EQ(layers.front(), overlay->flightsView());
+  EXPECT_EQ(layers.back(), overlay->countBadge());
+  auto* lifted = dynamic_cast<DraggableAppButton*>(overlay->iconView().get());
+  ASSERT_TRUE(lifted);
+  const QRectF icon = lifted->convertRectTo(lifted->iconFrame(), nullptr);
+  const QRectF flightsFrame = overlay->flightsView()->convertRectTo(overlay->flightsView()->bounds(), nullptr);
+  EXPECT_NEAR(flightsFrame.center().x(), icon.center().x(), 0.01);
+  EXPECT_NEAR(flightsFrame.center().y(), icon.center().y(), 0.01);
+  const QRectF badge = overlay->countBadge()->convertRectTo(overlay->countBadge()->bounds(), nullptr);
+  const double room = NotificationBadgeView::kShadowRoom;
+  const double diameter = groupDragBadgeDiameter(icon.width());
+  EXPECT_NEAR(badge.width(), diameter + 2 * room, 0.01);
+  EXPECT_NEAR(badge.right() - room, icon.right() - 0.06 * icon.width() + 6, 0.01);
+  EXPECT_NEAR(badge.top() + room, icon.top() + 0.06 * icon.width() - 7, 0.01);
+
+  server.mouse(kit::EventType::leftMouseUp, to + QPointF(1, 0));
+  window.displayIfNeeded();
+  EXPECT_EQ(flights.phase(), GroupDragFlights::Phase::release);
+  EXPECT_TRUE(overlay->countBadgeText().isEmpty()) << "the badge leaves as the stack is released";
+  const QList<GroupDragFlights::Flight> released = flights.flights();
+  ASSERT_EQ(released.size(), 2);
+  // Where the stack flies to, seen in the window from the lifted copy's landing place.
+  advance(0.3);
+  window.displayIfNeeded();
+  ASSERT_TRUE(overlay->flightsView());
+  const QPointF landed = overlay->flightsView()->convertRectTo(overlay->flightsView()->bounds(), nullptr).center();
+  std::map<QUuid, QPointF> landing;
+  for (const GroupDragFlights::Flight& f : released) {
+    ASSERT_TRUE(f.releaseTo) << f.name.toStdString();
+    ASSERT_TRUE(f.releaseFrom);
+    EXPECT_EQ(flights.releasePose(f, 0.34, flights.releaseCopyDisplacement, flights.iconSize).offset, *f.releaseTo);
+    landing[f.id] = landed + *f.releaseTo;
+  }
+  advance(1.0);
+  window.displayIfNeeded();
+  EXPECT_FALSE(selection.groupDrag());
+  EXPECT_FALSE(flights.isRunning());
+  for (const GroupDragFlights::Flight& f : released) {
+    const QPointF cell = iconCentre(f.name);
+    EXPECT_NEAR(landing[f.id].x(), cell.x(), 0.5) << f.name.toStdString();
+    EXPECT_NEAR(landing[f.id].y(), cell.y(), 0.5) << f.name.toStdString();
+  }
+
+  for (kit::Window* w : mainWindows()) w->close();
+  advance(1);
+  selection.clearSelection();
+  selection.environment() = savedSelection;
+  flights.beginSession();
+  MainGridDragSeams::shared() = savedDrag;
+  mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }
 

@@ -5,7 +5,10 @@
 #include "dragdrop/folder_drag_out_geometry.h"
 #include "dragdrop/folder_floating_drag_overlay_host.h"
 #include "dragdrop/grid_drag_overlay_view.h"
+#include "dragdrop/group_drag_flights.h"
+#include "dragdrop/group_drag_flights_view.h"
 
+#include "grid/tile_badges.h"
 #include "kit/layer.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
@@ -53,6 +56,54 @@ class OverlayViewTest : public ::testing::Test {
   int made = 0;
   bool revealActive = false;
 };
+
+// The anchor of a group drag carries the count badge at its icon's top-right corner and, when the
+// flights are its own, the flying cards behind it; the badge leaves at the release and everything
+// leaves with the lifted icon.
+TEST_F(OverlayViewTest, AGroupAnchorCarriesItsCountBadgeAndItsFlights) {
+  const AppInfo anchor = tile("A");
+  GroupDragFlights flights;
+  std::optional<int> count;
+  auto view = place({0, 80, 100, 110, 7, false}, QRectF(0, 50, 700, 500));
+  view->setGroupDecoration({&flights, [&](const QUuid& id) { return id == anchor.id ? count : std::nullopt; },
+                            [](const kit::View&) { return QRectF(8, 0, 64, 64); }});
+  model.beginDrag(anchor, 0, 0, QPointF(5, -3));
+  ASSERT_TRUE(view->iconView());
+  EXPECT_FALSE(view->countBadge()) << "no group, no badge";
+  EXPECT_FALSE(view->flightsView());
+
+  // A group whose flights belong to another anchor: only the badge.
+  count = 120;
+  flights.startGather({GroupDragFlights::Flight{QUuid::createUuid(), QStringLiteral("b"), {}, {}, {}, {}, 0}},
+                      QUuid::createUuid(), std::nullopt);
+  ASSERT_TRUE(view->countBadge());
+  EXPECT_EQ(view->countBadgeText(), QStringLiteral("99+"));
+  EXPECT_FALSE(view->flightsView());
+  const QRectF icon = QRectF(8, 0, 64, 64).translated(view->iconView()->frame().topLeft());
+  const double d = groupDragBadgeDiameter(64), room = NotificationBadgeView::kShadowRoom;
+  EXPECT_EQ(view->countBadge()->frame(),
+            QRectF(icon.right() - 0.06 * 64 + 6 - d - room, icon.top() + 0.06 * 64 - 7 - room, d + 2 * room, d + 2 * room));
+
+  count = 3;
+  flights.startGather({GroupDragFlights::Flight{QUuid::createUuid(), QStringLiteral("b"), {}, {}, {}, {}, 0}}, anchor.id,
+                      std::nullopt);
+  EXPECT_EQ(view->countBadgeText(), QStringLiteral("3"));
+  ASSERT_TRUE(view->flightsView());
+  EXPECT_EQ(view->subviews().front(), view->flightsView()) << "the cards lie behind the icon";
+  EXPECT_EQ(view->subviews().back(), view->countBadge()) << "the badge lies on top";
+  EXPECT_EQ(view->flightsView()->frame(), icon);
+  model.setDragOffset(QPointF(60, 20));
+  EXPECT_EQ(view->flightsView()->frame().center(), icon.center() + QPointF(55, 23)) << "the cards follow the icon";
+
+  flights.startRelease({}, QPointF(), GroupDragFlights::CopyGlide::grid);
+  EXPECT_FALSE(view->countBadge()) << "the badge leaves as the stack is released";
+  EXPECT_TRUE(view->flightsView());
+
+  model.endDrag(anchor.id);
+  EXPECT_FALSE(view->iconView());
+  EXPECT_FALSE(view->flightsView());
+  EXPECT_TRUE(view->subviews().empty());
+}
 
 TEST_F(OverlayViewTest, DrawsTheIconAtItsSlotOnItsPageOnly) {
   const GridDragOverlayView::Grid grid{1, 80, 100, 110, 7, false};

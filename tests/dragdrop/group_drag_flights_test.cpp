@@ -107,6 +107,51 @@ TEST_F(GroupDragFlightsTest, ANewSessionDropsTheStepsOfTheOldOne) {
   EXPECT_TRUE(model.isRunning());
 }
 
+// A drop in the middle of the gather: each icon starts its release from the pose it shows then,
+// the members that landed get their landing offsets, the others fade, and a drop of an old
+// session does not end the new release.
+TEST_F(GroupDragFlightsTest, AReleaseStartsFromTheCurrentPosesAndEndsAfterItsFlight) {
+  const Flight landed = flight(0, QPointF(100, 0)), away = flight(std::nullopt, QPointF(0, 110));
+  model.iconSize = 64;
+  model.startGather({landed, away}, QUuid::createUuid(), std::nullopt);
+  model.syncClock();
+  advance(0.2);
+  const QPointF copy(40, 30);
+  const Pose landedNow = model.pose(landed, 0.2, QPointF(), 64);
+  const Pose awayNow = model.pose(away, 0.2, QPointF(), 64);
+  const int session = model.session;
+  model.startRelease(
+      [&](const QString& key) { return key == landed.key ? std::optional<QPointF>(QPointF(-97, 0)) : std::nullopt; }, copy,
+      GroupDragFlights::CopyGlide::grid);
+  EXPECT_EQ(model.phase(), GroupDragFlights::Phase::release);
+  EXPECT_TRUE(model.isRunning());
+  EXPECT_FALSE(model.stackFollows());
+  EXPECT_GT(model.session, session);
+  EXPECT_EQ(model.releaseCopyDisplacement, copy);
+  ASSERT_EQ(model.flights().size(), 2);
+  const Flight& l = model.flights()[0];
+  const Flight& a = model.flights()[1];
+  EXPECT_EQ(l.releaseTo, QPointF(-97, 0));
+  EXPECT_FALSE(a.releaseTo);
+  ASSERT_TRUE(l.releaseFrom && a.releaseFrom);
+  expectPose(*l.releaseFrom, landedNow, "the landing icon starts where it was");
+  expectPose(*a.releaseFrom, awayNow, "the fading icon starts where it was");
+  expectPose(model.releasePose(l, 0.34, copy, 64), Pose{QPointF(-97, 0), 1, 0, 1, 1}, "landed");
+  EXPECT_EQ(model.releasePose(a, 0.34, copy, 64).opacity, 0);
+
+  advance(0.38);
+  EXPECT_TRUE(model.isRunning());
+  advance(0.02);
+  EXPECT_FALSE(model.isRunning());
+
+  // After a finished gather the icons leave from their end poses.
+  model.startGather({landed}, QUuid::createUuid(), std::nullopt);
+  advance(1.1);  // no view: the watchdog stops the gather
+  model.startRelease({}, QPointF(), GroupDragFlights::CopyGlide::grid);
+  expectPose(*model.flights()[0].releaseFrom, model.pose(landed, 10, QPointF(), 64), "end pose of the gather");
+  EXPECT_FALSE(model.flights()[0].releaseTo);
+}
+
 TEST_F(GroupDragFlightsTest, GatherPoses) {
   const double z = 64;
   const QPointF copy(30, -20);
