@@ -98,14 +98,7 @@ void MainGridTileDrag::completeDrag(DraggableAppButton& tile) {
   }
 
   if (!target) {
-    cancelPendingLiftEffects();
-    s_.isHoveringOverTarget = false;
-    setLook(false, false, 0.3);
-    s_.targetAppUnderHover.reset();
-    s_.hoverStartTime.reset();
-    s_.lockedTarget.reset();
-    s_.pendingHoverCandidate.reset();
-    s_.pendingHoverStartTime.reset();
+    clearHoverState();
     finishReorderDrop(tile);
     return;
   }
