@@ -1,7 +1,8 @@
 // The catalogue's discovery scan and load over 1,000 generated bundles with icons, and the
 // desktop-entry source over 1,000 entries with theme icons, each against the floor of reading
-// the same files raw. Every icon is decoded at the size a tile of the main grid draws it on a
-// 1920x1080 screen at scale 1 (the screen of bench/startup_timing.sh).
+// the same files raw. Every icon is decoded for a tile of the main grid on a 1920x1080 screen at
+// scale 1 (the screen of bench/startup_timing.sh): from the smallest image at least as large as
+// the tile draws it, kept at most as large as the tile's bitmap.
 
 #include "catalogue/app_icon.h"
 #include "catalogue/app_manager.h"
@@ -27,12 +28,18 @@ namespace {
 
 constexpr int kBundles = 1000;
 
-// The pixels of a main-grid tile's icon on a 1920x1080 screen at scale 1 under the default
-// settings: the size the records' icons are decoded at.
+// The pixels of a main-grid tile's icon bitmap on a 1920x1080 screen at scale 1 under the
+// default settings: the most the records' icons are kept at.
 int tileIconPixels() {
   const LayoutInfo layout =
       GridLayout::layoutInfo(GridLayoutSettings{}, GridLayout::kMainGridColumns, true, 1920, 1080);
   return IconCache::pixelSize(layout.iconSize, 1.0);
+}
+
+// Whether an icon is as the tile needs it: at least as large as drawn, at most the bitmap.
+bool sizedForTile(const QImage& icon) {
+  const int edge = std::max(icon.width(), icon.height());
+  return edge >= IconCache::drawnPixels(tileIconPixels()) && edge <= tileIconPixels();
 }
 
 kit::TestBackend* gBackend = nullptr;
@@ -174,7 +181,7 @@ void BM_ScanAndLoad1000(benchmark::State& state) {
       gBackend->virtualClock().runUntilIdle();
       QThread::usleep(50);
     }
-    if (catalogue.apps().first().icon.width() != tileIconPixels()) {
+    if (!sizedForTile(catalogue.apps().first().icon)) {
       state.SkipWithError("icons not decoded at the tile's size");
     }
     benchmark::DoNotOptimize(catalogue.apps().size());
@@ -214,7 +221,7 @@ void BM_DesktopEntryApps1000(benchmark::State& state) {
   for (auto _ : state) {
     const QList<AppInfo> apps = desktopEntryApps(gBackend->paths());
     if (apps.size() != kBundles) state.SkipWithError("not every entry was found");
-    if (apps.first().icon.width() != tileIconPixels()) state.SkipWithError("icons not decoded at the tile's size");
+    if (!sizedForTile(apps.first().icon)) state.SkipWithError("icons not decoded at the tile's size");
     benchmark::DoNotOptimize(apps.size());
   }
 }
@@ -231,9 +238,10 @@ int main(int argc, char** argv) {
   // Decoded directly, as the grid's source does on a miss: a cache would serve later iterations.
   const int pixels = tileIconPixels();
   recordImageSources().icon = [pixels](const QString& path, const std::optional<QString>&) {
-    return applicationIconAt(path, pixels);
+    return applicationIconAt(path, pixels, IconCache::drawnPixels(pixels));
   };
-  benchmark::AddCustomContext("icon pixels", std::to_string(pixels));
+  benchmark::AddCustomContext("icon pixels", std::to_string(IconCache::drawnPixels(pixels)) + " drawn, " +
+                                                 std::to_string(pixels) + " bitmap");
   makeTree();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -67,15 +67,15 @@ QImage readCurrent(QImageReader& reader, int pixels) {
 }
 
 // Of a file with several images (an icon file of several sizes), the smallest that is at least
-// `pixels`, else the largest: every image is decoded, as such files do not say their sizes.
-QImage readEachImage(QImageReader& reader, int pixels) {
+// `drawn`, else the largest: every image is decoded, as such files do not say their sizes.
+QImage readEachImage(QImageReader& reader, int pixels, int drawn) {
   QImage best;
   do {
     QImage image = reader.read();
     if (image.isNull()) continue;
     const int edge = std::max(image.width(), image.height());
     const int bestEdge = std::max(best.width(), best.height());
-    const bool better = best.isNull() || (bestEdge < pixels ? edge > bestEdge : (edge >= pixels && edge < bestEdge));
+    const bool better = best.isNull() || (bestEdge < drawn ? edge > bestEdge : (edge >= drawn && edge < bestEdge));
     if (better) best = image;
   } while (reader.jumpToNextImage());
   if (best.isNull()) return {};
@@ -104,16 +104,17 @@ QList<IcnsEntry> icnsEntries(const QByteArray& bytes) {
   return entries;
 }
 
-// An ICNS file's representation for `pixels`. Modern icon files hold PNG images, read here
-// directly; the older kinds (run-length images with masks, JPEG 2000) go to Qt's ICNS reader.
-QImage readIcns(const QString& path, int pixels) {
+// An ICNS file's representation for a drawing of `drawn` pixels. Modern icon files hold PNG
+// images, read here directly; the older kinds (run-length images with masks, JPEG 2000) go to
+// Qt's ICNS reader.
+QImage readIcns(const QString& path, int pixels, int drawn) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();
   const QList<IcnsEntry> entries = icnsEntries(bytes);
   QList<int> edges;
   for (const IcnsEntry& entry : entries) edges << icnsRepresentationPixels(entry.type);
-  if (const auto chosen = chooseRepresentation(edges, pixels)) {
+  if (const auto chosen = chooseRepresentation(edges, drawn)) {
     const IcnsEntry& entry = entries[*chosen];
     const QByteArray payload = QByteArray::fromRawData(bytes.constData() + entry.offset, entry.length);
     if (payload.startsWith("\x89PNG\r\n\x1a\n")) {
@@ -135,14 +136,14 @@ QImage readIcns(const QString& path, int pixels) {
   if (count <= 1) return readCurrent(reader, pixels);
   QList<int> readerEdges;
   for (int i = 0; i < count && reader.jumpToImage(i); ++i) readerEdges << icnsRepresentationPixels(reader.subType());
-  if (const auto chosen = chooseRepresentation(readerEdges, pixels); chosen && reader.jumpToImage(*chosen)) {
+  if (const auto chosen = chooseRepresentation(readerEdges, drawn); chosen && reader.jumpToImage(*chosen)) {
     const QImage image = readCurrent(reader, pixels);
     if (!image.isNull()) return image;
   }
   reader.setDevice(nullptr);
   buffer.seek(0);
   reader.setDevice(&buffer);
-  return readEachImage(reader, pixels);
+  return readEachImage(reader, pixels, drawn);
 }
 
 QImage drawGenericIcon() {
@@ -194,14 +195,14 @@ std::optional<int> chooseRepresentation(const QList<int>& edges, int pixels) {
 
 namespace {
 
-QImage decodeIconFile(const QString& path, int pixels) {
+QImage decodeIconFile(const QString& path, int pixels, int drawn) {
   // Asking the image plugins about a file that is not there is costly; look first.
   const QFileInfo info(path);
   if (!info.isFile()) return {};
   const QByteArray format = formatForSuffix(info.suffix());
   QImage image;
   if (format == "icns") {
-    image = readIcns(path, pixels);
+    image = readIcns(path, pixels, drawn);
   } else if (!format.isEmpty()) {
     QImageReader reader(path, format);
     readOnlyAs(reader);
@@ -212,14 +213,16 @@ QImage decodeIconFile(const QString& path, int pixels) {
   // the content, and a file of several images gives the one for the size.
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
-  return reader.imageCount() > 1 ? readEachImage(reader, pixels) : readCurrent(reader, pixels);
+  return reader.imageCount() > 1 ? readEachImage(reader, pixels, drawn) : readCurrent(reader, pixels);
 }
 
 }  // namespace
 
-QImage readIconFile(const QString& path, int pixels) {
+QImage readIconFile(const QString& path, int pixels, int drawn) {
+  pixels = std::max(pixels, 1);
+  drawn = drawn > 0 ? std::min(drawn, pixels) : pixels;
   // A scan keeps every icon it reads: their pixels go together into memory made for many.
-  return kit::compactImageCopy(decodeIconFile(path, std::max(pixels, 1)));
+  return kit::compactImageCopy(decodeIconFile(path, pixels, drawn));
 }
 
 QImage genericApplicationIcon(int pixels) {
@@ -238,13 +241,13 @@ QImage genericApplicationIcon(int pixels) {
   return image;
 }
 
-QImage applicationIconAt(const QString& bundlePath, int pixels) {
-  if (isDesktopEntryPath(bundlePath)) return desktopEntryIcon(bundlePath, pixels);
+QImage applicationIconAt(const QString& bundlePath, int pixels, int drawn) {
+  if (isDesktopEntryPath(bundlePath)) return desktopEntryIcon(bundlePath, pixels, drawn);
   if (const auto info = readBundleInfo(bundlePath)) {
     QString file = info->value(QStringLiteral("CFBundleIconFile")).toString();
     if (!file.isEmpty()) {
       if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".icns");
-      const QImage icon = readIconFile(bundlePath + QStringLiteral("/Contents/Resources/") + file, pixels);
+      const QImage icon = readIconFile(bundlePath + QStringLiteral("/Contents/Resources/") + file, pixels, drawn);
       if (!icon.isNull()) return icon;
     }
   }

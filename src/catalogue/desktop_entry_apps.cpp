@@ -88,15 +88,15 @@ QList<AppInfo> desktopEntryApps(const kit::Paths& paths) {
   return apps;
 }
 
-QImage desktopEntryIcon(const QString& entryPath, int pixels) {
+QImage desktopEntryIcon(const QString& entryPath, int pixels, int drawn) {
   QString icon;
   if (const auto scanned = scannedIconName(entryPath)) {
     icon = *scanned;
   } else if (const auto entry = kit::readDesktopEntryFile(entryPath)) {
     icon = entry->icon;
   }
-  if (const auto file = kit::desktopIconFile(icon, pixels, kit::paths())) {
-    const QImage image = readIconFile(*file, pixels);
+  if (const auto file = kit::desktopIconFile(icon, drawn > 0 ? std::min(drawn, pixels) : pixels, kit::paths())) {
+    const QImage image = readIconFile(*file, pixels, drawn);
     if (!image.isNull()) return image;
     LogManager::shared().log(QStringLiteral("APP DISCOVERY: Icon file %1 of %2 cannot be read; using the generic icon")
                                  .arg(*file, entryPath));

@@ -24,6 +24,7 @@ QString desktopEntryIdentifier(const QString& path, const kit::Paths& paths);
 // Records of every entry the desktop's menu shows, icons read in parallel. Safe on any thread.
 QList<AppInfo> desktopEntryApps(const kit::Paths& paths);
 
-// The entry's icon at most `pixels` wide and high, from the theme's image nearest that size; the
-// generic application icon, with one log line, when the entry names none that can be found and read.
-QImage desktopEntryIcon(const QString& entryPath, int pixels);
+// The entry's icon at most `pixels` wide and high, from the theme's image for a drawing of
+// `drawn` pixels (0: `pixels`); the generic application icon, with one log line, when the entry
+// names none that can be found and read.
+QImage desktopEntryIcon(const QString& entryPath, int pixels, int drawn = 0);

@@ -20,6 +20,8 @@ constexpr int kMinimumCapacity = 50;
 constexpr int kMinimumPixels = 16;
 // Larger requests would only allocate huge bitmaps no screen shows; they draw at this size.
 constexpr int kMaximumPixels = 4096;
+// A sized bitmap's edge over the edge its tile draws it at.
+constexpr double kBitmapRoom = 1.3;
 
 std::atomic<quint64> gRasterized{0};
 std::atomic<int> gRecordIconPixels{kDefaultIconPixels};
@@ -156,7 +158,8 @@ QImage IconCache::icon(const QString& path, const std::optional<QString>& bundle
   }
   if (auto hit = cachedIcon(path)) return *hit;
   const auto& workspace = iconCacheHooks().workspaceIcon;
-  const QImage image = workspace ? workspace(path) : applicationIconAt(path, recordIconPixels());
+  const int pixels = recordIconPixels();
+  const QImage image = workspace ? workspace(path) : applicationIconAt(path, pixels, drawnPixels(pixels));
   store(path, image);
   return image;
 }
@@ -203,7 +206,7 @@ void IconCache::prefetchSizedIcons(const QList<Item>& items, int px, std::functi
 int IconCache::pixelSize(double pointSize) { return pixelSize(pointSize, mainScreenScale()); }
 
 int IconCache::pixelSize(double pointSize, double scale) {
-  const double raw = std::round(scale * pointSize * 1.3);  // halves away from zero
+  const double raw = std::round(scale * pointSize * kBitmapRoom);  // halves away from zero
   if (std::isnan(raw) || raw < kMinimumPixels) return kMinimumPixels;
   if (raw > kMaximumPixels) return kMaximumPixels;
   return int(raw);
@@ -230,6 +233,11 @@ quint64 IconCache::rasterizedCount() { return gRasterized.load(std::memory_order
 void IconCache::pruneSharedCaches(const QString& path) {
   shared().pruneKeys(path);
   sizedIcons().pruneKeys(path);
+}
+
+int IconCache::drawnPixels(int pixelSize) {
+  // The largest drawn edge whose bitmap rounds to this size.
+  return std::clamp(int(std::ceil((pixelSize + 0.5) / kBitmapRoom)), 1, pixelSize);
 }
 
 int IconCache::recordIconPixels() { return gRecordIconPixels.load(std::memory_order_relaxed); }

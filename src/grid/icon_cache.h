@@ -109,6 +109,9 @@ class IconCache {
   // (and without a grid) the catalogue's own default.
   static int recordIconPixels();
   static void setRecordIconPixels(int pixels);
+  // The edge a tile draws an icon at whose bitmap is `pixelSize` wide (the bitmap has room
+  // beyond it): an icon file's image at least this large serves the tile.
+  static int drawnPixels(int pixelSize);
   // Tiles now draw icons `pixels` wide. When that is larger than the records' icons were decoded
   // at, the size grows, both shared caches forget their icons and the answer is true: the
   // records must be read again, or their icons stay blurry. A smaller size changes nothing.

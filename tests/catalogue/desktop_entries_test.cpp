@@ -162,19 +162,22 @@ TEST_F(DesktopEntriesTest, ThemeIconsAreDecodedAtTheTileSize) {
 
   struct Case {
     const char* entry;
-    int pixels;  // the tile's
+    int pixels;  // the tile's bitmap
+    int drawn;   // the tile's drawing (0: the bitmap's)
     int width;   // of the record's icon
     QColor colour;
   };
   const Case cases[] = {
-      {"sized", 48, 48, Qt::green},    // the folder of that size
-      {"sized", 100, 100, Qt::blue},   // the next larger folder, scaled down once
-      {"sized", 148, 148, Qt::yellow},
-      {"sized", 300, 256, Qt::yellow}, // the largest there is, not scaled up
-      {"drawn", 148, 148, Qt::cyan},   // a scalable image is drawn at the size
+      {"sized", 48, 0, 48, Qt::green},     // the folder of that size
+      {"sized", 100, 0, 100, Qt::blue},    // the next larger folder, scaled down once
+      {"sized", 148, 0, 148, Qt::yellow},
+      {"sized", 300, 0, 256, Qt::yellow},  // the largest there is, not scaled up
+      {"sized", 148, 115, 128, Qt::blue},  // large enough for the drawing: kept as it is
+      {"drawn", 148, 0, 148, Qt::cyan},    // a scalable image is drawn at the size
+      {"drawn", 148, 115, 148, Qt::cyan},  // at the bitmap's size, not the drawing's
   };
   for (const Case& c : cases) {
-    const QImage icon = desktopEntryIcon(system + "/" + c.entry + ".desktop", c.pixels);
+    const QImage icon = desktopEntryIcon(system + "/" + c.entry + ".desktop", c.pixels, c.drawn);
     EXPECT_EQ(icon.size(), QSize(c.width, c.width)) << c.entry << " at " << c.pixels;
     EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.width() / 2), c.colour) << c.entry << " at " << c.pixels;
   }

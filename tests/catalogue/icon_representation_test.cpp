@@ -68,23 +68,32 @@ TEST_F(IconRepresentationTest, TheSmallestImageAtLeastTheCachedSizeIsTaken) {
 TEST_F(IconRepresentationTest, EachIconIsDecodedOnceAtTheSizeATileDrawsIt) {
   struct Case {
     const char* name;
-    int pixels;  // the tile's
+    int pixels;  // the tile's bitmap
+    int drawn;   // the tile's drawing (0: the bitmap's)
     int width;   // of the record's icon
     QColor colour;
   };
-  // The smallest representation at least the tile's size, scaled down to it; never scaled up.
+  // The smallest representation at least the drawn size, scaled down to the bitmap's; never
+  // scaled up.
   const QList<std::pair<QByteArray, QByteArray>> entries{{"ic07", png(128, Qt::red)},
                                                          {"ic10", png(1024, Qt::yellow)},
                                                          {"ic08", png(256, Qt::green)},
                                                          {"ic09", png(512, Qt::blue)}};
   const Case cases[] = {
-      {"exactly one", 128, 128, Qt::red},      {"below the smallest", 100, 100, Qt::red},
-      {"between two", 148, 148, Qt::green},    {"a 2x screen", 296, 296, Qt::blue},
-      {"the largest", 1000, 1000, Qt::yellow}, {"beyond the largest", 2000, 1024, Qt::yellow},
+      {"exactly one", 128, 0, 128, Qt::red},
+      {"below the smallest", 100, 0, 100, Qt::red},
+      {"between two", 148, 0, 148, Qt::green},
+      {"a 2x screen", 296, 0, 296, Qt::blue},
+      {"the largest", 1000, 0, 1000, Qt::yellow},
+      {"beyond the largest", 2000, 0, 1024, Qt::yellow},
+      {"drawn smaller than one, kept as it is", 148, 115, 128, Qt::red},
+      {"drawn larger than one", 148, 130, 148, Qt::green},
+      {"drawn at the bitmap's size", 148, 148, 148, Qt::green},
+      {"drawn larger than the bitmap", 148, 400, 148, Qt::green},
   };
   const QString bundle = bundleWithIcon("Sizes", icns(entries));
   for (const Case& c : cases) {
-    const QImage icon = applicationIconAt(bundle, c.pixels);
+    const QImage icon = applicationIconAt(bundle, c.pixels, c.drawn);
     EXPECT_EQ(icon.size(), QSize(c.width, c.width)) << c.name;
     EXPECT_EQ(icon.format(), QImage::Format_ARGB32_Premultiplied) << c.name;
     EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.width() / 2), c.colour) << c.name;

@@ -212,6 +212,21 @@ TEST_F(IconCacheTest, RecordIconsGrowWithTheTilesAndNeverShrink) {
   IconCache::setRecordIconPixels(saved);
 }
 
+TEST_F(IconCacheTest, TheDrawnEdgeOfABitmapCoversEveryTileOfThatBitmap) {
+  // A record icon read from an image at least drawnPixels() large must never be smaller than
+  // any tile whose bitmap has that size draws it.
+  const double scales[] = {1.0, 1.25, 2.0};
+  for (const double scale : scales) {
+    for (double points = 20; points <= 200; points += 0.37) {
+      const int bitmap = IconCache::pixelSize(points, scale);
+      const int drawn = IconCache::drawnPixels(bitmap);
+      EXPECT_GE(drawn, int(std::lround(points * scale))) << points << " points at " << scale;
+      EXPECT_LE(drawn, bitmap) << points << " points at " << scale;
+    }
+  }
+  EXPECT_EQ(IconCache::drawnPixels(148), 115);  // a 128 pixel image serves the 1920x1080 grid
+}
+
 class IconCacheThreadedTest : public IconCacheTest {
  protected:
   IconCacheThreadedTest() : IconCacheTest(kit::TestBackend::Options{false}) {}
