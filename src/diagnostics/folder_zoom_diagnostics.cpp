@@ -13,12 +13,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 #include <cxxabi.h>
 #include <typeinfo>
 
 namespace {
 
-QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+QString fixed(double value, int decimals) { return FolderZoomDiagnostics::formatFixed(value, decimals); }
 
 QString demangled(const std::type_info& type) {
   int status = 0;
@@ -108,6 +109,18 @@ void FolderZoomDiagnostics::appendToFile(const QString& entry) {
 QString FolderZoomDiagnostics::formatRect(const QRectF& r) {
   return QStringLiteral("(%1,%2 %3x%4)")
       .arg(fixed(r.x(), 1), fixed(r.y(), 1), fixed(r.width(), 1), fixed(r.height(), 1));
+}
+
+QString FolderZoomDiagnostics::formatFixed(double value, int decimals) {
+  // The C library's rounding of the exact binary value ("%.1f" of 400.25 is "400.2"), which
+  // Qt's own formatting does not follow.
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return QString::fromLatin1(text);
+}
+
+QString FolderZoomDiagnostics::formatPoint(QPointF p) {
+  return QLatin1Char('(') + formatFixed(p.x(), 1) + QLatin1Char(',') + formatFixed(p.y(), 1) + QLatin1Char(')');
 }
 
 QString FolderZoomDiagnostics::glassMaterialName(int index) {

@@ -52,6 +52,10 @@ class FolderZoomDiagnostics {
 
   // "(x,y wxh)" with one decimal.
   static QString formatRect(const QRectF& rect);
+  // "(x,y)" with one decimal.
+  static QString formatPoint(QPointF point);
+  // As "%.<decimals>f" writes it.
+  static QString formatFixed(double value, int decimals);
   // The name of the glass material at `index` of the settings' material order.
   static QString glassMaterialName(int index);
   // The type of the layer's view (of the layer when it has none), cut to 48 characters.

@@ -67,10 +67,10 @@ TEST_F(FolderZoomDiagnosticsTest, HeaderOncePerRunAndRunsAppend) {
   EXPECT_EQ(read(path), firstRun);
 
   auto second = trace(path);  // the next run of the program
-  second->logFolderGlass(FolderZoomDiagnostics::glassMaterialName(2), QRectF(10, 20, 300.26, 200),
+  second->logFolderGlass(FolderZoomDiagnostics::glassMaterialName(2), QRectF(10, 20, 300.25, 200),
                          {QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("x")});
   EXPECT_EQ(read(path), firstRun + header() + stamp +
-                            QStringLiteral(" folder glass Chromatic in window (10.0,20.0 300.3x200.0)\n"
+                            QStringLiteral(" folder glass Chromatic in window (10.0,20.0 300.2x200.0)\n"
                                            "  other glass views: A B\n  layers:\n    x\n"));
 }
 
