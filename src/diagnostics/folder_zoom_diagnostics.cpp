@@ -1,6 +1,7 @@
 #include "diagnostics/folder_zoom_diagnostics.h"
 
 #include "diagnostics/trace_log.h"
+#include "diagnostics/type_names.h"
 #include "kit/backend.h"
 #include "kit/clock.h"
 #include "kit/dispatch_queue.h"
@@ -14,47 +15,36 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
-#include <cxxabi.h>
 #include <typeinfo>
 
 namespace {
 
 QString fixed(double value, int decimals) { return FolderZoomDiagnostics::formatFixed(value, decimals); }
 
-QString demangled(const std::type_info& type) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  QString result = status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(type.name());
-  std::free(name);
-  const qsizetype colons = result.lastIndexOf(QStringLiteral("::"));
-  return colons < 0 ? result : result.mid(colons + 2);
-}
-
 QString indent(int depth) { return QString(2 * depth, QLatin1Char(' ')); }
 
 }  // namespace
 
 FolderZoomDiagnostics& FolderZoomDiagnostics::shared() {
+  // The backend's sources are looked up at each use: the trace outlives any one backend.
   static kit::DispatchQueue* queue = new kit::DispatchQueue(QStringLiteral("FolderZoomDiagnostics"));
-  static FolderZoomDiagnostics* trace = [] {
-    kit::Backend& b = kit::backend();
-    const kit::MainBundle& bundle = b.mainBundle();
-    auto orQuestion = [](const QString& s) { return s.isEmpty() ? QStringLiteral("?") : s; };
-    const kit::SystemInfo system = b.systemInfo();
-    const QString systemText = !system.versionDescription.isEmpty()
-                                   ? system.versionDescription
-                                   : (system.platformName + QLatin1Char(' ') + system.platformVersion).trimmed();
-    Sources s;
-    s.defaults = &b.standardUserDefaults();
-    s.clock = &b.clock();
-    s.filePath = b.paths().logs + QLatin1Char('/') + kFileName;
-    s.programAndSystem = QStringLiteral(" Tilefold %1 (%2), %3")
-                             .arg(orQuestion(bundle.infoString(QStringLiteral("CFBundleShortVersionString"))),
-                                  orQuestion(bundle.infoString(QStringLiteral("CFBundleVersion"))), systemText);
-    s.queue = queue;
-    return new FolderZoomDiagnostics(std::move(s));
-  }();
+  static FolderZoomDiagnostics* trace = new FolderZoomDiagnostics(
+      Sources{nullptr, nullptr, QString(), QString(), queue});
   return *trace;
+}
+
+kit::UserDefaults& FolderZoomDiagnostics::defaults() const {
+  return sources_.defaults ? *sources_.defaults : kit::backend().standardUserDefaults();
+}
+kit::Clock& FolderZoomDiagnostics::clock() const {
+  return sources_.clock ? *sources_.clock : kit::backend().clock();
+}
+QString FolderZoomDiagnostics::filePath() const {
+  if (!sources_.filePath.isEmpty()) return sources_.filePath;
+  return kit::backend().paths().logs + QLatin1Char('/') + kFileName;
+}
+QString FolderZoomDiagnostics::programAndSystem() const {
+  return sources_.programAndSystem.isEmpty() ? TraceLog::programAndSystem() : sources_.programAndSystem;
 }
 
 FolderZoomDiagnostics::FolderZoomDiagnostics(Sources sources)
@@ -63,12 +53,12 @@ FolderZoomDiagnostics::FolderZoomDiagnostics(Sources sources)
 FolderZoomDiagnostics::~FolderZoomDiagnostics() = default;
 
 bool FolderZoomDiagnostics::isEnabled() const {
-  return sources_.defaults && sources_.defaults->boolValue(kSwitchKey);
+  return defaults().boolValue(kSwitchKey);
 }
 
 void FolderZoomDiagnostics::log(const QString& message) {
   if (!isEnabled()) return;
-  appendToFile(fixed(sources_.clock->mediaTime(), 3) + QLatin1Char(' ') + message + QLatin1Char('\n'));
+  appendToFile(fixed(clock().mediaTime(), 3) + QLatin1Char(' ') + message + QLatin1Char('\n'));
 }
 
 void FolderZoomDiagnostics::logCloseSwap(const QStringList& lines) {
@@ -88,9 +78,9 @@ void FolderZoomDiagnostics::appendToFile(const QString& entry) {
   // The date is taken with the entry; the header goes in front of the first entry that reaches
   // the file, so a run whose first entries were dropped still starts with its header.
   const QString header = QStringLiteral("\n=== ") +
-                         sources_.clock->now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                         QStringLiteral(" +0000") + sources_.programAndSystem + QLatin1Char('\n');
-  auto write = [path = sources_.filePath, headerWritten = headerWritten_, header, entry] {
+                         clock().now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                         QStringLiteral(" +0000") + programAndSystem() + QLatin1Char('\n');
+  auto write = [path = filePath(), headerWritten = headerWritten_, header, entry] {
     QString text;
     if (!*headerWritten) {
       QDir().mkpath(QFileInfo(path).absolutePath());
@@ -131,7 +121,7 @@ QString FolderZoomDiagnostics::glassMaterialName(int index) {
 
 QString FolderZoomDiagnostics::layerTypeName(const kit::Layer& layer) {
   const kit::View* view = kit::View::owning(&layer);
-  const QString name = view ? demangled(typeid(*view)) : demangled(typeid(layer));
+  const QString name = view ? diagnosticsTypeName(typeid(*view)) : diagnosticsTypeName(typeid(layer));
   return name.left(48);
 }
 

@@ -27,6 +27,7 @@ class FolderZoomDiagnostics {
   static inline const QString kFileName = QStringLiteral("FolderZoom.log");
 
   struct Sources {
+    // Null or empty: the backend in force at each use.
     kit::UserDefaults* defaults = nullptr;
     kit::Clock* clock = nullptr;
     QString filePath;
@@ -74,6 +75,10 @@ class FolderZoomDiagnostics {
                               QStringList& lines);
 
  private:
+  kit::UserDefaults& defaults() const;
+  kit::Clock& clock() const;
+  QString filePath() const;
+  QString programAndSystem() const;
   void appendToFile(const QString& entry);
 
   Sources sources_;

@@ -18,4 +18,8 @@ std::unique_ptr<QFile> openForAppending(const QString& path);
 // entry is then lost, the file stays as it was).
 bool append(const QString& path, const QByteArray& bytes);
 
+// What a trace's header says after its date: " Tilefold <version> (<build>), <system>", from the
+// backend in force ("?" for a version the bundle does not give).
+QString programAndSystem();
+
 }  // namespace TraceLog
