@@ -204,25 +204,72 @@ void Compositor::drawContents(QPainter& painter, const Layer& layer, const Layer
   const QSizeF scales = axisScales(painter.deviceTransform());
   const double deviceWidth = target.width() * scales.width(), deviceHeight = target.height() * scales.height();
   const QImage* source = &image;
-  // Bilinear filtering skips pixels when it shrinks by more than half: draw from a reduction
-  // that is at least as large as the target instead.
-  if (deviceWidth * 2 <= image.width() && deviceHeight * 2 <= image.height()) {
+  const bool minified = deviceWidth * 2 <= image.width() && deviceHeight * 2 <= image.height();
+  const bool trilinear = layer.minificationFilter() == MinificationFilter::Trilinear && deviceWidth > 0 &&
+                         deviceHeight > 0 && deviceWidth < image.width() && deviceHeight < image.height();
+  if (minified || trilinear) {
     LayerRenderCache& cache = renderCache(layer);
     if (cache.contentsKey != image.cacheKey()) {
       cache.reductions.clear();
+      cache.blend = QImage();
       cache.contentsKey = image.cacheKey();
     }
-    for (size_t level = 0;; ++level) {
-      const QImage& larger = level == 0 ? image : cache.reductions[level - 1];
-      const int w = std::max(1, larger.width() / 2), h = std::max(1, larger.height() / 2);
-      if (w < deviceWidth || h < deviceHeight || (w == larger.width() && h == larger.height())) break;
-      if (cache.reductions.size() <= level) {
-        cache.reductions.push_back(
-            larger.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // Pointers into the halvings stay valid while more are made.
+    cache.reductions.reserve(32);
+    // The halving `level` (0: the image itself), made on first use; null past the last.
+    auto halving = [&](size_t level) -> const QImage* {
+      if (level == 0) return &image;
+      while (cache.reductions.size() < level) {
+        const QImage& larger = cache.reductions.empty() ? image : cache.reductions.back();
+        const int w = std::max(1, larger.width() / 2), h = std::max(1, larger.height() / 2);
+        if (w == larger.width() && h == larger.height()) return nullptr;
+        cache.reductions.push_back(larger.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                       .convertToFormat(QImage::Format_ARGB32_Premultiplied));
         ++stats_.contentsReduced;
       }
-      source = &cache.reductions[level];
+      return &cache.reductions[level - 1];
+    };
+    if (trilinear) {
+      // The halving at least as large as the target and the next smaller one, mixed by how far
+      // the drawn size lies between them.
+      const double level = std::log2(std::min(image.width() / deviceWidth, image.height() / deviceHeight));
+      const size_t upper = static_cast<size_t>(std::floor(level));
+      const double mix = level - std::floor(level);
+      source = halving(upper);
+      const QImage* lower = halving(upper + 1);
+      // Mixes quantised to 1/64 keep the blend cached over frames that barely differ.
+      const int step = static_cast<int>(std::lround(mix * 64));
+      if (source && lower && step > 0) {
+        const quint64 key = (static_cast<quint64>(upper) << 8) | static_cast<quint64>(step);
+        if (cache.blendKey != key || cache.blend.isNull()) {
+          QImage blend(source->size(), QImage::Format_ARGB32_Premultiplied);
+          blend.fill(Qt::transparent);
+          QPainter p(&blend);
+          p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          p.setCompositionMode(QPainter::CompositionMode_Source);
+          p.setOpacity(1 - step / 64.0);
+          p.drawImage(QRectF(blend.rect()), *source);
+          p.setCompositionMode(QPainter::CompositionMode_Plus);
+          p.setOpacity(step / 64.0);
+          p.drawImage(QRectF(blend.rect()), *lower, QRectF(lower->rect()));
+          p.end();
+          cache.blend = std::move(blend);
+          cache.blendKey = key;
+        }
+        source = &cache.blend;
+      } else if (!source) {
+        source = &image;
+      }
+    } else {
+      // Bilinear filtering skips pixels when it shrinks by more than half: draw from a reduction
+      // that is at least as large as the target instead.
+      for (size_t level = 1;; ++level) {
+        const int w = std::max(1, source->width() / 2), h = std::max(1, source->height() / 2);
+        if (w < deviceWidth || h < deviceHeight) break;
+        const QImage* smaller = halving(level);
+        if (!smaller) break;
+        source = smaller;
+      }
     }
   }
   const QTransform device = painter.deviceTransform();

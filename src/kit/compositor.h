@@ -16,7 +16,8 @@
 // the rounded backgrounds of large axis-aligned layers (a panel's antialiased fill costs more
 // than copying it, and Qt spreads such a fill over its thread pool, which stalls on a busy machine).
 // Images within half a device pixel of their drawn size, and the cached backgrounds, are copied
-// onto whole device pixels.
+// onto whole device pixels. A layer whose minification filter is trilinear draws from a mix of
+// the two halvings around its drawn size instead of the nearer one, so it shrinks without steps.
 // Main thread only.
 
 #include "kit/layer.h"
@@ -34,6 +35,8 @@ struct LayerRenderCache {
   QPointF shadowOrigin;   // its top left in the layer's space
   qint64 contentsKey = 0; // cacheKey of the contents image the reductions came from
   std::vector<QImage> reductions;  // halvings of the contents: 1/2, 1/4, ...
+  quint64 blendKey = 0;
+  QImage blend;           // two neighbouring halvings mixed, for the trilinear filter
   quint64 backgroundKey = 0;
   QImage background;      // a large rounded background at device scale
   quint64 cornerMaskKey = 0;

@@ -475,6 +475,12 @@ void Layer::setContentsScale(double scale) {
   markChanged();
 }
 
+void Layer::setMinificationFilter(MinificationFilter filter) {
+  if (minificationFilter_ == filter) return;
+  minificationFilter_ = filter;
+  markChanged();
+}
+
 // --- Animations
 
 void Layer::addAnimation(const Animation& animation, const QString& key) {

@@ -66,6 +66,12 @@ enum class ContentsGravity : quint8 {
   Center,             // at its own size (pixels / contentsScale), centred
 };
 
+// How contents drawn smaller than their pixels are filtered. Linear draws from the nearest
+// halving at least as large as the drawn size, so a contents image that shrinks steadily
+// changes its sharpness in steps where it crosses a halving; Trilinear blends the two halvings
+// around the drawn size, so it changes smoothly (for contents that zoom).
+enum class MinificationFilter : quint8 { Linear, Trilinear };
+
 // An opacity at or below which a layer and everything under it draws nothing.
 constexpr double kInvisibleOpacity = 0.0005;
 
@@ -157,6 +163,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Pixels per point of the contents image (used by Center gravity).
   double contentsScale() const { return contentsScale_; }
   void setContentsScale(double scale);
+  MinificationFilter minificationFilter() const { return minificationFilter_; }
+  void setMinificationFilter(MinificationFilter filter);
 
   // A layer whose changes never animate implicitly, whatever the transaction says.
   bool actionsDisabled() const { return actionsDisabled_; }
@@ -234,6 +242,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   bool actionsDisabled_ = false;
   mutable bool changePending_ = false;
   ContentsGravity contentsGravity_ = ContentsGravity::Resize;
+  MinificationFilter minificationFilter_ = MinificationFilter::Linear;
   double contentsScale_ = 1.0;
   QImage contents_;
   std::vector<std::unique_ptr<AnimationEntry>> animations_;

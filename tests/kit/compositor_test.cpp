@@ -264,3 +264,39 @@ TEST_F(CompositorTest, ARoundedClipShowsWhatTheSameMaskLayerShows) {
 }
 
 }  // namespace
+
+// One-pixel stripes shrunk across a halving: the nearer halving alone turns from aliased stripes
+// into flat grey in one step; the trilinear filter mixes both halvings and stays close to grey on
+// both sides.
+TEST_F(CompositorTest, TrilinearFilterShrinksWithoutAStepAtAHalving) {
+  QImage stripes(64, 64, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+  }
+  auto spread = [&](kit::MinificationFilter filter, int side) {
+    kit::LayerPtr root = kit::Layer::create();
+    root->setFrame(QRectF(0, 0, 64, 64));
+    kit::LayerPtr icon = kit::Layer::create();
+    icon->setFrame(QRectF(0, 0, side, side));
+    icon->setContents(stripes);
+    icon->setMinificationFilter(filter);
+    root->addSublayer(icon);
+    const QImage drawn = compositor.renderToImage(*root, QSize(64, 64), now);
+    int lowest = 255, highest = 0;
+    for (int x = 2; x < side - 2; ++x) {
+      const int grey = qGreen(drawn.pixel(x, side / 2));
+      lowest = std::min(lowest, grey);
+      highest = std::max(highest, grey);
+    }
+    return highest - lowest;
+  };
+  const int linearAbove = spread(kit::MinificationFilter::Linear, 33);
+  const int linearBelow = spread(kit::MinificationFilter::Linear, 31);
+  const int trilinearAbove = spread(kit::MinificationFilter::Trilinear, 33);
+  const int trilinearBelow = spread(kit::MinificationFilter::Trilinear, 31);
+  EXPECT_GT(linearAbove - linearBelow, 60) << linearAbove << " " << linearBelow;
+  EXPECT_LT(std::abs(trilinearAbove - trilinearBelow), 20) << trilinearAbove << " " << trilinearBelow;
+  EXPECT_LT(trilinearAbove, linearAbove / 2);
+  // Drawn at its own size it stays sharp whatever the filter.
+  EXPECT_EQ(spread(kit::MinificationFilter::Trilinear, 64), 255);
+}
