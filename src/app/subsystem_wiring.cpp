@@ -33,6 +33,7 @@
 #include "grid/icon_press_tracking.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
+#include "grid/grid_layout_metrics.h"
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
@@ -46,6 +47,7 @@
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
+#include "search/app_search.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "triggers/global_event_manager.h"
@@ -308,6 +310,15 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
     services.suppressBackgroundCloseUntil = [] { return GlobalEventManager::shared().suppressBackgroundCloseUntil; };
     services.mainGridPager = pager;
+    // The search over the installed applications (hidden ones only when the setting says so);
+    // the names' normal forms are kept across keystrokes.
+    services.searchResults = [&settings, &catalogue, names = std::make_shared<AppSearch::NameCache>()](
+                                 const QString& query) {
+      if (AppSearch::normalized(query).isEmpty()) return QList<AppInfo>();
+      const QList<AppInfo> candidates =
+          settings.showHiddenAppsInSearch() ? catalogue.allAppsIncludingHidden() : catalogue.allAvailableApps();
+      return AppSearch::results(candidates, query, GridLayout::kMainGridColumns, *names);
+    };
     services.makePageDragOverlay = makeMainGridDragOverlay;
     services.endFolderDrag = [] {
       DragOverlayModel& folder = DragOverlayModel::folder();
