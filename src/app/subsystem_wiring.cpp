@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/drag_preview_wiring.h"
 #include "app/folder_tile_icon.h"
+#include "app/grid_keyboard_wiring.h"
 #include "app/launched_app_activation.h"
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
@@ -215,6 +216,7 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
 
 void installSubsystemWiring() {
   installGlobalEventWiring();
+  installGridKeyboardHubWiring();
   installDragOverlayWiring();
   installMultiSelectionWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
@@ -309,6 +311,14 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
     services.suppressBackgroundCloseUntil = [] { return GlobalEventManager::shared().suppressBackgroundCloseUntil; };
+    // Drag-and-drop mode is the hub's; Escape and the Done button leave it through the hub.
+    services.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+    services.exitDragDropMode = [] {
+      GlobalEventManager& hub = GlobalEventManager::shared();
+      if (hub.hooks().exitDragDropMode) hub.hooks().exitDragDropMode();
+      hub.isDragDropModeActive = false;
+    };
+    fillGridKeyboardServices(services.keyboard, catalogue);
     services.mainGridPager = pager;
     // The search over the installed applications (hidden ones only when the setting says so);
     // the names' normal forms are kept across keystrokes.

@@ -31,6 +31,37 @@ bool isNavigationTimestampKey(quint16 keyCode) {
 
 }  // namespace
 
+const QStringList& GridKeyboardServices::waitingEntries() {
+  static const QStringList entries{QStringLiteral("commitDeferredSearchText"), QStringLiteral("favoritesRowApps"),
+                                   QStringLiteral("isFavoritesRowVisible"), QStringLiteral("revealFolderInBar")};
+  return entries;
+}
+
+QStringList GridKeyboardServices::unsetEntries() const {
+  // A new entry must be added here too, or the check that every entry is filled cannot see it.
+  static_assert(sizeof(GridKeyboardServices) == 16 * sizeof(std::function<void()>),
+                "GridKeyboardServices::unsetEntries must name every entry");
+  QStringList unset;
+  const auto note = [&unset](const auto& entry, const char* name) {
+    if (!entry) unset << QString::fromLatin1(name);
+  };
+  note(lastNavigationKeyUptime, "lastNavigationKeyUptime");
+  note(setLastNavigationKeyUptime, "setLastNavigationKeyUptime");
+  note(commitDeferredSearchText, "commitDeferredSearchText");
+  note(favoritesRowApps, "favoritesRowApps");
+  note(isFavoritesRowVisible, "isFavoritesRowVisible");
+  note(revealFolderInBar, "revealFolderInBar");
+  note(cancelIconDrag, "cancelIconDrag");
+  note(extendLaunchAnimationHold, "extendLaunchAnimationHold");
+  note(clearMultiSelection, "clearMultiSelection");
+  note(selectAllInList, "selectAllInList");
+  note(beginListSelection, "beginListSelection");
+  note(extendListSelection, "extendListSelection");
+  note(hasListSelection, "hasListSelection");
+  note(startPageStore, "startPageStore");
+  return unset;
+}
+
 GridKeyboardLayer::GridKeyboardLayer(PagedGridView& grid, GridKeyboardServices& services)
     : grid_(grid), services_(services), ownLastNavigationKeyUptime_(-std::numeric_limits<double>::infinity()) {
   seen_ = snapshot();

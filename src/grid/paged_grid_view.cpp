@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_host.h"
+#include "grid/grid_keyboard_layer.h"
 #include "grid/grid_notifications.h"
 #include "grid/icon_cache.h"
 #include "grid/paged_grid_view_parts.h"

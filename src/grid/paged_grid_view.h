@@ -18,7 +18,7 @@
 
 #include "catalogue/app_info.h"
 #include "grid/draggable_app_button.h"
-#include "grid/grid_keyboard_layer.h"
+#include "grid/grid_keyboard_services.h"
 #include "grid/grid_layout_metrics.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/main_grid_paging.h"
@@ -45,6 +45,7 @@ class Window;
 class AppManager;
 class CompactFolderPagerHost;
 class CompactFolderPagerView;
+class GridKeyboardLayer;
 class GridPageTilesView;
 class LaunchpadPager;
 class PageTransitionFramePacer;
