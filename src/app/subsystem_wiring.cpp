@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/drag_preview_wiring.h"
 #include "app/folder_tile_icon.h"
+#include "app/grid_keyboard_wiring.h"
 #include "app/launched_app_activation.h"
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
@@ -33,6 +34,7 @@
 #include "grid/icon_press_tracking.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
+#include "grid/grid_layout_metrics.h"
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
@@ -46,6 +48,7 @@
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
+#include "search/app_search.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "triggers/global_event_manager.h"
@@ -213,6 +216,7 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
 
 void installSubsystemWiring() {
   installGlobalEventWiring();
+  installGridKeyboardHubWiring();
   installDragOverlayWiring();
   installMultiSelectionWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
@@ -307,7 +311,24 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
     services.applyAppVisibility = [&control] { control.applyAppVisibility(); };
     services.suppressBackgroundCloseUntil = [] { return GlobalEventManager::shared().suppressBackgroundCloseUntil; };
+    // Drag-and-drop mode is the hub's; Escape and the Done button leave it through the hub.
+    services.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+    services.exitDragDropMode = [] {
+      GlobalEventManager& hub = GlobalEventManager::shared();
+      if (hub.hooks().exitDragDropMode) hub.hooks().exitDragDropMode();
+      hub.isDragDropModeActive = false;
+    };
+    fillGridKeyboardServices(services.keyboard, catalogue);
     services.mainGridPager = pager;
+    // The search over the installed applications (hidden ones only when the setting says so);
+    // the names' normal forms are kept across keystrokes.
+    services.searchResults = [&settings, &catalogue, names = std::make_shared<AppSearch::NameCache>()](
+                                 const QString& query) {
+      if (AppSearch::normalized(query).isEmpty()) return QList<AppInfo>();
+      const QList<AppInfo> candidates =
+          settings.showHiddenAppsInSearch() ? catalogue.allAppsIncludingHidden() : catalogue.allAvailableApps();
+      return AppSearch::results(candidates, query, GridLayout::kMainGridColumns, *names);
+    };
     services.makePageDragOverlay = makeMainGridDragOverlay;
     services.endFolderDrag = [] {
       DragOverlayModel& folder = DragOverlayModel::folder();

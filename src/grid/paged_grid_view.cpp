@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_host.h"
+#include "grid/grid_keyboard_layer.h"
 #include "grid/grid_notifications.h"
 #include "grid/icon_cache.h"
 #include "grid/paged_grid_view_parts.h"
@@ -113,6 +114,8 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
       services_(std::move(services)),
       observedCompactMode_(settings.compactMode()) {
   fillDefaults(services_);
+  keyboard_ = std::make_unique<GridKeyboardLayer>(*this, services_.keyboard);
+  if (!services_.resetKeyboardSelection) services_.resetKeyboardSelection = [this] { keyboard_->resetKeyboardSelection(); };
   makeTile = [](const TileRequest& request) { return makeMainGridTile(request); };
 
   // The background: every click that reaches it is a background click.
@@ -242,8 +245,10 @@ void PagedGridView::observe() {
     ++state_.pageStoreRevision;
     rebuildPages();
   }));
-  connections_.push_back(QObject::connect(&appManager_.pageState(), &AppManagerPageState::currentPageChanged,
-                                          [this](int) { rebuildPages(paging_->mainGridPageAnimation()); }));
+  connections_.push_back(QObject::connect(&appManager_.pageState(), &AppManagerPageState::currentPageChanged, [this](int) {
+    keyboard_->pageDidChange();
+    rebuildPages(paging_->mainGridPageAnimation());
+  }));
   connections_.push_back(QObject::connect(&appManager_, &AppManager::foldersChanged, [this] { update(); }));
   // A drag preview's reflow re-derives the pages it changed (inside its animation, so the tiles
   // glide); a change of its page count rebuilds the strip.
@@ -362,6 +367,8 @@ kit::View* PagedGridView::hitTest(QPointF point) {
 }
 
 void PagedGridView::update() {
+  // The keyboard selection follows the state first, so that what is shown carries it.
+  if (keyboard_) keyboard_->stateDidChange();
   updateContentArea();
   updatePageDots();
   updateFolderOverlay();
@@ -369,10 +376,15 @@ void PagedGridView::update() {
 }
 
 void PagedGridView::viewDidMoveToWindow() {
-  if (!window() || appeared_) return;
+  // The key monitor lives while the grid is in a window; folder changes animate from the first
+  // turn after the view shows, not while it builds.
+  if (!window()) {
+    keyboard_->layerDidDisappear();
+    return;
+  }
+  keyboard_->layerDidAppear();
+  if (appeared_) return;
   appeared_ = true;
-  // Folder changes animate from the first turn after the view first shows, not while it builds.
-  nextTurn([](PagedGridView& self) { self.state_.bookmarkAnimationsEnabled = true; });
   installPagerHostIfNeeded();
   restoreFolderOnAppear();
 }
@@ -569,16 +581,7 @@ void PagedGridView::mainGridPagingDidChange(const MainGridPagingUpdate& update) 
 
 void PagedGridView::handleResetAppButtonState() {
   if (services_.endVisiblePacing) services_.endVisiblePacing();
-  state_.favoritesSelectedIndex.reset();
-  state_.listSelectedIndex.reset();
-  state_.selectedAppIndex.reset();
-  state_.animatingAppIndex.reset();
-  state_.selectedBookmarkIndex.reset();
-  state_.isKeyboardNavigationActive = false;
-  state_.selectionBelongsToSearch = false;
-  state_.isBookmarkNavigationActive = false;
-  state_.currentNavigationMode = PagedGridState::NavigationMode::appGrid;
-  if (services_.resetKeyboardSelection) services_.resetKeyboardSelection();
+  services_.resetKeyboardSelection();
   if (services_.resetPagerMotion) services_.resetPagerMotion(true);
   rebuildPages();
 }

@@ -18,6 +18,7 @@
 
 #include "catalogue/app_info.h"
 #include "grid/draggable_app_button.h"
+#include "grid/grid_keyboard_services.h"
 #include "grid/grid_layout_metrics.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/main_grid_paging.h"
@@ -44,6 +45,7 @@ class Window;
 class AppManager;
 class CompactFolderPagerHost;
 class CompactFolderPagerView;
+class GridKeyboardLayer;
 class GridPageTilesView;
 class LaunchpadPager;
 class PageTransitionFramePacer;
@@ -168,8 +170,10 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::shared_ptr<PageTransitionFramePacer> framePacer;
     // The compact folder's layer pager (null: the shared one).
     std::shared_ptr<LaunchpadPager> compactFolderPager;
-    // Keyboard navigation: clears the selection kept by the search and keyboard layer.
+    // Keyboard navigation: clears the selection kept by the search and keyboard layer (empty:
+    // the grid's own layer), and what the layer reaches outside the grid.
     std::function<void()> resetKeyboardSelection;
+    GridKeyboardServices keyboard;
     // Standard output, and the system log (the grid's diagnostic lines).
     std::function<void(const QString&)> printLine;
     std::function<void(const QString&)> systemLog;
@@ -188,6 +192,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   Services& services() { return services_; }
   const PagedGridState& state() const { return state_; }
   PagedGridState& mutableState() { return state_; }
+  // The search and keyboard layer: the key monitor and the keyboard selection's changes.
+  GridKeyboardLayer& keyboard() const { return *keyboard_; }
 
   // Tiles per row on every page.
   int columns() const override { return columns_; }
@@ -520,6 +526,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   Services services_;
   PagedGridState state_;
   PageContentEffects mainGridEffects_;
+  std::unique_ptr<GridKeyboardLayer> keyboard_;
 
   kit::ViewPtr background_;
   kit::ViewPtr topStrip_;

@@ -8,7 +8,10 @@
 #include "kit/window_server_qt.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -73,6 +76,7 @@ constexpr double kTextRectOutset = 4;
 class HostedLineEdit final : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
+  using QLineEdit::cursorRect;
   std::optional<QColor> caretColor;
 
  protected:
@@ -100,9 +104,18 @@ struct TextField::Native final : QObject, UndoManager {
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this] {
       if (field->onSubmit) field->onSubmit();
     });
+    QObject::connect(edit, &QLineEdit::selectionChanged, this, [this] { syncSelection(); });
+    QObject::connect(edit, &QLineEdit::cursorPositionChanged, this, [this](int, int) { syncSelection(); });
     edit->show();
   }
   ~Native() override { delete edit.data(); }
+
+  void syncSelection() {
+    if (!edit) return;
+    const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const int length = edit->hasSelectedText() ? int(edit->selectedText().size()) : 0;
+    field->moveSelection(start, length);
+  }
 
   bool canUndo() const override { return edit && edit->isUndoAvailable(); }
   bool canRedo() const override { return edit && edit->isRedoAvailable(); }
@@ -125,6 +138,10 @@ struct TextField::Native final : QObject, UndoManager {
       window->makeFirstResponder(field);
       return false;
     }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      if (field->onClick) field->onClick();
+      return false;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     Event e = eventFromQt(*static_cast<QKeyEvent*>(event));
     e.window = window;
@@ -134,6 +151,10 @@ struct TextField::Native final : QObject, UndoManager {
     bool consumed = !passed;
     if (!consumed && passed->type == EventType::keyDown && (passed->modifierFlags & ModifierFlag::command)) {
       consumed = window->performKeyEquivalent(*passed);
+    }
+    // The line edit has no use of its own for Escape: the field's owner may take it.
+    if (!consumed && passed->type == EventType::keyDown && passed->keyCode == KeyCode::escape && field->onCancel) {
+      consumed = field->onCancel();
     }
     // The update notification follows the field's own handling of the key.
     mainQueue().async([] {
@@ -152,7 +173,49 @@ QString TextField::text() const { return text_; }
 void TextField::setText(const QString& text) {
   text_ = text;
   if (native_ && native_->edit && native_->edit->text() != text) native_->edit->setText(text);
+  // As the line edit does: the insertion point goes to the end of the new text.
+  if (!native_ || !native_->edit) moveSelection(int(text_.size()), 0);
   applyHitMask();
+}
+
+std::pair<int, int> TextField::selection() const { return {selectionStart_, selectionLength_}; }
+
+void TextField::setSelection(int start, int length) {
+  start = std::clamp(start, 0, int(text_.size()));
+  length = std::clamp(length, 0, int(text_.size()) - start);
+  if (QLineEdit* edit = native_ ? native_->edit.data() : nullptr) {
+    if (length > 0) edit->setSelection(start, length);
+    else edit->setCursorPosition(start);
+    native_->syncSelection();
+    return;
+  }
+  moveSelection(start, length);
+}
+
+void TextField::moveSelection(int start, int length) {
+  if (start == selectionStart_ && length == selectionLength_) return;
+  selectionStart_ = start;
+  selectionLength_ = length;
+  if (onSelectionChanged) onSelectionChanged();
+}
+
+std::optional<QRectF> TextField::caretRect() const {
+  if (selectionLength_ > 0) return std::nullopt;
+  if (HostedLineEdit* edit = native_ ? native_->edit.data() : nullptr) {
+    // The line edit's own rectangle, moved from the control into the field.
+    const QRectF inWindow = convertRectTo(bounds(), nullptr);
+    const QPointF shift = QPointF(edit->geometry().topLeft()) - inWindow.topLeft();
+    return QRectF(edit->cursorRect()).translated(shift);
+  }
+  const QFontMetricsF metrics(font_.value_or(QFont()));
+  const double x = kLineEditTextMargin + metrics.horizontalAdvance(text_.left(selectionStart_));
+  const double h = metrics.height();
+  return QRectF(x, (bounds().height() - h) / 2, 1, h);
+}
+
+void TextField::setAlpha(double alpha) {
+  alpha_ = std::clamp(alpha, 0.0, 1.0);
+  applyLook();
 }
 
 void TextField::setPlaceholder(const QString& placeholder) {
@@ -274,6 +337,17 @@ void TextField::applyLook() {
   edit->setStyleSheet(style);
   if (cursor()) edit->setCursor(qtCursorShape(cursorShape_));
   native_->edit->caretColor = caretHidden_ ? std::nullopt : caretColor_;
+  // An opacity below 1 takes an effect; at 1 the control draws directly.
+  if (alpha_ < 1) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(edit->graphicsEffect());
+    if (!effect) {
+      effect = new QGraphicsOpacityEffect(edit);
+      edit->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha_);
+  } else if (edit->graphicsEffect()) {
+    edit->setGraphicsEffect(nullptr);
+  }
   edit->update();
   const bool hideNativeCaret = caretHidden_ || caretColor_.has_value();
   if (hideNativeCaret && !native_->caretStyle) {
@@ -295,6 +369,7 @@ void TextField::userEdited(const QString& text) {
   text_ = text;
   applyHitMask();
   if (onTextChanged) onTextChanged(text);
+  if (!native_) moveSelection(int(text_.size()), 0);
 }
 
 bool TextField::becomeFirstResponder() {
@@ -317,12 +392,14 @@ bool TextField::keyDown(const Event& event) {
     if (onSubmit) onSubmit();
     return true;
   }
+  if (code == KeyCode::escape) return onCancel && onCancel();
   if (event.modifierFlags & (ModifierFlag::command | ModifierFlag::control)) return false;
   if (code == KeyCode::deleteKey) {
     if (!text_.isEmpty()) {
       history_->record(text_, false);
       text_.chop(1);
       if (onTextChanged) onTextChanged(text_);
+      moveSelection(int(text_.size()), 0);
     }
     return true;
   }
@@ -332,6 +409,12 @@ bool TextField::keyDown(const Event& event) {
   if (c < 0x20 || c == 0x7F || (c >= 0xF700 && c <= 0xF8FF)) return false;
   userEdited(text_ + chars);
   return true;
+}
+
+bool TextField::mouseDown(const Event&) {
+  // The hosted control reports its own presses; the event goes on as before either way.
+  if (!native_ && onClick) onClick();
+  return false;
 }
 
 UndoManager* TextField::undoManager() {

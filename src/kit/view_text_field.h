@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kit {
 
@@ -64,9 +65,24 @@ class TextField : public View {
   QRectF textRect() const;
   // Selects all text (on the qt backend also when the control is made after this call).
   void selectAll();
+  // The selection as (start, length) in UTF-16 units; an insertion point has length 0.
+  std::pair<int, int> selection() const;
+  void setSelection(int start, int length);
+  // The insertion point's rectangle in the field's coordinates (its height the text's line);
+  // none while a range is selected.
+  std::optional<QRectF> caretRect() const;
+  // The field's opacity: 0 hides the text and caret while the field keeps the focus.
+  void setAlpha(double alpha);
+  double alpha() const { return alpha_; }
 
   std::function<void(const QString&)> onTextChanged;  // after each edit of the user
   std::function<void()> onSubmit;                     // Return or Enter
+  // Escape; answers whether it was handled (unhandled, the key goes on as usual).
+  std::function<bool()> onCancel;
+  // The selection or the insertion point moved (also by typing).
+  std::function<void()> onSelectionChanged;
+  // A primary-button press on the field, before the field handles it.
+  std::function<void()> onClick;
   std::function<void()> onBeginEditing;
   std::function<void()> onEndEditing;
 
@@ -74,6 +90,7 @@ class TextField : public View {
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
   bool keyDown(const Event& event) override;
+  bool mouseDown(const Event& event) override;
   View* hitTest(QPointF point) override;
   UndoManager* undoManager() override;
   void viewDidMoveToWindow() override;
@@ -88,7 +105,12 @@ class TextField : public View {
   void applyLook();
   void applyHitMask();
 
+  void moveSelection(int start, int length);
+
   QString text_;
+  int selectionStart_ = 0;
+  int selectionLength_ = 0;
+  double alpha_ = 1;
   QString placeholder_;
   bool editable_ = true;
   bool bordered_ = true;

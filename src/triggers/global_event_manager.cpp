@@ -4,6 +4,8 @@
 #include "grid/grid_notifications.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/clock.h"
+#include "kit/key_codes.h"
 #include "kit/notification_center.h"
 #include "kit/window.h"
 
@@ -93,7 +95,13 @@ void GlobalEventManager::installKeyboardMonitor() {
       hooks_, kit::EventMasks::keyDown,
       [this, alive = std::weak_ptr<bool>(alive_)](const kit::Event& event) -> std::optional<kit::Event> {
         const auto live = alive.lock();
-        if (!live || !*live || !isLauncherInputWindow(event.window)) return event;
+        if (!live || !*live) return event;
+        // Arrows and Return keep a keyboard selection alive for a moment, in every window.
+        const quint16 key = event.keyCode;
+        if ((key >= kit::KeyCode::leftArrow && key <= kit::KeyCode::upArrow) || key == kit::KeyCode::returnKey) {
+          lastKeyboardNavigationUptime = kit::clock().mediaTime();
+        }
+        if (!isLauncherInputWindow(event.window)) return event;
         const bool command = (event.modifierFlags & kit::ModifierFlag::command) != 0;
         const bool arrow = event.keyCode == kit::KeyCode::leftArrow || event.keyCode == kit::KeyCode::rightArrow;
         if ((arrow && command) || event.keyCode == kit::KeyCode::escape) return handleKeyDown(event, *event.window);

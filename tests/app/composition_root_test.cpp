@@ -16,6 +16,9 @@
 #include "grid/draggable_app_button.h"
 #include "grid/folder_app_button.h"
 #include "grid/main_grid_paging.h"
+#include "grid/paged_grid_view.h"
+#include "app/shell_services.h"
+#include "triggers/global_event_manager.h"
 #include "grid/tile_menu_services.h"
 #include "kit/menu.h"
 #include "layout/app_grid_page_store.h"
@@ -56,6 +59,9 @@ void runInOwnProcess(const QString& name) {
 TEST(CompositionRootTest, FillsEveryFileActionHookButTheWaitingOnes) { runInOwnProcess(QStringLiteral("FileActionHooks")); }
 TEST(CompositionRootTest, ConnectsTheTileDragButTheWaitingSeams) { runInOwnProcess(QStringLiteral("TileDragHooks")); }
 TEST(CompositionRootTest, ConnectsTheDragPreviewsAndTheSpringBlink) { runInOwnProcess(QStringLiteral("DragPreviewHooks")); }
+TEST(CompositionRootTest, TheGridsKeyboardAndTheHubsSearchHooksAreConnected) {
+  runInOwnProcess(QStringLiteral("KeyboardHooks"));
+}
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
 TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
   runInOwnProcess(QStringLiteral("SelectionSeams"));
@@ -122,6 +128,17 @@ TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
   EXPECT_TRUE(mainGridTileSeams().viewedPageProvider);
   EXPECT_TRUE(AppManager::shared().editingSeams().dragPreviewActive);
   EXPECT_FALSE(AppManager::shared().editingSeams().isPreviewingDrag());
+}
+
+TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
+  ASSERT_TRUE(lock);
+  const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+  EXPECT_TRUE(hub.clearSearchText && hub.hideSearchCaret && hub.emptySearchFieldShowsCaret);
+  ASSERT_TRUE(shellServices().makeMainGridView);
+  const std::shared_ptr<kit::View> view = shellServices().makeMainGridView();
+  auto* grid = dynamic_cast<PagedGridView*>(view.get());
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->services().keyboard.unsetEntries(), GridKeyboardServices::waitingEntries());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {

@@ -23,7 +23,7 @@ const QList<QStringList> kLevels = {
     {"catalogue"},
     {"layout"},
     {"window"},
-    {"grid", "bars", "dock", "listview", "status"},
+    {"grid", "search", "bars", "dock", "listview", "status"},
     {"folders", "dragdrop"},
     {"triggers", "backup", "ai"},
     {"settingsui", "onboarding"},

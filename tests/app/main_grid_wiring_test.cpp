@@ -6,6 +6,7 @@
 
 #include "shell_fixture.h"
 
+#include "app/grid_keyboard_wiring.h"
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/drag_overlay_model.h"
@@ -18,6 +19,7 @@
 #include "grid/app_info_window.h"
 #include "grid/compact_folder_pager_view.h"
 #include "grid/draggable_app_button.h"
+#include "grid/grid_keyboard_layer.h"
 #include "grid/grid_notifications.h"
 #include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
@@ -339,6 +341,70 @@ TEST_F(MainGridWiringTest, AnOpenFoldersPagesTurnByKeysAndWheelAndEscapeClosesIt
   EXPECT_TRUE(open->isClosing);
   advance(1.0);
   EXPECT_FALSE(grid->folderOverlay());
+}
+
+// Keys typed into the compact window reach the grid's own key monitor: the arrows move its
+// selection and share their time with the input hub, Escape closes the open folder, and the hub's
+// search hooks empty the grid's search text.
+TEST_F(MainGridWiringTest, KeysTypedIntoTheCompactWindowMoveTheSelectionAndEscapeClosesTheFolder) {
+  settings->setCompactMode(true);
+  settings->setMacOSLauncherStyle(false);
+  settings->setEnableKeyboardSelection(true);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  QList<AppInfo> page;
+  for (int i = 0; i < 21; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("App %1").arg(i);
+    app.path = QStringLiteral("/Applications/") + app.name + QStringLiteral(".app");
+    page << app;
+    if (i < 9) folder.apps << app;
+  }
+  advance(0);
+  catalogue->setPages({page});
+  catalogue->setFolders({folder});
+  const GlobalEventHooks savedHub = GlobalEventManager::shared().hooks();
+  installGridKeyboardHubWiring();
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  window.makeKeyAndOrderFront();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid);
+  EXPECT_TRUE(grid->keyboard().hasKeyboardMonitor());
+  EXPECT_EQ(grid->services().keyboard.unsetEntries(), GridKeyboardServices::waitingEntries());
+
+  kit::TestWindowServer& server = backend.testWindowServer();
+  advance(2);
+  server.typeKey(kit::KeyCode::rightArrow);
+  server.typeKey(kit::KeyCode::downArrow);
+  EXPECT_EQ(grid->state().selectedAppIndex, 7);
+  EXPECT_TRUE(grid->state().isKeyboardNavigationActive);
+  EXPECT_DOUBLE_EQ(GlobalEventManager::shared().lastKeyboardNavigationUptime, backend.virtualClock().mediaTime());
+
+  // The hub empties the grid's search text once, then finds none.
+  grid->setSearchText(QStringLiteral("zz"));
+  ASSERT_TRUE(GlobalEventManager::shared().hooks().clearSearchText);
+  EXPECT_TRUE(GlobalEventManager::shared().hooks().clearSearchText(window));
+  EXPECT_TRUE(grid->searchText().isEmpty());
+  EXPECT_FALSE(GlobalEventManager::shared().hooks().clearSearchText(window));
+
+  kit::notificationCenter().post(GridNotification::springOpenFolder, {}, {{GridUserInfoKey::folderId, folder.id}});
+  ASSERT_TRUE(catalogue->currentlyOpenFolder());
+  advance(1.0);
+  window.displayIfNeeded();
+  server.typeKey(kit::KeyCode::rightArrow);
+  EXPECT_EQ(grid->state().selectedAppIndex, 0) << "the first arrow in the folder selects its first tile";
+  server.typeKey(kit::KeyCode::escape);
+  EXPECT_FALSE(catalogue->currentlyOpenFolder());
+  EXPECT_FALSE(settings->wasInFolderView);
+  advance(1.0);
+  EXPECT_FALSE(grid->state().showingFolderView);
+  GlobalEventManager::shared().hooks() = savedHub;
 }
 
 // The shell sits above the grid: the grid hides its window only through what the wiring passes in.

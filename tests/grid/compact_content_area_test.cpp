@@ -176,6 +176,8 @@ TEST_F(CompactContentAreaTest, ThePageAreaIsPinnedToTheRestHeightOnlyWhileTheWin
     settings->setMacOSLauncherStyle(false);
     grid->mutableState().searchText.clear();
     grid->mutableState().mainGridRestHeight = 500;
+    // The row settled hidden: only a change of what the row wants pins the area.
+    grid->mutableState().favoritesRowSettledVisible = false;
     c.arrange();
     EXPECT_EQ(grid->pinnedMainGridHeight(), c.pinned);
   }
@@ -270,7 +272,8 @@ TEST_F(CompactContentAreaTest, TheListFormOfTheResultsTakesTheKeyboardSelectionO
   ASSERT_FALSE(requests.isEmpty());
   LauncherListRequest r = requests.last();
   EXPECT_EQ(r.items.size(), 4);
-  EXPECT_FALSE(r.selectedIndex);
+  // Typing preselects the first result; the keys have not moved it.
+  EXPECT_EQ(r.selectedIndex, 0);
   EXPECT_TRUE(r.isSelectionPreselect);
   EXPECT_TRUE(r.clipsToWindowCorners);
   EXPECT_FALSE(r.animatesChanges);
@@ -278,6 +281,7 @@ TEST_F(CompactContentAreaTest, TheListFormOfTheResultsTakesTheKeyboardSelectionO
   EXPECT_FALSE(r.selectionScope);
   grid->mutableState().isKeyboardNavigationActive = true;
   grid->mutableState().searchSelectionMovedByKeys = true;
+  grid->mutableState().selectedAppIndex = 2;
   r = grid->searchResultsListRequest(results);
   EXPECT_EQ(r.selectedIndex, 2);
   EXPECT_FALSE(r.isSelectionPreselect);
