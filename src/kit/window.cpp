@@ -153,6 +153,12 @@ void Window::setHasShadow(bool shadow) {
   if (peer_) peer_->attributesChanged();
 }
 
+void Window::setFullScreenState(bool fullScreen) {
+  if (fullScreen == fullScreen_) return;
+  fullScreen_ = fullScreen;
+  if (peer_) peer_->attributesChanged();
+}
+
 void Window::setOpaque(bool opaque) {
   if (opaque == opaque_) return;
   opaque_ = opaque;

@@ -124,6 +124,11 @@ class Window : public std::enable_shared_from_this<Window> {
   void setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
   bool canHide() const { return canHide_; }
   void setCanHide(bool canHide) { canHide_ = canHide; }
+  // The window manager's full-screen state (on X11 EWMH's _NET_WM_STATE_FULLSCREEN): the window
+  // is stacked above the desktop's panels and docks while it has the focus. The frame stays as
+  // set; only windows that already cover their screen should ask for it.
+  bool isFullScreenState() const { return fullScreen_; }
+  void setFullScreenState(bool fullScreen);
 
   // --- Ordering, key and main
   bool isVisible() const { return visible_; }
@@ -230,6 +235,7 @@ class Window : public std::enable_shared_from_this<Window> {
   bool acceptsMouseMoved_ = false;
   bool releasedWhenClosed_ = true;
   bool canHide_ = true;
+  bool fullScreen_ = false;
   bool visible_ = false;
   std::function<bool(const Window&)> keyPolicy_;
   WindowDelegate* delegate_ = nullptr;

@@ -166,6 +166,12 @@ class WindowWidget final : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
     setWindowTitle(window_.title());
     setWindowOpacity(window_.alphaValue());
+    // Qt turns the state into _NET_WM_STATE_FULLSCREEN on X11; the geometry stays the kit's.
+    const bool fullScreen = window_.isFullScreenState();
+    if (fullScreen != bool(windowState() & Qt::WindowFullScreen)) {
+      setWindowState(fullScreen ? (windowState() | Qt::WindowFullScreen) : (windowState() & ~Qt::WindowFullScreen));
+      if (geometry() != window_.frame().toRect()) setGeometry(window_.frame().toRect());
+    }
     const QSizeF minimum = window_.minSize();
     setMinimumSize(minimum.isValid() ? minimum.toSize() : QSize(0, 0));
     update();

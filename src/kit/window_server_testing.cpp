@@ -21,7 +21,12 @@ class TestWindowServer::Peer final : public WindowPeer {
     (*records_)[window_] = {};
   }
   ~Peer() override { records_->erase(window_); }
-  void attributesChanged() override {}
+  void attributesChanged() override {
+    PeerRecord& record = (*records_)[window_];
+    if (record.fullScreenState == window_->isFullScreenState()) return;
+    record.fullScreenState = window_->isFullScreenState();
+    ++record.fullScreenChanges;
+  }
   void frameChanged() override {}
   void orderFront() override { ++(*records_)[window_].orderFronts; }
   void orderOut() override { ++(*records_)[window_].orderOuts; }

@@ -31,6 +31,8 @@ class TestWindowServer final : public WindowServer {
     int orderOuts = 0;
     int makeKeys = 0;
     int displayRequests = 0;
+    bool fullScreenState = false;  // as the window manager was last told
+    int fullScreenChanges = 0;
   };
   PeerRecord peerRecord(const Window& window) const;
 
