@@ -115,6 +115,12 @@ struct Environment {
     window->displayIfNeeded();
   }
 
+  ~Environment() {
+    // The views go while the zoom they registered with is still there.
+    window->contentView()->removeAllSubviews();
+    window->close();
+  }
+
   FolderZoomGeometry geometry() const {
     FolderZoomGeometry g;
     g.tileFrame = tileFrame;
@@ -145,7 +151,10 @@ void BM_FolderZoomOpenRun(benchmark::State& state) {
     env.zoom.reset();
     state.ResumeTiming();
   }
+  // What one run animates.
+  env.zoom.open(env.geometry());
   state.counters["folderLayers"] = double(env.zoom.run().folderLayers.size());
+  state.counters["gridLayers"] = double(env.zoom.run().gridLayers.size());
 }
 BENCHMARK(BM_FolderZoomOpenRun)->Unit(benchmark::kMillisecond);
 
