@@ -13,6 +13,7 @@
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
+#include "diagnostics/folder_zoom_diagnostics.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/dock_drag_out.h"
@@ -29,6 +30,8 @@
 #include "folders/folder_geometry.h"
 #include "folders/folder_name_field.h"
 #include "folders/folder_page_view.h"
+#include "folders/folder_zoom_container_view.h"
+#include "folders/folder_zoom_transition.h"
 #include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_press_tracking.h"
@@ -38,7 +41,9 @@
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
+#include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
+#include "grid/paging_hooks.h"
 #include "grid/quick_look_panel.h"
 #include "kit/appearance.h"
 #include "kit/application.h"
@@ -214,6 +219,24 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   };
 }
 
+void installFolderZoomWiring() {
+  LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
+  FolderViewSeams::shared().zoomTransition = [&zoom]() -> FolderZoomTransition* { return &zoom; };
+  // Page changes of the open folder keep its content drawing while the container hosts it.
+  PagingHooks::shared().keepFolderZoomRendering = [&zoom](double seconds) { zoom.keepRendering(seconds); };
+  // The input hub's paging waits for a closing folder's container to go.
+  GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+  hub.isFolderZoomClosing = [&zoom] { return zoom.phase() == FolderZoomTransition::Phase::closing; };
+  hub.runAfterFolderClose = [&zoom](std::function<void()> work) { zoom.runAfterClose(std::move(work)); };
+  LayeredFolderZoom::Steps& steps = zoom.steps();
+  steps.usesRealLiquidGlass = [] { return SettingsManager::shared().usesRealLiquidGlass(); };
+  steps.storedSetting = [](const QString& key) { return SettingsManager::shared().userDefaults().object(key).toString(); };
+  zoom.setTrace(&FolderZoomDiagnostics::shared());
+  if (!steps.holdHeartbeatUntil) {
+    steps.holdHeartbeatUntil = [](double mediaTime) { PageTransitionFramePacer::shared().holdHeartbeatUntil(mediaTime); };
+  }
+}
+
 void installSubsystemWiring() {
   installGlobalEventWiring();
   installGridKeyboardHubWiring();
@@ -304,6 +327,8 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
                          std::shared_ptr<LaunchpadPager> folderPager) {
   // The layout's undo leaves the text of the folder being renamed to the field's own undo.
   catalogue.editingSeams().isFolderNameField = isFolderNameField;
+  // The grid asks for the layered folder zoom: it must be there.
+  installFolderZoomWiring();
   shellServices().makeMainGridView = [&settings, &catalogue, &control, pager, pacer, folderPager] {
     PagedGridView::Services services;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
@@ -336,6 +361,18 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     };
     services.resetFolderDragOutGeometry = [] { FolderDragOutGeometry::shared().resetFolder(); };
     services.framePacer = pacer;
+    // The layered folder zoom: the grid holds a prepared folder's open and releases it on the
+    // click, resets the zoom when a folder is closed at once, and hosts the folder in the zoom's
+    // container.
+    services.layerZoomAvailable = [] { return true; };
+    services.openHeldFolderZoom = [] { LayeredFolderZoom::shared().openHeld(); };
+    services.resetFolderZoom = [] { LayeredFolderZoom::shared().reset(); };
+    // The zoom holds the grid's own pacer weakly: the grid may go before the program ends.
+    LayeredFolderZoom::shared().steps().holdHeartbeatUntil = [weakPacer = std::weak_ptr(pacer),
+                                                              ownPacer = pacer != nullptr](double mediaTime) {
+      if (!ownPacer) PageTransitionFramePacer::shared().holdHeartbeatUntil(mediaTime);
+      else if (const auto shown = weakPacer.lock()) shown->holdHeartbeatUntil(mediaTime);
+    };
     services.makeFolderOverlay = [&settings, &catalogue, folderPager,
                                   pacer](const FolderOverlayRequest& request) -> kit::ViewPtr {
       FolderDetailEnvironment environment;
@@ -345,10 +382,12 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       // The folder's page changes are paced with the grid's own (none: the program's shared one).
       environment.pacer = pacer.get();
       environment.printLine = request.printLine;
-      return std::make_shared<FolderDetailView>(request.folder, request.onClose, request.onAppRemove,
-                                                request.keyboardNavigationActive, request.skipInitialOpenAnimation,
-                                                request.sourceFrame, request.gridZoomAnchor, request.gridZoomAmount,
-                                                request.usesLayerZoom, std::move(environment));
+      auto folder = std::make_shared<FolderDetailView>(
+          request.folder, request.onClose, request.onAppRemove, request.keyboardNavigationActive,
+          request.skipInitialOpenAnimation, request.sourceFrame, request.gridZoomAnchor, request.gridZoomAmount,
+          request.usesLayerZoom, std::move(environment));
+      if (!request.usesLayerZoom) return folder;
+      return std::make_shared<FolderZoomContainerView>(folder);
     };
     auto grid = std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
     connectCompactFolderDragPreview(*grid);

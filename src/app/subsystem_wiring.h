@@ -12,6 +12,10 @@ class AppManager;
 
 void installSubsystemWiring();
 
+// The layered folder zoom: the folder view's zoom, the open folder's page changes that keep its
+// container drawing, and the input hub's paging that waits for a closing folder.
+void installFolderZoomWiring();
+
 // The drag overlays of the main grid and the open folder, and the folder's drag-out geometry.
 void installDragOverlayWiring();
 // Over `catalogue` in place of the shared one (the group drag reads its pages).

@@ -3,6 +3,7 @@
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_host.h"
 #include "grid/grid_keyboard_layer.h"
+#include "grid/folder_zoom_markers.h"
 #include "grid/grid_notifications.h"
 #include "grid/icon_cache.h"
 #include "grid/paged_grid_view_parts.h"
@@ -303,6 +304,9 @@ void PagedGridView::layout() {
     if (listLayer_) listLayer_->setFrame(gridArea_->bounds());
     applyCompactFolderSwitchValues();
     if (folderOverlay_) folderOverlay_->setFrame(b);
+    for (const kit::ViewPtr& sub : subviews()) {
+      if (dynamic_cast<FolderOverlayStartMarkerView*>(sub.get())) sub->setFrame(folderZoomMarkerFrame(b.center()));
+    }
     if (doneLayer_) doneLayer_->setFrame(QRectF(b.width() - 21 - 80, 14, 80, 32));
     if (pageDots_) {
       const double width = pageDots_->frame().width();

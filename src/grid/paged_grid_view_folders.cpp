@@ -210,8 +210,10 @@ void PagedGridView::handleFolderOpenAnimationFinished() {
 void PagedGridView::handleFolderCloseAnimationStarted() {
   if (!state_.showingFolderView || settings_.compactMode()) return;
   if (effectiveLaunchpadStyleFolderAnimation()) {
-    // The box shrinks back into its tile while the grid comes back.
-    if (!usesLayerFolderZoom()) setMainGridOpacity(1, 0.21);
+    // The box shrinks back into its tile while the grid comes back. Under the layered zoom the
+    // zoom fades the grid's outer layers in itself; the page area's own opacity, left at 0 when
+    // the open ended, must not hide them meanwhile.
+    setMainGridOpacity(1, usesLayerFolderZoom() ? 0 : 0.21);
     return;
   }
   std::weak_ptr<bool> alive = alive_;

@@ -13,12 +13,14 @@
 #include "dragdrop/main_grid_drag_seams.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
+#include "folders/folder_zoom_transition.h"
 #include "grid/draggable_app_button.h"
 #include "grid/folder_app_button.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
 #include "app/shell_services.h"
 #include "triggers/global_event_manager.h"
+#include "grid/paging_hooks.h"
 #include "grid/tile_menu_services.h"
 #include "kit/menu.h"
 #include "layout/app_grid_page_store.h"
@@ -27,6 +29,7 @@
 #include "kit/backend.h"
 #include "kit/notification_center.h"
 #include "settings/settings_manager.h"
+#include "triggers/global_event_manager.h"
 #include "support/qt_backend_fixture.h"
 
 #include <QCoreApplication>
@@ -62,6 +65,7 @@ TEST(CompositionRootTest, ConnectsTheDragPreviewsAndTheSpringBlink) { runInOwnPr
 TEST(CompositionRootTest, TheGridsKeyboardAndTheHubsSearchHooksAreConnected) {
   runInOwnProcess(QStringLiteral("KeyboardHooks"));
 }
+TEST(CompositionRootTest, ConnectsTheLayeredFolderZoom) { runInOwnProcess(QStringLiteral("FolderZoomHooks")); }
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
 TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
   runInOwnProcess(QStringLiteral("SelectionSeams"));
@@ -139,6 +143,19 @@ TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
   auto* grid = dynamic_cast<PagedGridView*>(view.get());
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->services().keyboard.unsetEntries(), GridKeyboardServices::waitingEntries());
+}
+
+TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {
+  ASSERT_TRUE(lock);
+  const FolderViewSeams& folder = FolderViewSeams::shared();
+  ASSERT_TRUE(folder.zoomTransition);
+  EXPECT_EQ(folder.zoomTransition(), &LayeredFolderZoom::shared());
+  EXPECT_TRUE(PagingHooks::shared().keepFolderZoomRendering);
+  const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+  EXPECT_TRUE(hub.isFolderZoomClosing && hub.runAfterFolderClose);
+  EXPECT_FALSE(hub.isFolderZoomClosing());
+  const LayeredFolderZoom::Steps& steps = LayeredFolderZoom::shared().steps();
+  EXPECT_TRUE(steps.holdHeartbeatUntil && steps.usesRealLiquidGlass);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {

@@ -15,6 +15,8 @@
 #include "folders/folder_view_seams.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_name_field.h"
+#include "folders/folder_zoom_container_view.h"
+#include "folders/folder_zoom_transition.h"
 #include "grid/app_file_actions.h"
 #include "grid/app_info_window.h"
 #include "grid/compact_folder_pager_view.h"
@@ -254,16 +256,35 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   ASSERT_TRUE(folderTile);
 
   folderTile->handleTap();
-  advance(0.5);
+  LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
+  int finished = 0;
+  const kit::ObserverToken finishedToken = kit::notificationCenter().addObserver(
+      GridNotification::folderOpenAnimationFinished, [&](const kit::Notification&) { ++finished; });
+  advance(0.05);
   window.displayIfNeeded();
-  auto* open = dynamic_cast<FolderDetailView*>(grid->folderOverlay());
+  advance(0.15);
+  window.displayIfNeeded();
+  // The folder opens in the layered zoom's container, growing out of its tile.
+  auto* host = dynamic_cast<FolderZoomContainerView*>(grid->folderOverlay());
+  ASSERT_TRUE(host);
+  EXPECT_EQ(zoom.container(), host);
+  EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::opening);
+  EXPECT_TRUE(zoom.geometry()->startsFromTile);
+  EXPECT_GT(zoom.run().folderLayers.size(), 0u);
+  advance(0.4);
+  window.displayIfNeeded();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::open);
+  kit::notificationCenter().removeObserver(finishedToken);
+  auto* open = dynamic_cast<FolderDetailView*>(host->content().get());
   ASSERT_TRUE(open);
   EXPECT_EQ(open->folder.id, folder.id);
   EXPECT_EQ(open->cachedFolderApps.size(), 3);
   EXPECT_TRUE(open->isSubscribed());
   EXPECT_TRUE(open->isPresented());
-  EXPECT_FALSE(open->usesLayerZoom) << "no layered zoom yet";
+  EXPECT_TRUE(open->usesLayerZoom);
   EXPECT_EQ(catalogue->currentlyOpenFolder()->id, folder.id);
+  EXPECT_EQ(host->layer()->opacity(), 1);
 
   // A click beside the box.
   for (kit::EventType type : {kit::EventType::leftMouseDown, kit::EventType::leftMouseUp}) {
@@ -272,10 +293,14 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
     backend.application().sendEvent(click);
   }
   EXPECT_TRUE(open->isClosing);
+  EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::closing);
   advance(0.5);
   EXPECT_FALSE(grid->folderOverlay());
   EXPECT_FALSE(catalogue->currentlyOpenFolder());
   EXPECT_FALSE(grid->state().showingFolderView);
+  // The container went with the folder: the zoom let it go.
+  EXPECT_FALSE(zoom.container());
+  EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::idle);
 }
 
 // The folder the wiring builds takes the launcher window's keys and wheel once its box is shown:
@@ -321,7 +346,9 @@ TEST_F(MainGridWiringTest, AnOpenFoldersPagesTurnByKeysAndWheelAndEscapeClosesIt
   folderTile->handleTap();
   advance(1.0);
   window.displayIfNeeded();
-  auto* open = dynamic_cast<FolderDetailView*>(grid->folderOverlay());
+  auto* host = dynamic_cast<FolderZoomContainerView*>(grid->folderOverlay());
+  ASSERT_TRUE(host);
+  auto* open = dynamic_cast<FolderDetailView*>(host->content().get());
   ASSERT_TRUE(open);
   ASSERT_EQ(open->cachedPages.size(), 3);
   window.makeKeyAndOrderFront();
