@@ -288,9 +288,13 @@ void PagedGridView::layout() {
     topStrip_->setFrame(QRectF(0, -inset, b.width(), inset));
     topStrip_->setHidden(settings_.compactMode() || inset <= 0);
     mainColumn_->setFrame(b);
-    // The search bar, the folders bar and the favourites row come above the content area when
-    // they exist; until then the content area has the whole column.
-    gridArea_->setFrame(QRectF(QPointF(), b.size()));
+    // The search bar's band: above the content area in the compact window (the folders bar and
+    // the favourites row will join it there); over the top of the full-screen pages, whose
+    // layout keeps their first row below it.
+    const double searchHeight = searchAreaHeight();
+    if (searchArea_) searchArea_->setFrame(QRectF(0, 0, b.width(), searchHeight));
+    const double contentTop = settings_.compactMode() ? searchHeight : 0.0;
+    gridArea_->setFrame(QRectF(0, contentTop, b.width(), std::max(0.0, b.height() - contentTop)));
     pageArea_->setFrame(pageAreaFrame());
     pageArea_->layer()->setMasksToBounds(settings_.compactMode());
     if (searchResults_) searchResults_->setFrame(gridArea_->bounds());
@@ -362,6 +366,7 @@ kit::View* PagedGridView::hitTest(QPointF point) {
 }
 
 void PagedGridView::update() {
+  updateSearchArea();
   updateContentArea();
   updatePageDots();
   updateFolderOverlay();
