@@ -288,13 +288,11 @@ void PagedGridView::layout() {
     topStrip_->setFrame(QRectF(0, -inset, b.width(), inset));
     topStrip_->setHidden(settings_.compactMode() || inset <= 0);
     mainColumn_->setFrame(b);
-    // The search bar's band: above the content area in the compact window (the folders bar and
-    // the favourites row will join it there); over the top of the full-screen pages, whose
-    // layout keeps their first row below it.
+    // The column stacks the search bar's band above the content area (the folders bar and the
+    // favourites row will join it there when they exist).
     const double searchHeight = searchAreaHeight();
     if (searchArea_) searchArea_->setFrame(QRectF(0, 0, b.width(), searchHeight));
-    const double contentTop = settings_.compactMode() ? searchHeight : 0.0;
-    gridArea_->setFrame(QRectF(0, contentTop, b.width(), std::max(0.0, b.height() - contentTop)));
+    gridArea_->setFrame(QRectF(0, searchHeight, b.width(), std::max(0.0, b.height() - searchHeight)));
     pageArea_->setFrame(pageAreaFrame());
     pageArea_->layer()->setMasksToBounds(settings_.compactMode());
     if (searchResults_) searchResults_->setFrame(gridArea_->bounds());
