@@ -294,9 +294,11 @@ void PagedGridView::layout() {
     topStrip_->setFrame(QRectF(0, -inset, b.width(), inset));
     topStrip_->setHidden(settings_.compactMode() || inset <= 0);
     mainColumn_->setFrame(b);
-    // The search bar, the folders bar and the favourites row come above the content area when
-    // they exist; until then the content area has the whole column.
-    gridArea_->setFrame(QRectF(QPointF(), b.size()));
+    // The column stacks the search bar's band above the content area (the folders bar and the
+    // favourites row will join it there when they exist).
+    const double searchHeight = searchAreaHeight();
+    if (searchArea_) searchArea_->setFrame(QRectF(0, 0, b.width(), searchHeight));
+    gridArea_->setFrame(QRectF(0, searchHeight, b.width(), std::max(0.0, b.height() - searchHeight)));
     pageArea_->setFrame(pageAreaFrame());
     pageArea_->layer()->setMasksToBounds(settings_.compactMode());
     if (searchResults_) searchResults_->setFrame(gridArea_->bounds());
@@ -373,6 +375,7 @@ kit::View* PagedGridView::hitTest(QPointF point) {
 void PagedGridView::update() {
   // The keyboard selection follows the state first, so that what is shown carries it.
   if (keyboard_) keyboard_->stateDidChange();
+  updateSearchArea();
   updateContentArea();
   updatePageDots();
   updateFolderOverlay();

@@ -48,7 +48,9 @@ class CompactFolderPagerView;
 class GridKeyboardLayer;
 class GridPageTilesView;
 class LaunchpadPager;
+class LaunchpadSearchChromeModel;
 class PageTransitionFramePacer;
+class SearchBarView;
 class SettingsManager;
 
 // A cell of a page: an application (or folder or empty) tile, or a gap a drag preview opened.
@@ -300,6 +302,17 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   bool usesDarkSearchChrome() const;
   // The store row's action: the App Store's search for the text as typed.
   void searchAppStoreForLiveText();
+  // Return in the search field: launches the first result (or, with none in the compact launcher
+  // style, searches the App Store for the text as typed).
+  void submitSearch();
+  // The clear button: empties the field and the search, and hides the caret.
+  void clearSearch();
+  // The chrome that may hold typed text back (the key monitor commits it before it acts).
+  const std::shared_ptr<LaunchpadSearchChromeModel>& launchpadSearchChrome() const { return searchChrome_; }
+  // The search bar above the content (null in the compact launcher style, whose header is its
+  // own), and the height of the band it sits in.
+  SearchBarView* searchBar() const;
+  double searchAreaHeight() const;
   // The list form of the results and the list that replaces the grid (its folder-shown flag).
   LauncherListRequest searchResultsListRequest(const QList<AppInfo>& results);
   LauncherListRequest launcherListRequest(bool folderShown);
@@ -494,6 +507,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void rebuildSearchResults();
   void updateContentArea();
   void updateFolderOverlay();
+  void updateSearchArea();
   void updateDoneLayer();
   void updatePageDots();
   void updateCompactFolderStack();
@@ -545,6 +559,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::unique_ptr<CompactFolderPagerHost> compactFolderHost_;
   std::weak_ptr<CompactFolderPagerView> compactFolderPagerView_;
   kit::ViewPtr searchResults_;
+  std::shared_ptr<LaunchpadSearchChromeModel> searchChrome_;
+  kit::ViewPtr searchArea_;
   kit::ViewPtr compactFolderStack_;
   kit::ViewPtr compactFolderIncoming_;
   std::optional<QUuid> compactFolderIncomingId_;

@@ -180,8 +180,11 @@ TEST_F(PagedGridViewTest, AMouseDragOnEmptySpaceTurnsThePage) {
 
 TEST_F(PagedGridViewTest, CellsSitAtTheLayoutsColumnsAndRows) {
   show();
-  const LayoutInfo L = grid->mainGridLayout(QSizeF(1440, 900));
-  const double top = grid->gridTopOffset(900, L);
+  // The pages fill the content area under the search bar.
+  const QSizeF area = grid->mainGridGeometry();
+  EXPECT_EQ(area, QSizeF(1440, 900 - grid->searchAreaHeight()));
+  const LayoutInfo L = grid->mainGridLayout(area);
+  const double top = grid->gridTopOffset(area.height(), L);
   GridPageTilesView* page = tilesOf(0);
   ASSERT_EQ(page->cells().size(), 35u);
   const AppInfo ninth = catalogue->pages()[0][8];  // row 1, column 1
@@ -296,11 +299,13 @@ TEST_F(PagedGridViewTest, MovesRenamesFoldersAndCloseAnimationsKeepTheWindow) {
 
 TEST_F(PagedGridViewTest, AClickOnATileLaunchesItAndAClickOnAnEmptyCellCloses) {
   show({35, 9});
-  const LayoutInfo L = grid->mainGridLayout(QSizeF(1440, 900));
-  const double top = grid->gridTopOffset(900, L);
+  const QSizeF area = grid->mainGridGeometry();
+  const LayoutInfo L = grid->mainGridLayout(area);
+  const double top = grid->gridTopOffset(area.height(), L);
   const double gridWidth = 7 * L.cellWidth + 6 * L.columnSpacing;
   const double gridLeft = L.hPadding + (1440 - 2 * L.hPadding - gridWidth) / 2;
-  const QPointF firstIcon(gridLeft + L.cellWidth / 2, top + L.iconSize / 2);
+  const QPointF firstIcon =
+      grid->pageArea()->convertPointTo(QPointF(gridLeft + L.cellWidth / 2, top + L.iconSize / 2), nullptr);
   click(firstIcon);
   const AppInfo first = catalogue->pages()[0][0];
   EXPECT_TRUE(calls.contains(QStringLiteral("launch ") + first.path + QStringLiteral(" recorded"))) << calls.join('|').toStdString();
@@ -310,13 +315,13 @@ TEST_F(PagedGridViewTest, AClickOnATileLaunchesItAndAClickOnAnEmptyCellCloses) {
   calls.clear();
   grid->switchToPage(1, false);
   grid->handlePageAreaTap(tap(QPointF(gridLeft + 2.5 * (L.cellWidth + L.columnSpacing), top + L.rowHeight + L.spacing + 5)),
-                          QSizeF(1440, 900), L, 1, top);
+                          area, L, 1, top);
   EXPECT_EQ(calls, QStringList{QStringLiteral("hide")});
   calls.clear();
-  grid->handlePageAreaTap(tap(QPointF(gridLeft + 1.5 * (L.cellWidth + L.columnSpacing), top + 5)), QSizeF(1440, 900), L,
+  grid->handlePageAreaTap(tap(QPointF(gridLeft + 1.5 * (L.cellWidth + L.columnSpacing), top + 5)), area, L,
                           1, top);
   EXPECT_TRUE(calls.isEmpty()) << "a cell with a tile";
-  grid->handlePageAreaTap(tap(QPointF(700, top - 5)), QSizeF(1440, 900), L, 1, top);
+  grid->handlePageAreaTap(tap(QPointF(700, top - 5)), area, L, 1, top);
   EXPECT_TRUE(calls.isEmpty()) << "above the first row";
 }
 
