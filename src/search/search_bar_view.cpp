@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace {
 
@@ -142,8 +143,11 @@ void SearchBarView::layout() {
   const QSizeF size = bounds().size();
   kit::Transaction::withoutActions([&] {
     if (config_.boxStyle) {
+      // The field's 15 points are the box's line; the hosted line edit needs the font's whole
+      // height to show its glyphs unclipped, so it grows about the same centre.
       const double x = 8 + 11 + 6 + 2;
-      if (field_) field_->setFrame(QRectF(x, (size.height() - 15) / 2, 193, 15));
+      const double h = std::max(15.0, 24.0);
+      if (field_) field_->setFrame(QRectF(x, (size.height() - h) / 2, 193, h));
       if (clear_) clear_->setFrame(QRectF(size.width() - 8 - 18, (size.height() - 18) / 2, 18, 18));
     } else {
       const double x = 15 + 13 + 12;
