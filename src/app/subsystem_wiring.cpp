@@ -8,6 +8,7 @@
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
 #include "app/window_control.h"
+#include "app/window_presentation_wiring.h"
 #include "backup/layout_backup_manager.h"
 #include "backup/layout_recovery_window.h"
 #include "catalogue/app_launching.h"
@@ -57,6 +58,7 @@
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "triggers/global_event_manager.h"
+#include "window/full_screen_presentation_controller.h"
 
 namespace {
 
@@ -308,6 +310,7 @@ void installSubsystemWiring() {
   installDragPreviewWiring(catalogue);
   installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
                         [](const QString& line) { LogManager::shared().log(line); });
+  installWindowPresentationWiring();
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   ShellServices& shell = shellServices();
@@ -404,6 +407,8 @@ void installAppFileActions(SettingsManager& settings, WindowControl& control, st
   files.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
   files.applyAppVisibility = [&control] { control.applyAppVisibility(); };
   files.beginExternalAppLaunch = [&settings] { settings.beginExternalAppLaunch(); };
+  files.presentationOptionsActive = [] { return wiredFullScreenPresentation().isActiveWithPresentationOptions(); };
+  files.blankMenuBarForLaunch = [] { wiredFullScreenPresentation().blankMenuBarForLaunch(); };
   files.setPendingActionAfterClose = [&settings](std::function<void()> action) {
     settings.pendingActionAfterClose = std::move(action);
   };

@@ -6,7 +6,9 @@
 
 #include "app/app_relaunch.h"
 #include "app/shell_commands.h"
+#include "app/shell_services.h"
 #include "app/shell_wiring.h"
+#include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/app_multi_selection.h"
@@ -30,6 +32,8 @@
 #include "kit/notification_center.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
+#include "settings/settings_seams.h"
+#include "kit/window.h"
 #include "support/qt_backend_fixture.h"
 
 #include <QCoreApplication>
@@ -66,6 +70,9 @@ TEST(CompositionRootTest, TheGridsKeyboardAndTheHubsSearchHooksAreConnected) {
   runInOwnProcess(QStringLiteral("KeyboardHooks"));
 }
 TEST(CompositionRootTest, ConnectsTheLayeredFolderZoom) { runInOwnProcess(QStringLiteral("FolderZoomHooks")); }
+TEST(CompositionRootTest, PresentsTheLauncherThroughThePresenterAndTheFullScreenChrome) {
+  runInOwnProcess(QStringLiteral("WindowPresentation"));
+}
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
 TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
   runInOwnProcess(QStringLiteral("SelectionSeams"));
@@ -156,6 +163,42 @@ TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {
   EXPECT_FALSE(hub.isFolderZoomClosing());
   const LayeredFolderZoom::Steps& steps = LayeredFolderZoom::shared().steps();
   EXPECT_TRUE(steps.holdHeartbeatUntil && steps.usesRealLiquidGlass);
+}
+
+TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
+  ASSERT_TRUE(lock);
+  const ShellServices& shell = shellServices();
+  for (const bool set : {bool(shell.createGestureWindowPresenter), bool(shell.beginTimedClose), bool(shell.presentWindow),
+                         bool(shell.closeWithoutAnimation), bool(shell.fadeInMainWindow),
+                         bool(shell.isGestureSessionOrLandingActive), bool(shell.isGestureSessionWithoutLanding),
+                         bool(shell.isDeferringFullscreenPresentationHandoff), bool(shell.startFullScreenPresentation),
+                         bool(shell.refreshFullScreenPresentation), bool(shell.prepareFullScreenForTermination),
+                         bool(shell.shutdownFullScreenPresentation), bool(shell.restoreLaunchMenuBar),
+                         bool(shell.isPresentedThroughPresentationOptions),
+                         bool(shell.startObservingMainWindowForMissionControl), bool(shell.startMissionControlWatcher),
+                         bool(shell.stopMissionControlWatcher),
+                         bool(settingsSeams().refreshFullScreenPresentation),
+                         bool(appLaunchServices().presentationOptionsActive),
+                         bool(appLaunchServices().blankMenuBarForLaunch)}) {
+    EXPECT_TRUE(set);
+  }
+  // A full-screen launcher window on the Qt backend: the chrome follows it, and a timed close
+  // lands on its display link and hides it.
+  SettingsManager::shared().setCompactMode(false);
+  SettingsManager::shared().setHideMenuBarInFullScreen(true);
+  auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
+  window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
+  window->orderFront();
+  shell.refreshFullScreenPresentation();
+  EXPECT_TRUE(window->isFullScreenState());
+  EXPECT_TRUE(shell.isPresentedThroughPresentationOptions());
+  ASSERT_TRUE(shell.beginTimedClose(*window, false, {}));
+  EXPECT_TRUE(shell.isGestureSessionOrLandingActive());
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return !window->isVisible(); }));
+  EXPECT_FALSE(shell.isGestureSessionOrLandingActive());
+  EXPECT_EQ(countLogLines(QStringLiteral("GestureWindowPresenter: begin timed close")), 1);
+  shell.refreshFullScreenPresentation();
+  EXPECT_FALSE(window->isFullScreenState());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
