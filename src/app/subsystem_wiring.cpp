@@ -277,6 +277,7 @@ void installSubsystemWiring() {
   tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
   installMainGridTileMenus();
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
+  installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
   // Drags preview their reflow on the grid's and the open folder's pages.
   installDragPreviewWiring(catalogue);
   installAppFileActions(SettingsManager::shared(), WindowControl::shared(),

@@ -55,3 +55,7 @@ void installAppFileActions(SettingsManager& settings, WindowControl& control, st
 // The main grid's tile drag behind the tiles' drag seams, over `settings` and `catalogue`: the
 // shared drag, its manager's place in the grid's paging, and the drag out to the Dock.
 void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue);
+
+// The drag of a tile inside an open folder behind the folder tiles' drag seams, over `settings`
+// and `catalogue`, with the drag out to the Dock (src/app/folder_drag_wiring.cpp).
+void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue);

@@ -95,6 +95,7 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
     c.onAppRemove = [grid](const AppInfo& removed) { grid->removeAppFromCompactFolder(removed); };
     c.onAppLaunch = [] {};
     c.draggedAppId = [grid] { return grid->state().folderDragManager.draggedAppId(); };
+    c.dragManager = &grid->mutableState().folderDragManager;
     c.folderApps = folderApps;
     c.layout = tileLayout(folderLayout_);
     c.isSelected = s.selectedAppIndex == appIndex && !s.selectionBelongsToSearch;
@@ -558,6 +559,7 @@ OutgoingFolderPageView::OutgoingFolderPageView(PagedGridView& grid, const QUuid&
     c.onAppRemove = [owner](const AppInfo& removed) { owner->removeAppFromCompactFolder(removed); };
     c.onAppLaunch = [] {};
     c.draggedAppId = [owner] { return owner->state().folderDragManager.draggedAppId(); };
+    c.dragManager = &owner->mutableState().folderDragManager;
     c.folderApps = folderApps;
     c.layout = tileLayout(grid_.compactFolderLayout(geometry));
     c.isSelected = false;
