@@ -598,6 +598,9 @@ void FolderBoxPresentation::layout() {
     if (overlay != owner_.overlayBounds) owner_.recordOverlayBounds(overlay);
   }
   placeBox();
+  // The drag overlay stands over the page the box lays out: the box measures its pages first.
+  box_->layoutSubtreeIfNeeded();
+  placeDragOverlay();
 }
 
 void FolderBoxPresentation::placeDragOverlay() {
