@@ -6,7 +6,11 @@
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/dock_drag_out.h"
+#include "dragdrop/drag_overlay_model.h"
+#include "dragdrop/folder_drag_out_geometry.h"
+#include "folders/folder_drag_overlay_icon.h"
 #include "folders/folder_tile_drag.h"
+#include "grid/paged_grid_view.h"
 #include "grid/launchpad_pager.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
@@ -52,5 +56,21 @@ void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue) {
       return false;
     }
     return DockDragOut::begin(tile, app, {}, [](const QString& line) { LogManager::shared().log(line); });
+  };
+}
+
+void connectCompactFolderDrag(PagedGridView& grid) {
+  PagedGridView::Services& services = grid.services();
+  services.makeCompactFolderDragHost = [] {
+    return makeCompactFolderDragHost(DragOverlayModel::folder(), FolderDragOutGeometry::shared());
+  };
+  services.publishCompactFolderDragGeometry = [](const QRectF& zone, const QRectF& host, const FolderLayoutInfo& layout) {
+    FolderDragOutGeometry& geometry = FolderDragOutGeometry::shared();
+    geometry.keepZoneGlobal = zone;
+    geometry.overlayHostGlobal = host;
+    geometry.cellWidth = layout.cellWidth;
+    geometry.columnStride = layout.cellWidth + layout.columnSpacing;
+    geometry.rowStride = layout.rowHeight + layout.spacing;
+    geometry.folderLayout = layout;
   };
 }

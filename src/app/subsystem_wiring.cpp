@@ -332,6 +332,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     };
     auto grid = std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
     connectCompactFolderDragPreview(*grid);
+    connectCompactFolderDrag(*grid);
     return grid;
   };
 }

@@ -1,6 +1,8 @@
 #include "folders/folder_drag_overlay_icon.h"
 
 #include "dragdrop/app_multi_selection.h"
+#include "dragdrop/folder_drag_out_geometry.h"
+#include "dragdrop/folder_floating_drag_overlay_host.h"
 #include "dragdrop/group_drag_flights.h"
 
 GridDragOverlayView::Content folderDragOverlayContent(FolderTileLayout layout) {
@@ -46,4 +48,18 @@ std::shared_ptr<GridDragOverlayView> makeFolderDragOverlay(DragOverlayModel& mod
   auto overlay = std::make_shared<GridDragOverlayView>(model, grid, folderDragOverlayContent(layout));
   overlay->setGroupDecoration(folderDragOverlayGroupDecoration());
   return overlay;
+}
+
+kit::ViewPtr makeCompactFolderDragHost(DragOverlayModel& model, FolderDragOutGeometry& geometry) {
+  GridDragOverlayView::Content content = [&geometry](const AppInfo& app, int slot, const DragOverlayModel& m,
+                                                      const kit::ViewPtr& previous) -> kit::ViewPtr {
+    if (!geometry.folderLayout) return nullptr;
+    const FolderLayoutInfo& f = *geometry.folderLayout;
+    const FolderTileLayout layout{f.baseRowSpacing, f.spacing,  f.columnSpacing, f.cellWidth,
+                                  f.iconSize,       f.fontSize, f.rowHeight,     f.iconTextSpacing};
+    return folderDragOverlayContent(layout)(app, slot, m, previous);
+  };
+  auto host = std::make_shared<FolderFloatingDragOverlayHost>(7, std::move(content), model, geometry);
+  host->setGroupDecoration(folderDragOverlayGroupDecoration());
+  return host;
 }

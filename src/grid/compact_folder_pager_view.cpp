@@ -166,6 +166,13 @@ void CompactFolderPageView::placeTiles(const std::set<const kit::View*>& atOnce)
     if (atOnce.contains(&tile)) kit::Transaction::withoutActions([&] { tile.setFrame(grid.cellFrame(slot, inner)); });
     else tile.setFrame(grid.cellFrame(slot, inner));
   }
+  // A drag out of the folder measures against the folder's place and its current page's grid.
+  const auto& publish = grid_.services().publishCompactFolderDragGeometry;
+  if (current && publish && window()) {
+    const QRectF zone = convertRectTo(bounds(), nullptr);
+    const QRectF host = convertRectTo(QRectF(body.x(), body.y() - slide, body.width(), body.height()), nullptr);
+    publish(zone, host, folderLayout_);
+  }
 }
 
 void CompactFolderPageView::layout() { placeTiles(); }

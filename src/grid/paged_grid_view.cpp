@@ -298,6 +298,7 @@ void PagedGridView::layout() {
     if (listLayer_) listLayer_->setFrame(gridArea_->bounds());
     applyCompactFolderSwitchValues();
     if (folderOverlay_) folderOverlay_->setFrame(b);
+    if (compactFolderDragHost_) compactFolderDragHost_->setFrame(b);
     if (doneLayer_) doneLayer_->setFrame(QRectF(b.width() - 21 - 80, 14, 80, 32));
     if (pageDots_) {
       const double width = pageDots_->frame().width();
@@ -363,6 +364,7 @@ kit::View* PagedGridView::hitTest(QPointF point) {
 
 void PagedGridView::update() {
   updateContentArea();
+  updateCompactFolderDragHost();
   updatePageDots();
   updateFolderOverlay();
   updateDoneLayer();
