@@ -40,6 +40,10 @@ GridDragOverlayView::GroupDecoration folderDragOverlayGroupDecoration(GroupDragF
     const auto* tile = dynamic_cast<const FolderAppButton*>(&view);
     return tile ? tile->iconFrame() : view.bounds();
   };
+  decoration.stackIcons = [s](const QUuid& anchor) {
+    const auto& drag = s->groupDrag();
+    return drag && drag->anchorId == anchor ? drag->stackIcons : QList<QImage>{};
+  };
   return decoration;
 }
 

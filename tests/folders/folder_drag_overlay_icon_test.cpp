@@ -11,6 +11,7 @@
 #include "dragdrop/grid_drag_overlay_view.h"
 #include "grid/folder_app_button.h"
 #include "kit/window.h"
+#include "kit/window_server_testing.h"
 
 #include <functional>
 
@@ -100,6 +101,34 @@ TEST_F(FolderDragOverlayTest, AGroupDragsAnchorCarriesTheCountBadge) {
   // Another tile lifted alone has none.
   DragOverlayModel::folder().beginDrag(folderApps[3], 0, 3, QPointF());
   EXPECT_TRUE(presentation->dragOverlay()->countBadgeText().isEmpty());
+}
+
+// A press on a tile of the open box moved past the drag's threshold reaches the folder drag.
+TEST_F(FolderDragOverlayTest, ATileOfTheOpenBoxDraggedPastTheThresholdStartsTheFolderDrag) {
+  FolderDetailView& v = open(addFolder(apps(4)));
+  present(v);
+  v.deferHeavyFolderIconWork = false;
+  presentation->update();
+  window->displayIfNeeded();
+  FolderAppButton* tile = tileNamed(QStringLiteral("App1"));
+  ASSERT_TRUE(tile);
+  EXPECT_TRUE(tile->showsDragGesture());
+  const FolderTileSeams saved = folderTileSeams();
+  QStringList began;
+  folderTileSeams().beginDrag = [&](FolderAppButton& t, QPointF, QPointF) {
+    began << t.app().name;
+    t.setDragging(true);  // later changes continue the drag
+  };
+  const QPointF at = window->convertPointToScreen(tile->convertPointTo(tile->bounds().center(), nullptr));
+  kit::TestWindowServer& server = backend.testWindowServer();
+  server.mouse(kit::EventType::leftMouseDown, at);
+  for (const double dx : {8.0, 20.0, 40.0, 80.0}) {
+    backend.virtualClock().advance(0.05);
+    server.mouse(kit::EventType::leftMouseDragged, at + QPointF(dx, 0));
+  }
+  server.mouse(kit::EventType::leftMouseUp, at + QPointF(80, 0));
+  folderTileSeams() = saved;
+  EXPECT_EQ(began, QStringList{QStringLiteral("App1")});
 }
 
 TEST_F(FolderDragOverlayTest, TheCompactWindowsFolderDrawsNoOverlayOfItsOwn) {
