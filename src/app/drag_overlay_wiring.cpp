@@ -140,6 +140,10 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
     const auto* tile = dynamic_cast<const DraggableAppButton*>(&view);
     return tile ? tile->iconFrame() : view.bounds();
   };
+  decoration.stackIcons = [](const QUuid& anchor) {
+    const auto& drag = AppMultiSelection::shared().groupDrag();
+    return drag && drag->anchorId == anchor ? drag->stackIcons : QList<QImage>{};
+  };
   overlay->setGroupDecoration(std::move(decoration));
   return overlay;
 }

@@ -306,6 +306,7 @@ void installSubsystemWiring() {
   tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
   installMainGridTileMenus();
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
+  installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
   // Drags preview their reflow on the grid's and the open folder's pages.
   installDragPreviewWiring(catalogue);
   installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
@@ -394,6 +395,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     };
     auto grid = std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
     connectCompactFolderDragPreview(*grid);
+    connectCompactFolderDrag(*grid);
     return grid;
   };
 }

@@ -455,6 +455,9 @@ void FolderAppButton::dragGestureEnded(QPointF translation, QPointF location) {
 }
 
 void FolderAppButton::cancelDrag() {
+  if (isDragging_ && !config_.isOverlay && !dragWasCancelled_ && folderTileSeams().cancelDrag) {
+    folderTileSeams().cancelDrag(*this);
+  }
   if (isDragging_) dragWasCancelled_ = true;
   dragStartedInDropMode_.reset();
 }
@@ -552,6 +555,8 @@ void FolderAppButton::viewDidMoveToWindow() {
   if (window()) {
     // A tile shown again never keeps a remove, move-in or hide animation it was left in.
     isOptionRemoveAnimating_ = isFolderMoveInAnimating_ = isHideAnimating_ = false;
+  } else if (isDragging_ && folderTileSeams().tileDisappeared) {
+    folderTileSeams().tileDisappeared(*this);
   }
   update();
 }

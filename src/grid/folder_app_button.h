@@ -41,6 +41,7 @@ struct FolderTileLayout {
 };
 
 class FolderAppButton;
+class FolderDragManager;
 
 // What a folder tile needs of subsystems built around it that the main grid's tiles do not: the
 // multi-selection in the folder's scope, the update dots, and the in-folder drag. An empty member
@@ -53,6 +54,11 @@ struct FolderTileSeams {
   std::function<void(FolderAppButton&, QPointF translation, QPointF location)> beginDrag;
   std::function<void(FolderAppButton&, QPointF translation, QPointF location)> continueDrag;
   std::function<void(FolderAppButton&, QPointF translation, QPointF location)> completeDrag;
+  // "CancelDragDropDrag" reached a dragging tile; the tile left the view tree.
+  std::function<void(FolderAppButton&)> cancelDrag;
+  std::function<void(FolderAppButton&)> tileDisappeared;
+  // The context menu's move of the tile one page forward (+1) or back (-1).
+  std::function<void(const FolderAppButton&, int delta)> moveApps;
 };
 FolderTileSeams& folderTileSeams();
 
@@ -64,6 +70,7 @@ class FolderAppButton : public kit::View {
     std::function<void(const AppInfo&)> onAppRemove;
     std::function<void()> onAppLaunch;
     std::function<std::optional<QUuid>()> draggedAppId;  // the folder's drag state; none: no drag
+    FolderDragManager* dragManager = nullptr;            // the folder's drag state the drag writes
     QList<AppInfo> folderApps;
     FolderTileLayout layout;
     bool isSelected = false;
@@ -167,6 +174,13 @@ class FolderAppButton : public kit::View {
   void dragGestureChanged(QPointF translation, QPointF location);
   void dragGestureEnded(QPointF translation, QPointF location);
   void cancelDrag();  // the drag was cancelled: the gesture's end does nothing
+  // The current gesture was taken away (cancel, Dock drag, hand-off): its later changes are
+  // ignored and its end only clears the flag.
+  bool dragWasCancelled() const { return dragWasCancelled_; }
+  void setDragWasCancelled(bool cancelled) { dragWasCancelled_ = cancelled; }
+  // Drag-and-drop mode as the gesture's first change found it; none between gestures.
+  std::optional<bool> dragStartedInDropMode() const { return dragStartedInDropMode_; }
+  void clearDragStartedInDropMode() { dragStartedInDropMode_.reset(); }
 
   // --- Look
   QRectF iconFrame() const;

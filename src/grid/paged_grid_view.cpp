@@ -309,6 +309,7 @@ void PagedGridView::layout() {
     for (const kit::ViewPtr& sub : subviews()) {
       if (dynamic_cast<FolderOverlayStartMarkerView*>(sub.get())) sub->setFrame(folderZoomMarkerFrame(b.center()));
     }
+    if (compactFolderDragHost_) compactFolderDragHost_->setFrame(b);
     if (doneLayer_) doneLayer_->setFrame(QRectF(b.width() - 21 - 80, 14, 80, 32));
     if (pageDots_) {
       const double width = pageDots_->frame().width();
@@ -377,6 +378,7 @@ void PagedGridView::update() {
   if (keyboard_) keyboard_->stateDidChange();
   updateSearchArea();
   updateContentArea();
+  updateCompactFolderDragHost();
   updatePageDots();
   updateFolderOverlay();
   updateDoneLayer();

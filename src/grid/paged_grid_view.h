@@ -163,6 +163,12 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::function<kit::ViewPtr(const PageDragOverlayRequest&)> makePageDragOverlay;
     std::function<void()> endFolderDrag;
     std::function<void()> resetFolderDragOutGeometry;
+    // The compact window's folder: the layer over the window that draws a folder drag's lifted
+    // icon (none: it is not drawn), and the report of where the open folder and its current
+    // page lie in the window, with the page's metrics, for a drag out of it.
+    std::function<kit::ViewPtr()> makeCompactFolderDragHost;
+    std::function<void(const QRectF& keepZone, const QRectF& pageHost, const FolderLayoutInfo& layout)>
+        publishCompactFolderDragGeometry;
     // Pagers and the frame pacer.
     std::function<void()> beginVisiblePacing;
     std::function<void()> endVisiblePacing;
@@ -573,6 +579,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::optional<QUuid> outgoingListId_;
   double reportedGridAreaHeight_ = -2;  // nothing reported yet
   kit::ViewPtr folderOverlay_;
+  kit::ViewPtr compactFolderDragHost_;
+  void updateCompactFolderDragHost();
   std::optional<QUuid> folderOverlayFolderId_;
   kit::ViewPtr doneLayer_;
   kit::ViewPtr pageDots_;  // the row of dots with the click absorber behind it

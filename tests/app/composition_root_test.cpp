@@ -14,6 +14,7 @@
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "folders/folder_page_view.h"
+#include "folders/folder_tile_drag.h"
 #include "folders/folder_view_seams.h"
 #include "folders/folder_zoom_transition.h"
 #include "grid/draggable_app_button.h"
@@ -114,6 +115,11 @@ TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
   EXPECT_TRUE(tiles.endDragOnDisappear && tiles.cancelDragFromNotification);
   const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
   EXPECT_TRUE(paging.mainGridDragManagerIsDragging && paging.dragSourcePageIndex);
+  // The drag inside an open folder.
+  EXPECT_EQ(FolderTileDragSeams::shared().unsetEntries(), FolderTileDragSeams::waitingEntries());
+  const FolderTileSeams& folderTiles = folderTileSeams();
+  EXPECT_TRUE(folderTiles.beginDrag && folderTiles.continueDrag && folderTiles.completeDrag);
+  EXPECT_TRUE(folderTiles.cancelDrag && folderTiles.tileDisappeared && folderTiles.moveApps);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
