@@ -211,8 +211,20 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   };
 }
 
+namespace {
+
+// Opening folders from the grid: what the folder tiles show while a drag passes over them.
+void installFolderOpeningWiring() {
+  mainGridTileSeams().displayedFolderApps = [](const Folder& folder) {
+    return SpringFolderTransit::shared().displayedApps(folder);
+  };
+}
+
+}  // namespace
+
 void installSubsystemWiring() {
   installGlobalEventWiring();
+  installFolderOpeningWiring();
   installDragOverlayWiring();
   installMultiSelectionWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
