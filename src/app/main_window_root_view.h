@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <memory>
 
+class FolderStartMarkerView;
 class LaunchPresentationGate;
 class SettingsManager;
 class WindowControl;
@@ -50,6 +51,7 @@ class MainWindowRootView : public kit::View {
   LaunchPresentationGate& gate_;
   MainWindowDelegate windowDelegate_;
   kit::LayerPtr background_;
+  std::shared_ptr<FolderStartMarkerView> gridStartMarker_;
   kit::ViewPtr gridHost_;
   kit::ObserverToken shownObserver_ = 0;
   QMetaObject::Connection fadeConnection_;

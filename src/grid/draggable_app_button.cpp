@@ -110,41 +110,6 @@ bool prefersLightVariant() {
 }
 }  // namespace
 
-// The delete badge of edit mode: a round button over the icon's top-leading corner.
-class TileDeleteBadgeView : public kit::View {
- public:
-  TileDeleteBadgeView() {
-    image_ = kit::Layer::create(QStringLiteral("deleteBadgeImage"));
-    image_->setContentsGravity(kit::ContentsGravity::Resize);
-    layer()->addSublayer(image_);
-    layer()->setZPosition(DragDropDeleteBadge::kZIndex);
-    tap_ = std::make_shared<kit::TapGesture>(1);
-    tap_->onEnded = [this](QPointF) { model_.click(); };
-    addGestureRecognizer(tap_);
-  }
-  void configure(const DragDropDeleteBadge& model, double scale) {
-    const bool redraw = model.iconSize != model_.iconSize || scale != scale_ || image_->contents().isNull();
-    model_ = model;
-    scale_ = scale;
-    const double room = DragDropDeleteBadge::kShadowRoom, d = model.diameter();
-    image_->setFrame(QRectF(-room, -room, d + 2 * room, d + 2 * room));
-    if (redraw) image_->setContents(model.render(scale));
-  }
-  void setHitTestable(bool on) { hitTestable_ = on; }
-  kit::View* hitTest(QPointF point) override {
-    if (isHidden() || !hitTestable_) return nullptr;
-    if (!model_.hitTest(point - frame().topLeft())) return nullptr;
-    return this;
-  }
-
- private:
-  kit::LayerPtr image_;
-  std::shared_ptr<kit::TapGesture> tap_;
-  DragDropDeleteBadge model_;
-  double scale_ = 0;
-  bool hitTestable_ = true;
-};
-
 struct DraggableAppButton::Impl : TileLayers {
   kit::LayerPtr titleDot;     // the update dot
   std::shared_ptr<TileDeleteBadgeView> deleteBadge;  // edit mode's delete badge

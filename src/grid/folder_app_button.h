@@ -41,6 +41,11 @@ struct FolderTileLayout {
 };
 
 class FolderAppButton;
+class FolderAppStableContextMenu;
+struct Folder;
+namespace kit {
+class Menu;
+}
 
 // What a folder tile needs of subsystems built around it that the main grid's tiles do not: the
 // multi-selection in the folder's scope, the update dots, and the in-folder drag. An empty member
@@ -53,6 +58,10 @@ struct FolderTileSeams {
   std::function<void(FolderAppButton&, QPointF translation, QPointF location)> beginDrag;
   std::function<void(FolderAppButton&, QPointF translation, QPointF location)> continueDrag;
   std::function<void(FolderAppButton&, QPointF translation, QPointF location)> completeDrag;
+  // The in-folder drag's move of the tile by `delta` folder pages (none: the tile stays).
+  std::function<void(FolderAppButton&, int delta)> moveApps;
+  // The menu of a tile's model (none: no menu).
+  std::function<std::shared_ptr<kit::Menu>(const FolderAppStableContextMenu&)> makeContextMenu;
 };
 FolderTileSeams& folderTileSeams();
 
@@ -168,6 +177,31 @@ class FolderAppButton : public kit::View {
   void dragGestureEnded(QPointF translation, QPointF location);
   void cancelDrag();  // the drag was cancelled: the gesture's end does nothing
 
+  // --- Actions of the context menu, the delete badge and Force Touch. A change that follows an
+  // action's animation holds nothing of the tile: it is made even when the tile has gone.
+  FolderAppStableContextMenu menuModel();
+  // Every folder but the open one, in catalogue order.
+  QList<Folder> moveDestinations() const;
+  void removeFromFolder();
+  void requestNewFolder();
+  void moveToFolderWithId(const QUuid& folderId);
+  void moveToFolder(const Folder& folder);
+  void moveToPreviousPage();
+  void removeEmptyIcon();
+  void hideApp();
+  void beginRename();
+  void confirmDelete();
+  // Plays the hide look (an empty tile skips it), then runs `action`; refused while another
+  // action animates.
+  void playHideAnimation(std::function<void()> action);
+  // Safari, system locations and the program's own tile never show the delete badge.
+  static bool isProtectedApp(const AppInfo& app);
+  bool showsDeleteBadge() const;
+  void deleteBadgeTapped();
+  bool hasForceTouchSurface() const;
+  void handleForceClick();
+  void deleteOrRefuse();
+
   // --- Look
   QRectF iconFrame() const;
   QRectF titleFrame() const;
@@ -176,6 +210,8 @@ class FolderAppButton : public kit::View {
   void layout() override;
   void update() override;
   void viewDidMoveToWindow() override;
+  bool pressureChange(const kit::Event& event) override;
+  std::shared_ptr<kit::Menu> menuForEvent(const kit::Event& event) override;
 
  private:
   struct Parts;
@@ -188,6 +224,10 @@ class FolderAppButton : public kit::View {
   void updateIcon(double scale);
   void updateTitle(double scale);
   void print(const QString& line) const;
+  // Starts an action's animation on its flag, and makes `change` after it plus 0.05 s; false
+  // (nothing happens) while another action animates.
+  bool animateThen(bool FolderAppButton::*flag, double duration, std::function<void()> change);
+  void showDeleteFailedAlert(const QString& name, bool removal) const;
 
   Config config_;
   TileEnvironment environment_;

@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_host.h"
+#include "grid/folder_start_markers.h"
 #include "grid/grid_notifications.h"
 #include "grid/icon_cache.h"
 #include "grid/paged_grid_view_parts.h"
@@ -172,6 +173,12 @@ PagedGridView::~PagedGridView() {
   // The tiles watch the grid's page effects, a member: the subviews that hold them go first, or
   // the view base would release them only after the effects are gone.
   removeAllSubviews();
+  // The compact folder's pager watches the grid's paging: it goes now, even when something
+  // else still holds its slot.
+  for (kit::ViewPtr* slot : {&compactFolderIncoming_, &compactFolderOutgoing_, &compactFolderStack_}) {
+    if (*slot) (*slot)->removeAllSubviews();
+    slot->reset();
+  }
   if (layerRow_) LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
   wrapFadeLayer_.reset();
   jumpSlideLayer_.reset();
@@ -298,6 +305,7 @@ void PagedGridView::layout() {
     if (listLayer_) listLayer_->setFrame(gridArea_->bounds());
     applyCompactFolderSwitchValues();
     if (folderOverlay_) folderOverlay_->setFrame(b);
+    if (auto* marker = dynamic_cast<FolderStartMarkerView*>(overlayStartMarker_.get())) marker->placeIn(b);
     if (doneLayer_) doneLayer_->setFrame(QRectF(b.width() - 21 - 80, 14, 80, 32));
     if (pageDots_) {
       const double width = pageDots_->frame().width();
@@ -375,6 +383,7 @@ void PagedGridView::viewDidMoveToWindow() {
   nextTurn([](PagedGridView& self) { self.state_.bookmarkAnimationsEnabled = true; });
   installPagerHostIfNeeded();
   restoreFolderOnAppear();
+  if (services_.startFolderHover) services_.startFolderHover();
 }
 
 // --- The page strip

@@ -6,6 +6,7 @@
 #include "grid/grid_tap_zones.h"
 #include "grid/launchpad_pager.h"
 #include "grid/page_dots.h"
+#include "grid/folder_start_markers.h"
 #include "grid/paged_grid_view.h"
 #include "grid/paged_grid_view_parts.h"
 #include "grid/search_results_empty_state.h"
@@ -591,6 +592,8 @@ void PagedGridView::updateFolderOverlay() {
       folderOverlay_->removeFromSuperview();
       folderOverlay_.reset();
     }
+    if (overlayStartMarker_) overlayStartMarker_->removeFromSuperview();
+    overlayStartMarker_.reset();
     folderOverlayFolderId_.reset();
     return;
   }
@@ -618,7 +621,15 @@ void PagedGridView::updateFolderOverlay() {
   };
   request.printLine = services_.printLine;
   folderOverlay_ = services_.makeFolderOverlay(request);
+  if (overlayStartMarker_) overlayStartMarker_->removeFromSuperview();
+  overlayStartMarker_.reset();
   if (folderOverlay_) {
+    if (!request.usesLayerZoom) {
+      // The classic fade takes the grid's layers from before this marker.
+      overlayStartMarker_ = std::make_shared<FolderStartMarkerView>(FolderStartMarker::overlay);
+      addSubview(overlayStartMarker_);
+      static_cast<FolderStartMarkerView&>(*overlayStartMarker_).placeIn(bounds());
+    }
     addSubview(folderOverlay_);
     setNeedsLayout();
   }
