@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <memory>
 
+class FolderStartMarkerView;
 class LaunchPresentationGate;
 class SettingsManager;
 class WindowControl;

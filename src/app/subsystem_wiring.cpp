@@ -27,7 +27,9 @@
 #include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/selection_wiring.h"
+#include "folders/classic_grid_fade.h"
 #include "folders/folder_detail_view.h"
+#include "folders/folder_hover_prepare.h"
 #include "folders/folder_geometry.h"
 #include "folders/folder_name_field.h"
 #include "folders/folder_page_view.h"
@@ -239,9 +241,25 @@ void installFolderZoomWiring() {
   }
 }
 
+namespace {
+
+// Opening folders from the grid: the hover preparation's drag-and-drop mode, and what the folder
+// tiles show while a drag passes over them.
+void installFolderOpeningWiring() {
+  FolderHoverPrepare::shared().environment().isDragDropModeActive = [] {
+    return GlobalEventManager::shared().isDragDropModeActive;
+  };
+  mainGridTileSeams().displayedFolderApps = [](const Folder& folder) {
+    return SpringFolderTransit::shared().displayedApps(folder);
+  };
+}
+
+}  // namespace
+
 void installSubsystemWiring() {
   installGlobalEventWiring();
   installGridKeyboardHubWiring();
+  installFolderOpeningWiring();
   installDragOverlayWiring();
   installMultiSelectionWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
@@ -364,6 +382,29 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
     };
     services.resetFolderDragOutGeometry = [] { FolderDragOutGeometry::shared().resetFolder(); };
+    // Folder opening: the first click into the box, the hover preparation and the classic fade.
+    services.armFolderFirstClick = [&settings] {
+      FolderFirstClick& first = FolderFirstClick::shared();
+      first.compactMode = [&settings] { return settings.compactMode(); };
+      first.arm();
+    };
+    services.startFolderHover = [&settings, &catalogue] {
+      FolderHoverPrepare& hover = FolderHoverPrepare::shared();
+      if (hover.isStarted()) return;
+      FolderHoverPrepare::Environment& env = hover.environment();
+      env.compactMode = [&settings] { return settings.compactMode(); };
+      env.launchpadStyleFolderAnimation = [&settings] { return settings.launchpadStyleFolderAnimation(); };
+      env.isFolderOpen = [&catalogue] { return catalogue.currentlyOpenFolder().has_value(); };
+      env.observeOpenFolder = [&catalogue](std::function<void()> changed) {
+        return QObject::connect(&catalogue, &AppManager::currentlyOpenFolderChanged, std::move(changed));
+      };
+      hover.start();
+    };
+    services.classicGridFade = [](bool visible, std::function<void()> completion, double delay, double duration) {
+      return ClassicGridFade::shared().fade(PagedGridView::findMainWindow(), visible, delay, duration,
+                                            std::move(completion));
+    };
+    services.isClassicGridFading = [] { return ClassicGridFade::shared().isFading(); };
     services.framePacer = pacer;
     // The layered folder zoom: the grid holds a prepared folder's open and releases it on the
     // click, resets the zoom when a folder is closed at once, and hosts the folder in the zoom's

@@ -42,6 +42,11 @@ struct FolderTileLayout {
 
 class FolderAppButton;
 class FolderDragManager;
+class FolderAppStableContextMenu;
+struct Folder;
+namespace kit {
+class Menu;
+}
 
 // What a folder tile needs of subsystems built around it that the main grid's tiles do not: the
 // multi-selection in the folder's scope, the update dots, and the in-folder drag. An empty member
@@ -59,6 +64,8 @@ struct FolderTileSeams {
   std::function<void(FolderAppButton&)> tileDisappeared;
   // The context menu's move of the tile one page forward (+1) or back (-1).
   std::function<void(const FolderAppButton&, int delta)> moveApps;
+  // The menu of a tile's model (none: no menu).
+  std::function<std::shared_ptr<kit::Menu>(const FolderAppStableContextMenu&)> makeContextMenu;
 };
 FolderTileSeams& folderTileSeams();
 
@@ -182,6 +189,31 @@ class FolderAppButton : public kit::View {
   std::optional<bool> dragStartedInDropMode() const { return dragStartedInDropMode_; }
   void clearDragStartedInDropMode() { dragStartedInDropMode_.reset(); }
 
+  // --- Actions of the context menu, the delete badge and Force Touch. A change that follows an
+  // action's animation holds nothing of the tile: it is made even when the tile has gone.
+  FolderAppStableContextMenu menuModel();
+  // Every folder but the open one, in catalogue order.
+  QList<Folder> moveDestinations() const;
+  void removeFromFolder();
+  void requestNewFolder();
+  void moveToFolderWithId(const QUuid& folderId);
+  void moveToFolder(const Folder& folder);
+  void moveToPreviousPage();
+  void removeEmptyIcon();
+  void hideApp();
+  void beginRename();
+  void confirmDelete();
+  // Plays the hide look (an empty tile skips it), then runs `action`; refused while another
+  // action animates.
+  void playHideAnimation(std::function<void()> action);
+  // Safari, system locations and the program's own tile never show the delete badge.
+  static bool isProtectedApp(const AppInfo& app);
+  bool showsDeleteBadge() const;
+  void deleteBadgeTapped();
+  bool hasForceTouchSurface() const;
+  void handleForceClick();
+  void deleteOrRefuse();
+
   // --- Look
   QRectF iconFrame() const;
   QRectF titleFrame() const;
@@ -190,6 +222,8 @@ class FolderAppButton : public kit::View {
   void layout() override;
   void update() override;
   void viewDidMoveToWindow() override;
+  bool pressureChange(const kit::Event& event) override;
+  std::shared_ptr<kit::Menu> menuForEvent(const kit::Event& event) override;
 
  private:
   struct Parts;
@@ -202,6 +236,10 @@ class FolderAppButton : public kit::View {
   void updateIcon(double scale);
   void updateTitle(double scale);
   void print(const QString& line) const;
+  // Starts an action's animation on its flag, and makes `change` after it plus 0.05 s; false
+  // (nothing happens) while another action animates.
+  bool animateThen(bool FolderAppButton::*flag, double duration, std::function<void()> change);
+  void showDeleteFailedAlert(const QString& name, bool removal) const;
 
   Config config_;
   TileEnvironment environment_;

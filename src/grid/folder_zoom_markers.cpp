@@ -1,11 +1,17 @@
 #include "grid/folder_zoom_markers.h"
 
+#include "grid/folder_start_markers.h"
+
 #include <typeinfo>
 
-FolderZoomGridStartMarkerView::FolderZoomGridStartMarkerView() { layer()->setName(QStringLiteral("gridStartMarker")); }
+FolderZoomGridStartMarkerView::FolderZoomGridStartMarkerView() { 
+  // The classic grid fade knows the markers by their layers' tags.
+  layer()->setName(FolderStartMarkerView::tag(FolderStartMarker::grid));
+ }
 
 FolderOverlayStartMarkerView::FolderOverlayStartMarkerView() {
-  layer()->setName(QStringLiteral("overlayStartMarker"));
+  // The classic grid fade knows the markers by their layers' tags.
+  layer()->setName(FolderStartMarkerView::tag(FolderStartMarker::overlay));
 }
 
 namespace {

@@ -176,6 +176,12 @@ PagedGridView::~PagedGridView() {
   // The tiles watch the grid's page effects, a member: the subviews that hold them go first, or
   // the view base would release them only after the effects are gone.
   removeAllSubviews();
+  // The compact folder's pager watches the grid's paging: it goes now, even when something
+  // else still holds its slot.
+  for (kit::ViewPtr* slot : {&compactFolderIncoming_, &compactFolderOutgoing_, &compactFolderStack_}) {
+    if (*slot) (*slot)->removeAllSubviews();
+    slot->reset();
+  }
   if (layerRow_) LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
   wrapFadeLayer_.reset();
   jumpSlideLayer_.reset();
@@ -396,6 +402,7 @@ void PagedGridView::viewDidMoveToWindow() {
   appeared_ = true;
   installPagerHostIfNeeded();
   restoreFolderOnAppear();
+  if (services_.startFolderHover) services_.startFolderHover();
 }
 
 // --- The page strip

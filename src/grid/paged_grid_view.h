@@ -154,10 +154,15 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::function<void()> openHeldFolderZoom;
     std::function<void()> resetFolderZoom;
     std::function<void()> armFolderFirstClick;
+    // The hover preparation of folder tiles, started when the grid first shows.
+    std::function<void()> startFolderHover;
     // Whether the layered folder zoom exists (none: false; the box then zooms itself out of its
     // tile, and the grid fades its page area for a Launchpad-style folder).
     std::function<bool()> layerZoomAvailable;
     std::function<bool(bool visible, std::function<void()> completion, double delay, double duration)> classicGridFade;
+    // Whether a classic grid fade runs now (none: never); the grid then changes its opacity state
+    // without animation.
+    std::function<bool()> isClassicGridFading;
     // Drag overlays: the layer that draws the lifted tile over a page (none: it is not drawn), end
     // the folder's drag, reset the drag-out geometry.
     std::function<kit::ViewPtr(const PageDragOverlayRequest&)> makePageDragOverlay;
@@ -284,6 +289,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
 
   // --- Main-window lookup and closing
   static kit::Window* findMainWindow();
+  bool isClassicGridFading() const { return services_.isClassicGridFading && services_.isClassicGridFading(); }
   // The visible launcher windows (title "Tilefold", level normal or floating), in list order.
   static std::vector<kit::Window*> visibleLauncherWindows();
   std::optional<kit::Window*> containingLauncherWindow() const;
@@ -346,6 +352,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void onFolderAppRemove(const AppInfo& app);
   void handleCloseFolder(const kit::Notification& notification);
   void handleFolderCloseAnimationStarted();
+  // The classic presentation's fade of the grid behind a shown folder, and its completion.
+  void fadeClassicGridForFolder();
+  void classicGridFadeFinished();
   void handleFolderOpenAnimationFinished();
   void handleFolderAnimationStyleChange(bool launchpadStyle);
   void handleWindowShown();
@@ -592,6 +601,5 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::function<void()> stopObservingDragPreview_;  // removes the observer where it was added
   bool appeared_ = false;
-  bool isClassicGridFading = false;
   bool observedCompactMode_;
 };

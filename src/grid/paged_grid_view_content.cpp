@@ -7,6 +7,7 @@
 #include "grid/grid_tap_zones.h"
 #include "grid/launchpad_pager.h"
 #include "grid/page_dots.h"
+#include "grid/folder_start_markers.h"
 #include "grid/paged_grid_view.h"
 #include "grid/paged_grid_view_parts.h"
 #include "grid/search_results_empty_state.h"
@@ -623,6 +624,8 @@ void PagedGridView::updateFolderOverlay() {
   };
   request.printLine = services_.printLine;
   folderOverlay_ = services_.makeFolderOverlay(request);
+  if (overlayStartMarker_) overlayStartMarker_->removeFromSuperview();
+  overlayStartMarker_.reset();
   if (folderOverlay_) {
     // Without the layered zoom the classic fade takes the grid's layers up to this marker.
     if (!request.usesLayerZoom) addSubview(std::make_shared<FolderOverlayStartMarkerView>());

@@ -11,6 +11,8 @@
 #include "catalogue/app_manager.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_overlay_view.h"
+#include "folders/classic_grid_fade.h"
+#include "folders/folder_hover_prepare.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
 #include "folders/folder_detail_view.h"
@@ -301,6 +303,55 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   // The container went with the folder: the zoom let it go.
   EXPECT_FALSE(zoom.container());
   EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::idle);
+}
+
+// A classic folder opened through the wiring: the grid's layers between the root view's grid
+// marker and the folder's overlay marker fade out on the shared fade, the first click into the
+// box is armed and the hover preparation has started.
+TEST_F(MainGridWiringTest, AClassicFolderFadesTheGridLayersBehindItThroughTheSharedFade) {
+  settings->setCompactMode(false);
+  settings->setLaunchpadStyleFolderAnimation(false);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  AppInfo tile;
+  tile.id = QUuid::createUuid();
+  tile.name = folder.name;
+  tile.path = QStringLiteral("folder_") + uuidString(folder.id);
+  savedFileActions = appFileActionServices();
+  savedTileSeams = mainGridTileSeams();
+  installedFileActions = true;
+  mainGridTileSeams().catalogue = catalogue.get();
+  mainGridTileSeams().settings = settings.get();
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  catalogue->setFolders({folder});
+  catalogue->setPages({{tile}});
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid);
+  EXPECT_TRUE(FolderHoverPrepare::shared().isStarted());
+
+  backend.notificationCenter().post(GridNotification::showFolder, {},
+                                    {{GridUserInfoKey::folderId, QVariant::fromValue(folder.id)}});
+  EXPECT_TRUE(FolderFirstClick::shared().isArmed);
+  advance(0.06);
+  window.displayIfNeeded();
+  ClassicGridFade& fade = ClassicGridFade::shared();
+  EXPECT_TRUE(fade.isFading());
+  const auto layers = fade.findGridLayers(window);
+  ASSERT_TRUE(layers && !layers->empty());
+  for (const kit::LayerPtr& layer : *layers) {
+    EXPECT_TRUE(layer->animation(QString::fromLatin1(ClassicGridFade::kAnimationKey)));
+    EXPECT_FALSE(grid->folderOverlay() && layer == grid->folderOverlay()->layer()) << "the folder stays";
+  }
+  advance(0.3);
+  EXPECT_FALSE(fade.isFading());
+  EXPECT_EQ(grid->state().mainGridOpacity, 0);
+  backend.notificationCenter().post(GridNotification::closeFolder);
+  advance(0.5);
 }
 
 // The folder the wiring builds takes the launcher window's keys and wheel once its box is shown:

@@ -598,6 +598,83 @@ TEST_F(PagedGridViewTest, APreparedClassicFolderOpensOnItsClickAndExpiresWithout
   backend.notificationCenter().removeObserver(token);
 }
 
+TEST_F(PagedGridViewTest, FolderPreparationKeepsItsGuardsAndExpiries) {
+  Folder a, b;
+  a.id = QUuid::createUuid();
+  b.id = QUuid::createUuid();
+  catalogue->setFolders({a, b});
+  settings->setCompactMode(false);
+  settings->setLaunchpadStyleFolderAnimation(true);
+  FolderTileFrames::shared().frames[a.id] = QRectF(100, 100, 90, 90);
+  FolderTileFrames::shared().frames[b.id] = QRectF(300, 100, 90, 90);
+  show();
+  grid->services().layerZoomAvailable = [] { return true; };
+  auto post = [this](const QString& name, const QVariantMap& info) {
+    backend.notificationCenter().post(name, {}, info);
+  };
+  const QString prepare = GridNotification::prepareFolder, cancel = GridNotification::cancelPreparedFolder;
+  const QVariantMap pressA{{GridUserInfoKey::folderId, a.id}};
+  const QVariantMap hoverA{{GridUserInfoKey::folderId, a.id}, {GridUserInfoKey::hover, true}};
+
+  struct Case {
+    const char* what;
+    QVariantMap info;
+  };
+  for (const Case& c : {Case{"text id", {{GridUserInfoKey::folderId, a.id.toString()}}},
+                        Case{"unknown id", {{GridUserInfoKey::folderId, QUuid::createUuid()}}},
+                        Case{"no id", {}}}) {
+    post(prepare, c.info);
+    EXPECT_FALSE(grid->state().preparedFolderId) << c.what;
+  }
+  grid->setSearchText(QStringLiteral("ma"));
+  post(prepare, pressA);
+  EXPECT_FALSE(grid->state().preparedFolderId) << "while searching";
+  grid->setSearchText(QString());
+
+  // A hover preparation lasts; the press on the same folder turns it into a click's, which expires.
+  post(prepare, hoverA);
+  EXPECT_TRUE(grid->state().preparedByHover);
+  backend.virtualClock().advance(2);
+  ASSERT_EQ(grid->state().preparedFolderId, a.id);
+  post(prepare, QVariantMap{{GridUserInfoKey::folderId, b.id}});
+  EXPECT_EQ(grid->state().preparedFolderId, a.id) << "a press on another folder changes nothing";
+  post(prepare, pressA);
+  EXPECT_FALSE(grid->state().preparedByHover);
+  post(cancel, QVariantMap{{GridUserInfoKey::hover, true}});
+  EXPECT_EQ(grid->state().preparedFolderId, a.id) << "the hover's withdrawal leaves a press alone";
+  backend.virtualClock().advance(0.99);
+  EXPECT_EQ(grid->state().preparedFolderId, a.id);
+  backend.virtualClock().advance(0.02);
+  EXPECT_FALSE(grid->state().preparedFolderId);
+
+  // A cancel without a usable "hover" clears whatever is prepared.
+  post(prepare, hoverA);
+  post(cancel, QVariantMap{{GridUserInfoKey::hover, QStringLiteral("true")}});
+  EXPECT_FALSE(grid->state().preparedFolderId);
+
+  // A released press clears after 0.25 s, or 0.45 s while a classic open is held.
+  for (const bool classic : {false, true}) {
+    settings->setLaunchpadStyleFolderAnimation(!classic);
+    post(prepare, hoverA);
+    EXPECT_FALSE(classic && grid->state().preparedFolderId) << "classic folders are not prepared by hovering";
+    post(prepare, pressA);
+    ASSERT_EQ(grid->state().preparedFolderId, a.id) << classic;
+    EXPECT_EQ(grid->state().folderSourceFrame.has_value(), !classic);
+    post(GridNotification::iconPressReleased, {});
+    const double expiry = classic ? 0.45 : 0.25;
+    backend.virtualClock().advance(expiry - 0.01);
+    EXPECT_TRUE(grid->state().preparedFolderId) << classic;
+    backend.virtualClock().advance(0.02);
+    EXPECT_FALSE(grid->state().preparedFolderId) << classic;
+  }
+
+  settings->setCompactMode(true);
+  post(prepare, hoverA);
+  post(prepare, pressA);
+  EXPECT_FALSE(grid->state().preparedFolderId) << "compact mode";
+  FolderTileFrames::shared().frames.clear();
+}
+
 TEST_F(PagedGridViewTest, ASwitchOfPresentationCarriesTheFolderPage) {
   show();
   FolderPageCarry& carry = FolderPageCarry::shared();
