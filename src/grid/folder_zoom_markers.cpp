@@ -4,10 +4,10 @@
 
 #include <typeinfo>
 
-FolderZoomGridStartMarkerView::FolderZoomGridStartMarkerView() { 
+FolderZoomGridStartMarkerView::FolderZoomGridStartMarkerView() {
   // The classic grid fade knows the markers by their layers' tags.
   layer()->setName(FolderStartMarkerView::tag(FolderStartMarker::grid));
- }
+}
 
 FolderOverlayStartMarkerView::FolderOverlayStartMarkerView() {
   // The classic grid fade knows the markers by their layers' tags.
