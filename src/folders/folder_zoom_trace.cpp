@@ -84,7 +84,9 @@ void LayeredFolderZoom::traceSetup(const QString& word) {
   const FolderZoomTraceSettings settings{setting(QStringLiteral("pageSwitchingStyle")),
                                          setting(QStringLiteral("backgroundStyle")),
                                          setting(QStringLiteral("liquidGlassFoldersBackgroundMaterial"))};
-  trace_->log(folderZoomSetupTrace(word, *geometry_, run_, iconCenters_, settings, hostLayer()));
+  QMap<int, QPointF> centers;
+  for (auto it = iconCenters_.cbegin(); it != iconCenters_.cend(); ++it) centers.insert(it.key(), it.value());
+  trace_->log(folderZoomSetupTrace(word, *geometry_, run_, centers, settings, hostLayer()));
 }
 
 void LayeredFolderZoom::traceCloseSwap(kit::Layer* root) {

@@ -624,8 +624,6 @@ void PagedGridView::updateFolderOverlay() {
   };
   request.printLine = services_.printLine;
   folderOverlay_ = services_.makeFolderOverlay(request);
-  if (overlayStartMarker_) overlayStartMarker_->removeFromSuperview();
-  overlayStartMarker_.reset();
   if (folderOverlay_) {
     // Without the layered zoom the classic fade takes the grid's layers up to this marker.
     if (!request.usesLayerZoom) addSubview(std::make_shared<FolderOverlayStartMarkerView>());

@@ -529,7 +529,7 @@ class FolderTileActionsTest : public FolderAppButtonTest {
 
 TEST_F(FolderTileActionsTest, TheMenuNeverOffersTheOpenFolderAndThePreviousPageNeedsOne) {
   int moves = 0;
-  folderTileSeams().moveApps = [&](FolderAppButton&, int delta) { moves += delta; };
+  folderTileSeams().moveApps = [&](const FolderAppButton&, int delta) { moves += delta; };
   auto first = tileIn(application(QStringLiteral("Notes")));
   FolderAppStableContextMenu menu = first->menuModel();
   EXPECT_EQ(menu.destinations, (QList<TileMenuFolderChoice>{{other.id, other.name}}));
