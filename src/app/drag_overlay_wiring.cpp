@@ -210,6 +210,7 @@ void installDragOverlayWiring(AppManager& catalogue) {
     });
   };
   drag.overlayEndDrag = [&grid](const QUuid& id) { grid.endDrag(id); };
+  drag.overlayShowOnPage = [&grid](int page) { grid.setPageIndex(page); };
   drag.overlayDepartIntoFolder = [&grid] { grid.departIntoFolder(); };
 
   // The group drag of the multi-selection: its start with the flights, the paths it carries and

@@ -7,6 +7,7 @@
 #include "shell_fixture.h"
 
 #include "app/grid_keyboard_wiring.h"
+#include "app/drag_preview_wiring.h"
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/drag_overlay_model.h"
@@ -883,6 +884,95 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   selection.clearSelection();
   selection.environment() = savedSelection;
   flights.beginSession();
+  MainGridDragSeams::shared() = savedDrag;
+  mainGridTileSeams() = savedTiles;
+  MainGridTileDrag::shared().setEnvironment({});
+}
+
+}  // namespace
+
+namespace {
+
+// A tile held at the right edge of the grid turns the page after a second; the lifted icon moves
+// to the new page's overlay and stays under the pointer, and the old page's overlay lets it go.
+TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPage) {
+  settings->setCompactMode(true);
+  settings->setMacOSLauncherStyle(false);
+  advance(0);
+  AppGridPageStore store(*catalogue, backend.standardUserDefaults());
+  AppManagerTestAccess::completeInitialLoad(*catalogue);
+  store.start();
+  QList<AppInfo> apps;
+  for (int i = 0; i < 30; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("App%1").arg(i, 2, 10, QLatin1Char('0'));
+    app.path = QStringLiteral("/Applications/%1.app").arg(app.name);
+    apps << app;
+  }
+  catalogue->setApps(apps);
+  advance(0);
+  const MainGridTileSeams savedTiles = mainGridTileSeams();
+  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  // The tiles read this catalogue, and the page they show through the drag's preview.
+  mainGridTileSeams().catalogue = catalogue.get();
+  installDragOverlayWiring(*catalogue);
+  installDragPreviewWiring(*catalogue);
+  installMainGridTileDrag(*settings, *catalogue);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+
+  const auto tileOf = [&](const QString& name) {
+    return findTile(window.contentView(), QStringLiteral("/Applications/%1.app").arg(name));
+  };
+  DraggableAppButton* first = tileOf(QStringLiteral("App00"));
+  DraggableAppButton* lastInRow = tileOf(QStringLiteral("App06"));
+  ASSERT_TRUE(first && lastInRow);
+  ASSERT_EQ(catalogue->pages().size(), 2);
+  const LayoutInfo layout = first->config().layout;
+  const QPointF from = first->convertPointTo(first->bounds().center(), nullptr);
+  // Just past the last cell of the row: inside the edge zone, over no tile.
+  const QPointF edge = lastInRow->convertPointTo(lastInRow->bounds().center(), nullptr) +
+                       QPointF(layout.cellWidth / 2 + 4, 0);
+  const auto liftedCentre = [&](int page) -> std::optional<QPointF> {
+    window.displayIfNeeded();
+    GridDragOverlayView* overlay = findOverlay(window.contentView(), page);
+    if (!overlay || !overlay->iconView()) return std::nullopt;
+    const kit::ViewPtr& icon = overlay->iconView();
+    return icon->convertPointTo(icon->bounds().center(), nullptr);
+  };
+
+  kit::TestWindowServer& server = backend.testWindowServer();
+  server.mouse(kit::EventType::leftMouseDown, window.convertPointToScreen(from));
+  advance(0.05);
+  const int steps = 20;
+  for (int i = 1; i <= steps; ++i) {
+    server.mouse(kit::EventType::leftMouseDragged, window.convertPointToScreen(from + (edge - from) * i / steps));
+    advance(0.01);
+  }
+  const auto before = liftedCentre(0);
+  ASSERT_TRUE(before);
+  EXPECT_NEAR(before->x(), edge.x(), 0.5);
+  EXPECT_NEAR(before->y(), edge.y(), 0.5);
+
+  // The hold turns the page once; the icon is drawn by the new page, at the pointer.
+  advance(1.6);
+  ASSERT_EQ(catalogue->pageState().currentPage(), 1);
+  EXPECT_FALSE(liftedCentre(0)) << "the old page's overlay still draws the lifted icon";
+  const auto after = liftedCentre(1);
+  ASSERT_TRUE(after);
+  EXPECT_NEAR(after->x(), edge.x(), 0.5);
+  EXPECT_NEAR(after->y(), edge.y(), 0.5);
+
+  server.mouse(kit::EventType::leftMouseUp, window.convertPointToScreen(edge));
+  advance(1.0);
+  EXPECT_FALSE(catalogue->draggedAppId.has_value());
+
+  for (kit::Window* w : mainWindows()) w->close();
+  advance(1);
   MainGridDragSeams::shared() = savedDrag;
   mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
