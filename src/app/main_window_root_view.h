@@ -11,7 +11,6 @@
 #include <QMetaObject>
 #include <memory>
 
-class FolderStartMarkerView;
 class LaunchPresentationGate;
 class SettingsManager;
 class WindowControl;

@@ -6,12 +6,12 @@
 
 FolderZoomGridStartMarkerView::FolderZoomGridStartMarkerView() {
   // The classic grid fade knows the markers by their layers' tags.
-  layer()->setName(FolderStartMarkerView::tag(FolderStartMarker::grid));
+  layer()->setName(folderStartMarkerTag(FolderStartMarker::grid));
 }
 
 FolderOverlayStartMarkerView::FolderOverlayStartMarkerView() {
   // The classic grid fade knows the markers by their layers' tags.
-  layer()->setName(FolderStartMarkerView::tag(FolderStartMarker::overlay));
+  layer()->setName(folderStartMarkerTag(FolderStartMarker::overlay));
 }
 
 namespace {

@@ -45,7 +45,7 @@ class ClassicGridFadeTest : public ::testing::Test {
     return l;
   }
   static kit::LayerPtr marker(FolderStartMarker kind) {
-    kit::LayerPtr l = kit::Layer::create(FolderStartMarkerView::tag(kind));
+    kit::LayerPtr l = kit::Layer::create(folderStartMarkerTag(kind));
     l->setFrame(QRectF(399.5, 299.5, 1, 1));
     return l;
   }
