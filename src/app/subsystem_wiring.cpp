@@ -7,6 +7,7 @@
 #include "app/launched_app_activation.h"
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
+#include "app/trigger_wiring.h"
 #include "app/window_control.h"
 #include "app/window_presentation_wiring.h"
 #include "backup/layout_backup_manager.h"
@@ -115,9 +116,11 @@ void installGlobalEventWiring() {
     GlobalEventManager::shared().isDragPagingActive = active;
   };
   ShellServices& shell = shellServices();
-  shell.initializeGlobalEventManager = [] { GlobalEventManager::shared().initializeMonitors(); };
+  shell.initializeGlobalEventManager = [] {
+    GlobalEventManager::shared().initializeMonitors();
+    startHotCorners();
+  };
   shell.cleanUpGlobalEventManager = [] { GlobalEventManager::shared().cleanUpMonitors(); };
-  shell.exitDragDropMode = [] { GlobalEventManager::shared().isDragDropModeActive = false; };
   // The open folder reads drag-and-drop mode when it is made; its keys and scrolls step back
   // through the hub's drags and record keyboard navigation beside it.
   FolderViewSeams& folder = FolderViewSeams::shared();
@@ -258,6 +261,7 @@ void installFolderOpeningWiring() {
 
 void installSubsystemWiring() {
   installGlobalEventWiring();
+  installTriggerWiring();
   installGridKeyboardHubWiring();
   installFolderOpeningWiring();
   installDragOverlayWiring();

@@ -35,7 +35,15 @@ int phaseFromQt(Qt::ScrollPhase phase) {
 
 Event eventFromQt(const QKeyEvent& qe) {
   const int key = qe.key();
-  const quint16 code = keyCodeFromQtKey(key).value_or(0xFFFF);
+  quint16 code = keyCodeFromQtKey(key).value_or(0xFFFF);
+  // The right-hand modifier keys have codes of their own; on X11 the native key is the keysym.
+  switch (qe.nativeVirtualKey()) {
+    case 0xffe2: code = KeyCode::rightShift; break;
+    case 0xffe4: code = KeyCode::rightCommand; break;
+    case 0xffea: case 0xfe03: code = KeyCode::rightOption; break;
+    case 0xffec: code = KeyCode::rightControl; break;
+    default: break;
+  }
   ModifierFlags flags = modifierFlagsFromQt(qe.modifiers());
   if (const ModifierFlags own = flagOfModifierKey(key)) {
     flags = qe.type() == QEvent::KeyPress ? (flags | own) : (flags & ~own);

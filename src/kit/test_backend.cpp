@@ -1,5 +1,7 @@
 #include "kit/test_backend.h"
 
+#include "kit/hot_keys.h"
+
 #include "kit/before_waiting.h"
 
 #include "kit/distributed_notification_center.h"
@@ -195,6 +197,8 @@ TestBackend::TestBackend(Options options)
                                        : std::unique_ptr<Executor>(new ThreadPoolExecutor)) {
   paths_ = Paths::underRoot(dir_.path());
   QDir().mkpath(paths_.home);
+  // Every test starts on a desktop without hot keys.
+  hotKeys().setGrabber(nullptr);
   systemInfo_.platformName = QStringLiteral("Linux");
   systemInfo_.platformVersion = QStringLiteral("12");
   systemInfo_.versionDescription = QStringLiteral("Test System 12 (linux 6.1.0)");

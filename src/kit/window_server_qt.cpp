@@ -3,10 +3,14 @@
 #include "kit/alert.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/clock.h"
 #include "kit/compositor.h"
 #include "kit/cursor.h"
 #include "kit/event_qt.h"
+#include "kit/hot_keys.h"
 #include "kit/menu.h"
+#include "kit/multitouch_reader.h"
+#include "kit/spaces.h"
 #include "kit/notification_center.h"
 #include "kit/panel.h"
 #include "kit/panel_qt.h"
@@ -40,6 +44,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -50,6 +55,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -87,6 +93,74 @@ std::optional<int> qtKeyFromKeysym(unsigned long sym) {
   if (const auto it = special.constFind(sym); it != special.constEnd()) return *it;
   return std::nullopt;
 }
+
+// The keysym of a Qt key, for grabs: the reverse of the table above.
+std::optional<unsigned long> keysymFromQtKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<unsigned long>(key - Qt::Key_A + 'a');
+  if (key >= 0x20 && key <= 0x7e) return static_cast<unsigned long>(key);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F20) return 0xffbeUL + static_cast<unsigned long>(key - Qt::Key_F1);
+  static const QHash<int, unsigned long> special{
+      {Qt::Key_Return, 0xff0d}, {Qt::Key_Escape, 0xff1b}, {Qt::Key_Tab, 0xff09}, {Qt::Key_Backspace, 0xff08},
+      {Qt::Key_Left, 0xff51},   {Qt::Key_Up, 0xff52},     {Qt::Key_Right, 0xff53}, {Qt::Key_Down, 0xff54},
+      {Qt::Key_Delete, 0xffff}, {Qt::Key_Home, 0xff50},   {Qt::Key_End, 0xff57},   {Qt::Key_PageUp, 0xff55},
+      {Qt::Key_PageDown, 0xff56}, {Qt::Key_Enter, 0xff8d},
+  };
+  if (const auto it = special.constFind(key); it != special.constEnd()) return *it;
+  return std::nullopt;
+}
+
+// The keyboard's search key. A grab of F19 takes it too: the remapped Spotlight key arrives as
+// F19 on the platform the shortcut code was written for.
+constexpr unsigned long kSearchKeysym = 0x1008FF1B;
+
+constexpr unsigned kLockMask = 2, kMod2Mask = 16;  // caps lock and, as a rule, num lock
+
+unsigned x11ModifiersOf(ModifierFlags flags) {
+  unsigned m = 0;
+  if (flags & ModifierFlag::shift) m |= kShiftMask;
+  if (flags & ModifierFlag::command) m |= kControlMask;
+  if (flags & ModifierFlag::option) m |= kMod1Mask;
+  if (flags & ModifierFlag::control) m |= kMod4Mask;
+  return m;
+}
+
+// Xlib reports a refused grab (BadAccess) asynchronously, through the process's error handler,
+// which must not be the one that swallows or exits: grabs run under this one, then XSync.
+bool gGrabRefused = false;
+int recordGrabError(void*, X11Library::ErrorEvent* error) {
+  if (error && error->errorCode == X11Library::kBadAccess) gGrabRefused = true;
+  return 0;
+}
+
+// The modifier keys by keysym: the kit's key code of each, left and right apart.
+struct ModifierKey {
+  unsigned long keysym;
+  quint16 keyCode;
+  ModifierFlags flag;
+};
+constexpr std::array<ModifierKey, 8> kModifierKeys{{
+    {0xffe1, KeyCode::shift, ModifierFlag::shift},
+    {0xffe2, KeyCode::rightShift, ModifierFlag::shift},
+    {0xffe3, KeyCode::command, ModifierFlag::command},
+    {0xffe4, KeyCode::rightCommand, ModifierFlag::command},
+    {0xffe9, KeyCode::option, ModifierFlag::option},
+    {0xffea, KeyCode::rightOption, ModifierFlag::option},
+    {0xffeb, KeyCode::control, ModifierFlag::control},
+    {0xffec, KeyCode::rightControl, ModifierFlag::control},
+}};
+
+// Touchpad pinches over the program's windows become the multitouch reader's frames.
+void feedPinchFrames(const QNativeGestureEvent& gesture) {
+  static PinchFrameSource source;
+  const double now = hasBackend() ? clock().mediaTime() : 0;
+  switch (gesture.gestureType()) {
+    case Qt::BeginNativeGesture: source.begin(gesture.fingerCount()); break;
+    case Qt::ZoomNativeGesture: source.zoom(gesture.value(), now); break;
+    case Qt::EndNativeGesture: source.end(now); break;
+    default: break;
+  }
+}
+
 
 Qt::CursorShape qtCursor(CursorShape shape) {
   switch (shape) {
@@ -246,7 +320,9 @@ class WindowWidget final : public QWidget {
   bool focusNextPrevChild(bool) override { return false; }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::NativeGesture) {
-      if (auto ev = eventFromQt(*static_cast<QNativeGestureEvent*>(e))) send(*ev);
+      const auto* gesture = static_cast<QNativeGestureEvent*>(e);
+      feedPinchFrames(*gesture);
+      if (auto ev = eventFromQt(*gesture)) send(*ev);
       return true;
     }
     return QWidget::event(e);
@@ -408,7 +484,7 @@ class TrayPeer final : public StatusItemPeer {
 
 // --- The server
 
-struct QtWindowServer::Impl {
+struct QtWindowServer::Impl : HotKeyGrabber {
   Clock& clock;
   Compositor compositor;
   X11Library* x11 = nullptr;  // the process's display connection
@@ -421,7 +497,17 @@ struct QtWindowServer::Impl {
   QPoint pointer{-1, -1};
   unsigned mask = 0;
   std::array<char, 32> keys{};
+  std::array<char, 32> modifierKeys{};  // the modifier keys' bits of the keymap last seen
   unsigned long activeWindow = 0;
+  long currentDesktop = -1;
+  struct Grab {
+    quint16 keyCode;
+    ModifierFlags modifiers;
+    std::vector<unsigned char> xKeycodes;
+    unsigned xModifiers;
+  };
+  std::vector<Grab> grabs;
+  std::unique_ptr<QSocketNotifier> x11Events;  // presses of grabbed keys on the kit's connection
   std::optional<RunningApplication> frontmost;
   std::unique_ptr<QMenuBar> menuBar;  // the main menu on a global menu bar
   bool menuBarHeld = false;
@@ -470,6 +556,7 @@ struct QtWindowServer::Impl {
 
   void pollGlobal() {
     if (!x11 || !x11->available()) return;
+    readX11Events();
     X11Library::XWindow rootReturn = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned m = 0;
@@ -499,15 +586,120 @@ struct QtWindowServer::Impl {
       button(kButton3Mask, EventType::rightMouseDown, EventType::rightMouseUp);
       button(kButton2Mask, EventType::otherMouseDown, EventType::otherMouseUp);
     }
-    const unsigned modifierBits = kShiftMask | kControlMask | kMod1Mask | kMod4Mask | 2;
-    if ((m & modifierBits) != (mask & modifierBits) && !app.isActive()) {
-      Event e = Event::flagsChangedEvent(flags);
-      e.locationOnScreen = now;
-      deliver(e);
-    }
+    if ((watched & EventMasks::flagsChanged) && !app.isActive()) pollModifierKeys(flags, now);
     pointer = now;
     mask = m;
     if (watched & (EventMasks::keyDown | EventMasks::keyUp)) pollKeys(flags, app.isActive());
+  }
+
+  // One flags-changed event per modifier key pressed or released, carrying that key's code (left
+  // and right apart) and the flags after it.
+  void pollModifierKeys(ModifierFlags pointerFlags, QPoint now) {
+    std::array<char, 32> current{};
+    x11->queryKeymap(x11->display, current.data());
+    ModifierFlags held = 0;
+    struct Change {
+      const ModifierKey* key;
+      bool down;
+    };
+    std::vector<Change> changes;
+    for (const ModifierKey& key : kModifierKeys) {
+      const unsigned char code = x11->keysymToKeycode(x11->display, key.keysym);
+      if (!code) continue;
+      const char bit = static_cast<char>(1 << (code % 8));
+      const bool down = current[code / 8] & bit;
+      const bool was = modifierKeys[code / 8] & bit;
+      if (was) held |= key.flag;
+      if (down != was) changes.push_back({&key, down});
+      modifierKeys[code / 8] = static_cast<char>((modifierKeys[code / 8] & ~bit) | (down ? bit : 0));
+    }
+    const ModifierFlags caps = pointerFlags & ModifierFlag::capsLock;
+    for (const Change& change : changes) {
+      if (change.down) held |= change.key->flag;
+      // A flag stays while the other side's key still holds it.
+      const bool otherHeld = std::any_of(kModifierKeys.begin(), kModifierKeys.end(), [&](const ModifierKey& k) {
+        if (&k == change.key || k.flag != change.key->flag) return false;
+        const unsigned char code = x11->keysymToKeycode(x11->display, k.keysym);
+        return code && (modifierKeys[code / 8] & (1 << (code % 8)));
+      });
+      if (!change.down && !otherHeld) held &= ~change.key->flag;
+      Event e = Event::flagsChangedEvent(held | caps, change.key->keyCode);
+      e.locationOnScreen = now;
+      deliver(e);
+    }
+  }
+
+  bool grab(quint16 keyCode, ModifierFlags modifiers) override {
+    if (!x11 || !x11->available()) return false;
+    const std::optional<int> qtKey = qtKeyFromKeyCode(keyCode);
+    const std::optional<unsigned long> sym = qtKey ? keysymFromQtKey(*qtKey) : std::nullopt;
+    const unsigned char main = sym ? x11->keysymToKeycode(x11->display, *sym) : 0;
+    if (!main) return false;
+    Grab grab{keyCode, modifiers, {main}, x11ModifiersOf(modifiers)};
+    if (keyCode == KeyCode::f19) {
+      if (const unsigned char search = x11->keysymToKeycode(x11->display, kSearchKeysym)) grab.xKeycodes.push_back(search);
+    }
+    gGrabRefused = false;
+    const X11Library::ErrorHandler previous = x11->setErrorHandler(recordGrabError);
+    for (const unsigned char code : grab.xKeycodes) {
+      for (const unsigned variant : {0u, kLockMask, kMod2Mask, kLockMask | kMod2Mask}) {
+        x11->grabKey(x11->display, code, grab.xModifiers | variant, x11->root, 0, 1 /* GrabModeAsync */, 1);
+      }
+    }
+    x11->sync(x11->display, 0);
+    const bool refused = gGrabRefused;
+    if (refused) releaseGrab(grab);
+    x11->setErrorHandler(previous);
+    if (refused) return false;
+    grabs.push_back(grab);
+    watchX11Events();
+    return true;
+  }
+
+  void releaseGrab(const Grab& grab) {
+    for (const unsigned char code : grab.xKeycodes) {
+      for (const unsigned variant : {0u, kLockMask, kMod2Mask, kLockMask | kMod2Mask}) {
+        x11->ungrabKey(x11->display, code, grab.xModifiers | variant, x11->root);
+      }
+    }
+    x11->sync(x11->display, 0);
+  }
+
+  void ungrab(quint16 keyCode, ModifierFlags modifiers) override {
+    const auto it = std::find_if(grabs.begin(), grabs.end(), [&](const Grab& g) {
+      return g.keyCode == keyCode && g.modifiers == modifiers;
+    });
+    if (it == grabs.end()) return;
+    const X11Library::ErrorHandler previous = x11->setErrorHandler(recordGrabError);
+    releaseGrab(*it);
+    x11->setErrorHandler(previous);
+    grabs.erase(it);
+  }
+
+  void watchX11Events() {
+    if (x11Events) return;
+    x11Events = std::make_unique<QSocketNotifier>(x11->connectionNumber(x11->display), QSocketNotifier::Read);
+    QObject::connect(x11Events.get(), &QSocketNotifier::activated, x11Events.get(), [this] { readX11Events(); });
+  }
+
+  // The connection also queues events while it waits for replies to other requests, so every
+  // poll drains it too.
+  void readX11Events() {
+    if (!x11 || !x11->available()) return;
+    while (x11->pending(x11->display) > 0) {
+      X11Library::Event event{};
+      x11->nextEvent(x11->display, &event);
+      if (event.type != X11Library::kKeyPress) continue;
+      const unsigned held = event.key.state & (kShiftMask | kControlMask | kMod1Mask | kMod4Mask);
+      for (const Grab& grab : grabs) {
+        const bool ours = std::find(grab.xKeycodes.begin(), grab.xKeycodes.end(), event.key.keycode) !=
+                          grab.xKeycodes.end();
+        if (ours && held == grab.xModifiers && hasBackend()) {
+          hotKeys().deliverPress(grab.keyCode, grab.modifiers);
+          break;
+        }
+      }
+    }
   }
 
   void pollKeys(ModifierFlags flags, bool ours) {
@@ -532,6 +724,15 @@ struct QtWindowServer::Impl {
   }
 
   void pollActiveWindow() {
+    // The window manager's workspaces are the desktop's Spaces.
+    const QList<unsigned long> desktop = x11->longs(x11->root, "_NET_CURRENT_DESKTOP", 6 /* XA_CARDINAL */);
+    if (!desktop.isEmpty()) {
+      const long current = static_cast<long>(desktop.first());
+      if (currentDesktop >= 0 && current != currentDesktop && hasBackend()) {
+        notificationCenter().post(activeSpaceDidChangeNotification);
+      }
+      currentDesktop = current;
+    }
     bool ok = false;
     const QByteArray active = x11->property(x11->root, "_NET_ACTIVE_WINDOW", 33 /* XA_WINDOW */, &ok);
     if (!ok || active.size() < static_cast<qsizetype>(sizeof(long))) return;
@@ -552,9 +753,12 @@ struct QtWindowServer::Impl {
   }
 };
 
-QtWindowServer::QtWindowServer(Clock& clock) : impl_(std::make_unique<Impl>(clock)) {}
+QtWindowServer::QtWindowServer(Clock& clock) : impl_(std::make_unique<Impl>(clock)) {
+  // Hot keys are X11 key grabs while this server lives; without an X connection none is granted.
+  hotKeys().setGrabber(impl_.get());
+}
 
-QtWindowServer::~QtWindowServer() = default;
+QtWindowServer::~QtWindowServer() { hotKeys().setGrabber(nullptr); }
 
 std::unique_ptr<WindowPeer> QtWindowServer::createWindowPeer(Window& window) {
   return std::make_unique<QtWindowPeer>(window, impl_->clock, impl_->compositor);

@@ -29,8 +29,17 @@ X11Library::X11Library() {
   load(free, "XFree");
   load(getSelectionOwner, "XGetSelectionOwner");
   load(defaultScreen, "XDefaultScreen");
+  load(grabKey, "XGrabKey");
+  load(ungrabKey, "XUngrabKey");
+  load(keysymToKeycode, "XKeysymToKeycode");
+  load(sync, "XSync");
+  load(setErrorHandler, "XSetErrorHandler");
+  load(pending, "XPending");
+  load(nextEvent, "XNextEvent");
+  load(connectionNumber, "XConnectionNumber");
   if (!openDisplay || !closeDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym ||
-      !internAtom || !getWindowProperty || !sendEvent || !flush || !free || !getSelectionOwner || !defaultScreen) {
+      !internAtom || !getWindowProperty || !sendEvent || !flush || !free || !getSelectionOwner || !defaultScreen || !grabKey || !ungrabKey || !keysymToKeycode || !sync ||
+      !setErrorHandler || !pending || !nextEvent || !connectionNumber) {
     return;
   }
   display = openDisplay(nullptr);

@@ -24,11 +24,41 @@ struct X11Library {
     int format;
     long data[5];
   };
+  // A key press or release, as libX11 lays it out.
+  struct KeyEvent {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    Display* display;
+    XWindow window;
+    XWindow root;
+    XWindow subwindow;
+    unsigned long time;
+    int x, y;
+    int xRoot, yRoot;
+    unsigned state;
+    unsigned keycode;
+    int sameScreen;
+  };
+  struct ErrorEvent {
+    int type;
+    Display* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+  };
+  using ErrorHandler = int (*)(Display*, ErrorEvent*);
   union Event {
+    int type;
     ClientMessageEvent client;
+    KeyEvent key;
     long pad[24];
   };
   static constexpr int kClientMessage = 33;
+  static constexpr int kKeyPress = 2;
+  static constexpr unsigned char kBadAccess = 10;
   static constexpr long kSubstructureNotifyMask = 1L << 19;
   static constexpr long kSubstructureRedirectMask = 1L << 20;
   static constexpr Atom kAtomType = 4, kCardinalType = 6, kStringType = 31, kWindowType = 33;
@@ -47,6 +77,15 @@ struct X11Library {
   int (*free)(void*) = nullptr;
   XWindow (*getSelectionOwner)(Display*, Atom) = nullptr;
   int (*defaultScreen)(Display*) = nullptr;
+  // Key grabs on the root window, and reading the events they bring on this connection.
+  int (*grabKey)(Display*, int, unsigned, XWindow, int, int, int) = nullptr;
+  int (*ungrabKey)(Display*, int, unsigned, XWindow) = nullptr;
+  unsigned char (*keysymToKeycode)(Display*, unsigned long) = nullptr;
+  int (*sync)(Display*, int) = nullptr;
+  ErrorHandler (*setErrorHandler)(ErrorHandler) = nullptr;
+  int (*pending)(Display*) = nullptr;
+  int (*nextEvent)(Display*, Event*) = nullptr;
+  int (*connectionNumber)(Display*) = nullptr;
   Display* display = nullptr;
   XWindow root = 0;
 

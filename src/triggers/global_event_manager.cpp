@@ -54,21 +54,45 @@ void GlobalEventManager::initializeMonitors() {
   LogManager::shared().log(QStringLiteral("GlobalEventManager: Initializing global event monitors"));
   installScrollMonitor();
   installKeyboardMonitor();
+  installFlagsChangedMonitor();
+  installOpenShortcut();
+  openShortcutObserver_ = kit::notificationCenter().addObserver(
+      QStringLiteral("OpenShortcutChanged"), [this, alive = std::weak_ptr<bool>(alive_)](const kit::Notification&) {
+        const auto live = alive.lock();
+        if (live && *live) installOpenShortcut();
+      });
+}
+
+void GlobalEventManager::removeMonitor(std::optional<kit::MonitorToken>& token) {
+  if (!token) return;
+  if (hooks_.removeMonitor) {
+    hooks_.removeMonitor(*token);
+  } else if (kit::hasBackend()) {
+    kit::application().removeMonitor(*token);
+  }
+  token.reset();
 }
 
 void GlobalEventManager::cleanUpMonitors() {
-  const auto remove = [this](std::optional<kit::MonitorToken>& token) {
-    if (!token) return;
-    if (hooks_.removeMonitor) {
-      hooks_.removeMonitor(*token);
-    } else if (kit::hasBackend()) {
-      kit::application().removeMonitor(*token);
-    }
-    token.reset();
-  };
-  remove(scrollEventMonitor);
-  remove(keyboardEventMonitor);
+  if (isInitialized) LogManager::shared().log(QStringLiteral("GlobalEventManager: Cleaning up global event monitors"));
+  for (auto* token : {&scrollEventMonitor, &keyboardEventMonitor, &flagsChangedEventMonitor, &globalKeyDownMonitor,
+                      &globalFlagsMonitor, &localKeyDownMonitor, &localFlagsMonitor}) {
+    removeMonitor(*token);
+  }
+  if (openShortcutObserver_) {
+    if (kit::hasBackend()) kit::notificationCenter().removeObserver(*openShortcutObserver_);
+    openShortcutObserver_.reset();
+  }
+  if (hotKeyRef) {
+    kit::hotKeys().unregisterHotKey(*hotKeyRef);
+    hotKeyRef.reset();
+  }
+  // The caller waits for the remap to be gone.
+  if (isInitialized && hooks_.clearF4HardwareRemap && kit::hasBackend()) f4RemapQueue.sync(hooks_.clearF4HardwareRemap);
   isInitialized = false;
+  isDragDropModeActive = false;
+  isMouseDragDropModeActive = false;
+  isOptionDragDropModeActive = false;
 }
 
 namespace {

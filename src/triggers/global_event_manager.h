@@ -1,5 +1,9 @@
 #pragma once
-// GlobalEventManager is the launcher's input hub. Inside the launcher window it turns the mouse
+// GlobalEventManager is the launcher's input hub. It summons and dismisses the launcher by the
+// open shortcut from anywhere on the desktop (modifier combinations watched by global and local
+// flags-changed monitors, F4 and a recorded combination as hot keys or key-down monitors), keeps
+// the drag-and-drop (jiggle) mode with its two ways in (Option held, click-and-hold) and the
+// Force Touch suppression windows of the tiles. Inside the launcher window it turns the mouse
 // wheel, trackpad scrolling, Command-Left/Right and Escape into page steps and steps back: with
 // the "LaunchpadStyle" page switching the scrolls drive the paging engine; otherwise, and while
 // a drag is under way, it makes single page steps of its own, posted as "MainPageSwitch",
@@ -10,10 +14,14 @@
 
 #include "kit/event.h"
 #include "kit/event_monitor.h"
+#include "kit/dispatch_queue.h"
+#include "kit/hot_keys.h"
+#include "kit/main_queue.h"
 #include "settings/settings_options.h"
 
 #include <QUuid>
 #include <functional>
+#include <map>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -62,6 +70,27 @@ struct GlobalEventHooks {
   // Adds and removes application-local monitors (empty: the running application's).
   std::function<kit::MonitorToken(kit::EventMask, kit::LocalEventHandler)> addLocalMonitor;
   std::function<void(kit::MonitorToken)> removeMonitor;
+
+  // --- The open shortcut
+  std::function<OpenShortcutType()> openShortcut;
+  std::function<std::optional<QString>()> customOpenShortcut;
+  // The shell's side of the toggle.
+  std::function<void(bool launchpadExit)> closeMainWindow;
+  std::function<void(double seconds)> extendLaunchAnimationHold;
+  std::function<void()> applyAppVisibility;
+  std::function<bool()> usesMenuBarAlpha;     // the presentation shows the launcher by the menu bar's alpha
+  std::function<bool()> hasHiddenMainWindow;  // a hidden main window waits for reuse
+  std::function<bool()> showMainWindow;       // false: no application delegate to show it
+  // The Spotlight-key remap; run on the manager's remap queue.
+  std::function<void()> applyF4HardwareRemap;
+  std::function<void()> clearF4HardwareRemap;
+
+  // --- Drag state of the catalogue, for the drag-and-drop mode
+  std::function<bool()> isDragging;                   // a tile is being dragged
+  std::function<std::optional<QUuid>()> draggedAppId;  // the pressed or dragged tile
+  std::function<void()> cancelDrag;                   // a press that never became a drag lets go
+  std::function<void()> endDragging;
+  std::function<void()> clearDropTarget;
 };
 
 class GlobalEventManager {
@@ -88,12 +117,71 @@ class GlobalEventManager {
   std::optional<kit::Event> handleKeyDown(const kit::Event& event, kit::Window& window);
   static bool isLauncherInputWindow(const kit::Window* window);
 
+  // --- Open shortcut
+  // Tears down and installs the open shortcut's monitors and hot key for the current kind.
+  void installOpenShortcut();
+  void installFlagsChangedMonitor();
+  void handleFlagsChanged(const kit::Event& event);
+  void handleShortcutKeyDown(const kit::Event& event);
+  bool isF4KeyEvent(const kit::Event& event) const;
+  bool matchesCustomShortcut(const kit::Event& event) const;
+  bool registerCustomHotKey();
+  // The one way to toggle the launcher: always on a later turn of the main queue.
+  void triggerOpenShortcut();
+  void toggleLauncherFromShortcut();
+  // The desktop has no permission to ask for: monitors and grabs work without one.
+  void requestAccessibilityIfNeeded() {}
+
+  // --- Drag-and-drop mode and Force Touch suppression
+  void updateDragDropMode();
+  void setMouseDragDropMode(bool on);
+  void exitDragDropMode();
+  bool cancelIconDrag();
+  bool shouldSuppressIconTap();
+  bool shouldSuppressMouseDragDrop();
+  void handleOptionKeyChange(bool optionDown, OpenShortcutType shortcut);
+  void endPendingPressDrag();
+  // Subscribes to changes of the published drag-and-drop (and jiggle) mode; the returned
+  // function ends the subscription.
+  std::function<void()> observeDragDropMode(std::function<void(bool)> changed);
+
+  static constexpr double dragDropDelay = 0.2;
+  static constexpr quint16 f4KeyCode = 118;
+  static constexpr quint16 f19KeyCode = 80;
+  static constexpr double doubleShiftInterval = 0.5;
+
   // --- State
   std::optional<kit::MonitorToken> scrollEventMonitor;
   std::optional<kit::MonitorToken> keyboardEventMonitor;
+  std::optional<kit::MonitorToken> flagsChangedEventMonitor;
+  std::optional<kit::MonitorToken> globalKeyDownMonitor;
+  std::optional<kit::MonitorToken> globalFlagsMonitor;
+  std::optional<kit::MonitorToken> localKeyDownMonitor;
+  std::optional<kit::MonitorToken> localFlagsMonitor;
+  std::optional<kit::HotKeyToken> hotKeyRef;
   bool isInitialized = false;
   bool isDragDropModeActive = false;
+  bool isMouseDragDropModeActive = false;
+  bool isOptionDragDropModeActive = false;
+  bool isJiggleModeActive = false;
   bool isIconDragSessionActive = false;
+  std::optional<kit::TimerId> dragDropActivationWorkItem;
+  // Open shortcut: latch of a modifier combination, double Shift and per-side modifier state.
+  bool isOpenComboActive = false;
+  std::optional<double> lastShiftPressTime;  // media time
+  qint64 shiftPressCount = 0;
+  bool leftCmdDown = false, rightCmdDown = false, leftOptDown = false, rightOptDown = false;
+  bool isShiftDown = false;
+  // The shortcut recorder silences the open shortcut while it records and for a moment after.
+  bool isRecordingShortcut = false;
+  std::optional<double> suppressHotkeyUntil;  // media time
+  // Force Touch on tiles (media times).
+  std::optional<double> suppressIconTapAfterForceTouchUntil;
+  bool isForceTouchIconPressActive = false;
+  std::optional<double> suppressMouseDragDropAfterForceTouchUntil;
+  // Serial queue of the Spotlight-key remap's read-modify-write.
+  kit::DispatchQueue f4RemapQueue{QStringLiteral("Tilefold.F4HardwareRemap"), kit::DispatchQueue::Kind::Serial,
+                                  kit::QualityOfService::Utility};
   // Media time of the last wheel page step; none yet at start.
   double lastScrollTime = -std::numeric_limits<double>::infinity();
   bool isDragPagingActive = false;  // the grid's page drag gesture runs
@@ -116,9 +204,15 @@ class GlobalEventManager {
   void queueMainGridStep(bool forward);
   void queueFolderStep(const QUuid& folder, bool next);
   void postMainPageSwitch(int target);
+  void removeMonitor(std::optional<kit::MonitorToken>& token);
+  OpenShortcutType shortcutKind() const;
   int nextPage() const;
   int previousPage() const;
 
   GlobalEventHooks hooks_;
+  std::optional<quint64> openShortcutObserver_;
+  std::shared_ptr<std::map<quint64, std::function<void(bool)>>> dragDropObservers_ =
+      std::make_shared<std::map<quint64, std::function<void(bool)>>>();
+  quint64 nextDragDropObserver_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

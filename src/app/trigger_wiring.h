@@ -1,0 +1,11 @@
+#pragma once
+// Connects the global triggers to the program: the input hub's open shortcut and its toggle of
+// the launcher window, the Spotlight-key remap, the drag-and-drop mode of the tiles and the open
+// folder, and the hot corners.
+
+void installTriggerWiring();
+// The pinch recognizer over the multitouch reader, made on demand, started with the program and
+// again whenever it becomes active (part of installTriggerWiring).
+void installPinchWiring();
+// Creates the hot corners (after the session log and the settings) and connects them to the shell.
+void startHotCorners();
