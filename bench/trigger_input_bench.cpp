@@ -1,9 +1,11 @@
 // The global triggers' per-event work: the hot-corner hit test for one pointer move over four
-// screens (the pointer away from the corners, and resting latched in one). One runs for every
-// pointer move anywhere on the desktop and must stay under 20 µs.
+// screens (the pointer away from the corners, and resting latched in one), and the pinch
+// recognizer's work on one five-finger trackpad frame (discrete, and interactive with a direction
+// armed). One runs for every pointer move or touch frame and must stay under 20 µs.
 
 #include "kit/test_backend.h"
 #include "triggers/hot_corners_manager.h"
+#include "window/pinch_gesture_manager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +41,32 @@ void BM_HotCornerHitTest(benchmark::State& state) {
   benchmark::DoNotOptimize(corners.lastTriggeredCorner);
 }
 BENCHMARK(BM_HotCornerHitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_PinchFrame(benchmark::State& state) {
+  kit::TestBackend backend;
+  const bool interactive = state.range(0) == 1;
+  PinchGestureManager::Services services;
+  services.enableTrackpadGestures = [] { return true; };
+  services.dynamicGestureAnimation = [interactive] { return interactive; };
+  services.presenterIsTracking = [] { return true; };
+  services.setTargetProgress = [](double) {};
+  kit::MultitouchReader reader;
+  PinchGestureManager pinch(reader, services);
+  pinch.refreshInputs();
+  // A candidate (armed in the interactive case) that the measured frames keep feeding without
+  // reaching a threshold of the discrete path.
+  pinch.handleTouchFrame(kit::MultitouchReader::pinchFrame(5, 1.0, 0));
+  backend.virtualClock().advance(0.01);
+  pinch.handleTouchFrame(kit::MultitouchReader::pinchFrame(5, 0.9, 0));
+  const kit::TouchFrame frames[] = {kit::MultitouchReader::pinchFrame(5, 0.93, 0),
+                                    kit::MultitouchReader::pinchFrame(5, 0.95, 0)};
+  int i = 0;
+  for (auto _ : state) {
+    pinch.handleTouchFrame(frames[i++ & 1]);
+  }
+  benchmark::DoNotOptimize(pinch.candidate());
+}
+BENCHMARK(BM_PinchFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

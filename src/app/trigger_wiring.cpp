@@ -73,6 +73,7 @@ void installTriggerWiring() {
   h.cancelIconDrag = [] { return GlobalEventManager::shared().cancelIconDrag(); };
   h.exitDragDropMode = [] { GlobalEventManager::shared().exitDragDropMode(); };
   shellServices().exitDragDropMode = [] { GlobalEventManager::shared().exitDragDropMode(); };
+  settingsSeams().requestAccessibilityIfNeeded = [] { GlobalEventManager::shared().requestAccessibilityIfNeeded(); };
 
   MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };

@@ -144,6 +144,9 @@ struct TextField::Native final : QObject, UndoManager {
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     Event e = eventFromQt(*static_cast<QKeyEvent*>(event));
+    // The line edit has no use for a modifier key alone and passes it on to its window, which
+    // sends it through the monitors: here it would reach them twice.
+    if (e.type == EventType::flagsChanged) return false;
     e.window = window;
     e.windowNumber = window->windowNumber();
     Application& app = application();

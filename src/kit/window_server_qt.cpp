@@ -586,7 +586,9 @@ struct QtWindowServer::Impl : HotKeyGrabber {
       button(kButton3Mask, EventType::rightMouseDown, EventType::rightMouseUp);
       button(kButton2Mask, EventType::otherMouseDown, EventType::otherMouseUp);
     }
-    if ((watched & EventMasks::flagsChanged) && !app.isActive()) pollModifierKeys(flags, now);
+    // While one of the program's windows has the keyboard, Qt reports the modifier keys; the poll
+    // then only follows them, so that no press or release is reported twice or lost.
+    if (watched & EventMasks::flagsChanged) pollModifierKeys(flags, now, QGuiApplication::focusWindow() == nullptr);
     pointer = now;
     mask = m;
     if (watched & (EventMasks::keyDown | EventMasks::keyUp)) pollKeys(flags, app.isActive());
@@ -594,7 +596,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
 
   // One flags-changed event per modifier key pressed or released, carrying that key's code (left
   // and right apart) and the flags after it.
-  void pollModifierKeys(ModifierFlags pointerFlags, QPoint now) {
+  void pollModifierKeys(ModifierFlags pointerFlags, QPoint now, bool report) {
     std::array<char, 32> current{};
     x11->queryKeymap(x11->display, current.data());
     ModifierFlags held = 0;
@@ -614,6 +616,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
       modifierKeys[code / 8] = static_cast<char>((modifierKeys[code / 8] & ~bit) | (down ? bit : 0));
     }
     const ModifierFlags caps = pointerFlags & ModifierFlag::capsLock;
+    if (!report) return;
     for (const Change& change : changes) {
       if (change.down) held |= change.key->flag;
       // A flag stays while the other side's key still holds it.

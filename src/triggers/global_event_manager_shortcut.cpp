@@ -86,14 +86,23 @@ void GlobalEventManager::installOpenShortcut() {
 }
 
 void GlobalEventManager::handleFlagsChanged(const kit::Event& event) {
+  const kit::ModifierFlags flags = event.modifierFlags;
+  // A press or release may never reach the program (its window lost the keyboard in between):
+  // while the other side's key is up, the flags alone tell this side's state, so a side cannot
+  // stay stuck. With both sides held, only the key's own event tells which one moved.
+  // A press of a key already held means its release was missed: the combination was let go.
+  const auto flip = [this, flags](bool& side, bool other, kit::ModifierFlags flag) {
+    const bool pressed = (flags & flag) && !other;
+    if (pressed && side) isOpenComboActive = false;
+    side = pressed ? true : !side;
+  };
   switch (event.keyCode) {
-    case KC::rightCommand: rightCmdDown = !rightCmdDown; break;
-    case KC::command: leftCmdDown = !leftCmdDown; break;
-    case KC::option: leftOptDown = !leftOptDown; break;
-    case KC::rightOption: rightOptDown = !rightOptDown; break;
+    case KC::rightCommand: flip(rightCmdDown, leftCmdDown, MF::command); break;
+    case KC::command: flip(leftCmdDown, rightCmdDown, MF::command); break;
+    case KC::option: flip(leftOptDown, rightOptDown, MF::option); break;
+    case KC::rightOption: flip(rightOptDown, leftOptDown, MF::option); break;
     default: break;
   }
-  const kit::ModifierFlags flags = event.modifierFlags;
   if (!(flags & MF::command)) leftCmdDown = rightCmdDown = false;
   if (!(flags & MF::option)) leftOptDown = rightOptDown = false;
 

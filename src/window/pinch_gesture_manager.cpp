@@ -145,8 +145,7 @@ void PinchGestureManager::handleTouchFrame(const kit::TouchFrame& frame) {
   kit::TouchFrame active;
   active.reserve(frame.size());
   for (const kit::Touch& t : frame) {
-    // Positions that are not numbers start and feed nothing.
-    if (isActive(t.state) && std::isfinite(t.x) && std::isfinite(t.y)) active.push_back(t);
+    if (isActive(t.state)) active.push_back(t);
   }
   const int n = static_cast<int>(active.size());
   const bool acceptable = inputs_.requireFiveFingerGestures ? n == 5 : (n >= 4 && n <= 6);
@@ -177,6 +176,7 @@ void PinchGestureManager::startCandidate(int fingers, double radius, double now)
                               (inputs_.hasApplicationDelegate ? inputs_.hasVisibleWindow.load()
                                                               : inputs_.isLandingOpen.load());
   const double threshold = spreadCanClose ? minStartRadiusForSpread : minStartRadius;
+  // A radius that is not a number (a touch without a position) starts nothing.
   if (!(radius >= threshold)) return;
   Candidate c;
   c.startTime = now;

@@ -13,6 +13,7 @@
 #include "diagnostics/log_manager.h"
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/main_grid_drag_seams.h"
+#include "folders/folder_detail_view.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_tile_drag.h"
 #include "folders/folder_view_seams.h"
@@ -35,6 +36,9 @@
 #include "triggers/global_event_manager.h"
 #include "settings/settings_seams.h"
 #include "kit/window.h"
+#include "kit/hot_keys.h"
+#include "kit/multitouch_reader.h"
+#include "triggers/hot_corners_manager.h"
 #include "support/qt_backend_fixture.h"
 
 #include <QCoreApplication>
@@ -78,6 +82,7 @@ TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QSt
 TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
   runInOwnProcess(QStringLiteral("SelectionSeams"));
 }
+TEST(CompositionRootTest, ConnectsTheGlobalTriggers) { runInOwnProcess(QStringLiteral("TriggerHooks")); }
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
 }
@@ -156,6 +161,50 @@ TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
   auto* grid = dynamic_cast<PagedGridView*>(view.get());
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->services().keyboard.unsetEntries(), GridKeyboardServices::waitingEntries());
+}
+
+TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
+  ASSERT_TRUE(lock);
+  GlobalEventManager& hub = GlobalEventManager::shared();
+  const GlobalEventHooks& h = hub.hooks();
+  for (const bool set : {bool(h.openShortcut), bool(h.customOpenShortcut), bool(h.closeMainWindow),
+                         bool(h.extendLaunchAnimationHold), bool(h.applyAppVisibility), bool(h.usesMenuBarAlpha),
+                         bool(h.hasHiddenMainWindow), bool(h.showMainWindow), bool(h.applyF4HardwareRemap),
+                         bool(h.clearF4HardwareRemap), bool(h.isDragging), bool(h.draggedAppId), bool(h.cancelDrag),
+                         bool(h.endDragging), bool(h.clearDropTarget), bool(h.cancelIconDrag), bool(h.exitDragDropMode),
+                         bool(settingsSeams().makePinchGestureManager), bool(settingsSeams().requestAccessibilityIfNeeded),
+                         bool(shellServices().startPinchIfEnabled), bool(shellServices().restartPinchOnActivation),
+                         bool(FolderDetailView::observeDragDropMode)}) {
+    EXPECT_TRUE(set);
+  }
+  const MainGridTileSeams& tiles = mainGridTileSeams();
+  EXPECT_TRUE(tiles.isDragDropModeActive && tiles.isJiggleModeActive && tiles.setMouseDragDropMode &&
+              tiles.shouldSuppressMouseDragDrop && tiles.shouldSuppressIconTap);
+
+  // The program's start: the hub with the chosen open shortcut, the hot corners, the pinch.
+  SettingsManager::shared().setOpenShortcut(OpenShortcutType::custom);
+  SettingsManager::shared().setCustomOpenShortcut(QStringLiteral("keyCode:49;mods:command"));
+  ASSERT_TRUE(shellServices().initializeGlobalEventManager);
+  shellServices().initializeGlobalEventManager();
+  EXPECT_TRUE(hub.isInitialized);
+  // Offscreen there is no X connection: the hot key is refused and the key-down monitor stands in.
+  EXPECT_FALSE(hub.hotKeyRef.has_value());
+  EXPECT_TRUE(hub.localKeyDownMonitor.has_value());
+  EXPECT_GE(countLogLines(QStringLiteral("HotCornersManager: Initialization complete (monitoring deferred)")), 1);
+  ASSERT_TRUE(HotCornersManager::shared().hooks().showMainWindow);
+  SettingsManager::shared().setEnableTrackpadGestures(true);
+  shellServices().startPinchIfEnabled();
+  EXPECT_TRUE(kit::MultitouchReader::shared().isListening());
+
+  // The drag-and-drop mode: click-and-hold enters it through the tiles' seam, and the shell's
+  // way out leaves it.
+  tiles.setMouseDragDropMode(true);
+  const QDeadlineTimer deadline(10000);
+  while (!hub.isDragDropModeActive && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(hub.isDragDropModeActive && hub.isJiggleModeActive);
+  shellServices().exitDragDropMode();
+  EXPECT_FALSE(hub.isDragDropModeActive || hub.isJiggleModeActive);
+  shellServices().cleanUpGlobalEventManager();
 }
 
 TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {

@@ -5,8 +5,8 @@
 
 #include "kit/application.h"
 #include "kit/event_qt.h"
+#include "kit/hot_keys.h"
 #include "kit/test_backend.h"
-#include "kit/window_server_testing.h"
 #include "support/qt_backend_fixture.h"
 
 #include <QKeyEvent>

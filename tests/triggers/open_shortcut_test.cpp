@@ -154,6 +154,15 @@ TEST_F(OpenShortcutTest, ModifierCombinationsFireOncePerPressAndKeepTheirSides) 
   flags(MF::option, KC::rightOption);
   flags(MF::option | MF::command, KC::rightCommand);
   EXPECT_EQ(toggles(), 1);
+
+  // A release that never reached the program (the window lost the keyboard) does not swallow
+  // the next press.
+  manager->cleanUpMonitors();
+  start(OpenShortcutType::leftCmdLeftOpt);
+  flags(MF::command, KC::command);
+  flags(MF::command | MF::option, KC::option);
+  flags(MF::command | MF::option, KC::option);  // pressed again; its release went missing
+  EXPECT_EQ(toggles(), 2);
 }
 
 TEST_F(OpenShortcutTest, FunctionKeyLatchesUntilReleased) {
