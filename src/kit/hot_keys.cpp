@@ -19,9 +19,10 @@ void SimulatedHotKeyGrabs::reset() {
   refused_.clear();
 }
 
+// Never destroyed: a window server torn down at the end of the process still reaches it.
 HotKeys& hotKeys() {
-  static HotKeys keys;
-  return keys;
+  static auto* keys = new HotKeys;
+  return *keys;
 }
 
 void HotKeys::setGrabber(HotKeyGrabber* grabber) {

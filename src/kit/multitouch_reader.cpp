@@ -4,9 +4,10 @@
 
 namespace kit {
 
+// Never destroyed: recognizers that live to the end of the process still reach it.
 MultitouchReader& MultitouchReader::shared() {
-  static MultitouchReader reader;
-  return reader;
+  static auto* reader = new MultitouchReader;
+  return *reader;
 }
 
 void MultitouchReader::setMinimumActiveTouchCount(int count) {
