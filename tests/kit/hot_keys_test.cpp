@@ -45,6 +45,7 @@ TEST(HotKeysTest, GrabsOncePerCombinationAndDeliversExactMatches) {
 TEST(HotKeysTest, TheQtBackendRefusesWithoutAnXConnectionAndTellsModifierSides) {
   TemporaryHome home;
   QtBackendScope qt;
+  kit::backend().windowServer();  // made on first use
   EXPECT_FALSE(kit::hotKeys().registerHotKey(KC::f19, 0, [] {}).has_value());
 
   struct Case {
