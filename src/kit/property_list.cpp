@@ -40,11 +40,11 @@ QVariant toVariant(plist_t node) {
       return QVariant(v);
     }
     case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      QString out = QString::fromUtf8(s ? s : "");
-      free(s);
-      return QVariant(out);
+      // By pointer and length: the copying getter stops the program on a string that holds a
+      // NUL, which a binary property list can.
+      uint64_t length = 0;
+      const char* s = plist_get_string_ptr(node, &length);
+      return QVariant(QString::fromUtf8(s ? s : "", s ? static_cast<qsizetype>(length) : 0));
     }
     case PLIST_DATA: {
       char* d = nullptr;
