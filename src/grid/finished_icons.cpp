@@ -175,7 +175,9 @@ void requestSizedIcon(const QString& path, const QImage& source, int pixelSize, 
     const std::map<Shape, QList<IconCache::Item>> batch = std::move(pending);
     pending.clear();
     for (const auto& [shape, items] : batch) {
-      const auto [px, tilePixels, cornerRadius] = shape;
+      const int px = std::get<0>(shape);
+      const int tilePixels = std::get<1>(shape);
+      const double cornerRadius = std::get<2>(shape);
       IconCache::sizedIcons().prefetchSizedIcons(items, px, [tilePixels, cornerRadius](const QImage& bitmap) {
         FinishedIcons::shared().add({bitmap.cacheKey(), tilePixels, cornerRadius, false},
                                     makeFinishedIcon(bitmap, tilePixels, cornerRadius, false, true));

@@ -22,6 +22,75 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+// Big-endian unsigned integer of `size` bytes at `at`, when it lies inside the data.
+std::optional<quint64> readBigEndian(const QByteArray& bytes, qsizetype at, int size) {
+  if (at < 0 || size < 1 || size > 8 || at > bytes.size() - size) return std::nullopt;
+  quint64 value = 0;
+  for (int i = 0; i < size; ++i) value = (value << 8) | quint8(bytes[at + i]);
+  return value;
+}
+
+// The element count of the object whose marker is at `at`, and where its content starts.
+std::optional<std::pair<quint64, qsizetype>> objectCount(const QByteArray& bytes, qsizetype at) {
+  const auto marker = readBigEndian(bytes, at, 1);
+  if (!marker) return std::nullopt;
+  if ((*marker & 0x0F) != 0x0F) return std::pair{*marker & 0x0F, at + 1};
+  const auto intMarker = readBigEndian(bytes, at + 1, 1);
+  if (!intMarker || (*intMarker & 0xF0) != 0x10 || (*intMarker & 0x0F) > 3) return std::nullopt;
+  const int size = 1 << (*intMarker & 0x0F);
+  const auto count = readBigEndian(bytes, at + 2, size);
+  if (!count) return std::nullopt;
+  return std::pair{*count, at + 2 + size};
+}
+
+// Whether a dictionary key of this binary property list holds a NUL character. The library's
+// key getters stop the program on such a key, so such a list is refused before it is read.
+// Anything this walk cannot follow is left to the library's own checks.
+bool binaryKeyHoldsNul(const QByteArray& bytes) {
+  constexpr qsizetype trailerSize = 32;
+  if (bytes.size() < 8 + trailerSize) return false;
+  const qsizetype trailer = bytes.size() - trailerSize;
+  const auto offsetSize = readBigEndian(bytes, trailer + 6, 1);
+  const auto refSize = readBigEndian(bytes, trailer + 7, 1);
+  const auto objects = readBigEndian(bytes, trailer + 8, 8);
+  const auto tableAt = readBigEndian(bytes, trailer + 24, 8);
+  if (!offsetSize || !refSize || !objects || !tableAt || *offsetSize < 1 || *offsetSize > 8 || *refSize < 1 ||
+      *refSize > 8 || *tableAt >= quint64(bytes.size()) || *objects > quint64(bytes.size()) / *offsetSize) {
+    return false;
+  }
+  const auto objectAt = [&](quint64 index) -> std::optional<qsizetype> {
+    if (index >= *objects) return std::nullopt;
+    const auto offset = readBigEndian(bytes, qsizetype(*tableAt + index * *offsetSize), int(*offsetSize));
+    if (!offset || *offset >= quint64(bytes.size())) return std::nullopt;
+    return qsizetype(*offset);
+  };
+  const auto stringHoldsNul = [&](qsizetype at) {
+    const auto marker = readBigEndian(bytes, at, 1);
+    const auto counted = objectCount(bytes, at);
+    if (!marker || !counted) return false;
+    const auto [length, from] = *counted;
+    const int unit = (*marker & 0xF0) == 0x50 ? 1 : (*marker & 0xF0) == 0x60 ? 2 : 0;
+    if (unit == 0 || length > quint64(bytes.size() - from) / unit) return false;
+    for (qsizetype i = 0; i < qsizetype(length); ++i) {
+      if (bytes[from + i * unit] == '\0' && (unit == 1 || bytes[from + i * unit + 1] == '\0')) return true;
+    }
+    return false;
+  };
+  for (quint64 index = 0; index < *objects; ++index) {
+    const auto at = objectAt(index);
+    const auto marker = at ? readBigEndian(bytes, *at, 1) : std::nullopt;
+    if (!marker || (*marker & 0xF0) != 0xD0) continue;
+    const auto counted = objectCount(bytes, *at);
+    if (!counted || counted->first > quint64(bytes.size()) / *refSize) continue;
+    for (quint64 k = 0; k < counted->first; ++k) {
+      const auto ref = readBigEndian(bytes, qsizetype(counted->second + k * *refSize), int(*refSize));
+      const auto keyAt = ref ? objectAt(*ref) : std::nullopt;
+      if (keyAt && stringHoldsNul(*keyAt)) return true;
+    }
+  }
+  return false;
+}
+
 QVariant toVariant(plist_t node) {
   switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -40,11 +109,11 @@ QVariant toVariant(plist_t node) {
       return QVariant(v);
     }
     case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      QString out = QString::fromUtf8(s ? s : "");
-      free(s);
-      return QVariant(out);
+      // By pointer and length: the copying getter stops the program on a string that holds a
+      // NUL, which a binary property list can.
+      uint64_t length = 0;
+      const char* s = plist_get_string_ptr(node, &length);
+      return QVariant(QString::fromUtf8(s ? s : "", s ? static_cast<qsizetype>(length) : 0));
     }
     case PLIST_DATA: {
       char* d = nullptr;
@@ -154,6 +223,10 @@ std::optional<QVariant> parsePropertyList(const QByteArray& bytes, QString* erro
   }
   plist_t root = nullptr;
   if (plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size()))) {
+    if (binaryKeyHoldsNul(bytes)) {
+      if (error) *error = QStringLiteral("a dictionary key holds a NUL character");
+      return std::nullopt;
+    }
     plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
   } else {
     // The XML reader stops at the first zero byte; make sure there is one after the text.

@@ -1,0 +1,29 @@
+// Icon files as the catalogue decodes them: ICNS (read by the program itself for its PNG
+// entries, by Qt's plugin otherwise) and any other picture by its content.
+
+#include "catalogue/app_icon.h"
+#include "fuzz_targets.h"
+#include "make_sample_apps/app_icon.h"
+#include "targets/target_list.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace fuzzing {
+
+void run_icon(const QByteArray& input) {
+  const QString name = input.startsWith("icns") ? QStringLiteral("icon.icns") : QStringLiteral("icon");
+  const QString path = writeScratchFile(name, input);
+  for (const int pixels : {32, 148}) (void)readIconFile(path, pixels, pixels - 20);
+}
+
+QList<QByteArray> seeds_icon() {
+  const QImage image = sampleapps::renderAppIcon(QStringLiteral("Fuzz"), QStringLiteral("F"), 128);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.scaled(32, 32).save(&buffer, "PNG");
+  return {sampleapps::encodeIcns({image}), png};
+}
+
+}  // namespace fuzzing
