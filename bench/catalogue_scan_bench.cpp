@@ -215,6 +215,16 @@ void BM_ReadDesktopEntries1000(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDesktopEntries1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Indexing the icon theme's folders (4,333 files), which every icon lookup of a scan waits for.
+void BM_DesktopIconIndex1000(benchmark::State& state) {
+  makeDesktopTree();
+  for (auto _ : state) {
+    kit::forgetDesktopIconIndex();
+    kit::prepareDesktopIconIndex(gBackend->paths());
+  }
+}
+BENCHMARK(BM_DesktopIconIndex1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The desktop-entry source alone: parse, filter, find and decode each icon at the record size.
 void BM_DesktopEntryApps1000(benchmark::State& state) {
   makeDesktopTree();

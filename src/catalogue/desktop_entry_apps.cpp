@@ -53,23 +53,28 @@ QList<AppInfo> desktopEntryApps(const kit::Paths& paths) {
   kit::forgetDesktopIconIndex();
   const QList<kit::DesktopEntryFile> files = kit::findDesktopEntryFiles(kit::desktopApplicationFolders(paths));
   const QStringList desktops = kit::currentDesktops();
-  // Each file is read, and its icon found and decoded, on its own thread; the records keep the
-  // files' order, and the entries not shown leave no record. The first task indexes the icon
-  // theme while the others read their files, rather than the first icon's lookup doing it while
-  // all the others wait for it.
-  QList<std::optional<AppInfo>> built(files.size());
+  // First every file is read, each on its own thread, while one of them indexes the icon theme;
+  // then the icons are found and decoded. In one pass, every thread would stop at its first icon
+  // until the index is built, and the reading would wait with it.
+  QList<std::optional<kit::DesktopEntry>> entries(files.size());
   kit::concurrentPerform(files.isEmpty() ? 0 : files.size() + 1, [&](qsizetype task) {
     if (task == 0) {
       kit::prepareDesktopIconIndex(kit::paths());  // where the icon lookups look
       return;
     }
-    const qsizetype i = task - 1;
-    const std::optional<kit::DesktopEntry> entry = kit::readShownDesktopEntry(files[i], desktops);
-    if (!entry) return;
-    {
-      std::lock_guard lock(gIconNamesMutex);
-      gIconNames.insert(entry->path, entry->icon);
+    entries[task - 1] = kit::readShownDesktopEntry(files[task - 1], desktops);
+  });
+  {
+    std::lock_guard lock(gIconNamesMutex);
+    for (const std::optional<kit::DesktopEntry>& entry : entries) {
+      if (entry) gIconNames.insert(entry->path, entry->icon);
     }
+  }
+  // The records keep the files' order; the entries not shown leave no record.
+  QList<std::optional<AppInfo>> built(files.size());
+  kit::concurrentPerform(files.size(), [&](qsizetype i) {
+    const std::optional<kit::DesktopEntry>& entry = entries[i];
+    if (!entry) return;
     AppInfo app;
     app.id = QUuid::createUuid();
     app.name = entry->name;

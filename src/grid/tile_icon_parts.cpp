@@ -143,8 +143,14 @@ TileLayers TileLayers::make() {
 }
 
 void applyAliasBadge(kit::Layer& alias, bool shows, double iconSize) {
+  // The artwork is read only for a tile that shows it: reading it on the main thread for the
+  // first page of tiles held up the first frame of a start that has no aliases at all.
+  if (!shows) {
+    alias.setHidden(true);
+    return;
+  }
   const QImage& image = AliasBadgeOverlay::image();
-  const bool visible = shows && !image.isNull();
+  const bool visible = !image.isNull();
   alias.setHidden(!visible);
   if (!visible) return;
   // Stretched over the whole icon; the artwork decides where the arrow shows.

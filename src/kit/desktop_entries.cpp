@@ -18,8 +18,14 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace kit {
 namespace {
@@ -183,19 +189,58 @@ int folderSize(const QString& relative) {
   return -1;
 }
 
+struct FolderItem {
+  QString name;
+  bool isDir = false;
+};
+
+// A folder's items by name, from the listing alone: a theme holds thousands of files, and asking
+// for each one's details cost more than the rest of the index. Only links, and file systems that
+// do not say an item's type, are asked.
+std::vector<FolderItem> folderItems(const QString& folder) {
+  std::vector<FolderItem> items;
+  const QByteArray encoded = QFile::encodeName(folder);
+  DIR* dir = opendir(encoded.constData());
+  if (!dir) return items;
+  while (const dirent* item = readdir(dir)) {
+    const char* name = item->d_name;
+    if (name[0] == '.') continue;  // hidden, as are "." and ".."
+    bool isDir = item->d_type == DT_DIR;
+    if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
+      // A link is what it leads to; a broken one is nothing.
+      struct stat info;
+      if (fstatat(dirfd(dir), name, &info, 0) != 0) continue;
+      isDir = S_ISDIR(info.st_mode);
+    }
+    items.push_back({QFile::decodeName(name), isDir});
+  }
+  closedir(dir);
+  std::sort(items.begin(), items.end(), [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
+  return items;
+}
+
+// The name before the last dot, and what follows it: "foo.bar.png" is "foo.bar" and "png".
+std::pair<QString, QString> splitSuffix(const QString& file) {
+  const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return {file, QString()};
+  return {file.left(dot), file.mid(dot + 1).toLower()};
+}
+
 void indexThemeFolder(const QString& root, const QString& folder, int depth, QHash<QString, QList<IconFile>>& into) {
-  const QDir dir(folder);
   // The folder's size is the same for all its files: worked out once, and only when it has files.
   std::optional<int> size;
-  for (const QFileInfo& item : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
-    if (item.isDir()) {
-      if (depth < 2) indexThemeFolder(root, item.filePath(), depth + 1, into);
+  for (const FolderItem& item : folderItems(folder)) {
+    const QString path = folder + QLatin1Char('/') + item.name;
+    if (item.isDir) {
+      if (depth < 2) indexThemeFolder(root, path, depth + 1, into);
       continue;
     }
-    if (depth == 0 || !kIconSuffixes.contains(item.suffix().toLower())) continue;
+    if (depth == 0) continue;
+    const auto [base, suffix] = splitSuffix(item.name);
+    if (!kIconSuffixes.contains(suffix)) continue;
     if (!size) size = folderSize(folder.mid(root.size()));
     if (*size < 0) continue;
-    into[item.completeBaseName()] << IconFile{item.filePath(), *size};
+    into[base] << IconFile{path, *size};
   }
 }
 
@@ -221,9 +266,11 @@ std::shared_ptr<const IconIndex> buildIconIndex(const Paths& paths, const QStrin
     index->themes << files;
   }
   for (const QString& dir : paths.dataDirs) {
-    for (const QFileInfo& item : QDir(dir + QStringLiteral("/pixmaps")).entryInfoList(QDir::Files, QDir::Name)) {
-      if (kIconSuffixes.contains(item.suffix().toLower()) && !index->pixmaps.contains(item.completeBaseName())) {
-        index->pixmaps.insert(item.completeBaseName(), item.filePath());
+    const QString folder = dir + QStringLiteral("/pixmaps");
+    for (const FolderItem& item : folderItems(folder)) {
+      const auto [base, suffix] = splitSuffix(item.name);
+      if (!item.isDir && kIconSuffixes.contains(suffix) && !index->pixmaps.contains(base)) {
+        index->pixmaps.insert(base, folder + QLatin1Char('/') + item.name);
       }
     }
   }

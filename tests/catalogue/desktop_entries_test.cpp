@@ -183,6 +183,47 @@ TEST_F(DesktopEntriesTest, ThemeIconsAreDecodedAtTheTileSize) {
   }
 }
 
+TEST_F(DesktopEntriesTest, ThemeFoldersAreListedThroughLinksAndWithoutHiddenOrBrokenFiles) {
+  const QString hicolor = backend.paths().system("/usr/share") + "/icons/hicolor";
+  const QString elsewhere = backend.root() + "/elsewhere";
+  writePng(elsewhere + "/file.png", 48, Qt::green);
+  writePng(elsewhere + "/64/apps/viafolder.png", 64, Qt::blue);
+  writePng(hicolor + "/32x32/apps/broken.png", 32, Qt::red);
+  writePng(hicolor + "/48x48/apps/.hidden.png", 48, Qt::yellow);
+  writePng(hicolor + "/rootfile.png", 48, Qt::yellow);  // beside the size folders: no icon of a size
+  QDir().mkpath(hicolor + "/128x128/apps");
+  QDir().mkpath(hicolor + "/48x48/apps");
+  ASSERT_TRUE(QFile::link(elsewhere + "/file.png", hicolor + "/48x48/apps/linked.png"));
+  ASSERT_TRUE(QFile::link(elsewhere + "/64", hicolor + "/64x64"));
+  ASSERT_TRUE(QFile::link(elsewhere + "/missing.png", hicolor + "/128x128/apps/broken.png"));
+  kit::forgetDesktopIconIndex();
+
+  struct Case {
+    const char* icon;
+    int pixels;
+    int width;  // 0: the generic icon
+    QColor colour;
+  };
+  const Case cases[] = {
+      {"linked", 48, 48, Qt::green},     // a file that is a link
+      {"viafolder", 64, 64, Qt::blue},   // a size folder that is a link
+      {"broken", 128, 32, Qt::red},      // a broken link is no image: the smaller one serves
+      {".hidden", 48, 0, QColor()},      // hidden files are not the theme's
+      {"rootfile", 48, 0, QColor()},
+  };
+  for (const Case& c : cases) {
+    const QString entry = system + "/" + QString::fromLatin1(c.icon).remove('.') + ".desktop";
+    writeEntry(entry, "Type=Application\nName=Icon\nExec=true\nIcon=" + QByteArray(c.icon) + "\n");
+    const QImage icon = desktopEntryIcon(entry, c.pixels);
+    if (c.width == 0) {
+      EXPECT_EQ(icon, genericApplicationIcon(c.pixels)) << c.icon;
+      continue;
+    }
+    EXPECT_EQ(icon.size(), QSize(c.width, c.width)) << c.icon;
+    EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.width() / 2), c.colour) << c.icon;
+  }
+}
+
 class DesktopEntryLaunchTest : public DesktopEntriesTest {
  protected:
   void SetUp() override {
