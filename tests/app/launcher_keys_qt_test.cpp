@@ -1,6 +1,7 @@
 // Keys typed into the launcher's window on the Qt backend, through the program's own start-up
 // (the composition root and the application delegate, as main builds them): a key that the
-// focused search field leaves unused reaches the grid's keyboard once. Each case runs in a
+// focused search field leaves unused reaches the grid's keyboard once, and a click that opens a
+// folder leaves the keys with the search field once the folder has closed. Each case runs in a
 // process of its own, as the shared objects live as long as the process.
 
 #include "app/app_delegate.h"
@@ -9,6 +10,7 @@
 #include "app/window_control.h"
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
+#include "grid/draggable_app_button.h"
 #include "grid/grid_notifications.h"
 #include "grid/paged_grid_view.h"
 #include "kit/application.h"
@@ -55,13 +57,20 @@ TEST(LauncherKeysQtTest, ReturnOnATileChosenWithTheArrowsLaunchesItOnce) {
   runInOwnProcess(QStringLiteral("ReturnLaunchesOnce"));
 }
 
-PagedGridView* findGrid(kit::View* view) {
-  if (auto* grid = dynamic_cast<PagedGridView*>(view)) return grid;
+TEST(LauncherKeysQtTest, TypingAfterAFolderClosesReachesTheSearch) {
+  runInOwnProcess(QStringLiteral("TypingAfterFolder"));
+}
+
+template <typename T>
+T* findIn(kit::View* view) {
+  if (auto* found = dynamic_cast<T*>(view)) return found;
   for (const kit::ViewPtr& child : view->subviews()) {
-    if (PagedGridView* grid = findGrid(child.get())) return grid;
+    if (T* found = findIn<T>(child.get())) return found;
   }
   return nullptr;
 }
+
+PagedGridView* findGrid(kit::View* view) { return findIn<PagedGridView>(view); }
 
 // The program from its start-up to the first launcher window, on sample applications in a
 // temporary system folder; the backend and the shared objects stay to the end of the process.
@@ -105,10 +114,10 @@ class LauncherKeysProcess : public ::testing::Test {
 
   // A key pressed and released on the window as the desktop delivers it: to the Qt window, which
   // hands it to its focused control.
-  static void press(QWindow* window, Qt::Key key) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+  static void press(QWindow* window, Qt::Key key, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(window, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(window, &up);
   }
 
@@ -117,6 +126,13 @@ class LauncherKeysProcess : public ::testing::Test {
     QCoreApplication::sendEvent(window, &down);
     QMouseEvent up(QEvent::MouseButtonRelease, point, window->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &up);
+  }
+
+  static QWindow* qtWindowOf(const kit::Window& window) {
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+      if (w->isVisible() && w->title() == window.title()) return w;
+    }
+    return nullptr;
   }
 
   TemporaryHome home;
@@ -131,10 +147,7 @@ TEST_F(LauncherKeysProcess, DISABLED_ReturnLaunchesOnce) {
   PagedGridView* grid = findGrid(window->contentView());
   auto* field = dynamic_cast<kit::TextField*>(window->firstResponder());
   ASSERT_TRUE(field) << "the search field takes the focus by itself";
-  QWindow* qtWindow = nullptr;
-  for (QWindow* w : QGuiApplication::topLevelWindows()) {
-    if (w->isVisible() && w->title() == window->title()) qtWindow = w;
-  }
+  QWindow* qtWindow = qtWindowOf(*window);
   ASSERT_TRUE(qtWindow);
 
   QStringList launched;
@@ -160,6 +173,45 @@ TEST_F(LauncherKeysProcess, DISABLED_ReturnLaunchesOnce) {
   EXPECT_EQ(launched, QStringList{third.path});
   kit::notificationCenter().removeObserver(observer);
   appLaunchServices() = saved;
+}
+
+TEST_F(LauncherKeysProcess, DISABLED_TypingAfterFolder) {
+  ASSERT_TRUE(lock);
+  kit::Window* window = launcherWindow();
+  ASSERT_TRUE(window);
+  PagedGridView* grid = findGrid(window->contentView());
+  AppManager& catalogue = AppManager::shared();
+  const QList<AppInfo> first = catalogue.pages().front();
+  const Folder folder = catalogue.createFolder(QStringLiteral("Grove"), {first.at(0), first.at(1)}, true);
+  const QString folderPath = QStringLiteral("folder_") + uuidString(folder.id);
+  const std::function<DraggableAppButton*(kit::View*)> findFolderTile = [&](kit::View* view) -> DraggableAppButton* {
+    if (auto* tile = dynamic_cast<DraggableAppButton*>(view); tile && tile->app().path == folderPath) return tile;
+    for (const kit::ViewPtr& child : view->subviews()) {
+      if (DraggableAppButton* tile = findFolderTile(child.get())) return tile;
+    }
+    return nullptr;
+  };
+  DraggableAppButton* folderTile = nullptr;
+  ASSERT_TRUE(QtBackendScope::waitFor([&] {
+    folderTile = findFolderTile(window->contentView());
+    return folderTile != nullptr;
+  }));
+  QWindow* qtWindow = qtWindowOf(*window);
+  ASSERT_TRUE(qtWindow);
+
+  bool opened = false;
+  const kit::ObserverToken observer = kit::notificationCenter().addObserver(
+      GridNotification::folderOpenAnimationFinished, [&opened](const kit::Notification&) { opened = true; });
+  click(qtWindow, folderTile->convertRectTo(folderTile->bounds(), nullptr).center());
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return opened; }));
+  kit::notificationCenter().removeObserver(observer);
+  press(qtWindow, Qt::Key_Escape);
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return !grid->state().showingFolderView; }));
+
+  press(qtWindow, Qt::Key_M, QStringLiteral("m"));
+  press(qtWindow, Qt::Key_A, QStringLiteral("a"));
+  EXPECT_TRUE(QtBackendScope::waitFor([&] { return grid->searchText() == QStringLiteral("ma"); }))
+      << "the search text is \"" << grid->searchText().toStdString() << '"';
 }
 
 }  // namespace
