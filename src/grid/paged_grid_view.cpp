@@ -15,6 +15,7 @@
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "layout/grid_editing_seams.h"
+#include "search/launcher_search_header.h"
 #include "settings/settings_manager.h"
 
 #include <QDebug>
@@ -303,7 +304,13 @@ void PagedGridView::layout() {
     // The column stacks the search bar's band above the content area (the folders bar and the
     // favourites row will join it there when they exist).
     const double searchHeight = searchAreaHeight();
-    if (searchArea_) searchArea_->setFrame(QRectF(0, 0, b.width(), searchHeight));
+    if (searchArea_) {
+      // The launcher style's header keeps its separator where the content moved up under it.
+      const double height = dynamic_cast<LauncherSearchHeaderView*>(searchArea_.get())
+                                ? LauncherSearchHeaderView::kRowHeight + LauncherSearchHeaderView::kSeparatorHeight
+                                : searchHeight;
+      searchArea_->setFrame(QRectF(0, 0, b.width(), height));
+    }
     gridArea_->setFrame(QRectF(0, searchHeight, b.width(), std::max(0.0, b.height() - searchHeight)));
     pageArea_->setFrame(pageAreaFrame());
     pageArea_->layer()->setMasksToBounds(settings_.compactMode());

@@ -8,6 +8,7 @@
 #include "kit/backend.h"
 #include "kit/notification_center.h"
 #include "kit/transaction.h"
+#include "search/launcher_search_header.h"
 #include "search/launchpad_search_chrome_model.h"
 #include "search/search_bar_view.h"
 #include "settings/settings_manager.h"
@@ -30,6 +31,10 @@ class SearchAreaView final : public PassThroughView {
   bool boxStyle = false;
 };
 
+LauncherSearchHeaderView* headerOf(const kit::ViewPtr& area) {
+  return dynamic_cast<LauncherSearchHeaderView*>(area.get());
+}
+
 }  // namespace
 
 SearchBarView* PagedGridView::searchBar() const {
@@ -39,6 +44,12 @@ SearchBarView* PagedGridView::searchBar() const {
 
 double PagedGridView::searchAreaHeight() const {
   if (!searchArea_) return 0;
+  if (headerOf(searchArea_)) {
+    // The header's row and the separator line under it; without the folders bar the content
+    // moves 10 points up under the separator.
+    return LauncherSearchHeaderView::kRowHeight + LauncherSearchHeaderView::kSeparatorHeight +
+           (showsFoldersBar() ? 0 : -10);
+  }
   const bool compact = settings_.compactMode();
   return (compact ? 30 : 40) + SearchBarView::barSize(settings_.launchpadStyleSearchBox()).height() +
          (compact ? 30 : 20);
@@ -47,19 +58,45 @@ double PagedGridView::searchAreaHeight() const {
 void PagedGridView::updateSearchArea() {
   if (!searchChrome_) searchChrome_ = std::make_shared<LaunchpadSearchChromeModel>();
   // The compact launcher style shows its own header in place of the bar.
-  const bool shows = !(settings_.compactMode() && settings_.macOSLauncherStyle());
-  if (!shows) {
-    if (searchArea_) {
-      searchArea_->removeFromSuperview();
-      searchArea_.reset();
-      setNeedsLayout();
-    }
-    return;
+  const bool header = settings_.compactMode() && settings_.macOSLauncherStyle();
+  if (searchArea_ && (headerOf(searchArea_) != nullptr) != header) {
+    searchArea_->removeFromSuperview();
+    searchArea_.reset();
   }
   if (!searchArea_) {
-    searchArea_ = std::make_shared<SearchAreaView>();
+    if (header) searchArea_ = std::make_shared<LauncherSearchHeaderView>();
+    else searchArea_ = std::make_shared<SearchAreaView>();
     mainColumn_->addSubview(searchArea_);
     setNeedsLayout();
+  }
+  if (header) {
+    LauncherSearchHeaderView::Config config;
+    std::weak_ptr<bool> alive = alive_;
+    config.text = [this, alive] { return alive.expired() ? QString() : state_.searchText; };
+    config.setText = [this, alive](const QString& text) {
+      if (!alive.expired()) setSearchText(text);
+    };
+    config.setEditing = [this, alive](bool editing) {
+      if (!alive.expired()) state_.isSearchEditing = editing;
+    };
+    config.submit = [this, alive] {
+      if (!alive.expired()) submitSearch();
+    };
+    config.clear = [this, alive] {
+      if (!alive.expired()) clearSearch();
+    };
+    // The text as typed, which the App Store search takes when nothing is found.
+    config.onLiveTextChange = [this, alive](const QString& text) {
+      if (!alive.expired()) state_.launcherSearchLiveText = text;
+    };
+    config.chrome = searchChrome_;
+    config.stopsCursorBlinking = settings_.stopSearchCursorBlinking();
+    config.dark = settings_.isSystemAppearanceDark();
+    // Whether the folders bar shows decides how far the content moves up under the header.
+    if (gridArea_->frame().top() != searchAreaHeight()) setNeedsLayout();
+    searchArea_->layer()->setOpacity(state_.mainGridOpacity);
+    headerOf(searchArea_)->apply(std::move(config));
+    return;
   }
   auto* area = static_cast<SearchAreaView*>(searchArea_.get());
   const bool box = settings_.launchpadStyleSearchBox();

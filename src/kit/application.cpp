@@ -275,15 +275,24 @@ void Application::sendEvent(const Event& event) {
   const Event* outer = current_;
   current_ = &event;
   if (std::optional<Event> passed = monitors_.runLocal(event)) {
-    current_ = &*passed;
-    const bool keyboard = passed->isKey() || passed->type == EventType::flagsChanged;
-    Window* window = passed->window ? passed->window : (keyboard ? key_ : nullptr);
-    if (window) {
-      std::shared_ptr<Window> keep = window->shared_from_this();
-      window->sendEvent(*passed);
-    } else if (passed->type == EventType::keyDown) {
-      performKeyEquivalent(*passed);
-    }
+    current_ = outer;
+    sendEventPastMonitors(*passed);
+    return;
+  }
+  current_ = outer;
+  center_.post(AppNotification::didUpdate);
+}
+
+void Application::sendEventPastMonitors(const Event& event) {
+  const Event* outer = current_;
+  current_ = &event;
+  const bool keyboard = event.isKey() || event.type == EventType::flagsChanged;
+  Window* window = event.window ? event.window : (keyboard ? key_ : nullptr);
+  if (window) {
+    std::shared_ptr<Window> keep = window->shared_from_this();
+    window->sendEvent(event);
+  } else if (event.type == EventType::keyDown) {
+    performKeyEquivalent(event);
   }
   current_ = outer;
   center_.post(AppNotification::didUpdate);

@@ -133,6 +133,9 @@ class Application {
   // Dispatches one event of the program: local monitors, then the main menu's key equivalents
   // (key-down with Command), then the event's window. Posts didUpdate afterwards.
   void sendEvent(const Event& event);
+  // The same past the local monitors, for an event that already went through them (a key that
+  // a hosted control saw first and left unused).
+  void sendEventPastMonitors(const Event& event);
   // An event that went to another program, for the global monitors.
   void deliverGlobalEvent(const Event& event);
   // The event being dispatched, if any.

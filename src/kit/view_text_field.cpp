@@ -78,8 +78,20 @@ class HostedLineEdit final : public QLineEdit {
   using QLineEdit::QLineEdit;
   using QLineEdit::cursorRect;
   std::optional<QColor> caretColor;
+  // A key the line edit leaves unused, after the application's monitors already saw it: it goes
+  // on to the window's responders from here, as Qt would hand it to the window's widget, which
+  // would run the monitors a second time (Return would launch twice). Answers whether it took it.
+  std::function<bool(const QKeyEvent&)> unusedKey;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    QLineEdit::keyPressEvent(event);
+    if (!event->isAccepted() && unusedKey && unusedKey(*event)) event->accept();
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    QLineEdit::keyReleaseEvent(event);
+    if (!event->isAccepted() && unusedKey && unusedKey(*event)) event->accept();
+  }
   void paintEvent(QPaintEvent* event) override {
     QLineEdit::paintEvent(event);
     if (!caretColor || !hasFocus() || hasSelectedText() || isReadOnly()) return;
@@ -97,6 +109,8 @@ struct TextField::Native final : QObject, UndoManager {
   TextField* field;
   QPointer<HostedLineEdit> edit;
   std::unique_ptr<QProxyStyle> caretStyle;
+  // The key the monitors just passed on to the line edit.
+  std::optional<Event> passedKey;
 
   explicit Native(TextField* f, QWidget* parent) : field(f), edit(new HostedLineEdit(parent)) {
     edit->installEventFilter(this);
@@ -104,6 +118,12 @@ struct TextField::Native final : QObject, UndoManager {
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this] {
       if (field->onSubmit) field->onSubmit();
     });
+    edit->unusedKey = [this](const QKeyEvent&) {
+      std::optional<Event> key = std::exchange(passedKey, std::nullopt);
+      if (!key || !key->window) return false;
+      application().sendEventPastMonitors(*key);
+      return true;
+    };
     QObject::connect(edit, &QLineEdit::selectionChanged, this, [this] { syncSelection(); });
     QObject::connect(edit, &QLineEdit::cursorPositionChanged, this, [this](int, int) { syncSelection(); });
     edit->show();
@@ -163,6 +183,7 @@ struct TextField::Native final : QObject, UndoManager {
     mainQueue().async([] {
       if (hasBackend()) notificationCenter().post(AppNotification::didUpdate);
     });
+    passedKey = consumed ? std::nullopt : passed;
     return consumed;
   }
 };

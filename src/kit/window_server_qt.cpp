@@ -214,7 +214,11 @@ class WindowWidget final : public QWidget {
   WindowWidget(Window& window, Clock& clock, Compositor& compositor)
       : window_(window), clock_(clock), compositor_(compositor) {
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the window's drawing leaves the keyboard focus where the kit's first responder
+    // put it: a hosted text field keeps the keys (Qt would otherwise move them to this widget
+    // while the kit still counts the field as first responder). Without a focused control, keys
+    // come here anyway.
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     frameTimer_.setTimerType(Qt::PreciseTimer);
     frameTimer_.setSingleShot(true);

@@ -141,6 +141,8 @@ void LauncherSearchHeaderView::layout() {
 }
 
 void LauncherSearchHeaderView::draw(QPainter& painter) {
-  // The launcher's separator under the row.
-  painter.fillRect(QRectF(0, kRowHeight, bounds().width(), 1), chromeColor(config_.dark));
+  // The launcher's separator under the row: the label colour at 12 %, inset 20 points each side.
+  QColor line = config_.dark ? QColor(Qt::white) : QColor(Qt::black);
+  line.setAlphaF(0.12);
+  painter.fillRect(QRectF(20, kRowHeight, std::max(0.0, bounds().width() - 40), kSeparatorHeight), line);
 }

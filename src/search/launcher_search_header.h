@@ -44,6 +44,7 @@ class LauncherSearchHeaderView : public kit::View {
   };
 
   static constexpr double kRowHeight = 56;
+  static constexpr double kSeparatorHeight = 1;
 
   void apply(Config config);
   AutoFocusSearchField* searchField() const { return field_.get(); }

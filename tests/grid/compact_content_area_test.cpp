@@ -5,6 +5,7 @@
 #include "paged_grid_fixture.h"
 
 #include "grid/search_results_empty_state.h"
+#include "search/launcher_search_header.h"
 #include "kit/transaction.h"
 #include "window/compact_window_height_animation.h"
 
@@ -98,11 +99,14 @@ TEST_F(CompactContentAreaTest, PageDotsShowOnlyForTheGridOfSeveralPages) {
 
 TEST_F(CompactContentAreaTest, TheGridAreasHeightBecomesTheRestHeightWhenItHoldsForAMoment) {
   show({21, 21}, kCompact);
+  // The launcher style's search header takes its row and separator off the top, less the
+  // 10 points the content moves up under it without a folders bar: 56 + 1 - 10.
+  constexpr double header = 47;
   EXPECT_TRUE(grid->tracksCompactGridAreaHeight());
-  EXPECT_DOUBLE_EQ(grid->state().pendingMainGridRestHeight, 632);
+  EXPECT_DOUBLE_EQ(grid->state().pendingMainGridRestHeight, 632 - header);
   EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 0);
   backend.virtualClock().advance(0.3);
-  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 632);
+  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 632 - header);
 
   // Two heights in quick succession: only the one that holds is taken.
   grid->setFrame(QRectF(0, 0, 763, 500));
@@ -111,9 +115,9 @@ TEST_F(CompactContentAreaTest, TheGridAreasHeightBecomesTheRestHeightWhenItHolds
   grid->setFrame(QRectF(0, 0, 763, 520));
   layoutNow();
   backend.virtualClock().advance(0.2);
-  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 632);
+  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 632 - header);
   backend.virtualClock().advance(0.1);
-  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 520);
+  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 520 - header);
 
   // While the favourites row is revealed the height is not tracked: -1 is reported and the rest
   // height stays.
@@ -123,7 +127,7 @@ TEST_F(CompactContentAreaTest, TheGridAreasHeightBecomesTheRestHeightWhenItHolds
   layoutNow();
   EXPECT_DOUBLE_EQ(grid->state().pendingMainGridRestHeight, -1);
   backend.virtualClock().advance(0.5);
-  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 520);
+  EXPECT_DOUBLE_EQ(grid->state().mainGridRestHeight, 520 - header);
 }
 
 TEST_F(CompactContentAreaTest, WithAFolderOpenOnlyAWindowTheHeightCodeDoesNotDriveIsTracked) {
@@ -236,13 +240,52 @@ TEST_F(CompactContentAreaTest, FullScreenNoResultsSitsAtItsOwnHeight) {
   EXPECT_FALSE(grid->usesDarkSearchChrome()) << "the capsule search bar";
 }
 
+TEST_F(CompactContentAreaTest, TheLauncherStyleShowsItsSearchHeaderAboveTheContent) {
+  // Without the folders bar the content moves 10 points up under the separator.
+  struct Case {
+    const char* name;
+    bool folders;
+    double contentTop;
+  };
+  for (const Case& c : {Case{"no folders bar", false, 56 + 1 - 10}, Case{"folders bar", true, 56 + 1}}) {
+    SCOPED_TRACE(c.name);
+    settings->setMacOSLauncherStyle(true);
+    Folder folder;
+    folder.id = QUuid::createUuid();
+    folder.name = QStringLiteral("Tools");
+    catalogue->setFolders(c.folders ? QList<Folder>{folder} : QList<Folder>{});
+    show({21, 21}, kCompact);
+    layoutNow();
+    EXPECT_FALSE(grid->searchBar()) << "the header replaces the bar";
+    LauncherSearchHeaderView* header = nullptr;
+    for (const kit::ViewPtr& v : grid->gridArea()->superview()->subviews()) {
+      if (auto* h = dynamic_cast<LauncherSearchHeaderView*>(v.get())) header = h;
+    }
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->frame(), QRectF(0, 0, 763, 57));
+    EXPECT_DOUBLE_EQ(grid->gridArea()->frame().top(), c.contentTop);
+    ASSERT_TRUE(header->searchField());
+    EXPECT_EQ(window->firstResponder(), &header->searchField()->field()) << "the header's field takes the keys";
+    // What the field passes on is the search, and the text as typed.
+    for (const auto& [code, text] : {std::pair<quint16, const char*>{46, "M"}, {0, "a"}}) {
+      kit::Event key = kit::Event::key(kit::EventType::keyDown, code, 0, QString::fromLatin1(text));
+      key.window = window.get();
+      backend.application().sendEvent(key);
+    }
+    backend.virtualClock().advance(0.25);
+    EXPECT_EQ(grid->searchText(), QStringLiteral("Ma"));
+    EXPECT_EQ(grid->state().launcherSearchLiveText, QStringLiteral("Ma"));
+    grid->clearSearch();
+  }
+}
+
 TEST_F(CompactContentAreaTest, TheLauncherStyleOffersTheAppStoreForTheTextAsTyped) {
   settings->setMacOSLauncherStyle(true);
   show({21, 21}, kCompact);
   QStringList queries;
   grid->services().openAppStoreSearch = [&queries](const QString& q) { queries << q; };
-  grid->mutableState().launcherSearchLiveText = QStringLiteral("Pages ");
-  search(QStringLiteral("pages"), {});
+  // The header's field hands the text on as typed, blank and capital included.
+  search(QStringLiteral("Pages "), {});
   kit::View* row = grid->searchResultsEmptyView();
   ASSERT_TRUE(dynamic_cast<LauncherAppStoreSearchRow*>(row));
   EXPECT_EQ(row->frame(), QRectF(10, 16, 763 - 20, 56));
