@@ -456,7 +456,7 @@ void PagedGridView::rebuildPages(const std::optional<PageAnimation>& animation) 
       kit::ViewPtr view;
       if (auto it = pageViews_.find(page); it != pageViews_.end()) {
         const bool hasTiles = !it->second->subviews().empty();
-        if (hasTiles == paging_->isMainGridPageRendered(page)) {
+        if (hasTiles == paging_->mainGridPageCarriesTiles(page, tileDragActive)) {
           view = it->second;
           refreshPageTiles(page);
           LaunchpadPageSlot{&paging_->pager(), page, n, size.width(), paging_->usesLaunchpadStylePaging()}.apply(*view);

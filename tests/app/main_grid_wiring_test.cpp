@@ -979,3 +979,86 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
 }
 
 }  // namespace
+
+namespace {
+
+// A tile held at the right edge of a grid of several full pages turns page after page; past the
+// last page it reaches one new, empty page and no further, and released there it lands on it as
+// the new last page, the grid showing it.
+TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPage) {
+  settings->setCompactMode(false);
+  advance(0);
+  AppGridPageStore store(*catalogue, backend.standardUserDefaults());
+  AppManagerTestAccess::completeInitialLoad(*catalogue);
+  store.start();
+  QList<AppInfo> apps;
+  for (int i = 0; i < 80; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("App%1").arg(i, 2, 10, QLatin1Char('0'));
+    app.path = QStringLiteral("/Applications/%1.app").arg(app.name);
+    apps << app;
+  }
+  catalogue->setApps(apps);
+  advance(0);
+  const MainGridTileSeams savedTiles = mainGridTileSeams();
+  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  mainGridTileSeams().catalogue = catalogue.get();
+  installDragOverlayWiring(*catalogue);
+  installDragPreviewWiring(*catalogue);
+  installMainGridTileDrag(*settings, *catalogue);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+
+  const auto tileOf = [&](const QString& name) {
+    return findTile(window.contentView(), QStringLiteral("/Applications/%1.app").arg(name));
+  };
+  DraggableAppButton* first = tileOf(QStringLiteral("App00"));
+  DraggableAppButton* lastInRow = tileOf(QStringLiteral("App06"));
+  ASSERT_TRUE(first && lastInRow);
+  const int pages = static_cast<int>(catalogue->pages().size());
+  ASSERT_GE(pages, 3);
+  const LayoutInfo layout = first->config().layout;
+  const QPointF from = first->convertPointTo(first->bounds().center(), nullptr);
+  const QPointF edge = lastInRow->convertPointTo(lastInRow->bounds().center(), nullptr) +
+                       QPointF(layout.cellWidth / 2 + 4, 0);
+
+  kit::TestWindowServer& server = backend.testWindowServer();
+  server.mouse(kit::EventType::leftMouseDown, window.convertPointToScreen(from));
+  advance(0.05);
+  const int steps = 20;
+  for (int i = 1; i <= steps; ++i) {
+    server.mouse(kit::EventType::leftMouseDragged, window.convertPointToScreen(from + (edge - from) * i / steps));
+    advance(0.01);
+  }
+  // One turn a second, up to the new page one past the last, and it stays there.
+  for (int turn = 1; turn <= pages + 2; ++turn) {
+    advance(1.0);
+    window.displayIfNeeded();
+    EXPECT_EQ(catalogue->pageState().currentPage(), std::min(turn, pages)) << "after turn " << turn;
+    EXPECT_TRUE(catalogue->draggedAppId.has_value()) << "the drag still runs after turn " << turn;
+  }
+  EXPECT_EQ(catalogue->pageState().currentPage(), pages);
+
+  server.mouse(kit::EventType::leftMouseUp, window.convertPointToScreen(edge));
+  advance(1.0);
+  window.displayIfNeeded();
+  EXPECT_FALSE(catalogue->draggedAppId.has_value());
+  ASSERT_EQ(catalogue->pages().size(), pages + 1) << "the tile made one new last page";
+  EXPECT_EQ(store.mainLayout().pages.last(), QStringList{QStringLiteral("/Applications/App00.app")});
+  EXPECT_EQ(catalogue->pageState().currentPage(), pages);
+  DraggableAppButton* landed = tileOf(QStringLiteral("App00"));
+  ASSERT_TRUE(landed) << "the new page shows the tile";
+  EXPECT_EQ(landed->config().pageIndex, pages);
+
+  for (kit::Window* w : mainWindows()) w->close();
+  advance(1);
+  MainGridDragSeams::shared() = savedDrag;
+  mainGridTileSeams() = savedTiles;
+  MainGridTileDrag::shared().setEnvironment({});
+}
+
+}  // namespace
