@@ -28,6 +28,7 @@
 #include "grid/grid_notifications.h"
 #include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
+#include "grid/page_dots.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/presented_cadence_monitor.h"
@@ -304,6 +305,78 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   // The container went with the folder: the zoom let it go.
   EXPECT_FALSE(zoom.container());
   EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::idle);
+}
+
+// The page dots of a full-screen grid of two pages lie in their fade layer: hidden while a
+// folder of the layered zoom is open, faded in when its close lands.
+TEST_F(MainGridWiringTest, ThePageDotsFadeInWhenAFoldersCloseLands) {
+  settings->setCompactMode(false);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  AppInfo inside;
+  inside.id = QUuid::createUuid();
+  inside.name = QStringLiteral("Inside");
+  inside.path = QStringLiteral("/Applications/Inside.app");
+  folder.apps << inside;
+  AppInfo tile;
+  tile.id = QUuid::createUuid();
+  tile.name = folder.name;
+  tile.path = QStringLiteral("folder_") + uuidString(folder.id);
+  AppInfo other;
+  other.id = QUuid::createUuid();
+  other.name = QStringLiteral("Other");
+  other.path = QStringLiteral("/Applications/Other.app");
+  savedFileActions = appFileActionServices();
+  savedTileSeams = mainGridTileSeams();
+  installedFileActions = true;
+  mainGridTileSeams().catalogue = catalogue.get();
+  mainGridTileSeams().settings = settings.get();
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  catalogue->setFolders({folder});
+  catalogue->setPages({{tile}, {other}});
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid && grid->pageDots());
+  const auto fadeOf = [&]() -> PageDotsFadeView* {
+    if (!grid->pageDots()) return nullptr;
+    for (const kit::ViewPtr& sub : grid->pageDots()->subviews()) {
+      if (auto* fade = dynamic_cast<PageDotsFadeView*>(sub.get())) return fade;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(fadeOf());
+  EXPECT_EQ(fadeOf()->layer()->opacity(), 1);
+
+  findTile(window.contentView(), tile.path)->handleTap();
+  for (int i = 0; i < 6; ++i) {
+    advance(0.1);
+    window.displayIfNeeded();
+  }
+  ASSERT_EQ(LayeredFolderZoom::shared().phase(), FolderZoomTransition::Phase::open);
+  ASSERT_TRUE(fadeOf());
+  EXPECT_EQ(fadeOf()->layer()->opacity(), 0) << "no dots over the open folder";
+
+  // A click beside the box closes it through the zoom.
+  for (kit::EventType type : {kit::EventType::leftMouseDown, kit::EventType::leftMouseUp}) {
+    kit::Event click = kit::Event::mouse(type, QPointF(40, window.frame().height() - 40));
+    click.window = &window;
+    backend.application().sendEvent(click);
+  }
+  ASSERT_EQ(LayeredFolderZoom::shared().phase(), FolderZoomTransition::Phase::closing);
+  EXPECT_EQ(fadeOf()->layer()->opacity(), 0) << "hidden until the close lands";
+  bool faded = false;
+  for (int i = 0; i < 50 && !faded; ++i) {
+    advance(0.01);
+    window.displayIfNeeded();
+    faded = fadeOf() && fadeOf()->layer()->animation(QString::fromLatin1(PageDotsFadeView::kFadeKey));
+  }
+  EXPECT_TRUE(faded) << "the dots fade in as the close lands";
+  ASSERT_TRUE(fadeOf());
+  EXPECT_EQ(fadeOf()->layer()->opacity(), 1);
 }
 
 // A classic folder opened through the wiring: the grid's layers between the root view's grid
