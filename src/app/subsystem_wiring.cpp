@@ -45,6 +45,7 @@
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
+#include "grid/page_dots.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/paging_hooks.h"
@@ -414,6 +415,12 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     // click, resets the zoom when a folder is closed at once, and hosts the folder in the zoom's
     // container.
     services.layerZoomAvailable = [] { return true; };
+    // A close fades in the newest dots row as it lands; the zoom holds the row weakly.
+    auto dotsFade = std::make_shared<std::weak_ptr<PageDotsFadeView>>();
+    services.registerPageDotsFade = [dotsFade](const std::shared_ptr<PageDotsFadeView>& row) { *dotsFade = row; };
+    LayeredFolderZoom::shared().steps().fadeInPageDots = [dotsFade] {
+      if (const auto row = dotsFade->lock()) row->fadeIn();
+    };
     services.openHeldFolderZoom = [] { LayeredFolderZoom::shared().openHeld(); };
     services.resetFolderZoom = [] { LayeredFolderZoom::shared().reset(); };
     // The zoom holds the grid's own pacer weakly: the grid may go before the program ends.

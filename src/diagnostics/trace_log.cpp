@@ -4,6 +4,8 @@
 #include "kit/main_bundle.h"
 #include "kit/system_info.h"
 
+#include <QRegularExpression>
+
 namespace TraceLog {
 
 std::unique_ptr<QFile> openForAppending(const QString& path) {
@@ -20,17 +22,28 @@ bool append(const QString& path, const QByteArray& bytes) {
   return written;
 }
 
+QString systemText(const kit::SystemInfo& system) {
+  const QString description = system.versionDescription.trimmed();
+  if (description.isEmpty()) return (system.platformName + QLatin1Char(' ') + system.platformVersion).trimmed();
+  // The description is the system's own name and version followed by "(<kernel> <version>)";
+  // the kernel's name says again what the system's name says, so only its version stays.
+  static const QRegularExpression trailer(QStringLiteral("^(.*\\S)\\s*\\((\\S+) ([^()]+)\\)$"));
+  const QRegularExpressionMatch match = trailer.match(description);
+  if (!match.hasMatch()) return description;
+  const QString name = match.captured(1);
+  const QString kernelVersion = match.captured(3).trimmed();
+  // A system that gives no name of its own is named after its kernel (and its version) already.
+  if (name.startsWith(match.captured(2), Qt::CaseInsensitive)) return name;
+  return name + QStringLiteral(", kernel ") + kernelVersion;
+}
+
 QString programAndSystem() {
   kit::Backend& b = kit::backend();
   const kit::MainBundle& bundle = b.mainBundle();
   auto orQuestion = [](const QString& s) { return s.isEmpty() ? QStringLiteral("?") : s; };
-  const kit::SystemInfo system = b.systemInfo();
-  const QString systemText = !system.versionDescription.isEmpty()
-                                 ? system.versionDescription
-                                 : (system.platformName + QLatin1Char(' ') + system.platformVersion).trimmed();
   return QStringLiteral(" Tilefold %1 (%2), %3")
       .arg(orQuestion(bundle.infoString(QStringLiteral("CFBundleShortVersionString"))),
-           orQuestion(bundle.infoString(QStringLiteral("CFBundleVersion"))), systemText);
+           orQuestion(bundle.infoString(QStringLiteral("CFBundleVersion"))), systemText(b.systemInfo()));
 }
 
 }  // namespace TraceLog

@@ -196,14 +196,22 @@ CompactFolderPagerView::CompactFolderPagerView(PagedGridView& grid, const QUuid&
   attachGestures(*this);
 }
 
-CompactFolderPagerView::~CompactFolderPagerView() {
-  kit::NotificationCenter& center = kit::notificationCenter();
-  for (kit::ObserverToken token : observers_) center.removeObserver(token);
+CompactFolderPagerView::~CompactFolderPagerView() { detachFromGrid(); }
+
+void CompactFolderPagerView::detachFromGrid() {
+  if (detached_) return;
+  detached_ = true;
+  if (kit::hasBackend()) {
+    kit::NotificationCenter& center = kit::notificationCenter();
+    for (kit::ObserverToken token : observers_) center.removeObserver(token);
+  }
+  observers_.clear();
   grid_.paging().removeObserver(pagingObserver_);
   grid_.mutableState().folderDragManager.removeObserver(dragObserver_);
   grid_.mutableState().compactFolderEffects.removeObserver(effectsObserver_);
   GestureEntranceState::shared().removeObserver(entranceObserver_);
   if (layerRow_) LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
+  layerRow_.reset();
 }
 
 void CompactFolderPagerView::observe() {

@@ -86,6 +86,9 @@ class CompactFolderPagerView : public kit::View {
 
   void layout() override;
   void viewDidMoveToWindow() override;
+  // Stops watching the grid and the notifications that reach it. The grid calls it as it goes,
+  // since something may still hold this view; the view's own end calls it too.
+  void detachFromGrid();
 
  private:
   void observe();
@@ -117,6 +120,7 @@ class CompactFolderPagerView : public kit::View {
   int entranceObserver_ = 0;
   bool wasDragging_ = false;
   bool appeared_ = false;
+  bool detached_ = false;
   std::optional<int> shownCurrentPage_;
   QSizeF builtSize_;
 };

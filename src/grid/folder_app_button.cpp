@@ -11,6 +11,7 @@
 #include "grid/tile_decorations.h"
 #include "grid/tile_icon_parts.h"
 #include "grid/tile_titles.h"
+#include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/gesture.h"
 #include "kit/layer.h"
@@ -63,6 +64,10 @@ struct FolderAppButton::Parts : TileLayers {
   std::unique_ptr<JiggleAnimationModifier> jiggle;  // edit mode's wobble of this tile's icon
   QUuid jiggleAppId;
   bool badgeShown = false;
+  std::shared_ptr<TileRenameField> renameField;
+  std::optional<kit::MonitorToken> escapeMonitor;
+  QString renameDraft;
+  bool renameFocused = false;
   std::shared_ptr<int> badgeGeneration = std::make_shared<int>(0);  // outdates a pending hide
   std::shared_ptr<TileDeleteBadgeView> deleteBadge;  // drag-and-drop mode's delete badge
 
@@ -111,7 +116,10 @@ FolderAppButton::FolderAppButton(Config config, TileEnvironment environment)
   update();
 }
 
-FolderAppButton::~FolderAppButton() { unsubscribe(); }
+FolderAppButton::~FolderAppButton() {
+  unsubscribe();
+  if (parts_->escapeMonitor && kit::hasBackend()) kit::application().removeMonitor(*parts_->escapeMonitor);
+}
 
 void FolderAppButton::setConfig(const Config& config) {
   // The host's fade-out and its animation key change on a 0.15 s ease-in-out.
@@ -582,6 +590,7 @@ QRectF FolderAppButton::titleFrame() const {
 
 void FolderAppButton::layout() {
   if (parts_->marker) parts_->marker->setFrame(iconFrame());
+  if (parts_->renameField) parts_->renameField->setFrame(titleFrame());
 }
 
 void FolderAppButton::updateIcon(double scale) {
@@ -677,9 +686,10 @@ void FolderAppButton::updateTitle(double scale) {
   Parts& p = *parts_;
   const SettingsManager& settings = environment_.settingsManager();
   const FolderTileLayout& l = config_.layout;
-  const bool hasTitle = !config_.app.isEmptyIcon;
+  const bool hasTitle = !config_.app.isEmptyIcon && !isShowingRenameField();
   p.title->setHidden(!hasTitle);
   p.titleDot->setHidden(true);
+  updateRenameField();
   if (!hasTitle) return;
   AppNameWithUpdateDot name;
   name.name = displayName();
@@ -776,4 +786,83 @@ void FolderAppButton::update() {
   }
   layout();
   setNeedsLayout();
+}
+
+// --- Rename
+
+bool FolderAppButton::isShowingRenameField() const {
+  const AppManager& catalogue = environment_.appManager();
+  return !config_.isOverlay && !config_.app.isEmptyIcon && catalogue.renamingAppId &&
+         *catalogue.renamingAppId == config_.app.id && !catalogue.isRenamingInFavoritesRow;
+}
+
+kit::TextField* FolderAppButton::renameField() const { return parts_->renameField.get(); }
+
+void FolderAppButton::updateRenameField() {
+  Parts& p = *parts_;
+  const bool show = isShowingRenameField();
+  std::weak_ptr<int> life = life_;
+  if (show && !p.renameField) {
+    auto field = kit::View::make<TileRenameField>();
+    field->setBordered(false);
+    field->setAlignment(Qt::AlignCenter);
+    QFont font;
+    font.setPointSizeF(std::max(1.0, config_.layout.fontSize));
+    field->setFont(font);
+    field->setTextColor(Qt::white);
+    field->onTextChanged = [life, this](const QString& text) {
+      if (!life.lock()) return;
+      parts_->renameDraft = text;
+      environment_.appManager().renamingDraft = text;
+    };
+    field->onSubmit = [life, this] {
+      if (life.lock()) environment_.appManager().commitRename(config_.app.id, parts_->renameDraft);
+    };
+    field->onCancel = [life, this] {
+      if (life.lock()) environment_.appManager().endRenaming();
+    };
+    field->onBeginEditing = [life, this] {
+      if (life.lock()) parts_->renameFocused = true;
+    };
+    field->onEndEditing = [life, this] {
+      if (!life.lock() || !parts_->renameFocused) return;
+      parts_->renameFocused = false;
+      if (isShowingRenameField()) environment_.appManager().endRenaming();
+    };
+    p.renameField = field;
+    addSubview(field);
+    // The field starts from the display name; the draft is not kept between renames.
+    p.renameDraft = displayName();
+    field->setText(p.renameDraft);
+    kit::mainQueue().async([life, this] {
+      if (!life.lock() || !parts_->renameField) return;
+      if (kit::Window* w = window()) w->makeFirstResponder(parts_->renameField.get());
+      parts_->renameFocused = true;
+      parts_->renameField->selectAll();
+    });
+    setNeedsLayout();
+  } else if (!show && p.renameField) {
+    auto field = std::move(p.renameField);
+    field->onEndEditing = nullptr;
+    if (kit::Window* w = window(); w && w->firstResponder() == field.get()) w->makeFirstResponder(nullptr);
+    field->removeFromSuperview();
+    p.renameFocused = false;
+  }
+  if (p.renameField) {
+    // Transparent (but present and editable) when titles are hidden.
+    p.renameField->layer()->setOpacity(environment_.settingsManager().showsAppNames() ? 1 : 0);
+  }
+  if (show && !p.escapeMonitor && kit::hasBackend()) {
+    // Escape ends the rename also when the native control has the keys.
+    p.escapeMonitor = kit::application().addLocalMonitor(
+        kit::EventMasks::keyDown, [weak = std::weak_ptr<Parts>(parts_)](const kit::Event& event) -> std::optional<kit::Event> {
+          const auto parts = weak.lock();
+          if (!parts || !parts->renameField || event.keyCode != kit::KeyCode::escape) return event;
+          if (parts->renameField->onCancel) parts->renameField->onCancel();
+          return std::nullopt;
+        });
+  } else if (!show && p.escapeMonitor) {
+    if (kit::hasBackend()) kit::application().removeMonitor(*p.escapeMonitor);
+    p.escapeMonitor.reset();
+  }
 }

@@ -46,6 +46,7 @@ class FolderAppStableContextMenu;
 struct Folder;
 namespace kit {
 class Menu;
+class TextField;
 }
 
 // What a folder tile needs of subsystems built around it that the main grid's tiles do not: the
@@ -202,6 +203,9 @@ class FolderAppButton : public kit::View {
   void removeEmptyIcon();
   void hideApp();
   void beginRename();
+  // The field in place of the title while the catalogue renames this tile's app.
+  bool isShowingRenameField() const;
+  kit::TextField* renameField() const;
   void confirmDelete();
   // Plays the hide look (an empty tile skips it), then runs `action`; refused while another
   // action animates.
@@ -235,6 +239,7 @@ class FolderAppButton : public kit::View {
   void unsubscribe();
   void updateIcon(double scale);
   void updateTitle(double scale);
+  void updateRenameField();
   void print(const QString& line) const;
   // Starts an action's animation on its flag, and makes `change` after it plus 0.05 s; false
   // (nothing happens) while another action animates.

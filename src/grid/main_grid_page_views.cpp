@@ -72,9 +72,13 @@ kit::ViewPtr MainGridPaging::mainGridPageContent(int page, QSizeF geometry) {
   return content;
 }
 
-kit::ViewPtr MainGridPaging::makeMainGridPageView(int page, bool tileDragActive, QSizeF geometry, int pageCount) {
+bool MainGridPaging::mainGridPageCarriesTiles(int page, bool tileDragActive) const {
   const auto source = seams().dragSourcePageIndex ? seams().dragSourcePageIndex() : std::nullopt;
-  const bool rendered = isMainGridPageRendered(page) || (tileDragActive && source && *source == page);
+  return isMainGridPageRendered(page) || (tileDragActive && source && *source == page);
+}
+
+kit::ViewPtr MainGridPaging::makeMainGridPageView(int page, bool tileDragActive, QSizeF geometry, int pageCount) {
+  const bool rendered = mainGridPageCarriesTiles(page, tileDragActive);
   auto slot = std::make_shared<kit::View>(QRectF(page * geometry.width(), 0, geometry.width(), geometry.height()));
   if (rendered) slot->addSubview(mainGridPageContent(page, geometry));
   LaunchpadPageSlot{pager_, page, pageCount, geometry.width(), usesLaunchpadStylePaging()}.apply(*slot);

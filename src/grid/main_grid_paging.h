@@ -324,6 +324,9 @@ class MainGridPaging {
   // --- Page views and icon frames
   bool isMainGridPageRendered(int page) const;
   std::vector<int> renderedPages() const;
+  // A strip page carries tiles: it is rendered, or a tile drag that started on it runs (the
+  // dragged tile's own view holds the drag's gesture and must outlive the edge paging).
+  bool mainGridPageCarriesTiles(int page, bool tileDragActive) const;
   // One page of the strip at x = page × width: tiles or a transparent placeholder, placed by the
   // layer pager's page slot under layer paging.
   kit::ViewPtr makeMainGridPageView(int page, bool tileDragActive, QSizeF geometry, int pageCount);

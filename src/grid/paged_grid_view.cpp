@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_host.h"
+#include "grid/compact_folder_pager_view.h"
 #include "grid/grid_keyboard_layer.h"
 #include "grid/folder_zoom_markers.h"
 #include "grid/grid_notifications.h"
@@ -177,10 +178,14 @@ PagedGridView::~PagedGridView() {
   // The tiles watch the grid's page effects, a member: the subviews that hold them go first, or
   // the view base would release them only after the effects are gone.
   removeAllSubviews();
-  // The compact folder's pager watches the grid's paging: it goes now, even when something
-  // else still holds its slot.
+  // The compact folder's pager watches the grid's paging and state: it lets go of them now,
+  // and leaves its slot, even when something else still holds the pager or its slot.
   for (kit::ViewPtr* slot : {&compactFolderIncoming_, &compactFolderOutgoing_, &compactFolderStack_}) {
-    if (*slot) (*slot)->removeAllSubviews();
+    if (!*slot) continue;
+    for (const kit::ViewPtr& child : (*slot)->subviews()) {
+      if (auto* pager = dynamic_cast<CompactFolderPagerView*>(child.get())) pager->detachFromGrid();
+    }
+    (*slot)->removeAllSubviews();
     slot->reset();
   }
   if (layerRow_) LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
@@ -463,7 +468,7 @@ void PagedGridView::rebuildPages(const std::optional<PageAnimation>& animation) 
       kit::ViewPtr view;
       if (auto it = pageViews_.find(page); it != pageViews_.end()) {
         const bool hasTiles = !it->second->subviews().empty();
-        if (hasTiles == paging_->isMainGridPageRendered(page)) {
+        if (hasTiles == paging_->mainGridPageCarriesTiles(page, tileDragActive)) {
           view = it->second;
           refreshPageTiles(page);
           LaunchpadPageSlot{&paging_->pager(), page, n, size.width(), paging_->usesLaunchpadStylePaging()}.apply(*view);

@@ -49,6 +49,7 @@ class GridKeyboardLayer;
 class GridPageTilesView;
 class LaunchpadPager;
 class LaunchpadSearchChromeModel;
+class PageDotsFadeView;
 class PageTransitionFramePacer;
 class SearchBarView;
 class SettingsManager;
@@ -159,6 +160,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // Whether the layered folder zoom exists (none: false; the box then zooms itself out of its
     // tile, and the grid fades its page area for a Launchpad-style folder).
     std::function<bool()> layerZoomAvailable;
+    // The page dots' fade layer, made with the row (the layered zoom fades it in as a close
+    // lands; it holds it weakly).
+    std::function<void(const std::shared_ptr<PageDotsFadeView>&)> registerPageDotsFade;
     std::function<bool(bool visible, std::function<void()> completion, double delay, double duration)> classicGridFade;
     // Whether a classic grid fade runs now (none: never); the grid then changes its opacity state
     // without animation.

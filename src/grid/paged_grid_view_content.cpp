@@ -687,14 +687,18 @@ void PagedGridView::updatePageDots() {
     dots->onSelect = [this, alive](int page) {
       if (!alive.expired()) selectPageFromDot(page);
     };
-    pageDots_->addSubview(dots);
+    // The row lies in its own layer, which the folder zoom fades in when a close lands.
+    auto fade = std::make_shared<PageDotsFadeView>(dots);
+    pageDots_->addSubview(fade);
+    if (services_.registerPageDotsFade) services_.registerPageDotsFade(fade);
   }
   kit::View* parent = compact ? pageArea_.get() : static_cast<kit::View*>(this);
   if (pageDots_->superview() != parent) {
     if (pageDots_->superview()) pageDots_->removeFromSuperview();
     parent->addSubview(pageDots_);
   }
-  auto* dots = static_cast<LaunchpadPageIndicatorDots*>(pageDots_->subviews().at(1).get());
+  auto* fade = static_cast<PageDotsFadeView*>(pageDots_->subviews().at(1).get());
+  auto* dots = static_cast<LaunchpadPageIndicatorDots*>(fade->content().get());
   dots->setEnabled(paging_->usesLaunchpadStylePaging());
   dots->setCount(count);
   dots->setCurrentIndex(paging_->effectiveCurrentPage());
@@ -704,10 +708,13 @@ void PagedGridView::updatePageDots() {
   kit::Transaction::withoutActions([&] {
     pageDots_->setFrame(QRectF(pageDots_->frame().topLeft(), QSizeF(30 + dotsWidth, 38)));
     pageDots_->subviews().at(0)->setFrame(QRectF(0, 0, 30 + dotsWidth, 38));
-    dots->setFrame(QRectF(15, 15, dotsWidth, 8));
+    fade->setFrame(QRectF(15, 15, dotsWidth, 8));
+    dots->setFrame(fade->bounds());
     // Compact: the page area's opacity carries the dots.
     pageDots_->layer()->setOpacity(compact ? 1.0 : (launchpadFolder ? 1.0 : state_.mainGridOpacity));
-    pageDots_->setHidden(!compact && launchpadFolder && state_.mainGridOpacity == 0);
+    // Under the layered zoom the row stays hidden while a folder is shown, also while it closes:
+    // the zoom fades it in as the close lands.
+    fade->setHidden(!compact && launchpadFolder && (state_.mainGridOpacity == 0 || state_.showingFolderView));
     pageDots_->layer()->setZPosition(compact ? 1000 : 0);
   });
   dots->update();

@@ -28,6 +28,7 @@
 #include "grid/grid_notifications.h"
 #include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
+#include "grid/page_dots.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/presented_cadence_monitor.h"
@@ -304,6 +305,78 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   // The container went with the folder: the zoom let it go.
   EXPECT_FALSE(zoom.container());
   EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::idle);
+}
+
+// The page dots of a full-screen grid of two pages lie in their fade layer: hidden while a
+// folder of the layered zoom is open, faded in when its close lands.
+TEST_F(MainGridWiringTest, ThePageDotsFadeInWhenAFoldersCloseLands) {
+  settings->setCompactMode(false);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  AppInfo inside;
+  inside.id = QUuid::createUuid();
+  inside.name = QStringLiteral("Inside");
+  inside.path = QStringLiteral("/Applications/Inside.app");
+  folder.apps << inside;
+  AppInfo tile;
+  tile.id = QUuid::createUuid();
+  tile.name = folder.name;
+  tile.path = QStringLiteral("folder_") + uuidString(folder.id);
+  AppInfo other;
+  other.id = QUuid::createUuid();
+  other.name = QStringLiteral("Other");
+  other.path = QStringLiteral("/Applications/Other.app");
+  savedFileActions = appFileActionServices();
+  savedTileSeams = mainGridTileSeams();
+  installedFileActions = true;
+  mainGridTileSeams().catalogue = catalogue.get();
+  mainGridTileSeams().settings = settings.get();
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  catalogue->setFolders({folder});
+  catalogue->setPages({{tile}, {other}});
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid && grid->pageDots());
+  const auto fadeOf = [&]() -> PageDotsFadeView* {
+    if (!grid->pageDots()) return nullptr;
+    for (const kit::ViewPtr& sub : grid->pageDots()->subviews()) {
+      if (auto* fade = dynamic_cast<PageDotsFadeView*>(sub.get())) return fade;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(fadeOf());
+  EXPECT_EQ(fadeOf()->layer()->opacity(), 1);
+
+  findTile(window.contentView(), tile.path)->handleTap();
+  for (int i = 0; i < 6; ++i) {
+    advance(0.1);
+    window.displayIfNeeded();
+  }
+  ASSERT_EQ(LayeredFolderZoom::shared().phase(), FolderZoomTransition::Phase::open);
+  ASSERT_TRUE(fadeOf());
+  EXPECT_EQ(fadeOf()->layer()->opacity(), 0) << "no dots over the open folder";
+
+  // A click beside the box closes it through the zoom.
+  for (kit::EventType type : {kit::EventType::leftMouseDown, kit::EventType::leftMouseUp}) {
+    kit::Event click = kit::Event::mouse(type, QPointF(40, window.frame().height() - 40));
+    click.window = &window;
+    backend.application().sendEvent(click);
+  }
+  ASSERT_EQ(LayeredFolderZoom::shared().phase(), FolderZoomTransition::Phase::closing);
+  EXPECT_EQ(fadeOf()->layer()->opacity(), 0) << "hidden until the close lands";
+  bool faded = false;
+  for (int i = 0; i < 50 && !faded; ++i) {
+    advance(0.01);
+    window.displayIfNeeded();
+    faded = fadeOf() && fadeOf()->layer()->animation(QString::fromLatin1(PageDotsFadeView::kFadeKey));
+  }
+  EXPECT_TRUE(faded) << "the dots fade in as the close lands";
+  ASSERT_TRUE(fadeOf());
+  EXPECT_EQ(fadeOf()->layer()->opacity(), 1);
 }
 
 // A classic folder opened through the wiring: the grid's layers between the root view's grid
@@ -970,6 +1043,89 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
   server.mouse(kit::EventType::leftMouseUp, window.convertPointToScreen(edge));
   advance(1.0);
   EXPECT_FALSE(catalogue->draggedAppId.has_value());
+
+  for (kit::Window* w : mainWindows()) w->close();
+  advance(1);
+  MainGridDragSeams::shared() = savedDrag;
+  mainGridTileSeams() = savedTiles;
+  MainGridTileDrag::shared().setEnvironment({});
+}
+
+}  // namespace
+
+namespace {
+
+// A tile held at the right edge of a grid of several full pages turns page after page; past the
+// last page it reaches one new, empty page and no further, and released there it lands on it as
+// the new last page, the grid showing it.
+TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPage) {
+  settings->setCompactMode(false);
+  advance(0);
+  AppGridPageStore store(*catalogue, backend.standardUserDefaults());
+  AppManagerTestAccess::completeInitialLoad(*catalogue);
+  store.start();
+  QList<AppInfo> apps;
+  for (int i = 0; i < 80; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("App%1").arg(i, 2, 10, QLatin1Char('0'));
+    app.path = QStringLiteral("/Applications/%1.app").arg(app.name);
+    apps << app;
+  }
+  catalogue->setApps(apps);
+  advance(0);
+  const MainGridTileSeams savedTiles = mainGridTileSeams();
+  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  mainGridTileSeams().catalogue = catalogue.get();
+  installDragOverlayWiring(*catalogue);
+  installDragPreviewWiring(*catalogue);
+  installMainGridTileDrag(*settings, *catalogue);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+
+  const auto tileOf = [&](const QString& name) {
+    return findTile(window.contentView(), QStringLiteral("/Applications/%1.app").arg(name));
+  };
+  DraggableAppButton* first = tileOf(QStringLiteral("App00"));
+  DraggableAppButton* lastInRow = tileOf(QStringLiteral("App06"));
+  ASSERT_TRUE(first && lastInRow);
+  const int pages = static_cast<int>(catalogue->pages().size());
+  ASSERT_GE(pages, 3);
+  const LayoutInfo layout = first->config().layout;
+  const QPointF from = first->convertPointTo(first->bounds().center(), nullptr);
+  const QPointF edge = lastInRow->convertPointTo(lastInRow->bounds().center(), nullptr) +
+                       QPointF(layout.cellWidth / 2 + 4, 0);
+
+  kit::TestWindowServer& server = backend.testWindowServer();
+  server.mouse(kit::EventType::leftMouseDown, window.convertPointToScreen(from));
+  advance(0.05);
+  const int steps = 20;
+  for (int i = 1; i <= steps; ++i) {
+    server.mouse(kit::EventType::leftMouseDragged, window.convertPointToScreen(from + (edge - from) * i / steps));
+    advance(0.01);
+  }
+  // One turn a second, up to the new page one past the last, and it stays there.
+  for (int turn = 1; turn <= pages + 2; ++turn) {
+    advance(1.0);
+    window.displayIfNeeded();
+    EXPECT_EQ(catalogue->pageState().currentPage(), std::min(turn, pages)) << "after turn " << turn;
+    EXPECT_TRUE(catalogue->draggedAppId.has_value()) << "the drag still runs after turn " << turn;
+  }
+  EXPECT_EQ(catalogue->pageState().currentPage(), pages);
+
+  server.mouse(kit::EventType::leftMouseUp, window.convertPointToScreen(edge));
+  advance(1.0);
+  window.displayIfNeeded();
+  EXPECT_FALSE(catalogue->draggedAppId.has_value());
+  ASSERT_EQ(catalogue->pages().size(), pages + 1) << "the tile made one new last page";
+  EXPECT_EQ(store.mainLayout().pages.last(), QStringList{QStringLiteral("/Applications/App00.app")});
+  EXPECT_EQ(catalogue->pageState().currentPage(), pages);
+  DraggableAppButton* landed = tileOf(QStringLiteral("App00"));
+  ASSERT_TRUE(landed) << "the new page shows the tile";
+  EXPECT_EQ(landed->config().pageIndex, pages);
 
   for (kit::Window* w : mainWindows()) w->close();
   advance(1);

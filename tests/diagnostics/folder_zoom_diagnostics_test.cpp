@@ -156,3 +156,32 @@ TEST(FolderZoomDiagnosticsLinesTest, LayerTreeLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system in a trace's header: its own name and version once, then the kernel's version.
+TEST(TraceHeaderSystemTest, NamesTheSystemOnce) {
+  struct Case {
+    const char* description;
+    const char* platformName;
+    const char* platformVersion;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Debian GNU/Linux 12 (bookworm) (linux 6.18.44-fc)", "Linux", "6.18.44",
+       "Debian GNU/Linux 12 (bookworm), kernel 6.18.44-fc"},
+      {"Test System 12 (linux 6.1.0)", "Linux", "12", "Test System 12, kernel 6.1.0"},
+      {"Linux 6.1.0 (linux 6.1.0)", "Linux", "6.1.0", "Linux 6.1.0"},
+      {"Plain System", "Linux", "1", "Plain System"},
+      {"", "Linux", "6.1.0", "Linux 6.1.0"},
+  };
+  for (const Case& c : cases) {
+    kit::SystemInfo info;
+    info.versionDescription = QString::fromUtf8(c.description);
+    info.platformName = QString::fromUtf8(c.platformName);
+    info.platformVersion = QString::fromUtf8(c.platformVersion);
+    EXPECT_EQ(TraceLog::systemText(info), QString::fromUtf8(c.expected)) << c.description;
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include "diagnostics/folder_zoom_diagnostics.h"
 #include "diagnostics/launcher_glass_diagnostics.h"
+#include "diagnostics/trace_log.h"
 #include "kit/backend.h"
 #include "kit/paths.h"
 #include "kit/user_defaults.h"
@@ -34,6 +35,10 @@ TEST(TracesOnTheQtBackendTest, SharedTracesAppendInTheLogFolder) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("\n=== "))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("\n=== ")), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" +0000 Tilefold "))) << text.toStdString();
+    const QString header = text.section(QLatin1Char('\n'), 1, 1);
+    EXPECT_TRUE(header.endsWith(QStringLiteral("), ") + TraceLog::systemText(kit::backend().systemInfo())))
+        << header.toStdString();
+    EXPECT_FALSE(header.contains(QStringLiteral("(linux "))) << "the kernel's name repeats the system's";
   }
   EXPECT_LT(contents(zoom).indexOf(QStringLiteral(" open: tile\n")), contents(zoom).indexOf(QStringLiteral("close")));
 }

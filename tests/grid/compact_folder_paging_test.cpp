@@ -651,3 +651,24 @@ TEST_F(CompactFolderPagingTest, TilesThatStayReflowToTheirNewCellsInTheDragsTime
 }
 
 }  // namespace
+
+namespace {
+
+// The grid goes while something still holds its folder pager: the pager lets go of the grid as
+// the grid goes, so the folder's page requests and the pager's own end no longer reach it.
+TEST_F(CompactFolderPagingTest, APagerThatOutlivesItsGridNoLongerReachesIt) {
+  openFolder(3);
+  ASSERT_TRUE(pagerView());
+  const kit::ViewPtr held = pagerView()->shared_from_this();
+  const std::weak_ptr<kit::View> gone = grid;
+  grid->removeFromSuperview();
+  window->close();
+  window.reset();
+  grid.reset();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_FALSE(held->superview());
+  post(QStringLiteral("FolderPageNext"), QVariant::fromValue(folder.id));
+  backend.virtualClock().advance(1);
+}
+
+}  // namespace

@@ -260,6 +260,51 @@ TEST_F(TileTest, FolderTapShowsTheFolderAtOnceOrAfterThePressedLook) {
 
 // --- Press and hold ---------------------------------------------------------------------------
 
+// The miniatures a folder tile shows: one layer each, found under the tile's icon box.
+QList<const kit::Layer*> previewCells(const kit::Layer& root) {
+  QList<const kit::Layer*> found;
+  if (root.name() == QStringLiteral("folderPreviewIcon") && !root.contents().isNull()) found << &root;
+  for (const kit::LayerPtr& sub : root.sublayers()) found += previewCells(*sub);
+  return found;
+}
+
+const kit::Layer* layerNamed(const kit::Layer& root, const QString& name) {
+  if (root.name() == name) return &root;
+  for (const kit::LayerPtr& sub : root.sublayers()) {
+    if (const kit::Layer* hit = layerNamed(*sub, name)) return hit;
+  }
+  return nullptr;
+}
+
+TEST_F(TileTest, AFolderTileShowsItsMiniGridOnThePictureOrOnTheGlassPlate) {
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) folder.apps << application(name);
+  catalogue->setFolders({folder});
+  AppInfo tileApp = application(QStringLiteral("Work"));
+  tileApp.path = QStringLiteral("folder_") + uuidString(folder.id);
+  settings->setBackgroundStyle(BackgroundStyle::realLiquidGlass);
+  settings->setLiquidGlassFolderIcons(false);
+  auto tile = makeTile(tileApp);
+  EXPECT_EQ(previewCells(*tile->layer()).size(), 3);
+  const kit::Layer* picture = layerNamed(*tile->layer(), QStringLiteral("icon"));
+  const kit::Layer* plate = layerNamed(*tile->layer(), QStringLiteral("folderGlassPlate"));
+  ASSERT_TRUE(picture && plate);
+  EXPECT_FALSE(picture->isHidden());
+  EXPECT_TRUE(plate->isHidden());
+
+  settings->setLiquidGlassFolderIcons(true);
+  tile->update();
+  EXPECT_TRUE(picture->isHidden());
+  EXPECT_FALSE(plate->isHidden());
+  EXPECT_EQ(previewCells(*tile->layer()).size(), 3);
+  // The glass folder needs the full-screen presentation.
+  settings->setCompactMode(true);
+  tile->update();
+  EXPECT_TRUE(plate->isHidden());
+}
+
 TEST_F(TileTest, PressDarkeningWaitsForTheDelayOfItsKind) {
   Folder folder;
   folder.id = QUuid::createUuid();

@@ -670,3 +670,52 @@ TEST_F(FolderTileActionsTest, TheDeleteBadgeShowsOnlyInDropModeAndNeverOnProtect
 }
 
 }  // namespace
+
+namespace {
+
+// "Rename App" on a tile of the open folder puts the field in place of its title, focused and
+// holding the name; Return renames the app in the folder, Escape ends the rename unchanged.
+TEST_F(FolderTileActionsTest, RenameAppShowsTheFieldWhichReturnCommitsAndEscapeEnds) {
+  const AppInfo app = application(QStringLiteral("Calculator"));
+  auto tile = tileIn(app);
+  const auto customName = [&]() -> std::optional<QString> {
+    for (const Folder& f : catalogue->folders()) {
+      for (const AppInfo& a : f.apps) {
+        if (a.id == app.id) return a.customName;
+      }
+    }
+    return QStringLiteral("(gone)");
+  };
+  auto window = kit::Window::create(QRectF(0, 0, 400, 300), kit::WindowStyle::titled);
+  window->makeKeyAndOrderFront();
+  window->contentView()->addSubview(tile);
+  tile->menuModel().onRenameApp();
+  advance(0);
+  ASSERT_TRUE(tile->isShowingRenameField());
+  kit::TextField* field = tile->renameField();
+  ASSERT_TRUE(field);
+  EXPECT_EQ(window->firstResponder(), field);
+  EXPECT_EQ(field->text(), QStringLiteral("Calculator"));
+  EXPECT_EQ(field->frame(), tile->titleFrame());
+
+  field->onTextChanged(QStringLiteral("Sums"));
+  EXPECT_EQ(catalogue->renamingDraft, QStringLiteral("Sums"));
+  backend.testWindowServer().typeKey(kit::KeyCode::returnKey);
+  advance(0);
+  EXPECT_FALSE(catalogue->renamingAppId.has_value());
+  EXPECT_EQ(customName(), QStringLiteral("Sums"));
+  EXPECT_FALSE(tile->renameField()) << "the title is back";
+
+  tile->menuModel().onRenameApp();
+  advance(0);
+  ASSERT_TRUE(tile->renameField());
+  tile->renameField()->onTextChanged(QStringLiteral("Other"));
+  backend.testWindowServer().typeKey(kit::KeyCode::escape);
+  advance(0);
+  EXPECT_FALSE(catalogue->renamingAppId.has_value());
+  EXPECT_EQ(customName(), QStringLiteral("Sums"));
+  EXPECT_FALSE(tile->renameField());
+  window->close();
+}
+
+}  // namespace
