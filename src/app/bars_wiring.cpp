@@ -3,6 +3,7 @@
 #include "app/shell_services.h"
 #include "bars/add_to_favorites_action.h"
 #include "bars/bars_seams.h"
+#include "bars/bookmarks_section_view.h"
 #include "bars/favorite_apps_store.h"
 #include "bars/favorites_row_drop_target.h"
 #include "bars/folder_bar_drop_targets.h"
@@ -140,6 +141,19 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     return std::make_shared<LauncherFavoritesRow>(LauncherFavoritesRow::Config{}, std::move(env),
                                                   FavoriteAppsStore::shared(), FavoritesRowDropTarget::shared());
   };
+  services.makeFoldersBar = [&settings, &catalogue](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
+    BookmarksSectionView::Environment env;
+    env.buttons.catalogue = &catalogue;
+    env.buttons.settings = &settings;
+    env.buttons.targets = &FolderBarDropTargets::shared();
+    env.buttons.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+    env.buttons.prefersDark = [&settings] { return settings.isSystemAppearanceDark(); };
+    env.buttons.resetUndo = [] { GridUndoHistory::shared().reset(); };
+    env.registerScrollRegion = [](const std::shared_ptr<kit::View>& view) {
+      PagedGridView::foldersBarScrollRegionView = view;
+    };
+    return std::make_shared<BookmarksSectionView>(std::move(env));
+  };
 }
 
 void connectGridBars(PagedGridView& grid) {
@@ -147,5 +161,9 @@ void connectGridBars(PagedGridView& grid) {
   grid.services().keyboard.isFavoritesRowVisible = [weak] {
     const auto shown = std::static_pointer_cast<PagedGridView>(weak.lock());
     return shown && shown->isFavoritesRowVisible();
+  };
+  grid.services().keyboard.revealFolderInBar = [weak](const QUuid& folderId) {
+    const auto shown = std::static_pointer_cast<PagedGridView>(weak.lock());
+    if (auto* bar = shown ? dynamic_cast<BookmarksSectionView*>(shown->foldersBar()) : nullptr) bar->revealFolder(folderId);
   };
 }

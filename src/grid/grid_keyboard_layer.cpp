@@ -33,7 +33,7 @@ bool isNavigationTimestampKey(quint16 keyCode) {
 }  // namespace
 
 const QStringList& GridKeyboardServices::waitingEntries() {
-  static const QStringList entries{QStringLiteral("revealFolderInBar")};
+  static const QStringList entries;
   return entries;
 }
 

@@ -189,6 +189,13 @@ TEST_F(CompositionRootProcess, DISABLED_BarsHooks) {
   EXPECT_FALSE(grid->favoritesRow()->isHidden());
   EXPECT_GT(grid->favoritesRow()->frame().height(), 29);
   EXPECT_GE(grid->gridArea()->frame().top(), grid->favoritesRow()->frame().bottom());
+  // A folder brings the folders bar above the row.
+  AppManager::shared().setFolders({Folder{QUuid::createUuid(), QStringLiteral("Work"), {}}});
+  grid->update();
+  grid->layoutSubtreeIfNeeded();
+  ASSERT_TRUE(grid->foldersBar());
+  EXPECT_FALSE(grid->foldersBar()->isHidden());
+  EXPECT_LE(grid->foldersBar()->frame().bottom(), grid->favoritesRow()->frame().top());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {
