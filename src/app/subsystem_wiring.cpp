@@ -1,6 +1,7 @@
 #include "app/subsystem_wiring.h"
 
 #include "app/app_delegate.h"
+#include "app/bars_wiring.h"
 #include "app/drag_preview_wiring.h"
 #include "app/folder_tile_icon.h"
 #include "app/grid_keyboard_wiring.h"
@@ -267,6 +268,7 @@ void installSubsystemWiring() {
   installFolderOpeningWiring();
   installDragOverlayWiring();
   installMultiSelectionWiring();
+  installBarsWiring(SettingsManager::shared(), AppManager::shared());
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
     publishDesktopAppearance(kit::desktopPrefersDark());
     onChange();
@@ -371,6 +373,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       hub.isDragDropModeActive = false;
     };
     fillGridKeyboardServices(services.keyboard, catalogue);
+    fillGridBarServices(services, settings, catalogue);
     services.mainGridPager = pager;
     // The search over the installed applications (hidden ones only when the setting says so);
     // the names' normal forms are kept across keystrokes.
@@ -448,6 +451,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     auto grid = std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
     connectCompactFolderDragPreview(*grid);
     connectCompactFolderDrag(*grid);
+    connectGridBars(*grid);
     return grid;
   };
 }

@@ -6,14 +6,8 @@ MainGridDragSeams& MainGridDragSeams::shared() {
 }
 
 const QStringList& MainGridDragSeams::waitingEntries() {
-  // The spring-loaded folders, the favourites row and the folders bar are built after the drag;
-  // the Dock's own controller later.
-  static const QStringList entries{
-      QStringLiteral("armSpringOpen"),           QStringLiteral("cancelOpenArm"),
-      QStringLiteral("favoritesUpdateHover"),    QStringLiteral("favoritesInsertionIndex"),
-      QStringLiteral("favoritesClearHover"),     QStringLiteral("addFavorites"),
-      QStringLiteral("folderBarFolderId"),
-      QStringLiteral("setTargetedFolder")};
+  // The spring-loaded folders are built after the drag; the Dock's own controller later.
+  static const QStringList entries{QStringLiteral("armSpringOpen"), QStringLiteral("cancelOpenArm")};
   return entries;
 }
 

@@ -54,10 +54,9 @@ FolderTileDragSeams& FolderTileDragSeams::shared() {
 }
 
 const QStringList& FolderTileDragSeams::waitingEntries() {
-  // The spring-loaded folders and the folders bar are built after this drag.
+  // The spring-loaded folders are built after this drag.
   static const QStringList entries{QStringLiteral("armSpringClose"), QStringLiteral("cancelSpringClose"),
-                                   QStringLiteral("armTakeOver"), QStringLiteral("cancelTakeOver"),
-                                   QStringLiteral("folderBarFolderId")};
+                                   QStringLiteral("armTakeOver"), QStringLiteral("cancelTakeOver")};
   return entries;
 }
 

@@ -33,8 +33,7 @@ bool isNavigationTimestampKey(quint16 keyCode) {
 }  // namespace
 
 const QStringList& GridKeyboardServices::waitingEntries() {
-  static const QStringList entries{QStringLiteral("favoritesRowApps"), QStringLiteral("isFavoritesRowVisible"),
-                                   QStringLiteral("revealFolderInBar")};
+  static const QStringList entries;
   return entries;
 }
 

@@ -5,6 +5,7 @@
 #include "grid/compact_folder_pager_view.h"
 #include "grid/grid_keyboard_layer.h"
 #include "grid/folder_zoom_markers.h"
+#include "grid/grid_column_bar.h"
 #include "grid/grid_notifications.h"
 #include "grid/icon_cache.h"
 #include "grid/paged_grid_view_parts.h"
@@ -306,8 +307,8 @@ void PagedGridView::layout() {
     topStrip_->setFrame(QRectF(0, -inset, b.width(), inset));
     topStrip_->setHidden(settings_.compactMode() || inset <= 0);
     mainColumn_->setFrame(b);
-    // The column stacks the search bar's band above the content area (the folders bar and the
-    // favourites row will join it there when they exist).
+    // The column stacks the search bar's band, the folders bar, the favourites row and the
+    // content area.
     const double searchHeight = searchAreaHeight();
     if (searchArea_) {
       // The launcher style's header keeps its separator where the content moved up under it.
@@ -316,7 +317,14 @@ void PagedGridView::layout() {
                                 : searchHeight;
       searchArea_->setFrame(QRectF(0, 0, b.width(), height));
     }
-    gridArea_->setFrame(QRectF(0, searchHeight, b.width(), std::max(0.0, b.height() - searchHeight)));
+    double top = searchHeight;
+    for (GridColumnBar* bar : {foldersBar_.get(), favoritesRow_.get()}) {
+      if (!bar || bar->isHidden()) continue;
+      const double height = bar->barHeight(*this, b.width());
+      bar->setFrame(QRectF(0, top, b.width(), height));
+      top += height;
+    }
+    gridArea_->setFrame(QRectF(0, top, b.width(), std::max(0.0, b.height() - top)));
     pageArea_->setFrame(pageAreaFrame());
     pageArea_->layer()->setMasksToBounds(settings_.compactMode());
     if (searchResults_) searchResults_->setFrame(gridArea_->bounds());
@@ -395,11 +403,27 @@ void PagedGridView::update() {
   // The keyboard selection follows the state first, so that what is shown carries it.
   if (keyboard_) keyboard_->stateDidChange();
   updateSearchArea();
+  updateColumnBars();
   updateContentArea();
   updateCompactFolderDragHost();
   updatePageDots();
   updateFolderOverlay();
   updateDoneLayer();
+}
+
+void PagedGridView::updateColumnBars() {
+  const auto follow = [this](std::shared_ptr<GridColumnBar>& bar, const auto& make, bool shown) {
+    if (!bar && shown && make) {
+      bar = make(*this);
+      if (bar) mainColumn_->addSubview(bar);
+    }
+    if (!bar) return;
+    if (bar->isHidden() == shown) setNeedsLayout();
+    bar->setHidden(!shown);
+    if (shown) bar->gridDidUpdate(*this);
+  };
+  follow(foldersBar_, services_.makeFoldersBar, showsFoldersBar());
+  follow(favoritesRow_, services_.makeFavoritesRow, isFavoritesRowVisible());
 }
 
 void PagedGridView::viewDidMoveToWindow() {

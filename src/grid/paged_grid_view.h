@@ -45,6 +45,7 @@ class Window;
 class AppManager;
 class CompactFolderPagerHost;
 class CompactFolderPagerView;
+class GridColumnBar;
 class GridKeyboardLayer;
 class GridPageTilesView;
 class LaunchpadPager;
@@ -196,6 +197,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::function<void(const QString&)> systemLog;
     // The user's real home folder.
     std::function<QString()> homeFolder;
+    // The folders bar and the favourites row of the compact window (none: not shown).
+    std::function<std::shared_ptr<GridColumnBar>(PagedGridView&)> makeFoldersBar;
+    std::function<std::shared_ptr<GridColumnBar>(PagedGridView&)> makeFavoritesRow;
   };
 
   // What makes a tile view: the main-grid tile with these inputs.
@@ -231,7 +235,11 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   // Compact window presentation: the favourites row is part of the layout; the window shows the
   // folders bar without a grid.
   bool showsFavoritesRow() const;
+  // Shown now: part of the layout, no search text, not headless, not hidden by the height change.
+  bool isFavoritesRowVisible() const;
   bool isHeadlessCompactLayout() const;
+  GridColumnBar* foldersBar() const { return foldersBar_.get(); }
+  GridColumnBar* favoritesRow() const { return favoritesRow_.get(); }
 
   // --- Pages and the page strip. The strip holds one page view per page side by side, at
   // x = page × width; the page switching decides which pages carry tiles, where the strip sits and
@@ -528,6 +536,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void updateFolderOverlay();
   void updateSearchArea();
   void updateDoneLayer();
+  void updateColumnBars();
   void updatePageDots();
   void updateCompactFolderStack();
   void updateListLayer();
@@ -580,6 +589,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   kit::ViewPtr searchResults_;
   std::shared_ptr<LaunchpadSearchChromeModel> searchChrome_;
   kit::ViewPtr searchArea_;
+  std::shared_ptr<GridColumnBar> foldersBar_;
+  std::shared_ptr<GridColumnBar> favoritesRow_;
   kit::ViewPtr compactFolderStack_;
   kit::ViewPtr compactFolderIncoming_;
   std::optional<QUuid> compactFolderIncomingId_;

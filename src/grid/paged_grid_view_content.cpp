@@ -517,6 +517,11 @@ bool PagedGridView::showsFavoritesRow() const {
          !(folderShown && settings_.hideFavoriteAppsRowInFolders());
 }
 
+bool PagedGridView::isFavoritesRowVisible() const {
+  return showsFavoritesRow() && state_.searchText.isEmpty() && !isHeadlessCompactLayout() &&
+         !CompactWindowHeightAnimation::shared().hidesFavoritesRow;
+}
+
 bool PagedGridView::isHeadlessCompactLayout() const {
   return showsFoldersBar() && !state_.showingFolderView && state_.searchText.isEmpty() &&
          compactWindowIsHeadless(settings_, &appManager_);

@@ -163,6 +163,8 @@ struct TextField::Native final : QObject, UndoManager {
       return false;
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    // Only this key may go on past the monitors: not one that came before it.
+    passedKey.reset();
     Event e = eventFromQt(*static_cast<QKeyEvent*>(event));
     // The line edit has no use for a modifier key alone and passes it on to its window, which
     // sends it through the monitors: here it would reach them twice.

@@ -8,6 +8,9 @@
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
 #include "app/shell_wiring.h"
+#include "bars/bars_seams.h"
+#include "bars/favorite_apps_store.h"
+#include "grid/grid_column_bar.h"
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
@@ -78,6 +81,7 @@ TEST(CompositionRootTest, ConnectsTheLayeredFolderZoom) { runInOwnProcess(QStrin
 TEST(CompositionRootTest, PresentsTheLauncherThroughThePresenterAndTheFullScreenChrome) {
   runInOwnProcess(QStringLiteral("WindowPresentation"));
 }
+TEST(CompositionRootTest, ConnectsTheFavouritesRowAndTheFoldersBar) { runInOwnProcess(QStringLiteral("BarsHooks")); }
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
 TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
   runInOwnProcess(QStringLiteral("SelectionSeams"));
@@ -205,6 +209,42 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
   shellServices().exitDragDropMode();
   EXPECT_FALSE(hub.isDragDropModeActive || hub.isJiggleModeActive);
   shellServices().cleanUpGlobalEventManager();
+}
+
+TEST_F(CompositionRootProcess, DISABLED_BarsHooks) {
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(BarsSeams::shared().unsetEntries(), BarsSeams::waitingEntries());
+  const ShellServices& shell = shellServices();
+  ASSERT_TRUE(shell.startFavoritesStore);
+  shell.startFavoritesStore();
+  EXPECT_TRUE(FavoriteAppsStore::shared().isStarted());
+  const AppManager::EditingSeams& editing = AppManager::shared().editingSeams();
+  EXPECT_TRUE(editing.favoriteSlots && editing.favoriteRemovedKeys && editing.restoreFavorites);
+  EXPECT_TRUE(AppManager::shared().hooks().removeFavoriteSlots);
+  const TileMenuServices& menus = tileMenuServices();
+  EXPECT_TRUE(menus.addToFavoritesMenuItem && menus.addableFavoriteApps && menus.addFavoriteApps);
+  const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+  EXPECT_TRUE(hub.isOverFoldersBar && hub.isOverFavoritesRow && hub.scrollHorizontallyUnderPointer);
+  // The compact launcher-style grid shows its favourites row in its column.
+  SettingsManager::shared().setCompactMode(true);
+  SettingsManager::shared().setMacOSLauncherStyle(true);
+  const std::shared_ptr<kit::View> view = shell.makeMainGridView();
+  auto* grid = dynamic_cast<PagedGridView*>(view.get());
+  ASSERT_TRUE(grid);
+  grid->setFrame(QRectF(0, 0, 763, 632));
+  grid->update();
+  grid->layoutSubtreeIfNeeded();
+  ASSERT_TRUE(grid->favoritesRow());
+  EXPECT_FALSE(grid->favoritesRow()->isHidden());
+  EXPECT_GT(grid->favoritesRow()->frame().height(), 29);
+  EXPECT_GE(grid->gridArea()->frame().top(), grid->favoritesRow()->frame().bottom());
+  // A folder brings the folders bar above the row.
+  AppManager::shared().setFolders({Folder{QUuid::createUuid(), QStringLiteral("Work"), {}}});
+  grid->update();
+  grid->layoutSubtreeIfNeeded();
+  ASSERT_TRUE(grid->foldersBar());
+  EXPECT_FALSE(grid->foldersBar()->isHidden());
+  EXPECT_LE(grid->foldersBar()->frame().bottom(), grid->favoritesRow()->frame().top());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {

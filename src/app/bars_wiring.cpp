@@ -1,0 +1,169 @@
+#include "app/bars_wiring.h"
+
+#include "app/shell_services.h"
+#include "bars/add_to_favorites_action.h"
+#include "bars/bars_seams.h"
+#include "bars/bookmarks_section_view.h"
+#include "bars/favorite_apps_store.h"
+#include "bars/favorites_row_drop_target.h"
+#include "bars/folder_bar_drop_targets.h"
+#include "bars/launcher_favorites_row.h"
+#include "catalogue/app_manager.h"
+#include "dragdrop/app_multi_selection.h"
+#include "dragdrop/main_grid_drag_seams.h"
+#include "folders/folder_tile_drag.h"
+#include "grid/draggable_app_button.h"
+#include "grid/tile_menu_services.h"
+#include "kit/backend.h"
+#include "kit/main_queue.h"
+#include "kit/scroll_view.h"
+#include "kit/window.h"
+#include "layout/grid_editing_seams.h"
+#include "layout/grid_undo_history.h"
+#include "settings/settings_manager.h"
+#include "triggers/global_event_manager.h"
+
+namespace {
+
+// Whether a registered region view is shown in the event's window and holds its location.
+bool regionHolds(const std::weak_ptr<kit::View>& region, const kit::Event& event, kit::Window& window) {
+  const auto view = region.lock();
+  if (!view || view->window() != &window || view->isHiddenOrHasHiddenAncestor()) return false;
+  return view->bounds().contains(view->locationOf(event));
+}
+
+}  // namespace
+
+void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
+  FavoriteAppsStore& store = FavoriteAppsStore::shared();
+  shellServices().startFavoritesStore = [&store] { store.start(); };
+
+  // The layout's undo carries the row; hiding or trashing apps takes them out of it.
+  AppManager::EditingSeams& editing = catalogue.editingSeams();
+  editing.favoriteSlots = [&store] { return store.rowSlots(); };
+  editing.favoriteRemovedKeys = [&store] { return store.removedKeys(); };
+  editing.restoreFavorites = [&store](const QList<FavoriteSlot>& row, const QSet<QString>& removed) {
+    store.restoreUndoState(row, removed);
+  };
+  catalogue.hooks().removeFavoriteSlots = [&store](const QSet<QString>& paths) { store.removeSlots(paths); };
+
+  // "Add to Favorites" in the tile and selection menus.
+  AddToFavoritesAction::Environment& add = AddToFavoritesAction::environment();
+  add.isAvailable = [&settings] {
+    return settings.compactMode() && settings.macOSLauncherStyle() && settings.showFavoriteAppsRow();
+  };
+  add.allAvailableApps = [&catalogue] { return catalogue.allAvailableApps(); };
+  add.store = &store;
+  TileMenuServices& menus = tileMenuServices();
+  menus.addToFavoritesMenuItem = [](const QString& path) { return AddToFavoritesAction::menuItem(path); };
+  menus.addableFavoriteApps = [&store](const QList<AppInfo>& apps) { return store.addableApps(apps); };
+  menus.addFavoriteApps = [&store](const QList<AppInfo>& apps, qsizetype index) { store.add(apps, index); };
+  AppMultiSelection::shared().environment().favoritesMenuItem = [](const QList<AppInfo>& apps, const QString& title) {
+    return AddToFavoritesAction::menuItems(apps, title);
+  };
+
+  // The drags: the favourites row's gaps and the folder-bar buttons under the pointer.
+  FavoritesRowDropTarget& row = FavoritesRowDropTarget::shared();
+  FolderBarDropTargets& bar = FolderBarDropTargets::shared();
+  MainGridDragSeams& drag = MainGridDragSeams::shared();
+  drag.favoritesUpdateHover = [&row](QPointF point) { return row.rowFrame && row.updateHover(point); };
+  drag.favoritesInsertionIndex = [&row](QPointF point) { return row.insertionIndex(point); };
+  drag.favoritesClearHover = [&row] { row.setHoverIndex(std::nullopt); };
+  drag.addFavorites = [&store, &row](const QList<AppInfo>& apps, int index) {
+    row.setHoverIndex(std::nullopt);
+    store.add(apps, index);
+  };
+  drag.folderBarFolderId = [&bar](QPointF point) { return bar.folderId(point.x(), point.y()); };
+  drag.setTargetedFolder = [&bar](std::optional<QUuid> id) { bar.setTargetedFolder(id); };
+  FolderTileDragSeams::shared().folderBarFolderId = [&bar](QPointF point) {
+    return bar.folderId(point.x(), point.y()).first;
+  };
+
+  // Wheel events over the bars of the compact window stay with the bars.
+  GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+  hub.isOverFoldersBar = [](const kit::Event& event, kit::Window& window) {
+    return regionHolds(PagedGridView::foldersBarScrollRegionView, event, window);
+  };
+  hub.isOverFavoritesRow = [](const kit::Event& event, kit::Window& window) {
+    return regionHolds(PagedGridView::favoritesRowScrollRegionView, event, window);
+  };
+  // Every horizontally scrolling view of the program turns wheels sideways by itself, so the hub
+  // never moves one: the event goes on to the view under the pointer.
+  hub.scrollHorizontallyUnderPointer = [](const kit::Event& event, kit::Window& window, double) {
+    kit::View* content = window.contentView();
+    for (kit::View* v = content ? content->hitTest(event.locationInWindow) : nullptr; v; v = v->superview()) {
+      if (dynamic_cast<kit::ScrollView*>(v)) return false;
+    }
+    return false;
+  };
+}
+
+void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue) {
+  services.keyboard.favoritesRowApps = [](const QList<AppInfo>& apps) {
+    return FavoriteAppsStore::shared().rowApps(apps);
+  };
+  services.makeFavoritesRow = [&settings, &catalogue](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
+    LauncherFavoritesRow::Environment env;
+    env.allAvailableApps = [&catalogue] { return catalogue.allAvailableApps(); };
+    env.observeCatalogue = [&catalogue](std::function<void()> appsChanged, std::function<void()> renameEnded) {
+      std::vector<QMetaObject::Connection> connections;
+      connections.push_back(QObject::connect(&catalogue, &AppManager::appsChanged, appsChanged));
+      // The rename id has no signal of its own: its end is seen after the catalogue's next change.
+      auto wasRenaming = std::make_shared<bool>(catalogue.renamingAppId.has_value());
+      connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, [&catalogue, renameEnded, wasRenaming] {
+        kit::mainQueue().async([&catalogue, renameEnded, wasRenaming] {
+          const bool renaming = catalogue.renamingAppId.has_value();
+          if (*wasRenaming && !renaming) renameEnded();
+          *wasRenaming = renaming;
+        });
+      }));
+      return connections;
+    };
+    env.isJiggleModeActive = [] {
+      const auto& jiggle = mainGridTileSeams().isJiggleModeActive;
+      return jiggle && jiggle();
+    };
+    env.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+    env.clickAndHoldToEnterDragDropMode = [&settings] { return settings.clickAndHoldToEnterDragDropMode(); };
+    env.setMouseDragDropMode = [](bool on) {
+      if (const auto& set = mainGridTileSeams().setMouseDragDropMode) set(on);
+    };
+    env.playPoof = [](kit::Window& window, QPointF point, double size) {
+      if (const auto& poof = BarsSeams::shared().playPoofEffect) poof(window, point, size);
+    };
+    env.findMainWindow = [] { return PagedGridView::findMainWindow(); };
+    env.registerScrollRegion = [](const std::shared_ptr<kit::View>& view) {
+      PagedGridView::favoritesRowScrollRegionView = view;
+    };
+    env.tiles.catalogue = &catalogue;
+    env.tiles.settings = &settings;
+    env.tiles.undoHistory = &GridUndoHistory::shared();
+    return std::make_shared<LauncherFavoritesRow>(LauncherFavoritesRow::Config{}, std::move(env),
+                                                  FavoriteAppsStore::shared(), FavoritesRowDropTarget::shared());
+  };
+  services.makeFoldersBar = [&settings, &catalogue](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
+    BookmarksSectionView::Environment env;
+    env.buttons.catalogue = &catalogue;
+    env.buttons.settings = &settings;
+    env.buttons.targets = &FolderBarDropTargets::shared();
+    env.buttons.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+    env.buttons.prefersDark = [&settings] { return settings.isSystemAppearanceDark(); };
+    env.buttons.resetUndo = [] { GridUndoHistory::shared().reset(); };
+    env.registerScrollRegion = [](const std::shared_ptr<kit::View>& view) {
+      PagedGridView::foldersBarScrollRegionView = view;
+    };
+    return std::make_shared<BookmarksSectionView>(std::move(env));
+  };
+}
+
+void connectGridBars(PagedGridView& grid) {
+  std::weak_ptr<kit::View> weak = grid.weak_from_this();
+  grid.services().keyboard.isFavoritesRowVisible = [weak] {
+    const auto shown = std::static_pointer_cast<PagedGridView>(weak.lock());
+    return shown && shown->isFavoritesRowVisible();
+  };
+  grid.services().keyboard.revealFolderInBar = [weak](const QUuid& folderId) {
+    const auto shown = std::static_pointer_cast<PagedGridView>(weak.lock());
+    if (auto* bar = shown ? dynamic_cast<BookmarksSectionView*>(shown->foldersBar()) : nullptr) bar->revealFolder(folderId);
+  };
+}

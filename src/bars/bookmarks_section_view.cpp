@@ -1,0 +1,215 @@
+#include "bars/bookmarks_section_view.h"
+
+#include "catalogue/app_manager.h"
+#include "grid/paged_grid_view.h"
+#include "grid/scroll_region_marker.h"
+#include "kit/backend.h"
+#include "kit/gesture.h"
+#include "kit/main_queue.h"
+#include "kit/scroll_view.h"
+#include "kit/transaction.h"
+#include "settings/settings_manager.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+class PassThrough : public kit::View {
+ public:
+  kit::View* hitTest(QPointF point) override {
+    View* hit = kit::View::hitTest(point);
+    return hit == this ? nullptr : hit;
+  }
+};
+
+// The close button: the filled circle with its cross, 60 points square.
+class CloseButton : public kit::View {
+ public:
+  explicit CloseButton(std::function<void()> action) {
+    auto tap = std::make_shared<kit::TapGesture>(1);
+    tap->onEnded = [action](QPointF) { action(); };
+    addGestureRecognizer(tap);
+    setNeedsDisplay();
+  }
+  void draw(QPainter& p) override {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(bounds().center() - QPointF(11, 11), QSizeF(22, 22));
+    p.setBrush(QColor(0, 0, 0, 140));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(circle);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    const QPointF c = circle.center();
+    p.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
+    p.drawLine(c + QPointF(4.5, -4.5), c + QPointF(-4.5, 4.5));
+  }
+};
+
+}  // namespace
+
+BookmarksSectionView::BookmarksSectionView(Environment environment) : env_(std::move(environment)) {
+  if (env_.registerScrollRegion) {
+    regionMarker_ = std::make_shared<ScrollRegionMarker>(env_.registerScrollRegion);
+    addSubview(regionMarker_);
+  }
+  scroll_ = std::make_shared<kit::ScrollView>();
+  scroll_->setEdgeFades(true, kFadeWidth);
+  document_ = std::make_shared<PassThrough>();
+  scroll_->setDocumentView(document_);
+  addSubview(scroll_);
+  fixedRow_ = std::make_shared<PassThrough>();
+  addSubview(fixedRow_);
+  separator_ = std::make_shared<PassThrough>();
+  addSubview(separator_);
+}
+
+QList<QRectF> BookmarksSectionView::rowFrames(const QList<double>& widths, double spacing, double height) {
+  QList<QRectF> frames;
+  double x = spacing;
+  for (const double w : widths) {
+    frames.append(QRectF(x, 0, w, height));
+    x += w + spacing;
+  }
+  return frames;
+}
+
+double BookmarksSectionView::barHeight(const PagedGridView& grid, double) const {
+  const SettingsManager& s = grid.settings();
+  const bool launcher = s.compactMode() && s.macOSLauncherStyle();
+  // The row, the stack's spacing and the separator's line (its padding of -10 lets it overlap).
+  return kBarHeight + (launcher ? 0 : 4) + 1;
+}
+
+BookmarkButton* BookmarksSectionView::button(const QUuid& folderId) const {
+  const auto it = buttons_.find(folderId);
+  return it == buttons_.end() ? nullptr : it->second.get();
+}
+
+void BookmarksSectionView::gridDidUpdate(PagedGridView& grid) { rebuild(grid); }
+
+void BookmarksSectionView::rebuild(PagedGridView& grid) {
+  const PagedGridState& state = grid.state();
+  const SettingsManager& settings = grid.settings();
+  launcherStyle_ = settings.compactMode() && settings.macOSLauncherStyle();
+  searchRow_ = !state.searchText.isEmpty();
+  folderOpen_ = settings.compactMode() && state.showingFolderView;
+  layer()->setOpacity(state.mainGridOpacity);
+  const QList<Folder> folders = grid.filteredFolders();
+  order_.clear();
+  QSet<QUuid> shown;
+  PagedGridView* owner = &grid;
+  for (int i = 0; i < folders.size(); ++i) {
+    const Folder& folder = folders[i];
+    order_.append(folder.id);
+    shown.insert(folder.id);
+    const bool selected = state.isBookmarkNavigationActive && state.selectedBookmarkIndex == i;
+    std::weak_ptr<kit::View> weakGrid = grid.weak_from_this();
+    auto onTap = [weakGrid, folder] {
+      if (const auto g = std::static_pointer_cast<PagedGridView>(weakGrid.lock())) g->selectFolderFromBar(folder);
+    };
+    auto& button = buttons_[folder.id];
+    if (!button) button = std::make_shared<BookmarkButton>(folder, onTap, selected, env_.buttons);
+    else button->setInputs(folder, onTap, selected);
+    kit::View* parent = searchRow_ ? fixedRow_.get() : document_.get();
+    if (button->superview() != parent) {
+      button->removeFromSuperview();
+      parent->addSubview(button);
+    }
+  }
+  for (auto it = buttons_.begin(); it != buttons_.end();) {
+    if (shown.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second->removeFromSuperview();
+    it = buttons_.erase(it);
+  }
+  scroll_->setHidden(searchRow_);
+  fixedRow_->setHidden(!searchRow_);
+  if (folderOpen_ && !close_) {
+    std::weak_ptr<kit::View> weakGrid = grid.weak_from_this();
+    close_ = std::make_shared<CloseButton>([weakGrid] {
+      if (const auto g = std::static_pointer_cast<PagedGridView>(weakGrid.lock())) g->closeFolderAnimated();
+    });
+    addSubview(close_);
+  } else if (!folderOpen_ && close_) {
+    close_->removeFromSuperview();
+    close_.reset();
+  }
+  (void)owner;
+  setNeedsLayout();
+  layoutSubtreeIfNeeded();
+  grid.mutableState().lastFoldersBarSeparatorBottomY =
+      window() ? separator_->convertRectTo(separator_->bounds(), nullptr).bottom() : 0;
+  if (state.selectedBookmarkIndex != lastSelection_) {
+    lastSelection_ = state.selectedBookmarkIndex;
+    selectionChanged(state.selectedBookmarkIndex, state.isBookmarkNavigationActive);
+  }
+}
+
+void BookmarksSectionView::layout() {
+  const QRectF b = bounds();
+  kit::Transaction::withoutActions([&] {
+    if (regionMarker_) regionMarker_->setFrame(QRectF(0, 0, b.width(), kBarHeight));
+    const double inset = mainViewportInset(launcherStyle_);
+    scroll_->setFrame(QRectF(inset, 0, std::max(0.0, b.width() - 2 * inset), kBarHeight));
+    QList<double> widths;
+    for (const QUuid& id : order_) widths.append(buttons_.at(id)->preferredWidth());
+    const QList<QRectF> frames = rowFrames(widths, kSpacing, kBarHeight);
+    itemFrames_.clear();
+    double end = kSpacing;
+    for (int i = 0; i < order_.size(); ++i) {
+      BookmarkButton& button = *buttons_.at(order_[i]);
+      if (searchRow_) continue;
+      button.setFrame(frames[i].adjusted(0, 4, 0, -4));
+      itemFrames_.insert(i, frames[i]);
+      end = frames[i].right() + kSpacing;
+    }
+    scroll_->setDocumentWidth(order_.isEmpty() ? 0 : end);
+    if (searchRow_) {
+      // The matching folders, centred between paddings of 50, spaced by 8.
+      fixedRow_->setFrame(QRectF(50, 0, std::max(0.0, b.width() - 100), kBarHeight));
+      double total = 0;
+      for (const double w : widths) total += w;
+      total += std::max<qsizetype>(0, widths.size() - 1) * kSpacing;
+      double x = (fixedRow_->bounds().width() - total) / 2;
+      for (int i = 0; i < order_.size(); ++i) {
+        buttons_.at(order_[i])->setFrame(QRectF(x, 4, widths[i], kBarHeight - 8));
+        x += widths[i] + kSpacing;
+      }
+    }
+    const bool dark = env_.buttons.prefersDark && env_.buttons.prefersDark();
+    separator_->layer()->setBackgroundColor(dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 31));
+    const double lineTop = kBarHeight + (launcherStyle_ ? 0 : 4);
+    separator_->setFrame(launcherStyle_ ? QRectF(20, lineTop, std::max(0.0, b.width() - 40), 1)
+                                        : QRectF(0, lineTop, b.width(), 1));
+    if (close_) close_->setFrame(QRectF(35, launcherStyle_ ? -8 : -13, 60, 60));
+  });
+  scrollToPendingBookmark();
+}
+
+void BookmarksSectionView::selectionChanged(std::optional<int> index, bool navigationActive) {
+  navigationActive_ = navigationActive;
+  pendingIndex_ = navigationActive && index ? index : std::nullopt;
+  scrollToPendingBookmark();
+}
+
+void BookmarksSectionView::scrollToPendingBookmark() {
+  if (!navigationActive_ || !pendingIndex_ || !itemFrames_.contains(*pendingIndex_)) return;
+  const double x = centringOffset(itemFrames_.value(*pendingIndex_), scroll_->bounds().width());
+  pendingIndex_.reset();
+  scrollToX_ = x;
+  scroll_->scrollTo(x, true, 0.1);
+  // The request is forgotten 0.12 s later, so that a later request for the same offset scrolls.
+  std::weak_ptr<kit::View> weak = weak_from_this();
+  kit::mainQueue().after(0.12, [weak, x] {
+    const auto self = std::static_pointer_cast<BookmarksSectionView>(weak.lock());
+    if (self && self->scrollToX_ == x) self->scrollToX_.reset();
+  });
+}
+
+void BookmarksSectionView::revealFolder(const QUuid& folderId) {
+  const int index = static_cast<int>(order_.indexOf(folderId));
+  if (index < 0 || !itemFrames_.contains(index)) return;
+  scroll_->scrollTo(centringOffset(itemFrames_.value(index), scroll_->bounds().width()), true, 0.1);
+}
