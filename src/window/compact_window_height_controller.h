@@ -94,7 +94,7 @@ class CompactWindowHeightController {
   // to what the folder needs. The grid calls it directly with the request of the moment too.
   void applyCompactWindowHeight(kit::Window& window, const CompactFolderHeightRequest& request);
   // The open folder closed: the next folder gets its height applied again.
-  void folderDidClose();
+  static void folderDidClose();
 
  private:
   SettingsManager& settings_;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kit {
 class Layer;
@@ -42,12 +43,19 @@ class CompactWindowHeightReveal {
   int token() const { return token_; }
   const kit::LayerPtr& mask() const { return mask_; }
   FavoritesRevealShadow& shadow() { return shadow_; }
+  // Frame watches still waiting for the platform to confirm a frame.
+  int pendingFrameWatches() const { return static_cast<int>(watches_.size()); }
+  // The corner radius of the visible rectangle (16 when unset).
+  std::function<double()> cornerRadius;
 
  private:
   struct Geometry;
   void installMask(kit::Window& window, const Geometry& g);
   void animateMask(const std::weak_ptr<kit::Window>& window, int token, const Geometry& g);
   void finish(const std::weak_ptr<kit::Window>& window, const QRectF& target);
+  void awaitFrame(kit::Window& window, const QRectF& frame, std::function<void()> then);
+  struct FrameWatch;
+  std::vector<std::shared_ptr<FrameWatch>> watches_;
 
   FavoritesRevealShadow shadow_;
   kit::LayerPtr mask_;

@@ -51,7 +51,7 @@ class FavoritesRevealShadow {
   // least 1 point high.
   QRectF visibleRect(double bottomInset) const;
   // The panel (none before the first attach).
-  kit::Window* panel() const { return panel_.get(); }
+  kit::Window* panel() const { return panelIsCurrent() ? panel_.get() : nullptr; }
   kit::Window* parentWindow() const { return parent_; }
   const std::vector<kit::LayerPtr>& shadowLayers() const { return shadowLayers_; }
   kit::Layer* container() const { return container_.lock().get(); }
@@ -61,7 +61,9 @@ class FavoritesRevealShadow {
 
  private:
   void placeShadowLayers(double bottomInset);
+  bool panelIsCurrent() const;
   std::shared_ptr<kit::Window> panel_;
+  const void* panelBackend_ = nullptr;  // a window belongs to the backend it was made on
   kit::Window* parent_ = nullptr;  // by identity; the main window outlives the attachment
   std::vector<kit::LayerPtr> shadowLayers_;
   std::weak_ptr<kit::Layer> container_;
