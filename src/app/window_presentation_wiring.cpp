@@ -9,9 +9,14 @@
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
+#include "grid/paged_grid_view.h"
 #include "grid/quick_look_panel.h"
+#include "kit/view.h"
+#include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
+#include "window/compact_window_height_animation.h"
+#include "window/compact_window_height_controller.h"
 #include "window/full_screen_presentation_controller.h"
 #include "window/gesture_window_presenter.h"
 #include "window/mission_control_monitor.h"
@@ -50,6 +55,24 @@ MissionControlMonitor& wiredMonitor() {
     m.log = [](const QString& line) { LogManager::shared().log(line); };
   }
   return monitor;
+}
+
+PagedGridView* findGrid(kit::View* view) {
+  if (!view) return nullptr;
+  if (auto* grid = dynamic_cast<PagedGridView*>(view)) return grid;
+  for (const kit::ViewPtr& child : view->subviews()) {
+    if (PagedGridView* grid = findGrid(child.get())) return grid;
+  }
+  return nullptr;
+}
+
+// The grid reads the frozen and hidden content of a compact height change when it lays out.
+void relayoutMainGrid() {
+  kit::Window* window = PagedGridView::findMainWindow();
+  PagedGridView* grid = window ? findGrid(window->contentView()) : nullptr;
+  if (!grid) return;
+  grid->setNeedsLayout();
+  grid->update();
 }
 
 }  // namespace
@@ -127,6 +150,10 @@ void installWindowPresentationWiring() {
   shell.startObservingMainWindowForMissionControl = [] { wiredMonitor().startObservingMainWindow(); };
   shell.startMissionControlWatcher = [] { wiredMonitor().start(); };
   shell.stopMissionControlWatcher = [] { wiredMonitor().stop(); };
+
+  CompactWindowHeightAnimation::shared().observe(relayoutMainGrid);
+  // Made now so that the height changes' corner radius follows the settings from the start.
+  CompactWindowHeightController::shared();
 
   AppLaunchServices& launch = appLaunchServices();
   launch.presentationOptionsActive = [] { return wiredFullScreenPresentation().isActiveWithPresentationOptions(); };

@@ -12,6 +12,7 @@
 #include "kit/transaction.h"
 #include "kit/user_defaults.h"
 #include "settings/settings_manager.h"
+#include "window/compact_window_height_controller.h"
 #include "window/compact_window_height_animation.h"
 
 namespace {
@@ -526,6 +527,8 @@ void PagedGridView::leaveFolder() {
 }
 
 void PagedGridView::closeFolderAnimated() {
+  CompactWindowHeightController::folderDidClose();
+  CompactFolderCloseHold::shared().begin();
   leaveFolder();
   update();
   // A folder opened again within the close keeps its page.
@@ -535,6 +538,7 @@ void PagedGridView::closeFolderAnimated() {
 }
 
 void PagedGridView::closeCompactFolderAtOnce() {
+  CompactFolderCloseHold::shared().cancel();
   CompactWindowHeightAnimation& heights = CompactWindowHeightAnimation::shared();
   const kit::Window* window = findMainWindow();
   if (window && window == heights.controllerWindow) {

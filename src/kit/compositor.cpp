@@ -400,11 +400,11 @@ void Compositor::drawShadow(QPainter& painter, const Layer& layer, const LayerVa
 }
 
 bool Compositor::drawRoundedClip(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
-                                 Context& context) {
+                                 Context& context, const QRectF& clip, double cornerRadius) {
   const QTransform device = painter.deviceTransform();
   if (device.m12() != 0 || device.m21() != 0 || device.m11() <= 0 || device.m22() <= 0) return false;
-  const QRectF& b = values.bounds;
-  const double radius = std::min(values.cornerRadius, std::min(b.width(), b.height()) / 2);
+  const QRectF& b = clip;
+  const double radius = std::max(0.0, std::min(cornerRadius, std::min(b.width(), b.height()) / 2));
   // The clip's pieces on whole device pixels: a cross inside the corners, clipped plainly, and
   // the four corner squares, each cut through a small scratch image with an antialiased mask.
   const QRectF db = device.mapRect(b);
@@ -486,7 +486,22 @@ bool Compositor::drawRoundedClip(QPainter& painter, const Layer& layer, const La
 void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
                             Context& context) {
   // A plain rounded clip needs no scratch image of its whole area.
-  if (!layer.mask() && drawRoundedClip(painter, layer, values, opacity, context)) return;
+  if (!layer.mask() && drawRoundedClip(painter, layer, values, opacity, context, values.bounds, values.cornerRadius)) {
+    return;
+  }
+  // Nor does a mask that is one opaque rounded rectangle (the reveal of a height change): it cuts
+  // like a rounded clip of its own rectangle.
+  if (const LayerPtr& mask = layer.mask(); mask && !layer.masksToBounds()) {
+    const LayerValues m = mask->hasAnimations() ? mask->presentation(context.time) : mask->model();
+    const QTransform place = m.toSuperlayer();
+    const bool plain = mask->sublayers().empty() && !mask->mask() && mask->contents().isNull() && !mask->isHidden() &&
+                       m.opacity >= 1 && m.backgroundColor.isValid() && m.backgroundColor.alpha() == 255 &&
+                       (m.shadowOpacity <= 0 || m.shadowColor.alpha() == 0) && m.borderWidth <= 0 &&
+                       place.type() <= QTransform::TxTranslate;
+    if (plain && drawRoundedClip(painter, layer, values, opacity, context, place.mapRect(m.bounds), m.cornerRadius)) {
+      return;
+    }
+  }
   // The area the masked drawing can cover, in the layer's space.
   QRectF area;
   std::optional<LayerValues> maskValues;

@@ -66,8 +66,9 @@ class Compositor {
   void drawLayer(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawLayerBody(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
+  // Draws the layer's body clipped to the rounded rectangle `clip` (in the layer's space).
   bool drawRoundedClip(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
-                       Context& context);
+                       Context& context, const QRectF& clip, double cornerRadius);
   void drawShadow(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawContents(QPainter& painter, const Layer& layer, const LayerValues& values, Context& context);
   bool drawCachedBackground(QPainter& painter, const Layer& layer, const QRectF& bounds, double radius,

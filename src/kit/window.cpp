@@ -60,7 +60,10 @@ void Window::setFrame(const QRectF& frame, bool display) {
   if (display) setNeedsDisplay();
 }
 
-void Window::platformFrameChanged(const QRectF& frame) { applyFrame(frame, true); }
+void Window::platformFrameChanged(const QRectF& frame) {
+  confirmedFrame_ = frame;
+  applyFrame(frame, true);
+}
 
 void Window::applyFrame(const QRectF& frame, bool fromPlatform) {
   if (frame == frame_) return;
@@ -188,6 +191,11 @@ void Window::orderFront() {
 }
 
 void Window::orderFrontRegardless() { orderFront(); }
+
+void Window::orderBelow(Window& other) {
+  orderFront();
+  if (&other != this && other.isVisible()) other.orderFront();
+}
 
 void Window::makeKeyAndOrderFront() {
   orderFront();

@@ -135,6 +135,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void orderFront();
   // Orders in even when the application is not active.
   void orderFrontRegardless();
+  // Orders the window in just below `other` (a visible window): in front, then `other` again.
+  void orderBelow(Window& other);
   void makeKeyAndOrderFront();
   void makeKeyWindow();
   void makeMainWindow();
@@ -191,8 +193,12 @@ class Window : public std::enable_shared_from_this<Window> {
 
   // --- The platform's side
   WindowPeer* peer() const { return peer_.get(); }
-  // The user or the window manager moved or resized the window.
+  // The user or the window manager moved or resized the window; also how the platform confirms
+  // a frame the program set.
   void platformFrameChanged(const QRectF& frame);
+  // The frame the platform last confirmed (none before the first): a frame set by the program
+  // shows on screen once the platform has applied it, which may take a few frames.
+  std::optional<QRectF> confirmedFrame() const { return confirmedFrame_; }
   // The close button was pressed.
   void platformCloseRequested() { performClose(); }
   // The platform moved the keyboard focus into or out of this window.
@@ -223,6 +229,7 @@ class Window : public std::enable_shared_from_this<Window> {
   QString title_;
   int number_ = 0;
   QRectF frame_;
+  std::optional<QRectF> confirmedFrame_;
   QSizeF minSize_;
   int level_ = WindowLevel::normal;
   StyleMask style_;

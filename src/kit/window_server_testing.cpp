@@ -16,8 +16,9 @@ namespace kit {
 
 class TestWindowServer::Peer final : public WindowPeer {
  public:
-  Peer(std::shared_ptr<std::map<const Window*, PeerRecord>> records, const Window& window)
-      : records_(std::move(records)), window_(&window) {
+  Peer(std::shared_ptr<std::map<const Window*, PeerRecord>> records, Window& window, VirtualClock& clock,
+       const double& confirmationDelay)
+      : records_(std::move(records)), window_(&window), clock_(clock), confirmationDelay_(confirmationDelay) {
     (*records_)[window_] = {};
   }
   ~Peer() override { records_->erase(window_); }
@@ -27,15 +28,31 @@ class TestWindowServer::Peer final : public WindowPeer {
     record.fullScreenState = window_->isFullScreenState();
     ++record.fullScreenChanges;
   }
-  void frameChanged() override {}
-  void orderFront() override { ++(*records_)[window_].orderFronts; }
+  // The desktop applies a new frame at once, or after the delay the test set.
+  void frameChanged() override {
+    const QRectF frame = window_->frame();
+    if (confirmationDelay_ <= 0) {
+      window_->platformFrameChanged(frame);
+      return;
+    }
+    clock_.after(confirmationDelay_, [weak = window_->weak_from_this(), frame] {
+      const auto window = weak.lock();
+      if (window && window->frame() == frame) window->platformFrameChanged(frame);
+    });
+  }
+  void orderFront() override {
+    ++(*records_)[window_].orderFronts;
+    if (!window_->confirmedFrame()) window_->platformFrameChanged(window_->frame());
+  }
   void orderOut() override { ++(*records_)[window_].orderOuts; }
   void makeKey() override { ++(*records_)[window_].makeKeys; }
   void setNeedsDisplay() override { ++(*records_)[window_].displayRequests; }
 
  private:
   std::shared_ptr<std::map<const Window*, PeerRecord>> records_;
-  const Window* window_;
+  Window* window_;
+  VirtualClock& clock_;
+  const double& confirmationDelay_;
 };
 
 namespace {
@@ -63,7 +80,7 @@ TestWindowServer::PeerRecord TestWindowServer::peerRecord(const Window& window) 
 }
 
 std::unique_ptr<WindowPeer> TestWindowServer::createWindowPeer(Window& window) {
-  return std::make_unique<Peer>(records_, window);
+  return std::make_unique<Peer>(records_, window, clock_, frameConfirmationDelay_);
 }
 
 void TestWindowServer::send(Event event, Window* window) {

@@ -35,6 +35,8 @@ class TestWindowServer final : public WindowServer {
     int fullScreenChanges = 0;
   };
   PeerRecord peerRecord(const Window& window) const;
+  // How long the desktop takes to confirm a frame the program set (0: at once).
+  void setFrameConfirmationDelay(double seconds) { frameConfirmationDelay_ = seconds; }
 
   // --- Input
   void setModifierFlags(ModifierFlags flags) { modifiers_ = flags; }
@@ -181,6 +183,7 @@ class TestWindowServer final : public WindowServer {
   bool trayAvailable_ = true;
   // Shared with the peers: a released window may outlive the server on a pending queue item.
   std::shared_ptr<std::map<const Window*, PeerRecord>> records_ = std::make_shared<std::map<const Window*, PeerRecord>>();
+  double frameConfirmationDelay_ = 0;
   double lastClickTime_ = -1;
   QPointF lastClickPoint_;
   int clickCount_ = 0;

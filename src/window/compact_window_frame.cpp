@@ -31,8 +31,6 @@ void beginCompactHeightAdjustment(const kit::Window& window) {
   state.compactAdjustmentBaseHeight = window.frame().height();
   state.compactAdjustmentStartFrame = window.frame();
   state.compactAdjustmentTargetFrame.reset();
-  // Hiding the favourites row during folder adjustments belongs to the compact height code,
-  // which is not part of the program yet.
 }
 
 namespace {

@@ -36,6 +36,18 @@ struct CompactAdjustmentState {
   std::optional<QRectF> collapsedWindowFullFrame;
   double collapsedFolderHeightExtra = 0;
   const kit::Window* expandedCompactWindow = nullptr;
+  // The frame steps of the height code (window/compact_window_height_controller.h).
+  std::optional<QRectF> preExpansionFrame;
+  std::optional<double> pendingCollapsedHeight;
+  int frameStepToken = 0;
+  std::optional<QRectF> frameStepTarget;
+  // The folder height rule: applied once per open folder; a search height waits 0.04 s.
+  bool folderHeightApplied = false;
+  double pendingSearchHeight = 0;
+  bool hasNoPendingSearchHeight = true;
+  bool searchApplyScheduled = false;
+  double hiddenRowHeight = 0;
+  std::optional<double> heightBeforeCollapsedFolder;
 };
 
 // The run's adjustment state; starts empty at every launch.

@@ -6,7 +6,9 @@
 // compared with the main window, never dereferenced. One shared instance, empty at launch; the
 // code that changes it asks the views that read it to update. Main thread only.
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace kit {
 class Window;
@@ -21,4 +23,16 @@ struct CompactWindowHeightAnimation {
   const kit::Window* freezeWindow = nullptr;
 
   static CompactWindowHeightAnimation& shared();
+
+  // Freezes the content at `frozen` while the window changes height towards `settled` (none when
+  // nothing is frozen). Observers hear of it only when something changed.
+  void setContentHeights(std::optional<double> frozen, std::optional<double> settled);
+  // Shows what a folder hid: the favourites row at once, the main grid with a 0.18 s ease-out.
+  void revealAll();
+  // Called after every change made through the two operations above.
+  void observe(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
+  void notify() const;
+
+ private:
+  std::vector<std::function<void()>> observers_;
 };

@@ -4,6 +4,9 @@
 // their subsystems, "ReloadApps" refreshes the catalogue, and a relaunch whose restart script
 // cannot start gives up the instance lock before it starts the new instance.
 
+#include "window/compact_window_frame.h"
+#include "window/compact_window_height_controller.h"
+#include "window/compact_window_height_reveal.h"
 #include "app/app_relaunch.h"
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
@@ -294,6 +297,22 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
   EXPECT_EQ(countLogLines(QStringLiteral("GestureWindowPresenter: begin timed close")), 1);
   shell.refreshFullScreenPresentation();
   EXPECT_FALSE(window->isFullScreenState());
+
+  // A compact window shown on the Qt backend collapses through the program's height controller:
+  // the reveal masks it, then leaves it at the collapsed height with nothing left over.
+  SettingsManager::shared().setCompactMode(true);
+  SettingsManager::shared().setMacOSLauncherStyle(true);
+  EXPECT_EQ(CompactWindowHeightReveal::shared().cornerRadius(), 30);
+  auto compact = kit::Window::create(QRectF(100, 100, 763, 632), kit::WindowStyle::titled);
+  compact->setContentView(kit::View::make<kit::View>());
+  compact->orderFront();
+  CompactWindowHeightController::shared().apply(*compact, {.collapsedHeight = 200});
+  EXPECT_TRUE(CompactWindowHeightReveal::shared().hasPendingFinish());
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return !CompactWindowHeightReveal::shared().hasPendingFinish(); }));
+  EXPECT_EQ(compact->frame(), QRectF(100, 100, 763, 200));
+  EXPECT_EQ(compact->contentView()->layer()->mask(), nullptr);
+  EXPECT_FALSE(compactAdjustmentState().isApplyingAutomaticCompactHeight);
+  compact->orderOut();
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {

@@ -263,6 +263,58 @@ TEST_F(CompositorTest, ARoundedClipShowsWhatTheSameMaskLayerShows) {
   }
 }
 
+// A mask that is one opaque rounded rectangle inside the layer (the reveal of a compact height
+// change) cuts as a rounded clip of that rectangle: what it shows matches a mask one step short of
+// opaque, which goes through a scratch image of the whole area, also while the mask moves.
+TEST_F(CompositorTest, AnOpaqueRoundedMaskShowsWhatTheScratchImageShows) {
+  const auto tree = [](int maskAlpha) {
+    LayerPtr root = Layer::create();
+    root->setFrame(QRectF(0, 0, 200, 140));
+    LayerPtr content = Layer::create();
+    content->setFrame(QRectF(0, 0, 200, 140));
+    content->addSublayer(solid(QRectF(0, 0, 200, 140), QColor(30, 90, 200)));
+    LayerPtr stripe = solid(QRectF(-10, 60, 220, 12), Qt::red);
+    stripe->setTransform(QTransform().rotate(15));
+    content->addSublayer(stripe);
+    LayerPtr mask = solid(QRectF(0, 0, 1, 1), QColor(0, 0, 0, maskAlpha));
+    mask->setAnchorPoint(QPointF(0, 0));
+    mask->setBounds(QRectF(0, 0, 200, 60));
+    mask->setPosition(QPointF(0, 30));
+    mask->setCornerRadius(16);
+    kit::BasicAnimation grow(QStringLiteral("bounds"));
+    grow.from = QRectF(0, 0, 200, 60);
+    grow.to = QRectF(0, 0, 200, 100);
+    grow.duration = 1;
+    grow.beginTime = 1;
+    grow.fillMode = kit::FillMode::Both;
+    mask->addAnimation(grow, QStringLiteral("reveal"));
+    content->setMask(mask);
+    root->addSublayer(content);
+    return root;
+  };
+  const LayerPtr fast = tree(255), scratch = tree(254);
+  for (const double time : {1.0, 1.5}) {
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(QStringLiteral("time %1, scale %2").arg(time).arg(scale).toStdString());
+      const QImage a = compositor.renderToImage(*fast, QSize(200, 140), time, scale);
+      const QImage b = compositor.renderToImage(*scratch, QSize(200, 140), time, scale);
+      int apart = 0;
+      for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+          const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+          const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+          if (worst > 2) ++apart;
+        }
+      }
+      EXPECT_LE(apart, 4 * scale);
+      EXPECT_EQ(qAlpha(a.pixel(QPoint(100, 20) * scale)), 0) << "above the mask";
+      EXPECT_EQ(qAlpha(a.pixel(QPoint(1, 31) * scale)), 0) << "the corner is cut";
+      EXPECT_EQ(qAlpha(a.pixel(QPoint(100, 50) * scale)), 255) << "inside the mask";
+    }
+  }
+}
+
 }  // namespace
 
 // One-pixel stripes shrunk across a halving: the nearer halving alone turns from aliased stripes
