@@ -61,7 +61,7 @@ TEST_F(DragCopyDiagnosticsTest, NumbersDumpsAndRepeatsFollowUpsUnderTheSameNumbe
 
   const QString text = log();
   EXPECT_TRUE(text.startsWith(QStringLiteral("\n===== Tilefold ")));
-  EXPECT_TRUE(text.contains(QStringLiteral(" +0000 | Debian 12 (kernel 6.1) | Model 7 =====\n"))) << text;
+  EXPECT_TRUE(text.contains(QStringLiteral(" +0000 | Debian 12 (kernel 6.1) | Model 7 =====\n"))) << text.toStdString();
   EXPECT_EQ(text.count(QStringLiteral("=====\n")), 1);
   const QStringList titles = [&] {
     QStringList out;
@@ -141,7 +141,7 @@ TEST_F(DragCopyDiagnosticsTest, AnUnwritableFileDropsRecordsAndRetriesWithoutRep
   const QString text = log();
   EXPECT_FALSE(text.contains(QStringLiteral("=====")));
   EXPECT_FALSE(text.contains(QStringLiteral("lost")));
-  EXPECT_TRUE(text.contains(QStringLiteral(" kept\n"))) << text;
+  EXPECT_TRUE(text.contains(QStringLiteral(" kept\n"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral(" also kept\n")));
 }
 
