@@ -20,17 +20,20 @@ bool append(const QString& path, const QByteArray& bytes) {
   return written;
 }
 
-QString programAndSystem() {
-  kit::Backend& b = kit::backend();
-  const kit::MainBundle& bundle = b.mainBundle();
+QString versionText() {
+  const kit::MainBundle& bundle = kit::backend().mainBundle();
   auto orQuestion = [](const QString& s) { return s.isEmpty() ? QStringLiteral("?") : s; };
-  const kit::SystemInfo system = b.systemInfo();
-  const QString systemText = !system.versionDescription.isEmpty()
-                                 ? system.versionDescription
-                                 : (system.platformName + QLatin1Char(' ') + system.platformVersion).trimmed();
-  return QStringLiteral(" Tilefold %1 (%2), %3")
-      .arg(orQuestion(bundle.infoString(QStringLiteral("CFBundleShortVersionString"))),
-           orQuestion(bundle.infoString(QStringLiteral("CFBundleVersion"))), systemText);
+  return orQuestion(bundle.infoString(QStringLiteral("CFBundleShortVersionString"))) + QStringLiteral(" (") +
+         orQuestion(bundle.infoString(QStringLiteral("CFBundleVersion"))) + QLatin1Char(')');
 }
+
+QString systemText() {
+  const kit::SystemInfo system = kit::backend().systemInfo();
+  return !system.versionDescription.isEmpty()
+             ? system.versionDescription
+             : (system.platformName + QLatin1Char(' ') + system.platformVersion).trimmed();
+}
+
+QString programAndSystem() { return QStringLiteral(" Tilefold %1, %2").arg(versionText(), systemText()); }
 
 }  // namespace TraceLog

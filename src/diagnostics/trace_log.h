@@ -21,5 +21,8 @@ bool append(const QString& path, const QByteArray& bytes);
 // What a trace's header says after its date: " Tilefold <version> (<build>), <system>", from the
 // backend in force ("?" for a version the bundle does not give).
 QString programAndSystem();
+// The parts of that text: "<version> (<build>)" and the real system's description.
+QString versionText();
+QString systemText();
 
 }  // namespace TraceLog

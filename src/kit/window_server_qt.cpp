@@ -889,4 +889,9 @@ std::unique_ptr<StatusItemPeer> QtWindowServer::createStatusItemPeer(StatusItem&
   return std::make_unique<TrayPeer>(item);
 }
 
+bool QtWindowServer::windowsMoveOffMainThread() const {
+  const X11Library& x11 = X11Library::shared();
+  return x11.available() && x11.compositingManagerRunning();
+}
+
 }  // namespace kit
