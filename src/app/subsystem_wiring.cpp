@@ -325,6 +325,7 @@ void installSubsystemWiring() {
   installMainGridTileMenus();
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
   installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
+  installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared());
   // Drags preview their reflow on the grid's and the open folder's pages.
   installDragPreviewWiring(catalogue);
   installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
@@ -437,6 +438,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     auto grid = std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
     connectCompactFolderDragPreview(*grid);
     connectCompactFolderDrag(*grid);
+    connectSpringFolderDrag(*grid);
     return grid;
   };
 }

@@ -54,10 +54,8 @@ FolderTileDragSeams& FolderTileDragSeams::shared() {
 }
 
 const QStringList& FolderTileDragSeams::waitingEntries() {
-  // The spring-loaded folders and the folders bar are built after this drag.
-  static const QStringList entries{QStringLiteral("armSpringClose"), QStringLiteral("cancelSpringClose"),
-                                   QStringLiteral("armTakeOver"), QStringLiteral("cancelTakeOver"),
-                                   QStringLiteral("folderBarFolderId")};
+  // The folders bar is built after this drag.
+  static const QStringList entries{QStringLiteral("folderBarFolderId")};
   return entries;
 }
 
