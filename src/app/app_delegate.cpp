@@ -402,6 +402,10 @@ void AppDelegate::createOrReuseMainWindow() {
   log(QStringLiteral("New Tilefold window created and shown"));
 }
 
+void AppDelegate::prepareReusedWindow(kit::Window& window, double delay) {
+  scheduleRefocus(window.shared_from_this(), deps_.settings.compactMode(), delay, true);
+}
+
 void AppDelegate::configureMainWindowForPresentation(kit::Window& window) {
   const bool compact = deps_.settings.compactMode();
   window.setCollectionBehavior(mainWindowCollectionBehavior(window.collectionBehavior()));

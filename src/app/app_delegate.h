@@ -71,6 +71,11 @@ class AppDelegate : public kit::ApplicationDelegate {
   void createOrReuseMainWindow();
 
   bool hasVisibleWindow() const { return hasVisibleWindow_; }
+  void setHasVisibleWindow(bool visible) { hasVisibleWindow_ = visible; }
+  // The delayed refocus of a reused window the gesture presenter has shown, `delay` seconds on.
+  void prepareReusedWindow(kit::Window& window, double delay);
+  // Level, behaviour, shadow and frame of a main window about to be shown.
+  void configureMainWindowForPresentation(kit::Window& window);
   WindowRefreshPolicy windowRefreshPolicy() const { return windowRefreshPolicy_; }
   // Reads the creation flag inside a barrier block, as every access does.
   bool isCreatingWindow();
@@ -86,7 +91,6 @@ class AppDelegate : public kit::ApplicationDelegate {
   void resetWindowCreationFlag();
   void presentReusedMainWindow(const std::shared_ptr<kit::Window>& window);
   void createMainWindow();
-  void configureMainWindowForPresentation(kit::Window& window);
   void applyFrameIfDifferent(kit::Window& window, const QRectF& frame);
   void scheduleRefocus(const std::shared_ptr<kit::Window>& window, bool refocusesSearch, double delay,
                        bool onlyIfVisible);

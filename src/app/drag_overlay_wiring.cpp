@@ -140,6 +140,10 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
     const auto* tile = dynamic_cast<const DraggableAppButton*>(&view);
     return tile ? tile->iconFrame() : view.bounds();
   };
+  decoration.stackIcons = [](const QUuid& anchor) {
+    const auto& drag = AppMultiSelection::shared().groupDrag();
+    return drag && drag->anchorId == anchor ? drag->stackIcons : QList<QImage>{};
+  };
   overlay->setGroupDecoration(std::move(decoration));
   return overlay;
 }
@@ -206,6 +210,7 @@ void installDragOverlayWiring(AppManager& catalogue) {
     });
   };
   drag.overlayEndDrag = [&grid](const QUuid& id) { grid.endDrag(id); };
+  drag.overlayShowOnPage = [&grid](int page) { grid.setPageIndex(page); };
   drag.overlayDepartIntoFolder = [&grid] { grid.departIntoFolder(); };
 
   // The group drag of the multi-selection: its start with the flights, the paths it carries and

@@ -3,6 +3,7 @@
 #include "app/launch_presentation_gate.h"
 #include "app/shell_services.h"
 #include "app/window_control.h"
+#include "grid/folder_zoom_markers.h"
 #include "kit/animation.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -37,6 +38,9 @@ MainWindowRootView::MainWindowRootView(bool isCompact, SettingsManager& settings
                                  [] { callSeam(shellServices().closeSettingsWindow); }}) {
   background_ = kit::Layer::create(QStringLiteral("background"));
   layer()->addSublayer(background_);
+  // The folder zoom takes the grid's layers from after this marker, leaving the background out.
+  gridStartMarker_ = std::make_shared<FolderZoomGridStartMarkerView>();
+  addSubview(gridStartMarker_);
   gridHost_ = std::make_shared<kit::View>();
   addSubview(gridHost_);
   shownObserver_ = kit::notificationCenter().addObserver(QStringLiteral("TilefoldWindowShown"),
@@ -79,6 +83,7 @@ void MainWindowRootView::layout() {
   kit::Transaction::withoutActions([this] {
     const QRectF b = bounds();
     background_->setFrame(b);
+    gridStartMarker_->setFrame(folderZoomMarkerFrame(b.center()));
     const QSizeF minimum = isCompact_ ? kCompactGridMinimum : kFullScreenGridMinimum;
     const double top = isCompact_ ? 0.0 : settings_.normalModeTopContentInset();
     gridHost_->setFrame(QRectF(0, top, std::max(minimum.width(), b.width()), std::max(minimum.height(), b.height() - top)));

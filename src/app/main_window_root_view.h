@@ -32,6 +32,8 @@ class MainWindowRootView : public kit::View {
   // Puts the main grid view in place of the empty host.
   void setGridView(kit::ViewPtr grid);
   const kit::LayerPtr& backgroundLayer() const { return background_; }
+  // The 1 × 1 point marker placed immediately before the grid.
+  kit::View* gridStartMarker() const { return gridStartMarker_.get(); }
 
   void layout() override;
   void update() override;
@@ -50,6 +52,7 @@ class MainWindowRootView : public kit::View {
   LaunchPresentationGate& gate_;
   MainWindowDelegate windowDelegate_;
   kit::LayerPtr background_;
+  kit::ViewPtr gridStartMarker_;
   kit::ViewPtr gridHost_;
   kit::ObserverToken shownObserver_ = 0;
   QMetaObject::Connection fadeConnection_;

@@ -60,6 +60,8 @@ struct ShellServices {
   std::function<void()> startMissionControlWatcher;
   std::function<void()> stopMissionControlWatcher;
   std::function<void()> updateBadgePolling;  // AppNotificationManager.updatePolling
+  // LaunchpadDockController.handDockBack: the Dock comes back while the launcher closes.
+  std::function<void(const QString& reason)> handDockBack;
 
   // --- Termination ------------------------------------------------------------------------------
   // Seconds the presentation controller needs to restore the menu bar and the Dock (0: none).

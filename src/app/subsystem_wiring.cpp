@@ -8,11 +8,13 @@
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
 #include "app/window_control.h"
+#include "app/window_presentation_wiring.h"
 #include "backup/layout_backup_manager.h"
 #include "backup/layout_recovery_window.h"
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
+#include "diagnostics/folder_zoom_diagnostics.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/dock_drag_out.h"
@@ -25,10 +27,14 @@
 #include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/selection_wiring.h"
+#include "folders/classic_grid_fade.h"
 #include "folders/folder_detail_view.h"
+#include "folders/folder_hover_prepare.h"
 #include "folders/folder_geometry.h"
 #include "folders/folder_name_field.h"
 #include "folders/folder_page_view.h"
+#include "folders/folder_zoom_container_view.h"
+#include "folders/folder_zoom_transition.h"
 #include "grid/app_file_actions.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_press_tracking.h"
@@ -38,7 +44,9 @@
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
 #include "grid/main_grid_tile_menu_bridge.h"
+#include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
+#include "grid/paging_hooks.h"
 #include "grid/quick_look_panel.h"
 #include "kit/appearance.h"
 #include "kit/application.h"
@@ -52,6 +60,7 @@
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "triggers/global_event_manager.h"
+#include "window/full_screen_presentation_controller.h"
 
 namespace {
 
@@ -214,9 +223,43 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   };
 }
 
+void installFolderZoomWiring() {
+  LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
+  FolderViewSeams::shared().zoomTransition = [&zoom]() -> FolderZoomTransition* { return &zoom; };
+  // Page changes of the open folder keep its content drawing while the container hosts it.
+  PagingHooks::shared().keepFolderZoomRendering = [&zoom](double seconds) { zoom.keepRendering(seconds); };
+  // The input hub's paging waits for a closing folder's container to go.
+  GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+  hub.isFolderZoomClosing = [&zoom] { return zoom.phase() == FolderZoomTransition::Phase::closing; };
+  hub.runAfterFolderClose = [&zoom](std::function<void()> work) { zoom.runAfterClose(std::move(work)); };
+  LayeredFolderZoom::Steps& steps = zoom.steps();
+  steps.usesRealLiquidGlass = [] { return SettingsManager::shared().usesRealLiquidGlass(); };
+  steps.storedSetting = [](const QString& key) { return SettingsManager::shared().userDefaults().object(key).toString(); };
+  zoom.setTrace(&FolderZoomDiagnostics::shared());
+  if (!steps.holdHeartbeatUntil) {
+    steps.holdHeartbeatUntil = [](double mediaTime) { PageTransitionFramePacer::shared().holdHeartbeatUntil(mediaTime); };
+  }
+}
+
+namespace {
+
+// Opening folders from the grid: the hover preparation's drag-and-drop mode, and what the folder
+// tiles show while a drag passes over them.
+void installFolderOpeningWiring() {
+  FolderHoverPrepare::shared().environment().isDragDropModeActive = [] {
+    return GlobalEventManager::shared().isDragDropModeActive;
+  };
+  mainGridTileSeams().displayedFolderApps = [](const Folder& folder) {
+    return SpringFolderTransit::shared().displayedApps(folder);
+  };
+}
+
+}  // namespace
+
 void installSubsystemWiring() {
   installGlobalEventWiring();
   installGridKeyboardHubWiring();
+  installFolderOpeningWiring();
   installDragOverlayWiring();
   installMultiSelectionWiring();
   settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
@@ -281,10 +324,12 @@ void installSubsystemWiring() {
   tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
   installMainGridTileMenus();
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
+  installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
   // Drags preview their reflow on the grid's and the open folder's pages.
   installDragPreviewWiring(catalogue);
   installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
                         [](const QString& line) { LogManager::shared().log(line); });
+  installWindowPresentationWiring();
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   ShellServices& shell = shellServices();
@@ -304,6 +349,8 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
                          std::shared_ptr<LaunchpadPager> folderPager) {
   // The layout's undo leaves the text of the folder being renamed to the field's own undo.
   catalogue.editingSeams().isFolderNameField = isFolderNameField;
+  // The grid asks for the layered folder zoom: it must be there.
+  installFolderZoomWiring();
   shellServices().makeMainGridView = [&settings, &catalogue, &control, pager, pacer, folderPager] {
     PagedGridView::Services services;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
@@ -335,7 +382,42 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
     };
     services.resetFolderDragOutGeometry = [] { FolderDragOutGeometry::shared().resetFolder(); };
+    // Folder opening: the first click into the box, the hover preparation and the classic fade.
+    services.armFolderFirstClick = [&settings] {
+      FolderFirstClick& first = FolderFirstClick::shared();
+      first.compactMode = [&settings] { return settings.compactMode(); };
+      first.arm();
+    };
+    services.startFolderHover = [&settings, &catalogue] {
+      FolderHoverPrepare& hover = FolderHoverPrepare::shared();
+      if (hover.isStarted()) return;
+      FolderHoverPrepare::Environment& env = hover.environment();
+      env.compactMode = [&settings] { return settings.compactMode(); };
+      env.launchpadStyleFolderAnimation = [&settings] { return settings.launchpadStyleFolderAnimation(); };
+      env.isFolderOpen = [&catalogue] { return catalogue.currentlyOpenFolder().has_value(); };
+      env.observeOpenFolder = [&catalogue](std::function<void()> changed) {
+        return QObject::connect(&catalogue, &AppManager::currentlyOpenFolderChanged, std::move(changed));
+      };
+      hover.start();
+    };
+    services.classicGridFade = [](bool visible, std::function<void()> completion, double delay, double duration) {
+      return ClassicGridFade::shared().fade(PagedGridView::findMainWindow(), visible, delay, duration,
+                                            std::move(completion));
+    };
+    services.isClassicGridFading = [] { return ClassicGridFade::shared().isFading(); };
     services.framePacer = pacer;
+    // The layered folder zoom: the grid holds a prepared folder's open and releases it on the
+    // click, resets the zoom when a folder is closed at once, and hosts the folder in the zoom's
+    // container.
+    services.layerZoomAvailable = [] { return true; };
+    services.openHeldFolderZoom = [] { LayeredFolderZoom::shared().openHeld(); };
+    services.resetFolderZoom = [] { LayeredFolderZoom::shared().reset(); };
+    // The zoom holds the grid's own pacer weakly: the grid may go before the program ends.
+    LayeredFolderZoom::shared().steps().holdHeartbeatUntil = [weakPacer = std::weak_ptr(pacer),
+                                                              ownPacer = pacer != nullptr](double mediaTime) {
+      if (!ownPacer) PageTransitionFramePacer::shared().holdHeartbeatUntil(mediaTime);
+      else if (const auto shown = weakPacer.lock()) shown->holdHeartbeatUntil(mediaTime);
+    };
     services.makeFolderOverlay = [&settings, &catalogue, folderPager,
                                   pacer](const FolderOverlayRequest& request) -> kit::ViewPtr {
       FolderDetailEnvironment environment;
@@ -345,13 +427,16 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       // The folder's page changes are paced with the grid's own (none: the program's shared one).
       environment.pacer = pacer.get();
       environment.printLine = request.printLine;
-      return std::make_shared<FolderDetailView>(request.folder, request.onClose, request.onAppRemove,
-                                                request.keyboardNavigationActive, request.skipInitialOpenAnimation,
-                                                request.sourceFrame, request.gridZoomAnchor, request.gridZoomAmount,
-                                                request.usesLayerZoom, std::move(environment));
+      auto folder = std::make_shared<FolderDetailView>(
+          request.folder, request.onClose, request.onAppRemove, request.keyboardNavigationActive,
+          request.skipInitialOpenAnimation, request.sourceFrame, request.gridZoomAnchor, request.gridZoomAmount,
+          request.usesLayerZoom, std::move(environment));
+      if (!request.usesLayerZoom) return folder;
+      return std::make_shared<FolderZoomContainerView>(folder);
     };
     auto grid = std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
     connectCompactFolderDragPreview(*grid);
+    connectCompactFolderDrag(*grid);
     return grid;
   };
 }
@@ -365,6 +450,8 @@ void installAppFileActions(SettingsManager& settings, WindowControl& control, st
   files.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
   files.applyAppVisibility = [&control] { control.applyAppVisibility(); };
   files.beginExternalAppLaunch = [&settings] { settings.beginExternalAppLaunch(); };
+  files.presentationOptionsActive = [] { return wiredFullScreenPresentation().isActiveWithPresentationOptions(); };
+  files.blankMenuBarForLaunch = [] { wiredFullScreenPresentation().blankMenuBarForLaunch(); };
   files.setPendingActionAfterClose = [&settings](std::function<void()> action) {
     settings.pendingActionAfterClose = std::move(action);
   };

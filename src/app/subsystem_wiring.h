@@ -12,6 +12,10 @@ class AppManager;
 
 void installSubsystemWiring();
 
+// The layered folder zoom: the folder view's zoom, the open folder's page changes that keep its
+// container drawing, and the input hub's paging that waits for a closing folder.
+void installFolderZoomWiring();
+
 // The drag overlays of the main grid and the open folder, and the folder's drag-out geometry.
 void installDragOverlayWiring();
 // Over `catalogue` in place of the shared one (the group drag reads its pages).
@@ -22,6 +26,7 @@ void beginMainGridGroupDrag(const AppInfo& tile, AppManager& catalogue);
 class LaunchpadPager;
 class LayoutBackupManager;
 class PageTransitionFramePacer;
+class PagedGridView;
 class SettingsManager;
 class WindowControl;
 
@@ -55,3 +60,9 @@ void installAppFileActions(SettingsManager& settings, WindowControl& control, st
 // The main grid's tile drag behind the tiles' drag seams, over `settings` and `catalogue`: the
 // shared drag, its manager's place in the grid's paging, and the drag out to the Dock.
 void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue);
+
+// The drag of a tile inside an open folder behind the folder tiles' drag seams, over `settings`
+// and `catalogue`, with the drag out to the Dock (src/app/folder_drag_wiring.cpp).
+void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue);
+// The compact window's folder: the host of its drag's lifted icon and the report of its place.
+void connectCompactFolderDrag(PagedGridView& grid);

@@ -30,63 +30,88 @@ void AppManager::loadApps(bool refreshFolders) {
   for (const AppInfo& a : apps_) {
     if (installingAppPaths.contains(a.path) && !installing.contains(a.path)) installing.insert(a.path, a);
   }
-  // The settings live on the main thread; the worker gets its own copy of what it reads.
+  // The settings live on the main thread; the worker gets its own copy of what it reads. It
+  // also gets what the merge reads, so that it can merge while the main thread is busy (making
+  // and painting the window at launch); the publication takes the inputs again only when they
+  // changed during the scan.
   const ScanNaming naming = scanNaming();
+  MergeInputs inputs = takeMergeInputs();
   kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
-      .async([this, refreshFolders, unhidden, installing, start, naming] {
-        loadAppsWorker(refreshFolders, unhidden, installing, start, naming);
+      .async([this, refreshFolders, unhidden, installing, start, naming, inputs = std::move(inputs)] {
+        loadAppsWorker(refreshFolders, unhidden, installing, start, naming, inputs);
       });
 }
 
+AppManager::MergeInputs AppManager::takeMergeInputs() {
+  MergeInputs inputs;
+  inputs.folders = folders_;
+  inputs.hidden = loadHiddenApps();
+  inputs.stored = defaults_.object(appsKey);
+  inputs.emptyIconsCount = defaults_.integer(emptyIconsCountKey);
+  inputs.compact = settings_.compactMode();
+  inputs.emptyIconsVisible = settings_.showEmptyIcons();
+  // After reading: reading the hidden applications may store them.
+  inputs.version = mergeInputsVersion();
+  return inputs;
+}
+
+quint64 AppManager::mergeInputsVersion() const {
+  return foldersChanges_ + defaults_.changeCount(appsKey) + defaults_.changeCount(hiddenAppsKey) +
+         defaults_.changeCount(QStringLiteral("lastKnownOSVersion")) + defaults_.changeCount(emptyIconsCountKey);
+}
+
 void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing,
-                                double start, ScanNaming naming) {
+                                double start, ScanNaming naming, MergeInputs inputs) {
   if (naming.appNamesLocalized) loadLocalizedNamesCache(defaults_);
   auto [scanned, urls] = scanInstalledApps(naming);
-
-  // What the merge reads is taken on the main thread after the scan, so that an order saved
-  // while the scan ran is the one merged.
-  QList<Folder> folders;
-  QSet<QString> hidden;
-  QVariant stored;
-  qint64 emptyIconsCount = 0;
-  bool compact = false;
-  bool emptyIconsVisible = true;
-  kit::mainQueue().sync([&] {
-    securityScopedURLs = urls;
-    if (refreshFolders) refreshFolderApps(scanned);
-    folders = folders_;
-    hidden = loadHiddenApps();
-    stored = defaults_.object(appsKey);
-    emptyIconsCount = defaults_.integer(emptyIconsCountKey);
-    compact = settings_.compactMode();
-    emptyIconsVisible = settings_.showEmptyIcons();
+  Merged merged = mergeScanned(scanned, inputs, unhidden, installing);
+  kit::mainQueue().async([this, scanned = std::move(scanned), urls = std::move(urls), refreshFolders, unhidden,
+                          installing, start, inputs = std::move(inputs), merged = std::move(merged)] {
+    publishScan(scanned, urls, refreshFolders, unhidden, installing, start, inputs, merged);
   });
+}
 
+void AppManager::publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refreshFolders, QSet<QString> unhidden,
+                             QMap<QString, AppInfo> installing, double start, MergeInputs inputs, Merged merged) {
+  securityScopedURLs = urls;
+  if (refreshFolders) refreshFolderApps(scanned);
+  // An order saved, a folder changed or an application hidden while the scan ran is the one
+  // merged: the worker's merge stands only when nothing it read has changed since.
+  if (mergeInputsVersion() != inputs.version || settings_.compactMode() != inputs.compact ||
+      settings_.showEmptyIcons() != inputs.emptyIconsVisible) {
+    merged = mergeScanned(scanned, takeMergeInputs(), unhidden, installing);
+  }
+  finishLoadApps(merged.apps, merged.pathsChanged, unhidden, start, merged.unreadable);
+}
+
+AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const MergeInputs& inputs,
+                                            const QSet<QString>& unhidden, const QMap<QString, AppInfo>& installing) {
+  const QList<Folder>& folders = inputs.folders;
   QList<AppInfo> available;
   for (const AppInfo& a : scanned) {
-    if (!hidden.contains(a.path) && !isHeldByAnyFolder(a, folders)) available << a;
+    if (!inputs.hidden.contains(a.path) && !isHeldByAnyFolder(a, folders)) available << a;
   }
 
-  QList<AppInfo> result;
-  bool pathsChanged = false;
-  std::optional<UnreadableSavedOrder> unreadable;
+  Merged merged;
+  QList<AppInfo>& result = merged.apps;
   std::optional<QList<AppInfo>> saved;
+  const QVariant& stored = inputs.stored;
   // The saved order places the scanned records, whose icons the tiles show; its own would only
   // decode every icon a second time.
   if (stored.metaType().id() == QMetaType::QByteArray) {
     saved = decodeAppInfos(stored.toByteArray(), AppInfo::IconReading::skipped);
   }
   if (!saved && stored.isValid()) {
-    unreadable = UnreadableSavedOrder{
+    merged.unreadable = UnreadableSavedOrder{
         stored, unreadableStoredValueReason(stored, QJsonValue::Array,
                                             QStringLiteral("a tile record lacks a member or holds one of the wrong type"))};
   }
   if (saved) {
     for (const AppInfo& tile : *saved) {
       if (tile.isEmptyIcon) {
-        result << makeEmptyIcon(tile.path, emptyIconsVisible);
+        result << makeEmptyIcon(tile.path, inputs.emptyIconsVisible);
       } else if (tile.isFolderTile()) {
-        if (compact) continue;
+        if (inputs.compact) continue;
         const QUuid folderId = QUuid::fromString(tile.path.mid(7));
         const auto folder = folderId.isNull() ? std::nullopt : findFolder(folderId, folders);
         if (!folder) continue;
@@ -96,7 +121,7 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
         AppInfo app = *found;
         app.id = tile.id;
         app.customName = tile.customName;
-        if (tile.path != found->path) pathsChanged = true;
+        if (tile.path != found->path) merged.pathsChanged = true;
         result << app;
       } else if (installing.contains(tile.path)) {
         result << installing.value(tile.path);
@@ -115,14 +140,11 @@ void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMa
       if (!present) result << it.value();
     }
   } else {
-    const qint64 count = std::max<qint64>(0, emptyIconsCount);
+    const qint64 count = std::max<qint64>(0, inputs.emptyIconsCount);
     result = available;
-    for (qint64 i = 0; i < count; ++i) result.prepend(makeEmptyIcon(std::nullopt, emptyIconsVisible));
+    for (qint64 i = 0; i < count; ++i) result.prepend(makeEmptyIcon(std::nullopt, inputs.emptyIconsVisible));
   }
-
-  kit::mainQueue().async([this, result, pathsChanged, unhidden, start, unreadable] {
-    finishLoadApps(result, pathsChanged, unhidden, start, unreadable);
-  });
+  return merged;
 }
 
 void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start,

@@ -110,6 +110,7 @@ void AppManager::setPages(QList<QList<AppInfo>> pages) {
 void AppManager::setFolders(QList<Folder> folders) {
   emit objectWillChange();
   folders_ = std::move(folders);
+  ++foldersChanges_;
   emit foldersChanged();
 }
 

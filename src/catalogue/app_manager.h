@@ -463,8 +463,30 @@ class AppManager : public QObject, public CatalogueReportSource {
   // The page layout store's part of a re-cut and of a finished load.
   void applyPageStoreAfterRepaginate();
   void startAndSyncPageStore();
+  // What the merge of a scan with the saved order reads, taken on the main thread, and when.
+  struct MergeInputs {
+    QList<Folder> folders;
+    QSet<QString> hidden;
+    QVariant stored;
+    qint64 emptyIconsCount = 0;
+    bool compact = false;
+    bool emptyIconsVisible = true;
+    quint64 version = 0;  // mergeInputsVersion() when taken
+  };
+  struct Merged {
+    QList<AppInfo> apps;
+    bool pathsChanged = false;
+    std::optional<UnreadableSavedOrder> unreadable;
+  };
+  MergeInputs takeMergeInputs();
+  // Moves with every change of what takeMergeInputs() reads from the folders and the defaults.
+  quint64 mergeInputsVersion() const;
+  static Merged mergeScanned(const QList<AppInfo>& scanned, const MergeInputs& inputs, const QSet<QString>& unhidden,
+                             const QMap<QString, AppInfo>& installing);
   void loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing, double start,
-                      ScanNaming naming);
+                      ScanNaming naming, MergeInputs inputs);
+  void publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refreshFolders, QSet<QString> unhidden,
+                   QMap<QString, AppInfo> installing, double start, MergeInputs inputs, Merged merged);
   void finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start,
                       std::optional<UnreadableSavedOrder> unreadable);
 
@@ -474,6 +496,7 @@ class AppManager : public QObject, public CatalogueReportSource {
   QList<AppInfo> apps_;
   QList<QList<AppInfo>> pages_;
   QList<Folder> folders_;
+  quint64 foldersChanges_ = 0;
   AppManagerPageState pageState_;
   bool hasCompletedInitialAppLoad_ = false;
   std::optional<Folder> currentlyOpenFolder_;

@@ -26,6 +26,11 @@ FolderFloatingDragOverlayHost::~FolderFloatingDragOverlayHost() {
   QObject::disconnect(tokenConnection_);
 }
 
+void FolderFloatingDragOverlayHost::setGroupDecoration(GridDragOverlayView::GroupDecoration decoration) {
+  decoration_ = std::move(decoration);
+  if (overlay_) overlay_->setGroupDecoration(*decoration_);
+}
+
 void FolderFloatingDragOverlayHost::freeze() {
   if (isMeasured(latestLocalGlobal_)) frozenLocal_ = latestLocalGlobal_;
   if (isMeasured(geometry_.overlayHostGlobal)) frozenHost_ = geometry_.overlayHostGlobal;
@@ -91,6 +96,7 @@ void FolderFloatingDragOverlayHost::update() {
                                        columns_, false};
   if (!overlay_) {
     overlay_ = std::make_shared<GridDragOverlayView>(model_, grid, content_);
+    if (decoration_) overlay_->setGroupDecoration(*decoration_);
     addSubview(overlay_);
   } else {
     overlay_->setGrid(grid);

@@ -25,6 +25,9 @@ class FolderFloatingDragOverlayHost : public kit::View {
   // The drawing layer while the host shows an icon, else null.
   GridDragOverlayView* overlay() const { return overlay_.get(); }
 
+  // What a group drag adds around the lifted icon, given to the drawing layer.
+  void setGroupDecoration(GridDragOverlayView::GroupDecoration decoration);
+
   // Takes each measured value; an unmeasured one leaves the frozen value as it was.
   void freeze();
   // The host's own frame in the window changed (the owner calls it after moving the host).
@@ -41,6 +44,7 @@ class FolderFloatingDragOverlayHost : public kit::View {
 
   int columns_;
   GridDragOverlayView::Content content_;
+  std::optional<GridDragOverlayView::GroupDecoration> decoration_;
   DragOverlayModel& model_;
   FolderDragOutGeometry& geometry_;
   std::optional<int> activePageIndex_;

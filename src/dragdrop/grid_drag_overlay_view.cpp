@@ -38,12 +38,57 @@ void GridDragOverlayView::setGroupDecoration(GroupDecoration decoration) {
 void GridDragOverlayView::removeGroupDecoration() {
   if (flightsView_) flightsView_->removeFromSuperview();
   flightsView_.reset();
+  if (stackView_) stackView_->removeFromSuperview();
+  stackView_.reset();
+  stackKeys_.clear();
+  stackTrailing_ = QPointF();
   if (badge_) badge_->removeFromSuperview();
   badge_.reset();
   badgeText_.clear();
   badgeRenderedDiameter_ = 0;
   trail_.reset();
   lastDragOffset_.reset();
+}
+
+double GridDragOverlayView::decorationScale() const {
+  // The lifted copy draws its icon at half size while it rests on another tile.
+  const double look = model_.isIconShrunk() && !model_.isFolderMoveInAnimating() ? 0.5 : 1.0;
+  return model_.departureScale().value_or(1.0) * look;
+}
+
+double GridDragOverlayView::decorationOpacity() const {
+  return model_.departureScale() ? model_.departureOpacity() : 1.0;
+}
+
+void GridDragOverlayView::updateStack(const QList<QImage>& icons, QRectF icon, QPointF trailing) {
+  QList<qint64> keys;
+  for (const QImage& image : icons) keys << image.cacheKey();
+  if (!stackView_ || keys != stackKeys_) {
+    if (stackView_) stackView_->removeFromSuperview();
+    stackView_ = std::make_shared<kit::View>();
+    insertSubview(stackView_, 0);  // behind the icon
+    stackKeys_ = keys;
+    // Drawn in reverse order, so that the first icon lies on top.
+    for (int i = static_cast<int>(icons.size()) - 1; i >= 0; --i) {
+      kit::LayerPtr card = kit::Layer::create(QStringLiteral("stackCard"));
+      card->setContents(icons[i]);
+      card->setCornerRadius(12);
+      card->setMasksToBounds(true);
+      stackView_->layer()->addSublayer(card);
+    }
+  }
+  stackView_->setFrame(icon);
+  const double size = icon.width();
+  const std::vector<kit::LayerPtr>& cards = stackView_->layer()->sublayers();
+  for (int n = 0; n < cards.size(); ++n) {
+    const int index = static_cast<int>(cards.size()) - 1 - n;
+    const QPointF offset = groupDragStackIconOffset(index, trailing, size);
+    QTransform transform;
+    transform.translate(offset.x(), offset.y());
+    transform.rotate(groupDragStackIcon(index).rotationDegrees);
+    cards[n]->setFrame(QRectF(QPointF(), icon.size()));
+    cards[n]->setTransform(transform);
+  }
 }
 
 void GridDragOverlayView::updateGroupDecoration(const AppInfo& app, QRectF icon) {
@@ -55,31 +100,60 @@ void GridDragOverlayView::updateGroupDecoration(const AppInfo& app, QRectF icon)
   }
   GroupDragFlights& flights = *decoration_.flights;
   const QPointF offset = model_.dragOffset();
+  if (!trail_) {
+    trail_ = std::make_unique<GroupDragStackTrail>(kit::mainQueue(), [this](QPointF trailing, bool) {
+      if (flightsView_) flightsView_->setTrailing(trailing);
+      if (stackView_) {
+        stackTrailing_ = trailing;
+        update();
+      }
+    });
+  }
   // Flights that belong to this anchor fly behind the lifted icon, centred on it. While the gather
   // runs they are drawn from the anchor's home cell and carry the copy's offset themselves.
   const bool anchored = flights.isAnchor(app.id);
   if (anchored) {
+    if (stackView_) stackView_->removeFromSuperview();
+    stackView_.reset();
+    stackKeys_.clear();
     if (!flightsView_) {
       flightsView_ = std::make_shared<GroupDragFlightsView>(flights);
       insertSubview(flightsView_, 0);
-      std::weak_ptr<GroupDragFlightsView> weak = flightsView_;
-      trail_ = std::make_unique<GroupDragStackTrail>(kit::mainQueue(), [weak](QPointF trailing, bool) {
-        if (auto view = weak.lock()) view->setTrailing(trailing);
-      });
+      flightsView_->setTrailing(trail_->trailing());
     }
     const GroupDragFlights::Phase phase = flights.phase();
     const bool carriesOffset = phase == GroupDragFlights::Phase::start ||
                                (phase == GroupDragFlights::Phase::gather && flights.isRunning());
     flightsView_->setFrame(icon);
     flightsView_->setCopyOffset(carriesOffset ? offset : QPointF());
-  } else if (flightsView_) {
-    flightsView_->removeFromSuperview();
+  } else {
+    if (flightsView_) flightsView_->removeFromSuperview();
     flightsView_.reset();
-    trail_.reset();
+    // The flights show another anchor's group: this one gets the plain stack of its members.
+    const QList<QImage> icons = decoration_.stackIcons ? decoration_.stackIcons(app.id).mid(0, 2) : QList<QImage>{};
+    if (icons.isEmpty()) {
+      if (stackView_) stackView_->removeFromSuperview();
+      stackView_.reset();
+      stackKeys_.clear();
+    } else {
+      updateStack(icons, icon, stackTrailing_);
+    }
   }
   // The stack lags behind each move of the pointer; the badge does not.
-  if (trail_ && lastDragOffset_ && *lastDragOffset_ != offset) trail_->dragOffsetChanged(*lastDragOffset_, offset);
+  if (lastDragOffset_ && *lastDragOffset_ != offset) trail_->dragOffsetChanged(*lastDragOffset_, offset);
   lastDragOffset_ = offset;
+
+  // The cards and the badge take the lifted icon's scale (its departure, its half-size look) about
+  // the icon's centre, and its fade.
+  const double k = decorationScale();
+  const double opacity = decorationOpacity();
+  QTransform scaled;
+  if (k != 1.0) scaled.scale(k, k);
+  for (kit::View* cards : {static_cast<kit::View*>(flightsView_.get()), stackView_.get()}) {
+    if (!cards) continue;
+    if (cards->layer()->transform() != scaled) cards->layer()->setTransform(scaled);
+    if (cards->layer()->opacity() != opacity) cards->layer()->setOpacity(opacity);
+  }
 
   if (anchored && flights.phase() == GroupDragFlights::Phase::release) {
     if (badge_) badge_->removeFromSuperview();
@@ -104,10 +178,15 @@ void GridDragOverlayView::updateGroupDecoration(const AppInfo& app, QRectF icon)
     badgeText_ = text;
     badgeRenderedDiameter_ = diameter;
   }
-  // At the icon's top-right corner: inset by 0.06 of the icon, then 6 points right and 7 up.
+  // At the icon's top-right corner: inset by 0.06 of the icon, then 6 points right and 7 up; the
+  // scale moves it towards the icon's centre as it shrinks it.
   const double room = NotificationBadgeView::kShadowRoom;
   const QPointF corner(icon.right() - 0.06 * size + 6, icon.top() + 0.06 * size - 7);
-  badge_->setFrame(QRectF(corner.x() - diameter - room, corner.y() - room, diameter + 2 * room, diameter + 2 * room));
+  const QRectF rest(corner.x() - diameter - room, corner.y() - room, diameter + 2 * room, diameter + 2 * room);
+  const QPointF centre = icon.center() + (rest.center() - icon.center()) * k;
+  badge_->setFrame(QRectF(centre - QPointF(rest.width() / 2, rest.height() / 2), rest.size()));
+  if (badge_->layer()->transform() != scaled) badge_->layer()->setTransform(scaled);
+  if (badge_->layer()->opacity() != opacity) badge_->layer()->setOpacity(opacity);
 }
 
 void GridDragOverlayView::setGrid(const Grid& grid) {

@@ -9,6 +9,8 @@
 #include "dragdrop/group_drag_count_badge.h"
 #include "kit/view.h"
 
+#include <QImage>
+#include <QList>
 #include <QMetaObject>
 #include <functional>
 #include <memory>
@@ -41,6 +43,9 @@ class GridDragOverlayView : public kit::View {
     std::function<std::optional<int>(const QUuid& anchor)> memberCount;
     // The icon's square in the icon view's own coordinates.
     std::function<QRectF(const kit::View& iconView)> iconFrame;
+    // The icons of up to two other members, stacked behind an anchor whose flights are not shown
+    // (the flights belong to another anchor); none: no stack.
+    std::function<QList<QImage>(const QUuid& anchor)> stackIcons;
   };
 
   GridDragOverlayView(DragOverlayModel& model, Grid grid, Content content, std::function<bool()> isRevealActive = {});
@@ -54,6 +59,12 @@ class GridDragOverlayView : public kit::View {
   void setGroupDecoration(GroupDecoration decoration);
   // The group's flying icons and its count badge while they are shown, else null.
   const std::shared_ptr<GroupDragFlightsView>& flightsView() const { return flightsView_; }
+  // The plain stack of other members' icons behind an anchor without flights, else null.
+  const kit::ViewPtr& stackView() const { return stackView_; }
+  // The scale and opacity the decoration takes from the lifted icon: its departure and its
+  // half-size look.
+  double decorationScale() const;
+  double decorationOpacity() const;
   const kit::ViewPtr& countBadge() const { return badge_; }
   // The text of the count badge shown, empty without one.
   const QString& countBadgeText() const { return badgeText_; }
@@ -79,9 +90,13 @@ class GridDragOverlayView : public kit::View {
   QMetaObject::Connection pressConnection_;
 
   void updateGroupDecoration(const AppInfo& app, QRectF iconInSelf);
+  void updateStack(const QList<QImage>& icons, QRectF icon, QPointF trailing);
   void removeGroupDecoration();
   GroupDecoration decoration_;
   std::shared_ptr<GroupDragFlightsView> flightsView_;
+  kit::ViewPtr stackView_;
+  QList<qint64> stackKeys_;
+  QPointF stackTrailing_;
   kit::ViewPtr badge_;
   QString badgeText_;
   double badgeRenderedDiameter_ = 0;

@@ -19,7 +19,7 @@ const QStringList& MainGridDragSeams::waitingEntries() {
 
 QStringList MainGridDragSeams::unsetEntries() const {
   // A new entry must be added here too, or the check that every entry is filled cannot see it.
-  static_assert(sizeof(MainGridDragSeams) == 36 * sizeof(std::function<void()>),
+  static_assert(sizeof(MainGridDragSeams) == 37 * sizeof(std::function<void()>),
                 "MainGridDragSeams::unsetEntries must name every entry");
   QStringList unset;
   const auto note = [&unset](const auto& entry, const char* name) {
@@ -40,6 +40,7 @@ QStringList MainGridDragSeams::unsetEntries() const {
   note(overlayMove, "overlayMove");
   note(overlayLook, "overlayLook");
   note(overlayEndDrag, "overlayEndDrag");
+  note(overlayShowOnPage, "overlayShowOnPage");
   note(overlayDepartIntoFolder, "overlayDepartIntoFolder");
   note(isGroupDragCandidate, "isGroupDragCandidate");
   note(beginGroupDrag, "beginGroupDrag");

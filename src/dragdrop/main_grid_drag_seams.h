@@ -58,6 +58,7 @@ struct MainGridDragSeams {
   std::function<void(bool lifted, QPointF offset, double duration)> overlayMove;
   std::function<void(bool shrunk, bool badgeHidden, double duration)> overlayLook;
   std::function<void(const QUuid&)> overlayEndDrag;
+  std::function<void(int page)> overlayShowOnPage;  // the page whose overlay draws the icon
   std::function<void()> overlayDepartIntoFolder;
 
   // The multi-selection's group drag.

@@ -619,11 +619,25 @@ void MainGridTileDrag::edgeHoldFired(int side) {
   if (target < 0) return;
   kit::notificationCenter().post(QStringLiteral("MainGridDragEdgeSwitch"), QVariant(),
                                  QVariantMap{{QStringLiteral("targetPage"), target}});
+  followShownPage();
   std::weak_ptr<int> alive = alive_;
   kit::mainQueue().async([this, alive] {
-    if (alive.lock()) rehover();
+    if (!alive.lock()) return;
+    followShownPage();
+    rehover();
   });
-  after(0.55, [this] { rehover(); });
+  after(0.55, [this] {
+    followShownPage();
+    rehover();
+  });
+}
+
+void MainGridTileDrag::followShownPage() {
+  // The lifted icon is drawn by one page's overlay: it goes along to the page now shown, or it
+  // would slide away with the old page. Some page turns fade out first and change the page later.
+  DraggableAppButton* t = tile();
+  if (!s_.active || !t || !t->isDragging() || !seams().overlayShowOnPage) return;
+  seams().overlayShowOnPage(t->visiblePage());
 }
 
 void MainGridTileDrag::cancelEdgeHold() {

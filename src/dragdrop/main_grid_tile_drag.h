@@ -167,6 +167,7 @@ class MainGridTileDrag {
   // Edges and the Dock.
   void updateEdgeHold(QPointF offset);
   void edgeHoldFired(int side);
+  void followShownPage();
   void cancelEdgeHold();
   void updateDockHandOver(DraggableAppButton& tile);
   bool canDragToDock() const;

@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "folders/folder_detail_view.h"
+#include "folders/folder_drag_overlay_icon.h"
 #include "folders/folder_geometry.h"
 #include "folders/folder_page_layers.h"
 #include "folders/folder_title.h"
@@ -597,6 +598,39 @@ void FolderBoxPresentation::layout() {
     if (overlay != owner_.overlayBounds) owner_.recordOverlayBounds(overlay);
   }
   placeBox();
+  // The drag overlay stands over the page the box lays out: the box measures its pages first.
+  box_->layoutSubtreeIfNeeded();
+  placeDragOverlay();
+}
+
+void FolderBoxPresentation::placeDragOverlay() {
+  // The compact window's folder draws its lifted icon in the window's floating host.
+  const std::optional<FolderDetailView::DragOverlayPlacement> p =
+      owner_.settings().compactMode() ? std::nullopt : owner_.dragOverlayPlacement();
+  if (!p || !owner_.latestFolderLayout) {
+    if (dragOverlay_) dragOverlay_->removeFromSuperview();
+    dragOverlay_.reset();
+    return;
+  }
+  const FolderLayoutInfo& f = *owner_.latestFolderLayout;
+  const FolderTileLayout layout{f.baseRowSpacing, f.spacing,    f.columnSpacing, f.cellWidth,
+                                f.iconSize,       f.fontSize,   f.rowHeight,     f.iconTextSpacing};
+  // Over the current page wherever the icon goes: pages that turn under a held icon leave it in place.
+  const GridDragOverlayView::Grid grid{0, p->cellWidth, p->columnStride, p->rowStride, p->columns, true};
+  if (dragOverlay_ && dragOverlay_->grid() != grid) {
+    dragOverlay_->removeFromSuperview();
+    dragOverlay_.reset();
+  }
+  if (!dragOverlay_) {
+    dragOverlay_ = makeFolderDragOverlay(DragOverlayModel::folder(), grid, layout);
+    addSubview(dragOverlay_);  // above the box; the icon may leave it
+  }
+  // The page's place in the box: the page area fills the box, its pages stand inset by the sides.
+  const QRectF box = box_->frame();
+  const double width = std::max(0.0, owner_.folderViewportSize.width() - 2 * p->sideInset);
+  const QRectF frame(box.x() + p->sideInset, box.y() + p->topInset + p->yOffset, width,
+                     std::max(0.0, box.height() - p->topInset));
+  if (dragOverlay_->frame() != frame) kit::Transaction::withoutActions([&] { dragOverlay_->setFrame(frame); });
 }
 
 void FolderBoxPresentation::placeBox() {
@@ -614,6 +648,7 @@ void FolderBoxPresentation::placeBox() {
     box_->setFrame(drawn);
   }
   lastTopInset_ = inset;
+  placeDragOverlay();
   if (window()) {
     const QRectF global = convertRectTo(layoutFrame, nullptr);
     if (global != owner_.lastFolderBoxLayoutFrame) owner_.recordBoxFrame(global);

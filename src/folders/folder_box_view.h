@@ -18,6 +18,7 @@
 #include <optional>
 
 class FolderDetailView;
+class GridDragOverlayView;
 class FolderTitleRow;
 class LaunchpadPageIndicatorDots;
 class RealLiquidGlassEffectView;
@@ -141,13 +142,17 @@ class FolderBoxPresentation : public kit::View {
   const FolderBoxZoom& zoom() const { return zoom_; }
   // Where the box stands in the presentation before the position offset.
   QRectF boxLayoutFrame() const;
+  // The layer that draws the lifted icon of a drag inside the folder, over the current page.
+  const std::shared_ptr<GridDragOverlayView>& dragOverlay() const { return dragOverlay_; }
 
  private:
   void placeBox();
+  void placeDragOverlay();
 
   FolderDetailView& owner_;
   kit::ViewPtr outside_;
   std::shared_ptr<FolderBoxView> box_;
+  std::shared_ptr<GridDragOverlayView> dragOverlay_;
   FolderBoxZoom zoom_;
   std::optional<int> lastCurrentPage_;
   std::optional<double> lastTopInset_;

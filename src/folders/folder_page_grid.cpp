@@ -44,6 +44,7 @@ FolderAppButton::Config folderAppButtonConfig(FolderDetailView& owner, int pageI
   // Launching an application from a folder closes the folder.
   c.onAppLaunch = [&owner] { owner.closeFolder(); };
   c.draggedAppId = [&owner] { return owner.folderDragManager.draggedAppId(); };
+  c.dragManager = &owner.folderDragManager;
   c.folderApps = owner.cachedFolderApps;
   c.layout = tileLayout(layout);
   c.isSelected = owner.selectedAppIndex && *owner.selectedAppIndex == appIndex;

@@ -1,6 +1,8 @@
 #include "folders/folder_zoom_trace.h"
 
 #include "diagnostics/folder_zoom_diagnostics.h"
+#include "folders/folder_zoom_container_view.h"
+#include "folders/folder_zoom_transition.h"
 #include "settings/settings_manager.h"
 
 #include <QLocale>
@@ -71,4 +73,23 @@ QStringList folderZoomCloseSwapLines(const FolderZoomAnimationRun& run, const Fo
         [&run](const kit::Layer& l) { return run.gridLayers.contains(&l); }, lines);
   }
   return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A zoom run's own entries, written only while the trace is on.
+
+void LayeredFolderZoom::traceSetup(const QString& word) {
+  if (!trace_ || !trace_->isEnabled() || !geometry_) return;
+  const auto setting = [this](const QString& key) { return steps_.storedSetting ? steps_.storedSetting(key) : QString(); };
+  const FolderZoomTraceSettings settings{setting(QStringLiteral("pageSwitchingStyle")),
+                                         setting(QStringLiteral("backgroundStyle")),
+                                         setting(QStringLiteral("liquidGlassFoldersBackgroundMaterial"))};
+  QMap<int, QPointF> centers;
+  for (auto it = iconCenters_.cbegin(); it != iconCenters_.cend(); ++it) centers.insert(it.key(), it.value());
+  trace_->log(folderZoomSetupTrace(word, *geometry_, run_, centers, settings, hostLayer()));
+}
+
+void LayeredFolderZoom::traceCloseSwap(kit::Layer* root) {
+  if (!trace_ || !trace_->isEnabled() || !geometry_ || !root) return;
+  trace_->logCloseSwap(folderZoomCloseSwapLines(run_, *geometry_, *root));
 }

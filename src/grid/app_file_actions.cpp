@@ -55,8 +55,7 @@ AppFileActionServices& appFileActionServices() {
 }
 
 const QStringList& AppFileActionServices::waitingEntries() {
-  static const QStringList entries{QStringLiteral("presentationOptionsActive"), QStringLiteral("handDockBack"),
-                                   QStringLiteral("blankMenuBarForLaunch")};
+  static const QStringList entries{QStringLiteral("handDockBack")};
   return entries;
 }
 

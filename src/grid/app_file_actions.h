@@ -42,8 +42,8 @@ struct AppFileActionServices {
   std::function<void()> showPreviewPanel;
   std::function<void(const QString& line)> log;  // the session log
 
-  // The entries the composition root cannot fill yet: the full-screen presentation controller and
-  // the Dock controller do not exist. An entry leaves this list when its subsystem fills it.
+  // The entries the composition root cannot fill yet: the Dock controller does not exist. An
+  // entry leaves this list when its subsystem fills it.
   static const QStringList& waitingEntries();
   // The names of the entries that are not filled, in declaration order.
   QStringList unsetEntries() const;

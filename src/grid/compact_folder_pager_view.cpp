@@ -95,6 +95,7 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
     c.onAppRemove = [grid](const AppInfo& removed) { grid->removeAppFromCompactFolder(removed); };
     c.onAppLaunch = [] {};
     c.draggedAppId = [grid] { return grid->state().folderDragManager.draggedAppId(); };
+    c.dragManager = &grid->mutableState().folderDragManager;
     c.folderApps = folderApps;
     c.layout = tileLayout(folderLayout_);
     c.isSelected = s.selectedAppIndex == appIndex && !s.selectionBelongsToSearch;
@@ -164,6 +165,13 @@ void CompactFolderPageView::placeTiles(const std::set<const kit::View*>& atOnce)
     FolderAppButton& tile = *it->second;
     if (atOnce.contains(&tile)) kit::Transaction::withoutActions([&] { tile.setFrame(grid.cellFrame(slot, inner)); });
     else tile.setFrame(grid.cellFrame(slot, inner));
+  }
+  // A drag out of the folder measures against the folder's place and its current page's grid.
+  const auto& publish = grid_.services().publishCompactFolderDragGeometry;
+  if (current && publish && window()) {
+    const QRectF zone = convertRectTo(bounds(), nullptr);
+    const QRectF host = convertRectTo(QRectF(body.x(), body.y() - slide, body.width(), body.height()), nullptr);
+    publish(zone, host, folderLayout_);
   }
 }
 
@@ -558,6 +566,7 @@ OutgoingFolderPageView::OutgoingFolderPageView(PagedGridView& grid, const QUuid&
     c.onAppRemove = [owner](const AppInfo& removed) { owner->removeAppFromCompactFolder(removed); };
     c.onAppLaunch = [] {};
     c.draggedAppId = [owner] { return owner->state().folderDragManager.draggedAppId(); };
+    c.dragManager = &owner->mutableState().folderDragManager;
     c.folderApps = folderApps;
     c.layout = tileLayout(grid_.compactFolderLayout(geometry));
     c.isSelected = false;

@@ -9,6 +9,7 @@
 #include "grid/launch_icon_flight.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/launchpad_pager.h"
+#include "grid/liquid_glass_folder_plate.h"
 #include "grid/paged_grid_state.h"
 #include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
@@ -109,41 +110,6 @@ bool prefersLightVariant() {
 }
 }  // namespace
 
-// The delete badge of edit mode: a round button over the icon's top-leading corner.
-class TileDeleteBadgeView : public kit::View {
- public:
-  TileDeleteBadgeView() {
-    image_ = kit::Layer::create(QStringLiteral("deleteBadgeImage"));
-    image_->setContentsGravity(kit::ContentsGravity::Resize);
-    layer()->addSublayer(image_);
-    layer()->setZPosition(DragDropDeleteBadge::kZIndex);
-    tap_ = std::make_shared<kit::TapGesture>(1);
-    tap_->onEnded = [this](QPointF) { model_.click(); };
-    addGestureRecognizer(tap_);
-  }
-  void configure(const DragDropDeleteBadge& model, double scale) {
-    const bool redraw = model.iconSize != model_.iconSize || scale != scale_ || image_->contents().isNull();
-    model_ = model;
-    scale_ = scale;
-    const double room = DragDropDeleteBadge::kShadowRoom, d = model.diameter();
-    image_->setFrame(QRectF(-room, -room, d + 2 * room, d + 2 * room));
-    if (redraw) image_->setContents(model.render(scale));
-  }
-  void setHitTestable(bool on) { hitTestable_ = on; }
-  kit::View* hitTest(QPointF point) override {
-    if (isHidden() || !hitTestable_) return nullptr;
-    if (!model_.hitTest(point - frame().topLeft())) return nullptr;
-    return this;
-  }
-
- private:
-  kit::LayerPtr image_;
-  std::shared_ptr<kit::TapGesture> tap_;
-  DragDropDeleteBadge model_;
-  double scale_ = 0;
-  bool hitTestable_ = true;
-};
-
 struct DraggableAppButton::Impl : TileLayers {
   kit::LayerPtr titleDot;     // the update dot
   std::shared_ptr<TileDeleteBadgeView> deleteBadge;  // edit mode's delete badge
@@ -174,6 +140,8 @@ struct DraggableAppButton::Impl : TileLayers {
   QImage placeholder;
   // A folder tile's frame and presence, for the folder zoom and the hover preparation.
   FolderTileFrameReporter frameReporter;
+  // A folder tile's mini-grid (on its plate for the glass variant); hidden on other tiles.
+  FolderTileFace folderFace;
   std::shared_ptr<void> selectionObservation;
   bool lastHighlighted = false;
 
@@ -1055,6 +1023,7 @@ void DraggableAppButton::runInstallPopIn() {
 void DraggableAppButton::buildLayers() {
   Impl& d = *d_;
   static_cast<TileLayers&>(d) = TileLayers::make();
+  d.iconBox->insertSublayerAbove(d.folderFace.layer(), d.icon.get());
   d.titleDot = kit::Layer::create(QStringLiteral("titleDot"));
   d.cell->addSublayer(d.titleDot);
   layer()->addSublayer(d.cell);
@@ -1220,6 +1189,8 @@ void DraggableAppButton::updateIconLayers() {
   d.icon->setShadowRadius(2.5);
   d.icon->setShadowOffset(QSizeF(1, 2));
 
+  updateFolderFace(pressed, scale);
+
   applyAliasBadge(*d.alias, AliasBadgeOverlay::shows(app.isAlias, app.isEmptyIcon, settings.showAliasIcon()), S);
 
   // The notification badge, over the icon's top-trailing corner.
@@ -1235,6 +1206,35 @@ void DraggableAppButton::updateIconLayers() {
     d.badge->setFrame(inIcon.translated(S / 2 - B / 2, S / 2 - B / 2));
     d.badge->setContents(image);
   }
+}
+
+void DraggableAppButton::updateFolderFace(bool pressed, double scale) {
+  Impl& d = *d_;
+  const std::optional<Folder> folder = isFolderTile() ? resolvedFolder() : std::nullopt;
+  d.folderFace.layer()->setHidden(!folder);
+  if (!folder) {
+    d.icon->setHidden(false);
+    return;
+  }
+  const SettingsManager& settings = tileSettings();
+  FolderTileFace::Input face;
+  const auto& displayed = mainGridTileSeams().displayedFolderApps;
+  face.apps = displayed ? displayed(*folder) : folder->apps;
+  face.hiddenPaths = tileCatalogue().loadHiddenApps();
+  face.iconSize = config_.layout.iconSize;
+  face.glass = usesLiquidGlassFolderIconVariant(settings);
+  face.expanded = isSpringExpandedFolder();
+  face.emptyIconsVisible = EmptyIconAppearance::shared().isVisible();
+  face.darkened = pressed;
+  face.pixelScale = scale;
+  d.folderFace.update(face);
+  // The glass plate takes the place of the folder's picture; a classic picture grows with an
+  // expanded folder.
+  kit::Transaction::Scope scope;
+  kit::Transaction::setDisableActions(true);
+  d.icon->setHidden(face.glass);
+  const double k = face.expanded ? FolderTileFace::kExpandedBackgroundScale : 1;
+  d.icon->setTransform(QTransform::fromScale(k, k));
 }
 
 void DraggableAppButton::update() {

@@ -88,6 +88,8 @@ struct MainGridTileSeams {
   std::function<void(const AppInfo&, double iconSize)> recordIconPress;
   // Spring-loaded folders: the folder tile a hovering drag has enlarged.
   std::function<std::optional<QUuid>()> expandedFolderId;
+  // Spring-loaded folders: a folder's applications as a drag over it shows them (none: as stored).
+  std::function<QList<AppInfo>(const Folder&)> displayedFolderApps;
   // Main grid view: the folder style it has latched for an open or prepared folder.
   std::function<std::optional<bool>()> effectiveLaunchpadStyleFolderAnimation;
   // The context menu built from the tile's menu model (none: the tile offers no menu).
@@ -249,6 +251,8 @@ class DraggableAppButton : public kit::View {
   void unsubscribe();
   void buildLayers();
   void updateIconLayers();
+  // A folder tile's mini-grid, on the glass plate or over the folder's picture.
+  void updateFolderFace(bool pressed, double scale);
   void updateCellTransform();
   void updateRenameField();
   void runInstallPopIn();

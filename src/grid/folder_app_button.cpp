@@ -64,6 +64,7 @@ struct FolderAppButton::Parts : TileLayers {
   QUuid jiggleAppId;
   bool badgeShown = false;
   std::shared_ptr<int> badgeGeneration = std::make_shared<int>(0);  // outdates a pending hide
+  std::shared_ptr<TileDeleteBadgeView> deleteBadge;  // drag-and-drop mode's delete badge
 
   // The picture shown until the sized bitmap arrives, and how often the tile looked for it.
   std::tuple<qint64, int, bool> placeholderKey{0, 0, false};
@@ -101,6 +102,9 @@ FolderAppButton::FolderAppButton(Config config, TileEnvironment environment)
     p.marker = kit::View::make<AppLaunchIconMarkerView>(launchMarkerId());
     addSubview(p.marker);
   }
+  p.deleteBadge = kit::View::make<TileDeleteBadgeView>();
+  p.deleteBadge->setHidden(true);
+  addSubview(p.deleteBadge);
   installGestures();
   subscribe();
   setFrame(QRectF(QPointF(), cellSize(config_.layout)));
@@ -455,6 +459,9 @@ void FolderAppButton::dragGestureEnded(QPointF translation, QPointF location) {
 }
 
 void FolderAppButton::cancelDrag() {
+  if (isDragging_ && !config_.isOverlay && !dragWasCancelled_ && folderTileSeams().cancelDrag) {
+    folderTileSeams().cancelDrag(*this);
+  }
   if (isDragging_) dragWasCancelled_ = true;
   dragStartedInDropMode_.reset();
 }
@@ -552,6 +559,8 @@ void FolderAppButton::viewDidMoveToWindow() {
   if (window()) {
     // A tile shown again never keeps a remove, move-in or hide animation it was left in.
     isOptionRemoveAnimating_ = isFolderMoveInAnimating_ = isHideAnimating_ = false;
+  } else if (isDragging_ && folderTileSeams().tileDisappeared) {
+    folderTileSeams().tileDisappeared(*this);
   }
   update();
 }
@@ -730,6 +739,19 @@ void FolderAppButton::update() {
 
   updateIcon(scale);
   updateTitle(scale);
+
+  // The delete badge of drag-and-drop mode, at the icon's top-leading corner.
+  const bool badge = showsDeleteBadge();
+  p.deleteBadge->setHidden(!badge);
+  if (badge) {
+    std::weak_ptr<int> life = life_;
+    DragDropDeleteBadge model{l.iconSize, QStringLiteral("xmark"), [life, this] {
+                                if (life.lock()) deleteBadgeTapped();
+                              }};
+    p.deleteBadge->configure(model, scale);
+    const QPointF origin = QPointF(std::max(0.0, (l.cellWidth - l.iconSize) * 0.5), iconFrame().top()) + model.offset();
+    p.deleteBadge->setFrame(QRectF(origin, QSizeF(model.diameter(), model.diameter())));
+  }
 
   // Edit mode's wobble; never on the lifted copy or the tile being dragged.
   const std::optional<QUuid> dragged = config_.draggedAppId ? config_.draggedAppId() : std::nullopt;

@@ -41,6 +41,12 @@ struct FolderTileLayout {
 };
 
 class FolderAppButton;
+class FolderDragManager;
+class FolderAppStableContextMenu;
+struct Folder;
+namespace kit {
+class Menu;
+}
 
 // What a folder tile needs of subsystems built around it that the main grid's tiles do not: the
 // multi-selection in the folder's scope, the update dots, and the in-folder drag. An empty member
@@ -53,6 +59,13 @@ struct FolderTileSeams {
   std::function<void(FolderAppButton&, QPointF translation, QPointF location)> beginDrag;
   std::function<void(FolderAppButton&, QPointF translation, QPointF location)> continueDrag;
   std::function<void(FolderAppButton&, QPointF translation, QPointF location)> completeDrag;
+  // "CancelDragDropDrag" reached a dragging tile; the tile left the view tree.
+  std::function<void(FolderAppButton&)> cancelDrag;
+  std::function<void(FolderAppButton&)> tileDisappeared;
+  // The context menu's move of the tile one page forward (+1) or back (-1).
+  std::function<void(const FolderAppButton&, int delta)> moveApps;
+  // The menu of a tile's model (none: no menu).
+  std::function<std::shared_ptr<kit::Menu>(const FolderAppStableContextMenu&)> makeContextMenu;
 };
 FolderTileSeams& folderTileSeams();
 
@@ -64,6 +77,7 @@ class FolderAppButton : public kit::View {
     std::function<void(const AppInfo&)> onAppRemove;
     std::function<void()> onAppLaunch;
     std::function<std::optional<QUuid>()> draggedAppId;  // the folder's drag state; none: no drag
+    FolderDragManager* dragManager = nullptr;            // the folder's drag state the drag writes
     QList<AppInfo> folderApps;
     FolderTileLayout layout;
     bool isSelected = false;
@@ -167,6 +181,38 @@ class FolderAppButton : public kit::View {
   void dragGestureChanged(QPointF translation, QPointF location);
   void dragGestureEnded(QPointF translation, QPointF location);
   void cancelDrag();  // the drag was cancelled: the gesture's end does nothing
+  // The current gesture was taken away (cancel, Dock drag, hand-off): its later changes are
+  // ignored and its end only clears the flag.
+  bool dragWasCancelled() const { return dragWasCancelled_; }
+  void setDragWasCancelled(bool cancelled) { dragWasCancelled_ = cancelled; }
+  // Drag-and-drop mode as the gesture's first change found it; none between gestures.
+  std::optional<bool> dragStartedInDropMode() const { return dragStartedInDropMode_; }
+  void clearDragStartedInDropMode() { dragStartedInDropMode_.reset(); }
+
+  // --- Actions of the context menu, the delete badge and Force Touch. A change that follows an
+  // action's animation holds nothing of the tile: it is made even when the tile has gone.
+  FolderAppStableContextMenu menuModel();
+  // Every folder but the open one, in catalogue order.
+  QList<Folder> moveDestinations() const;
+  void removeFromFolder();
+  void requestNewFolder();
+  void moveToFolderWithId(const QUuid& folderId);
+  void moveToFolder(const Folder& folder);
+  void moveToPreviousPage();
+  void removeEmptyIcon();
+  void hideApp();
+  void beginRename();
+  void confirmDelete();
+  // Plays the hide look (an empty tile skips it), then runs `action`; refused while another
+  // action animates.
+  void playHideAnimation(std::function<void()> action);
+  // Safari, system locations and the program's own tile never show the delete badge.
+  static bool isProtectedApp(const AppInfo& app);
+  bool showsDeleteBadge() const;
+  void deleteBadgeTapped();
+  bool hasForceTouchSurface() const;
+  void handleForceClick();
+  void deleteOrRefuse();
 
   // --- Look
   QRectF iconFrame() const;
@@ -176,6 +222,8 @@ class FolderAppButton : public kit::View {
   void layout() override;
   void update() override;
   void viewDidMoveToWindow() override;
+  bool pressureChange(const kit::Event& event) override;
+  std::shared_ptr<kit::Menu> menuForEvent(const kit::Event& event) override;
 
  private:
   struct Parts;
@@ -188,6 +236,10 @@ class FolderAppButton : public kit::View {
   void updateIcon(double scale);
   void updateTitle(double scale);
   void print(const QString& line) const;
+  // Starts an action's animation on its flag, and makes `change` after it plus 0.05 s; false
+  // (nothing happens) while another action animates.
+  bool animateThen(bool FolderAppButton::*flag, double duration, std::function<void()> change);
+  void showDeleteFailedAlert(const QString& name, bool removal) const;
 
   Config config_;
   TileEnvironment environment_;

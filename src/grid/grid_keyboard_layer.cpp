@@ -12,6 +12,7 @@
 #include "kit/view_text_field.h"
 #include "kit/window.h"
 #include "layout/app_grid_page_store.h"
+#include "search/launchpad_search_chrome_model.h"
 #include "settings/settings_manager.h"
 #include "window/compact_window_height_animation.h"
 
@@ -32,14 +33,14 @@ bool isNavigationTimestampKey(quint16 keyCode) {
 }  // namespace
 
 const QStringList& GridKeyboardServices::waitingEntries() {
-  static const QStringList entries{QStringLiteral("commitDeferredSearchText"), QStringLiteral("favoritesRowApps"),
-                                   QStringLiteral("isFavoritesRowVisible"), QStringLiteral("revealFolderInBar")};
+  static const QStringList entries{QStringLiteral("favoritesRowApps"), QStringLiteral("isFavoritesRowVisible"),
+                                   QStringLiteral("revealFolderInBar")};
   return entries;
 }
 
 QStringList GridKeyboardServices::unsetEntries() const {
   // A new entry must be added here too, or the check that every entry is filled cannot see it.
-  static_assert(sizeof(GridKeyboardServices) == 16 * sizeof(std::function<void()>),
+  static_assert(sizeof(GridKeyboardServices) == 15 * sizeof(std::function<void()>),
                 "GridKeyboardServices::unsetEntries must name every entry");
   QStringList unset;
   const auto note = [&unset](const auto& entry, const char* name) {
@@ -47,7 +48,6 @@ QStringList GridKeyboardServices::unsetEntries() const {
   };
   note(lastNavigationKeyUptime, "lastNavigationKeyUptime");
   note(setLastNavigationKeyUptime, "setLastNavigationKeyUptime");
-  note(commitDeferredSearchText, "commitDeferredSearchText");
   note(favoritesRowApps, "favoritesRowApps");
   note(isFavoritesRowVisible, "isFavoritesRowVisible");
   note(revealFolderInBar, "revealFolderInBar");
@@ -181,8 +181,9 @@ std::optional<kit::Event> GridKeyboardLayer::handleKeyboardEvent(const kit::Even
   // Other windows of the program (the settings window) keep their keys.
   if (window->title() != QStringLiteral("Tilefold")) return event;
   if (window->level() != 0 && window->level() != 3) return event;
-  if (isNavigationTimestampKey(event.keyCode) && services_.commitDeferredSearchText) {
-    services_.commitDeferredSearchText();
+  // Text the drawn chrome still holds back reaches the search before the key acts on the results.
+  if (isNavigationTimestampKey(event.keyCode) && grid_.launchpadSearchChrome()) {
+    grid_.launchpadSearchChrome()->commitDeferredText();
   }
   if (selectAllListedApps(event)) return std::nullopt;
   if (keyboardSelectionEnabled() && handleNavigationKey(event)) return std::nullopt;

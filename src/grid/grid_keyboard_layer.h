@@ -69,6 +69,8 @@ class GridKeyboardLayer {
   bool handleSearchResultKey(const kit::Event& event);
   void handleMainGridKey(const kit::Event& event);
   void handleFolderGridKey(const kit::Event& event);
+  // Starts or brings back the selection on the page shown; true when that was the key's whole effect.
+  bool seedSelectionOnPage(quint16 key, const QList<QList<AppInfo>>& pages, int current);
   void moveMainGridSelection(GridArrowDirection direction);
   void moveFolderSelection(GridArrowDirection direction);
   void activateMainGridSelection();

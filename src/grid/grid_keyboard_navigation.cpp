@@ -187,55 +187,48 @@ bool GridKeyboardLayer::handleSearchResultKey(const kit::Event& event) {
   return true;
 }
 
-void GridKeyboardLayer::handleMainGridKey(const kit::Event& event) {
+bool GridKeyboardLayer::seedSelectionOnPage(quint16 key, const QList<QList<AppInfo>>& pages, int current) {
+  // The first arrow only starts the keyboard selection, on the first tile of the page shown; an
+  // arrow while the selection lies on another page (a page turned otherwise) brings it back.
   PagedGridState& s = grid_.mutableState();
-  const quint16 key = event.keyCode;
-  if (isArrow(key) && commandHeld(event)) return;
-  if (!isArrow(key) && key != kit::KeyCode::returnKey) return;
-  const QList<QList<AppInfo>>& pages = grid_.appManager().pages();
-  const int current = grid_.currentPage();
   if (!s.isKeyboardNavigationActive) {
-    if (!isArrow(key)) return;
+    if (!isArrow(key)) return true;
     s.isKeyboardNavigationActive = true;
     s.selectedAppIndex = GridOrders::flatAppIndex(current, 0, pages);
     selectionDidChange();
-    return;
+    return true;
   }
   if (isArrow(key) && s.selectedAppIndex) {
     const auto position = GridOrders::pagePosition(*s.selectedAppIndex, pages);
     if (!position || position->first != current) {
       s.selectedAppIndex = GridOrders::flatAppIndex(current, 0, pages);
       selectionDidChange();
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+void GridKeyboardLayer::handleMainGridKey(const kit::Event& event) {
+  const quint16 key = event.keyCode;
+  if (isArrow(key) && commandHeld(event)) return;
+  if (!isArrow(key) && key != kit::KeyCode::returnKey) return;
+  const QList<QList<AppInfo>>& pages = grid_.appManager().pages();
+  const int current = grid_.currentPage();
+  if (seedSelectionOnPage(key, pages, current)) return;
   if (key == kit::KeyCode::returnKey) activateMainGridSelection();
   else moveMainGridSelection(*direction(key));
 }
 
 void GridKeyboardLayer::handleFolderGridKey(const kit::Event& event) {
-  PagedGridState& s = grid_.mutableState();
+  const PagedGridState& s = grid_.state();
   const quint16 key = event.keyCode;
   if (!keyboardSelectionEnabled()) return;
   if (isArrow(key) && commandHeld(event)) return;
   if (!isArrow(key) && key != kit::KeyCode::returnKey) return;
   const QList<QList<AppInfo>> pages = grid_.compactFolderPages();
   const int current = s.folderCurrentPage;
-  if (!s.isKeyboardNavigationActive) {
-    if (!isArrow(key)) return;
-    s.isKeyboardNavigationActive = true;
-    s.selectedAppIndex = GridOrders::flatAppIndex(current, 0, pages);
-    selectionDidChange();
-    return;
-  }
-  if (isArrow(key) && s.selectedAppIndex) {
-    const auto position = GridOrders::pagePosition(*s.selectedAppIndex, pages);
-    if (!position || position->first != current) {
-      s.selectedAppIndex = GridOrders::flatAppIndex(current, 0, pages);
-      selectionDidChange();
-      return;
-    }
-  }
+  if (seedSelectionOnPage(key, pages, current)) return;
   if (key == kit::KeyCode::returnKey) activateFolderSelection();
   else moveFolderSelection(*direction(key));
 }

@@ -18,8 +18,6 @@ struct GridKeyboardServices {
   // value of the grid's own).
   std::function<double()> lastNavigationKeyUptime;
   std::function<void(double)> setLastNavigationKeyUptime;
-  // The drawn search chrome hands over text it still holds back.
-  std::function<void()> commitDeferredSearchText;
   // The favourites row: its applications resolved against the catalogue's, and whether it is
   // visible now.
   std::function<QList<AppInfo>(const QList<AppInfo>&)> favoritesRowApps;

@@ -289,10 +289,12 @@ bool prefersLightIconVariant() {
   return !kit::desktopPrefersDark();
 }
 
-bool usesLiquidGlassFolderIconVariant() {
-  // The glass folder composition needs the platform's glass effect, which this platform lacks:
-  // the classic composition is always chosen, as on systems before the glass one.
-  return false;
+bool usesLiquidGlassFolderIconVariant() { return usesLiquidGlassFolderIconVariant(SettingsManager::shared()); }
+
+bool usesLiquidGlassFolderIconVariant(const SettingsManager& settings) {
+  return kit::backend().systemInfo().compatibilityVersion >= kit::OperatingSystemVersion{26, 0, 0} &&
+         settings.backgroundStyle() == BackgroundStyle::realLiquidGlass && !settings.compactMode() &&
+         settings.liquidGlassFolderIcons();
 }
 
 QImage rasterizedTileIcon(const QImage& image, const AppInfo& app, bool wanted, double pointSize) {

@@ -20,6 +20,7 @@ namespace kit {
 class DispatchQueue;
 }
 struct AppInfo;
+class SettingsManager;
 
 // What the icon cache asks of other subsystems. Empty members take the program's own services.
 struct IconCacheHooks {
@@ -137,5 +138,7 @@ void installIconCacheAsImageSource();
 
 // --- Which icon variant a tile shows (main thread).
 bool prefersLightIconVariant();
+// The glass folder face: the glass background style with its folder icons, outside compact mode.
 bool usesLiquidGlassFolderIconVariant();
+bool usesLiquidGlassFolderIconVariant(const SettingsManager& settings);
 QImage rasterizedTileIcon(const QImage& image, const AppInfo& app, bool wanted, double pointSize);

@@ -1,6 +1,7 @@
 #include "grid/main_grid_tile_menu_bridge.h"
 
 #include "grid/draggable_app_button.h"
+#include "grid/folder_app_button.h"
 #include "grid/tile_context_menus.h"
 #include "grid/tile_menu_services.h"
 #include "kit/menu.h"
@@ -21,10 +22,10 @@ class MenuKeeper : public kit::MenuDelegate {
   }
 };
 
-}  // namespace
-
-std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value) {
-  auto target = std::make_shared<MainGridAppStableContextMenu::MenuCallbacks>();
+// The menu of `value` with its callbacks kept alive by a hidden item.
+template <typename Model>
+std::shared_ptr<kit::Menu> makeKeptMenu(const Model& value) {
+  auto target = std::make_shared<typename Model::MenuCallbacks>();
   value.syncTarget(*target);
   std::shared_ptr<kit::Menu> menu = value.buildMenu(target);
   if (!menu) return nullptr;
@@ -40,4 +41,13 @@ std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMe
   return menu;
 }
 
-void installMainGridTileMenus() { mainGridTileSeams().makeContextMenu = makeMainGridTileMenu; }
+}  // namespace
+
+std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value) { return makeKeptMenu(value); }
+
+std::shared_ptr<kit::Menu> makeFolderTileMenu(const FolderAppStableContextMenu& value) { return makeKeptMenu(value); }
+
+void installMainGridTileMenus() {
+  mainGridTileSeams().makeContextMenu = makeMainGridTileMenu;
+  folderTileSeams().makeContextMenu = makeFolderTileMenu;
+}

@@ -9,7 +9,10 @@ namespace kit {
 class Menu;
 }  // namespace kit
 class MainGridAppStableContextMenu;
+class FolderAppStableContextMenu;
 
 std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value);
-// Makes the main-grid tiles build their menus with makeMainGridTileMenu.
+// The same for a tile inside an open folder.
+std::shared_ptr<kit::Menu> makeFolderTileMenu(const FolderAppStableContextMenu& value);
+// Makes the main-grid tiles and the folders' tiles build their menus with these.
 void installMainGridTileMenus();

@@ -7,6 +7,7 @@
 #include "grid/ease_in_out_animation.h"
 #include "grid/icon_cache.h"
 #include "grid/launch_icon_flight.h"
+#include "grid/liquid_glass_folder_plate.h"
 #include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_icon_parts.h"
@@ -64,6 +65,8 @@ struct NonDraggableAppButton::Parts : TileLayers {
   std::vector<QMetaObject::Connection> connections;
   bool updateScheduled = false;
   bool appliedPressed = false;  // the pressed state the cell's scale shows
+  // A folder tile's mini-grid (on its plate for the glass variant); hidden on other tiles.
+  FolderTileFace folderFace;
   bool badgeShown = false;
   std::shared_ptr<int> badgeGeneration = std::make_shared<int>(0);  // outdates a pending hide
 
@@ -95,6 +98,7 @@ NonDraggableAppButton::NonDraggableAppButton(Config config, TileEnvironment envi
     : config_(std::move(config)), environment_(environment), parts_(std::make_shared<Parts>()) {
   Parts& p = *parts_;
   static_cast<TileLayers&>(p) = TileLayers::make();
+  p.iconBox->insertSublayerAbove(p.folderFace.layer(), p.icon.get());
   layer()->addSublayer(p.cell);
 
   // Behind everything: the observer that keeps the icon darkened while the menu is open.
@@ -662,6 +666,23 @@ void NonDraggableAppButton::updateIcon(double scale) {
   p.icon->setShadowOpacity(folderShadow ? 0.15 : 0);
   p.icon->setShadowRadius(2.5);
   p.icon->setShadowOffset(QSizeF(1, 2));
+
+  // A folder tile shows its mini-grid over its picture, or on the glass plate in its place.
+  const std::optional<Folder> shownFolder = folder();
+  p.folderFace.layer()->setHidden(!shownFolder);
+  p.icon->setHidden(false);
+  if (shownFolder) {
+    FolderTileFace::Input face;
+    face.apps = shownFolder->apps;
+    face.hiddenPaths = environment_.appManager().loadHiddenApps();
+    face.iconSize = S;
+    face.glass = usesLiquidGlassFolderIconVariant(settings);
+    face.emptyIconsVisible = EmptyIconAppearance::shared().isVisible();
+    face.darkened = showsPressedIcon();
+    face.pixelScale = scale;
+    p.folderFace.update(face);
+    p.icon->setHidden(face.glass);
+  }
 
   applyAliasBadge(*p.alias, AliasBadgeOverlay::shows(app.isAlias, app.isEmptyIcon, settings.showAliasIcon()), S);
 

@@ -3,6 +3,7 @@
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_host.h"
 #include "grid/grid_keyboard_layer.h"
+#include "grid/folder_zoom_markers.h"
 #include "grid/grid_notifications.h"
 #include "grid/icon_cache.h"
 #include "grid/paged_grid_view_parts.h"
@@ -175,6 +176,12 @@ PagedGridView::~PagedGridView() {
   // The tiles watch the grid's page effects, a member: the subviews that hold them go first, or
   // the view base would release them only after the effects are gone.
   removeAllSubviews();
+  // The compact folder's pager watches the grid's paging: it goes now, even when something
+  // else still holds its slot.
+  for (kit::ViewPtr* slot : {&compactFolderIncoming_, &compactFolderOutgoing_, &compactFolderStack_}) {
+    if (*slot) (*slot)->removeAllSubviews();
+    slot->reset();
+  }
   if (layerRow_) LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
   wrapFadeLayer_.reset();
   jumpSlideLayer_.reset();
@@ -293,9 +300,11 @@ void PagedGridView::layout() {
     topStrip_->setFrame(QRectF(0, -inset, b.width(), inset));
     topStrip_->setHidden(settings_.compactMode() || inset <= 0);
     mainColumn_->setFrame(b);
-    // The search bar, the folders bar and the favourites row come above the content area when
-    // they exist; until then the content area has the whole column.
-    gridArea_->setFrame(QRectF(QPointF(), b.size()));
+    // The column stacks the search bar's band above the content area (the folders bar and the
+    // favourites row will join it there when they exist).
+    const double searchHeight = searchAreaHeight();
+    if (searchArea_) searchArea_->setFrame(QRectF(0, 0, b.width(), searchHeight));
+    gridArea_->setFrame(QRectF(0, searchHeight, b.width(), std::max(0.0, b.height() - searchHeight)));
     pageArea_->setFrame(pageAreaFrame());
     pageArea_->layer()->setMasksToBounds(settings_.compactMode());
     if (searchResults_) searchResults_->setFrame(gridArea_->bounds());
@@ -303,6 +312,10 @@ void PagedGridView::layout() {
     if (listLayer_) listLayer_->setFrame(gridArea_->bounds());
     applyCompactFolderSwitchValues();
     if (folderOverlay_) folderOverlay_->setFrame(b);
+    for (const kit::ViewPtr& sub : subviews()) {
+      if (dynamic_cast<FolderOverlayStartMarkerView*>(sub.get())) sub->setFrame(folderZoomMarkerFrame(b.center()));
+    }
+    if (compactFolderDragHost_) compactFolderDragHost_->setFrame(b);
     if (doneLayer_) doneLayer_->setFrame(QRectF(b.width() - 21 - 80, 14, 80, 32));
     if (pageDots_) {
       const double width = pageDots_->frame().width();
@@ -369,7 +382,9 @@ kit::View* PagedGridView::hitTest(QPointF point) {
 void PagedGridView::update() {
   // The keyboard selection follows the state first, so that what is shown carries it.
   if (keyboard_) keyboard_->stateDidChange();
+  updateSearchArea();
   updateContentArea();
+  updateCompactFolderDragHost();
   updatePageDots();
   updateFolderOverlay();
   updateDoneLayer();
@@ -387,6 +402,7 @@ void PagedGridView::viewDidMoveToWindow() {
   appeared_ = true;
   installPagerHostIfNeeded();
   restoreFolderOnAppear();
+  if (services_.startFolderHover) services_.startFolderHover();
 }
 
 // --- The page strip

@@ -48,7 +48,9 @@ class CompactFolderPagerView;
 class GridKeyboardLayer;
 class GridPageTilesView;
 class LaunchpadPager;
+class LaunchpadSearchChromeModel;
 class PageTransitionFramePacer;
+class SearchBarView;
 class SettingsManager;
 
 // A cell of a page: an application (or folder or empty) tile, or a gap a drag preview opened.
@@ -152,15 +154,26 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::function<void()> openHeldFolderZoom;
     std::function<void()> resetFolderZoom;
     std::function<void()> armFolderFirstClick;
+    // The hover preparation of folder tiles, started when the grid first shows.
+    std::function<void()> startFolderHover;
     // Whether the layered folder zoom exists (none: false; the box then zooms itself out of its
     // tile, and the grid fades its page area for a Launchpad-style folder).
     std::function<bool()> layerZoomAvailable;
     std::function<bool(bool visible, std::function<void()> completion, double delay, double duration)> classicGridFade;
+    // Whether a classic grid fade runs now (none: never); the grid then changes its opacity state
+    // without animation.
+    std::function<bool()> isClassicGridFading;
     // Drag overlays: the layer that draws the lifted tile over a page (none: it is not drawn), end
     // the folder's drag, reset the drag-out geometry.
     std::function<kit::ViewPtr(const PageDragOverlayRequest&)> makePageDragOverlay;
     std::function<void()> endFolderDrag;
     std::function<void()> resetFolderDragOutGeometry;
+    // The compact window's folder: the layer over the window that draws a folder drag's lifted
+    // icon (none: it is not drawn), and the report of where the open folder and its current
+    // page lie in the window, with the page's metrics, for a drag out of it.
+    std::function<kit::ViewPtr()> makeCompactFolderDragHost;
+    std::function<void(const QRectF& keepZone, const QRectF& pageHost, const FolderLayoutInfo& layout)>
+        publishCompactFolderDragGeometry;
     // Pagers and the frame pacer.
     std::function<void()> beginVisiblePacing;
     std::function<void()> endVisiblePacing;
@@ -276,6 +289,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
 
   // --- Main-window lookup and closing
   static kit::Window* findMainWindow();
+  bool isClassicGridFading() const { return services_.isClassicGridFading && services_.isClassicGridFading(); }
   // The visible launcher windows (title "Tilefold", level normal or floating), in list order.
   static std::vector<kit::Window*> visibleLauncherWindows();
   std::optional<kit::Window*> containingLauncherWindow() const;
@@ -300,6 +314,17 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   bool usesDarkSearchChrome() const;
   // The store row's action: the App Store's search for the text as typed.
   void searchAppStoreForLiveText();
+  // Return in the search field: launches the first result (or, with none in the compact launcher
+  // style, searches the App Store for the text as typed).
+  void submitSearch();
+  // The clear button: empties the field and the search, and hides the caret.
+  void clearSearch();
+  // The chrome that may hold typed text back (the key monitor commits it before it acts).
+  const std::shared_ptr<LaunchpadSearchChromeModel>& launchpadSearchChrome() const { return searchChrome_; }
+  // The search bar above the content (null in the compact launcher style, whose header is its
+  // own), and the height of the band it sits in.
+  SearchBarView* searchBar() const;
+  double searchAreaHeight() const;
   // The list form of the results and the list that replaces the grid (its folder-shown flag).
   LauncherListRequest searchResultsListRequest(const QList<AppInfo>& results);
   LauncherListRequest launcherListRequest(bool folderShown);
@@ -327,6 +352,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void onFolderAppRemove(const AppInfo& app);
   void handleCloseFolder(const kit::Notification& notification);
   void handleFolderCloseAnimationStarted();
+  // The classic presentation's fade of the grid behind a shown folder, and its completion.
+  void fadeClassicGridForFolder();
+  void classicGridFadeFinished();
   void handleFolderOpenAnimationFinished();
   void handleFolderAnimationStyleChange(bool launchpadStyle);
   void handleWindowShown();
@@ -494,6 +522,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void rebuildSearchResults();
   void updateContentArea();
   void updateFolderOverlay();
+  void updateSearchArea();
   void updateDoneLayer();
   void updatePageDots();
   void updateCompactFolderStack();
@@ -545,6 +574,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::unique_ptr<CompactFolderPagerHost> compactFolderHost_;
   std::weak_ptr<CompactFolderPagerView> compactFolderPagerView_;
   kit::ViewPtr searchResults_;
+  std::shared_ptr<LaunchpadSearchChromeModel> searchChrome_;
+  kit::ViewPtr searchArea_;
   kit::ViewPtr compactFolderStack_;
   kit::ViewPtr compactFolderIncoming_;
   std::optional<QUuid> compactFolderIncomingId_;
@@ -557,6 +588,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::optional<QUuid> outgoingListId_;
   double reportedGridAreaHeight_ = -2;  // nothing reported yet
   kit::ViewPtr folderOverlay_;
+  kit::ViewPtr compactFolderDragHost_;
+  void updateCompactFolderDragHost();
   std::optional<QUuid> folderOverlayFolderId_;
   kit::ViewPtr doneLayer_;
   kit::ViewPtr pageDots_;  // the row of dots with the click absorber behind it
@@ -568,6 +601,5 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::function<void()> stopObservingDragPreview_;  // removes the observer where it was added
   bool appeared_ = false;
-  bool isClassicGridFading = false;
   bool observedCompactMode_;
 };

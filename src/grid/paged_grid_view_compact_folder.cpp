@@ -661,3 +661,26 @@ void PagedGridView::installCompactFolderPagerHost(double width) {
   }
   compactFolderHost_->install(width);
 }
+
+// --- The lifted icon of a drag in the compact folder
+
+void PagedGridView::updateCompactFolderDragHost() {
+  const bool shows = settings_.compactMode() && state_.showingFolderView && services_.makeCompactFolderDragHost;
+  if (!shows) {
+    if (compactFolderDragHost_) compactFolderDragHost_->removeFromSuperview();
+    compactFolderDragHost_.reset();
+    return;
+  }
+  if (compactFolderDragHost_) {
+    // Above everything the grid adds later, too.
+    if (subviews().back() != compactFolderDragHost_) {
+      compactFolderDragHost_->removeFromSuperview();
+      addSubview(compactFolderDragHost_);
+    }
+    return;
+  }
+  compactFolderDragHost_ = services_.makeCompactFolderDragHost();
+  if (!compactFolderDragHost_) return;
+  kit::Transaction::withoutActions([&] { compactFolderDragHost_->setFrame(bounds()); });
+  addSubview(compactFolderDragHost_);
+}

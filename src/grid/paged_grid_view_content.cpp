@@ -3,9 +3,11 @@
 
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_view.h"
+#include "grid/folder_zoom_markers.h"
 #include "grid/grid_tap_zones.h"
 #include "grid/launchpad_pager.h"
 #include "grid/page_dots.h"
+#include "grid/folder_start_markers.h"
 #include "grid/paged_grid_view.h"
 #include "grid/paged_grid_view_parts.h"
 #include "grid/search_results_empty_state.h"
@@ -586,17 +588,21 @@ void PagedGridView::setMainGridOpacity(double opacity, double duration) {
 
 void PagedGridView::updateFolderOverlay() {
   const bool shows = state_.showingFolderView && state_.selectedFolder && !settings_.compactMode();
-  if (!shows) {
-    if (folderOverlay_) {
-      folderOverlay_->removeFromSuperview();
-      folderOverlay_.reset();
+  const auto removeOverlay = [this] {
+    const std::vector<kit::ViewPtr> subs = subviews();
+    for (const kit::ViewPtr& sub : subs) {
+      if (dynamic_cast<FolderOverlayStartMarkerView*>(sub.get())) sub->removeFromSuperview();
     }
+    if (folderOverlay_) folderOverlay_->removeFromSuperview();
+    folderOverlay_.reset();
+  };
+  if (!shows) {
+    removeOverlay();
     folderOverlayFolderId_.reset();
     return;
   }
   if (folderOverlay_ && folderOverlayFolderId_ == state_.selectedFolder->id) return;
-  if (folderOverlay_) folderOverlay_->removeFromSuperview();
-  folderOverlay_.reset();
+  removeOverlay();
   folderOverlayFolderId_ = state_.selectedFolder->id;
   if (!services_.makeFolderOverlay) return;
   FolderOverlayRequest request;
@@ -619,6 +625,8 @@ void PagedGridView::updateFolderOverlay() {
   request.printLine = services_.printLine;
   folderOverlay_ = services_.makeFolderOverlay(request);
   if (folderOverlay_) {
+    // Without the layered zoom the classic fade takes the grid's layers up to this marker.
+    if (!request.usesLayerZoom) addSubview(std::make_shared<FolderOverlayStartMarkerView>());
     addSubview(folderOverlay_);
     setNeedsLayout();
   }

@@ -17,6 +17,8 @@
 namespace {
 const QString kWasInFolderViewKey = QStringLiteral("wasInFolderView");
 
+bool isTrueBool(const QVariant& value) { return value.metaType() == QMetaType::fromType<bool>() && value.toBool(); }
+
 std::optional<QUuid> folderIdOfTile(const AppInfo& tile) {
   if (!tile.isFolderTile()) return std::nullopt;
   const QUuid id = QUuid::fromString(tile.path.mid(QStringLiteral("folder_").size()));
@@ -124,17 +126,27 @@ void PagedGridView::presentFolder(const Folder& folder, const QVariantMap& userI
     state_.mainGridZoomScale = 0.955;
     setMainGridOpacity(0, 0.21);
   } else if (!launchpadStyle) {
-    after(0.05, [](PagedGridView& self) {
-      const bool faded = self.services_.classicGridFade &&
-                         self.services_.classicGridFade(false, [&self] { self.setMainGridOpacity(0, 0); }, 0, 0.25);
-      if (!faded) self.setMainGridOpacity(0, 0.15);
-    });
+    after(0.05, [](PagedGridView& self) { self.fadeClassicGridForFolder(); });
   }
   appManager_.setCurrentlyOpenFolder(folder);
   if (appManager_.currentFolderPage != 0) appManager_.currentFolderPage = 0;
   state_.folderKeyboardNavigationActive = keyboard;
   print(QStringLiteral("=== FOLDER OPENED WITH KEYBOARD STATE STORED ==="));
   update();
+}
+
+void PagedGridView::fadeClassicGridForFolder() {
+  if (!state_.showingFolderView) return;
+  std::weak_ptr<bool> alive = alive_;
+  const bool faded = services_.classicGridFade && services_.classicGridFade(false, [this, alive] {
+                       if (!alive.expired()) classicGridFadeFinished();
+                     }, 0, 0.25);
+  if (!faded) setMainGridOpacity(0, 0.15);
+}
+
+void PagedGridView::classicGridFadeFinished() {
+  // The state follows the faded layers without an animation of its own.
+  if (state_.showingFolderView) setMainGridOpacity(0, 0);
 }
 
 void PagedGridView::onFolderClose() {
@@ -152,7 +164,7 @@ void PagedGridView::onFolderClose() {
   if (effectiveLaunchpadStyleFolderAnimation()) {
     setMainGridOpacity(1, compact ? 0.21 : 0);
   } else {
-    setMainGridOpacity(1, isClassicGridFading ? 0 : 0.15);
+    setMainGridOpacity(1, isClassicGridFading() ? 0 : 0.15);
   }
   state_.mainGridZoomScale = 1;
   state_.showingFolderView = false;
@@ -210,22 +222,21 @@ void PagedGridView::handleFolderOpenAnimationFinished() {
 void PagedGridView::handleFolderCloseAnimationStarted() {
   if (!state_.showingFolderView || settings_.compactMode()) return;
   if (effectiveLaunchpadStyleFolderAnimation()) {
-    // The box shrinks back into its tile while the grid comes back.
-    if (!usesLayerFolderZoom()) setMainGridOpacity(1, 0.21);
+    // The box shrinks back into its tile while the grid comes back. Under the layered zoom the
+    // zoom fades the grid's outer layers in itself; the page area's own opacity, left at 0 when
+    // the open ended, must not hide them meanwhile.
+    setMainGridOpacity(1, usesLayerFolderZoom() ? 0 : 0.21);
     return;
   }
   std::weak_ptr<bool> alive = alive_;
   const bool faded = services_.classicGridFade && services_.classicGridFade(true, [this, alive] {
-                       if (alive.expired()) return;
-                       isClassicGridFading = false;
-                       setMainGridOpacity(1, 0);
+                       if (!alive.expired()) setMainGridOpacity(1, 0);
                      }, 0.06, 0.25);
-  isClassicGridFading = faded;
   if (!faded) setMainGridOpacity(1, 0.15);
 }
 
 void PagedGridView::handleFolderAnimationStyleChange(bool launchpadStyle) {
-  if (settings_.compactMode() || !state_.showingFolderView || !state_.selectedFolder || isClassicGridFading) return;
+  if (settings_.compactMode() || !state_.showingFolderView || !state_.selectedFolder || isClassicGridFading()) return;
   FolderAnimationStyle& style = FolderAnimationStyle::shared();
   if (launchpadStyle == style.pinned.value_or(launchpadStyle)) return;
   style.pinned = launchpadStyle;
@@ -314,16 +325,18 @@ bool PagedGridView::pageContainsFolder(const QList<AppInfo>& page, const QUuid& 
 void PagedGridView::handlePrepareFolder(const kit::Notification& n) {
   const bool compact = settings_.compactMode();
   const bool classic = !compact && !effectiveLaunchpadStyleFolderAnimation();
-  const bool hover = n.userInfo.value(GridUserInfoKey::hover).toBool();
+  const bool hover = isTrueBool(n.userInfo.value(GridUserInfoKey::hover));
+  // Only a UUID names a folder here; text or anything else prepares nothing.
   const QVariant idValue = n.userInfo.value(GridUserInfoKey::folderId);
-  const QUuid id = idValue.metaType() == QMetaType::fromType<QString>() ? QUuid::fromString(idValue.toString())
-                                                                         : idValue.toUuid();
+  const std::optional<QUuid> id =
+      idValue.metaType() == QMetaType::fromType<QUuid>() ? std::optional(idValue.toUuid()) : std::nullopt;
   if (hover && (compact || classic)) return;
   // Holding a Launchpad-style open back is the layered zoom's; without it the click opens.
   if (!compact && !classic && !usesLayerFolderZoom()) return;
-  if (!hover && state_.preparedFolderId && state_.preparedByHover && *state_.preparedFolderId == id) {
+  if (!hover && state_.preparedFolderId && state_.preparedByHover && state_.preparedFolderId == id) {
+    // The press confirms what the hover prepared: it now expires like a click's preparation.
     state_.preparedByHover = false;
-    const int token = ++state_.preparedFolderToken;
+    const int token = state_.preparedFolderToken;
     after(1.0, [token](PagedGridView& self) {
       if (self.state_.preparedFolderToken == token) self.clearPreparedFolder();
     });
@@ -333,9 +346,10 @@ void PagedGridView::handlePrepareFolder(const kit::Notification& n) {
       services_.isDragDropModeActive()) {
     return;
   }
-  const std::optional<Folder> folder = AppManager::findFolder(id, appManager_.folders());
+  if (!id) return;
+  const std::optional<Folder> folder = AppManager::findFolder(*id, appManager_.folders());
   if (!folder) return;
-  const std::optional<QRectF> tileFrame = FolderTileFrames::shared().frame(id);
+  const std::optional<QRectF> tileFrame = FolderTileFrames::shared().frame(*id);
   if (!classic && !tileFrame) return;
   state_.preparedFolderId = id;
   const int token = ++state_.preparedFolderToken;
@@ -347,7 +361,7 @@ void PagedGridView::handlePrepareFolder(const kit::Notification& n) {
     FolderZoomHold::shared().hasHeldGeometry = false;
     state_.folderSourceFrame = tileFrame;
   }
-  appManager_.prerenderFolderIcons(id);
+  appManager_.prerenderFolderIcons(*id);
   preparationTime = kit::clock().mediaTime();
   state_.selectedFolder = folder;
   state_.folderKeyboardNavigationActive = false;
@@ -362,7 +376,8 @@ void PagedGridView::handlePrepareFolder(const kit::Notification& n) {
 }
 
 void PagedGridView::handleCancelPreparedFolder(const kit::Notification& n) {
-  if (n.userInfo.value(GridUserInfoKey::hover).toBool()) {
+  // Without a usable "hover" every preparation is cleared.
+  if (isTrueBool(n.userInfo.value(GridUserInfoKey::hover))) {
     if (state_.preparedByHover) clearPreparedFolder();
     return;
   }

@@ -186,3 +186,28 @@ void applyTileTitle(kit::Layer& title, const QString& name, const LayoutInfo& la
   title.setFrame(frame);
   title.setContents(label.image);
 }
+
+TileDeleteBadgeView::TileDeleteBadgeView() {
+  image_ = kit::Layer::create(QStringLiteral("deleteBadgeImage"));
+  image_->setContentsGravity(kit::ContentsGravity::Resize);
+  layer()->addSublayer(image_);
+  layer()->setZPosition(DragDropDeleteBadge::kZIndex);
+  tap_ = std::make_shared<kit::TapGesture>(1);
+  tap_->onEnded = [this](QPointF) { model_.click(); };
+  addGestureRecognizer(tap_);
+}
+
+void TileDeleteBadgeView::configure(const DragDropDeleteBadge& model, double scale) {
+  const bool redraw = model.iconSize != model_.iconSize || scale != scale_ || image_->contents().isNull();
+  model_ = model;
+  scale_ = scale;
+  const double room = DragDropDeleteBadge::kShadowRoom, d = model.diameter();
+  image_->setFrame(QRectF(-room, -room, d + 2 * room, d + 2 * room));
+  if (redraw) image_->setContents(model.render(scale));
+}
+
+kit::View* TileDeleteBadgeView::hitTest(QPointF point) {
+  if (isHidden() || !hitTestable_) return nullptr;
+  if (!model_.hitTest(point - frame().topLeft())) return nullptr;
+  return this;
+}

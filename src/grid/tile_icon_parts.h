@@ -3,6 +3,8 @@
 // the notification badge over the icon's top-trailing corner, the layer tree and the rename field.
 
 #include "grid/grid_layout_info.h"
+#include "grid/tile_decorations.h"
+#include "kit/gesture.h"
 #include "kit/layer.h"
 #include "kit/view_text_field.h"
 
@@ -86,4 +88,20 @@ class TileRenameField : public kit::TextField {
  public:
   std::function<void()> onCancel;
   bool keyDown(const kit::Event& event) override;
+};
+
+// The delete badge of edit mode: a round button over the icon's top-leading corner.
+class TileDeleteBadgeView : public kit::View {
+ public:
+  TileDeleteBadgeView();
+  void configure(const DragDropDeleteBadge& model, double scale);
+  void setHitTestable(bool on) { hitTestable_ = on; }
+  kit::View* hitTest(QPointF point) override;
+
+ private:
+  kit::LayerPtr image_;
+  std::shared_ptr<kit::TapGesture> tap_;
+  DragDropDeleteBadge model_;
+  double scale_ = 0;
+  bool hitTestable_ = true;
 };

@@ -1,6 +1,7 @@
 #include "kit/qt_backend.h"
 
 #include "kit/appearance.h"
+#include "kit/before_waiting.h"
 #include "kit/desktop_entries.h"
 #include "kit/distributed_notification_center.h"
 
@@ -9,6 +10,7 @@
 #include "kit/window_server_qt.h"
 #include "kit/workspace.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -41,8 +43,20 @@ class SteadyClock final : public Clock {
 
 class QtMainQueue final : public MainQueue {
  public:
-  QtMainQueue() : context_(new QObject), mainThread_(QThread::currentThread()) {}
-  ~QtMainQueue() override { delete context_; }
+  QtMainQueue() : context_(new QObject), mainThread_(QThread::currentThread()) {
+    // The main thread's event dispatcher says when it is about to block: the run loop's "before
+    // waiting" moment. It exists once the application does, so it is hooked on first use.
+    setBeforeWaitingHook(*this, [this] {
+      QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(mainThread_);
+      if (!dispatcher) return;
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context_,
+                       [this] { runBeforeWaitingObservers(*this); });
+    });
+  }
+  ~QtMainQueue() override {
+    forgetBeforeWaitingObservers(*this);
+    delete context_;
+  }
 
   void async(std::function<void()> work) override {
     QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);

@@ -1,5 +1,7 @@
 #include "kit/test_backend.h"
 
+#include "kit/before_waiting.h"
+
 #include "kit/distributed_notification_center.h"
 
 #include "kit/application.h"
@@ -95,6 +97,9 @@ void VirtualClock::advance(double seconds) {
     std::lock_guard lock(mutex_);
     target = now_ + std::max(0.0, seconds);
   }
+  // Before the clock moves on past work it has run, the main thread "waits": the observers of
+  // that moment run first, at the time the work ran.
+  bool ranWork = false;
   for (;;) {
     std::shared_ptr<std::function<void()>> work;
     {
@@ -102,22 +107,31 @@ void VirtualClock::advance(double seconds) {
       auto next = std::min_element(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         return a.due < b.due || (a.due == b.due && a.seq < b.seq);
       });
-      if (next == items_.end() || next->due > target + 1e-9) {
-        now_ = std::max(now_, target);
+      const bool nothingDue = next == items_.end() || next->due > target + 1e-9;
+      if (!(ranWork && (nothingDue || next->due > now_ + 1e-12))) {
+        if (nothingDue) {
+          now_ = std::max(now_, target);
+          timeMoved_.notify_all();
+          return;
+        }
+        now_ = std::max(now_, next->due);
         timeMoved_.notify_all();
-        return;
-      }
-      now_ = std::max(now_, next->due);
-      timeMoved_.notify_all();
-      work = next->work;
-      if (next->interval > 0) {
-        next->due += next->interval;
-        next->seq = nextSeq_++;
-      } else {
-        items_.erase(next);
+        work = next->work;
+        if (next->interval > 0) {
+          next->due += next->interval;
+          next->seq = nextSeq_++;
+        } else {
+          items_.erase(next);
+        }
       }
     }
+    if (!work) {
+      ranWork = false;
+      runBeforeWaitingObservers(*this);
+      continue;
+    }
     (*work)();
+    ranWork = true;
   }
 }
 
@@ -225,6 +239,7 @@ TestBackend::~TestBackend() {
   // Work still waiting may hold views and models whose clean-up needs the backend: it goes while
   // the backend is whole.
   clock_.discardPending();
+  forgetBeforeWaitingObservers(clock_);
   distributedCenter_.reset();
   application_.reset();
   {

@@ -108,6 +108,7 @@ MainQueue& UserDefaults::queue() const { return mainQueue_ ? *mainQueue_ : backe
 
 void UserDefaults::load() {
   std::lock_guard lock(mutex_);
+  ++reloads_;
   values_.clear();
   dirty_ = false;
   writesDisabled_ = false;
@@ -284,6 +285,7 @@ void UserDefaults::set(const QString& key, const QVariant& value) {
     } else {
       values_.remove(key);
     }
+    ++changeCounts_[key];
     dirty_ = true;
     handler = changeHandler_;
   }
@@ -295,7 +297,15 @@ void UserDefaults::remove(const QString& key) { set(key, QVariant()); }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults) {
   std::lock_guard lock(mutex_);
-  for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) registered_.insert(it.key(), normalise(it.value()));
+  for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+    registered_.insert(it.key(), normalise(it.value()));
+    ++changeCounts_[it.key()];
+  }
+}
+
+quint64 UserDefaults::changeCount(const QString& key) const {
+  std::lock_guard lock(mutex_);
+  return reloads_ + changeCounts_.value(key);
 }
 
 void UserDefaults::setChangeHandler(ChangeHandler handler) {

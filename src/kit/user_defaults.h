@@ -10,6 +10,7 @@
 // nothing is written over it in this run.
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -73,6 +74,10 @@ class UserDefaults {
   // Reads the file again, dropping unsaved changes.
   void reload();
 
+  // How many times the key's stored value was set or removed, or the file read again, in this
+  // run: a reader that took values earlier tells by it whether they are still current.
+  quint64 changeCount(const QString& key) const;
+
   // Observes every change of a key (key and new value); runs on the thread that made the change.
   using ChangeHandler = std::function<void(const QString& key, const QVariant& value)>;
   void setChangeHandler(ChangeHandler handler);
@@ -96,6 +101,8 @@ class UserDefaults {
   bool writesDisabled_ = false;
   std::shared_ptr<bool> alive_;
   ChangeHandler changeHandler_;
+  QHash<QString, quint64> changeCounts_;
+  quint64 reloads_ = 0;  // counts for every key
   QString quarantinedFile_;
 };
 

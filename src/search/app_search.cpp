@@ -84,12 +84,9 @@ QStringList nameTokens(const QString& normalizedName) {
   return tokens;
 }
 
-bool textMatches(const QString& n, const QString& q) {
+bool textMatches(const QString& n, const QStringList& tokens, const QString& q, const QStringList& words) {
   if (n.contains(q)) return true;
-  const QStringList words = q.split(u' ', Qt::SkipEmptyParts);
-  if (words.size() < 2) return false;
-  const QStringList tokens = nameTokens(n);
-  if (tokens.isEmpty()) return false;
+  if (words.size() < 2 || tokens.isEmpty()) return false;
   qsizetype cursor = 0;
   for (const QString& word : words) {
     while (cursor < tokens.size() && !tokens[cursor].startsWith(word)) ++cursor;
@@ -97,6 +94,11 @@ bool textMatches(const QString& n, const QString& q) {
     ++cursor;
   }
   return true;
+}
+
+bool textMatches(const QString& n, const QString& q) {
+  if (n.contains(q)) return true;
+  return textMatches(n, nameTokens(n), q, q.split(u' ', Qt::SkipEmptyParts));
 }
 
 int compareCodePoints(QStringView a, QStringView b) {
@@ -109,40 +111,65 @@ int compareCodePoints(QStringView a, QStringView b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-QString NameCache::normalized(const QString& text) {
-  if (const auto it = cache_.constFind(text); it != cache_.constEnd()) return *it;
-  if (cache_.size() >= kBound) cache_.clear();
-  QString value = AppSearch::normalized(text);
-  cache_.insert(text, value);
-  return value;
+const NormalName& NameCache::form(const QString& text) {
+  if (const auto it = cache_.find(text); it != cache_.end()) return it->second;
+  NormalName value;
+  value.text = AppSearch::normalized(text);
+  value.tokens = nameTokens(value.text);
+  return cache_.emplace(text, std::move(value)).first->second;
 }
 
-Names NameCache::names(const AppInfo& app) { return Names{normalized(app.displayName()), normalized(app.name)}; }
+void NameCache::trim() {
+  if (cache_.size() >= kBound) cache_.clear();
+}
+
+Names NameCache::names(const AppInfo& app) {
+  const NormalName* name = &form(app.name);
+  const NormalName* shown = app.customName && !app.customName->isEmpty() ? &form(*app.customName) : name;
+  return Names{shown, name};
+}
 
 bool appMatches(const Names& names, const QString& q) {
-  return textMatches(names.shown, q) || textMatches(names.name, q);
+  const QStringList words = q.split(u' ', Qt::SkipEmptyParts);
+  if (textMatches(names.shown->text, names.shown->tokens, q, words)) return true;
+  return names.name != names.shown && textMatches(names.name->text, names.name->tokens, q, words);
 }
+
+namespace {
+
+bool appMatches(const Names& names, const QString& q, const QStringList& words) {
+  if (textMatches(names.shown->text, names.shown->tokens, q, words)) return true;
+  return names.name != names.shown && textMatches(names.name->text, names.name->tokens, q, words);
+}
+
+}  // namespace
 
 bool precedes(const Names& a, const Names& b, const QString& q) {
   const auto rule = [](bool x, bool y) -> int { return x == y ? 0 : (x ? -1 : 1); };
-  if (int r = rule(a.shown == q, b.shown == q)) return r < 0;
-  if (int r = rule(a.name == q, b.name == q)) return r < 0;
-  if (int r = rule(a.shown.startsWith(q), b.shown.startsWith(q))) return r < 0;
-  if (int r = rule(a.name.startsWith(q), b.name.startsWith(q))) return r < 0;
-  return compareCodePoints(a.shown, b.shown) < 0;
+  const QString& dA = a.shown->text;
+  const QString& dB = b.shown->text;
+  const QString& nA = a.name->text;
+  const QString& nB = b.name->text;
+  if (int r = rule(dA == q, dB == q)) return r < 0;
+  if (int r = rule(nA == q, nB == q)) return r < 0;
+  if (int r = rule(dA.startsWith(q), dB.startsWith(q))) return r < 0;
+  if (int r = rule(nA.startsWith(q), nB.startsWith(q))) return r < 0;
+  return compareCodePoints(dA, dB) < 0;
 }
 
 QList<AppInfo> results(const QList<AppInfo>& candidates, const QString& query, int columns, NameCache& cache) {
   const QString q = normalized(query);
   if (q.isEmpty() || columns <= 0) return {};
+  cache.trim();
   struct Match {
     qsizetype index;
     Names names;
   };
+  const QStringList words = q.split(u' ', Qt::SkipEmptyParts);
   std::vector<Match> matches;
   for (qsizetype i = 0; i < candidates.size(); ++i) {
     Names names = cache.names(candidates[i]);
-    if (appMatches(names, q)) matches.push_back(Match{i, std::move(names)});
+    if (appMatches(names, q, words)) matches.push_back(Match{i, std::move(names)});
   }
   std::stable_sort(matches.begin(), matches.end(),
                    [&q](const Match& a, const Match& b) { return precedes(a.names, b.names, q); });

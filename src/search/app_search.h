@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <unordered_map>
 
 namespace AppSearch {
 
@@ -28,23 +29,38 @@ bool textMatches(const QString& normalizedName, const QString& normalizedQuery);
 // Compares by Unicode code points (not UTF-16 units): negative, 0 or positive.
 int compareCodePoints(QStringView a, QStringView b);
 
-// The normalised names of one application: the shown name (custom name when set) and `name`.
-struct Names {
-  QString shown;
-  QString name;
+// A name's normal form with its tokens.
+struct NormalName {
+  QString text;
+  QStringList tokens;
 };
 
-// Remembers normalised texts across keystrokes; forgets everything when it grows past its bound.
+// The normal forms of one application's names: the shown name (custom name when set) and `name`.
+struct Names {
+  const NormalName* shown = nullptr;
+  const NormalName* name = nullptr;
+};
+
+// Remembers normal forms and tokens across keystrokes. Entries stay where they are until the
+// cache is emptied, which happens only between searches, once it has grown past its bound.
 class NameCache {
  public:
-  QString normalized(const QString& text);
+  QString normalized(const QString& text) { return form(text).text; }
+  const NormalName& form(const QString& text);
   Names names(const AppInfo& app);
   int size() const { return static_cast<int>(cache_.size()); }
+  // Empties the cache when it has grown past its bound; no form handed out before may be used
+  // afterwards.
+  void trim();
 
  private:
-  static constexpr int kBound = 20000;
-  QHash<QString, QString> cache_;
+  static constexpr size_t kBound = 20000;
+  std::unordered_map<QString, NormalName> cache_;
 };
+
+// The same match with the query's words and the name's tokens already cut.
+bool textMatches(const QString& normalizedName, const QStringList& nameTokens, const QString& normalizedQuery,
+                 const QStringList& queryWords);
 
 bool appMatches(const Names& names, const QString& normalizedQuery);
 // Whether a is listed before b: shown name equal to the query, name equal, shown name begins with

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,7 @@ void AutoFocusSearchField::make() {
   f.onClick = [withSelf] { withSelf([](AutoFocusSearchField& s) { s.handleClick(); }); };
   addSubview(field_);
   syncPlaceholderLabel();
+  wantsInitialFocus_ = !window();
   focusTheField();
   const bool idle = parent_.showsIdleCaret;
   auto self = std::static_pointer_cast<AutoFocusSearchField>(shared_from_this());
@@ -178,7 +180,14 @@ void AutoFocusSearchField::focusField(bool showsIdleCaret) {
     return;
   }
   // Focused, but without a caret until the user clicks, types or a part asks for the focus.
+  focusTheField();
   field_->setCaretHidden(true);
+}
+
+void AutoFocusSearchField::viewDidMoveToWindow() {
+  // The focus asked for at creation, before the field had a window, is taken once it has one.
+  if (!window() || !std::exchange(wantsInitialFocus_, false)) return;
+  focusField(parent_.showsIdleCaret);
 }
 
 void AutoFocusSearchField::handleExternalFocus() {

@@ -85,6 +85,7 @@ class AutoFocusSearchField : public kit::View {
   void controlTextDidEndEditing();
 
   void layout() override;
+  void viewDidMoveToWindow() override;
 
  private:
   void make();
@@ -124,6 +125,7 @@ class AutoFocusSearchField : public kit::View {
   std::optional<QString> drawnCaretKey_;
   bool suppressAutoHideOnce_ = false;
   bool userActivated_ = false;
+  bool wantsInitialFocus_ = false;
   QStringList pushedTexts_;
   double lastPushTime_ = 0;
   std::vector<kit::ObserverToken> observers_;

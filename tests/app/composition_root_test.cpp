@@ -6,19 +6,24 @@
 
 #include "app/app_relaunch.h"
 #include "app/shell_commands.h"
+#include "app/shell_services.h"
 #include "app/shell_wiring.h"
+#include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "folders/folder_page_view.h"
+#include "folders/folder_tile_drag.h"
 #include "folders/folder_view_seams.h"
+#include "folders/folder_zoom_transition.h"
 #include "grid/draggable_app_button.h"
 #include "grid/folder_app_button.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
 #include "app/shell_services.h"
 #include "triggers/global_event_manager.h"
+#include "grid/paging_hooks.h"
 #include "grid/tile_menu_services.h"
 #include "kit/menu.h"
 #include "layout/app_grid_page_store.h"
@@ -27,6 +32,9 @@
 #include "kit/backend.h"
 #include "kit/notification_center.h"
 #include "settings/settings_manager.h"
+#include "triggers/global_event_manager.h"
+#include "settings/settings_seams.h"
+#include "kit/window.h"
 #include "support/qt_backend_fixture.h"
 
 #include <QCoreApplication>
@@ -61,6 +69,10 @@ TEST(CompositionRootTest, ConnectsTheTileDragButTheWaitingSeams) { runInOwnProce
 TEST(CompositionRootTest, ConnectsTheDragPreviewsAndTheSpringBlink) { runInOwnProcess(QStringLiteral("DragPreviewHooks")); }
 TEST(CompositionRootTest, TheGridsKeyboardAndTheHubsSearchHooksAreConnected) {
   runInOwnProcess(QStringLiteral("KeyboardHooks"));
+}
+TEST(CompositionRootTest, ConnectsTheLayeredFolderZoom) { runInOwnProcess(QStringLiteral("FolderZoomHooks")); }
+TEST(CompositionRootTest, PresentsTheLauncherThroughThePresenterAndTheFullScreenChrome) {
+  runInOwnProcess(QStringLiteral("WindowPresentation"));
 }
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
 TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
@@ -103,6 +115,11 @@ TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
   EXPECT_TRUE(tiles.endDragOnDisappear && tiles.cancelDragFromNotification);
   const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
   EXPECT_TRUE(paging.mainGridDragManagerIsDragging && paging.dragSourcePageIndex);
+  // The drag inside an open folder.
+  EXPECT_EQ(FolderTileDragSeams::shared().unsetEntries(), FolderTileDragSeams::waitingEntries());
+  const FolderTileSeams& folderTiles = folderTileSeams();
+  EXPECT_TRUE(folderTiles.beginDrag && folderTiles.continueDrag && folderTiles.completeDrag);
+  EXPECT_TRUE(folderTiles.cancelDrag && folderTiles.tileDisappeared && folderTiles.moveApps);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
@@ -139,6 +156,55 @@ TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
   auto* grid = dynamic_cast<PagedGridView*>(view.get());
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->services().keyboard.unsetEntries(), GridKeyboardServices::waitingEntries());
+}
+
+TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {
+  ASSERT_TRUE(lock);
+  const FolderViewSeams& folder = FolderViewSeams::shared();
+  ASSERT_TRUE(folder.zoomTransition);
+  EXPECT_EQ(folder.zoomTransition(), &LayeredFolderZoom::shared());
+  EXPECT_TRUE(PagingHooks::shared().keepFolderZoomRendering);
+  const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+  EXPECT_TRUE(hub.isFolderZoomClosing && hub.runAfterFolderClose);
+  EXPECT_FALSE(hub.isFolderZoomClosing());
+  const LayeredFolderZoom::Steps& steps = LayeredFolderZoom::shared().steps();
+  EXPECT_TRUE(steps.holdHeartbeatUntil && steps.usesRealLiquidGlass);
+}
+
+TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
+  ASSERT_TRUE(lock);
+  const ShellServices& shell = shellServices();
+  for (const bool set : {bool(shell.createGestureWindowPresenter), bool(shell.beginTimedClose), bool(shell.presentWindow),
+                         bool(shell.closeWithoutAnimation), bool(shell.fadeInMainWindow),
+                         bool(shell.isGestureSessionOrLandingActive), bool(shell.isGestureSessionWithoutLanding),
+                         bool(shell.isDeferringFullscreenPresentationHandoff), bool(shell.startFullScreenPresentation),
+                         bool(shell.refreshFullScreenPresentation), bool(shell.prepareFullScreenForTermination),
+                         bool(shell.shutdownFullScreenPresentation), bool(shell.restoreLaunchMenuBar),
+                         bool(shell.isPresentedThroughPresentationOptions),
+                         bool(shell.startObservingMainWindowForMissionControl), bool(shell.startMissionControlWatcher),
+                         bool(shell.stopMissionControlWatcher),
+                         bool(settingsSeams().refreshFullScreenPresentation),
+                         bool(appLaunchServices().presentationOptionsActive),
+                         bool(appLaunchServices().blankMenuBarForLaunch)}) {
+    EXPECT_TRUE(set);
+  }
+  // A full-screen launcher window on the Qt backend: the chrome follows it, and a timed close
+  // lands on its display link and hides it.
+  SettingsManager::shared().setCompactMode(false);
+  SettingsManager::shared().setHideMenuBarInFullScreen(true);
+  auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
+  window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
+  window->orderFront();
+  shell.refreshFullScreenPresentation();
+  EXPECT_TRUE(window->isFullScreenState());
+  EXPECT_TRUE(shell.isPresentedThroughPresentationOptions());
+  ASSERT_TRUE(shell.beginTimedClose(*window, false, {}));
+  EXPECT_TRUE(shell.isGestureSessionOrLandingActive());
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return !window->isVisible(); }));
+  EXPECT_FALSE(shell.isGestureSessionOrLandingActive());
+  EXPECT_EQ(countLogLines(QStringLiteral("GestureWindowPresenter: begin timed close")), 1);
+  shell.refreshFullScreenPresentation();
+  EXPECT_FALSE(window->isFullScreenState());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {

@@ -132,8 +132,8 @@ TEST(IncludeLayers, TheCheckNamesEachIncludeThatBreaksTheOrder) {
       {"bars/row.h", "#include \"grid/view.h\"\n#include \"row_parts.h\"\n"},
       {"bars/row_parts.h", ""},
       {"settings/defaults.cpp", "// #include \"app/control.h\"\n#include \"../app/control.h\"\n"},
-      {"app/control.h", "#include \"grid/view.h\"\n#include \"search/session.h\"\n"},
-      {"search/session.h", "#include \"kit/backend.h\"\n"},
+      {"app/control.h", "#include \"grid/view.h\"\n#include \"scratch/session.h\"\n"},
+      {"scratch/session.h", "#include \"kit/backend.h\"\n"},
       {"main.cpp", "#include \"app/control.h\"\n#include <plist/plist.h>\n"},
       {"CMakeLists.txt", "#include \"app/control.h\"\n"},
   };
@@ -156,7 +156,7 @@ TEST(IncludeLayers, TheCheckNamesEachIncludeThatBreaksTheOrder) {
       "src/catalogue/app_manager.h:3",  // up one level
       "src/grid/view.cpp:2",          // angle brackets, spaced out
       "src/grid/view.cpp:3",          // a header of a folder above that is not there
-      "src/search/session.h:1",       // out of a folder the order does not place
+      "src/scratch/session.h:1",      // out of a folder the order does not place
       "src/settings/defaults.cpp:2",  // a path relative to the includer
   };
   EXPECT_EQ(places, expected) << violations.join(u'\n').toStdString();

@@ -7,14 +7,19 @@
 #include "shell_fixture.h"
 
 #include "app/grid_keyboard_wiring.h"
+#include "app/drag_preview_wiring.h"
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_overlay_view.h"
+#include "folders/classic_grid_fade.h"
+#include "folders/folder_hover_prepare.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_name_field.h"
+#include "folders/folder_zoom_container_view.h"
+#include "folders/folder_zoom_transition.h"
 #include "grid/app_file_actions.h"
 #include "grid/app_info_window.h"
 #include "grid/compact_folder_pager_view.h"
@@ -254,16 +259,35 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   ASSERT_TRUE(folderTile);
 
   folderTile->handleTap();
-  advance(0.5);
+  LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
+  int finished = 0;
+  const kit::ObserverToken finishedToken = kit::notificationCenter().addObserver(
+      GridNotification::folderOpenAnimationFinished, [&](const kit::Notification&) { ++finished; });
+  advance(0.05);
   window.displayIfNeeded();
-  auto* open = dynamic_cast<FolderDetailView*>(grid->folderOverlay());
+  advance(0.15);
+  window.displayIfNeeded();
+  // The folder opens in the layered zoom's container, growing out of its tile.
+  auto* host = dynamic_cast<FolderZoomContainerView*>(grid->folderOverlay());
+  ASSERT_TRUE(host);
+  EXPECT_EQ(zoom.container(), host);
+  EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::opening);
+  EXPECT_TRUE(zoom.geometry()->startsFromTile);
+  EXPECT_GT(zoom.run().folderLayers.size(), 0u);
+  advance(0.4);
+  window.displayIfNeeded();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::open);
+  kit::notificationCenter().removeObserver(finishedToken);
+  auto* open = dynamic_cast<FolderDetailView*>(host->content().get());
   ASSERT_TRUE(open);
   EXPECT_EQ(open->folder.id, folder.id);
   EXPECT_EQ(open->cachedFolderApps.size(), 3);
   EXPECT_TRUE(open->isSubscribed());
   EXPECT_TRUE(open->isPresented());
-  EXPECT_FALSE(open->usesLayerZoom) << "no layered zoom yet";
+  EXPECT_TRUE(open->usesLayerZoom);
   EXPECT_EQ(catalogue->currentlyOpenFolder()->id, folder.id);
+  EXPECT_EQ(host->layer()->opacity(), 1);
 
   // A click beside the box.
   for (kit::EventType type : {kit::EventType::leftMouseDown, kit::EventType::leftMouseUp}) {
@@ -272,10 +296,63 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
     backend.application().sendEvent(click);
   }
   EXPECT_TRUE(open->isClosing);
+  EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::closing);
   advance(0.5);
   EXPECT_FALSE(grid->folderOverlay());
   EXPECT_FALSE(catalogue->currentlyOpenFolder());
   EXPECT_FALSE(grid->state().showingFolderView);
+  // The container went with the folder: the zoom let it go.
+  EXPECT_FALSE(zoom.container());
+  EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::idle);
+}
+
+// A classic folder opened through the wiring: the grid's layers between the root view's grid
+// marker and the folder's overlay marker fade out on the shared fade, the first click into the
+// box is armed and the hover preparation has started.
+TEST_F(MainGridWiringTest, AClassicFolderFadesTheGridLayersBehindItThroughTheSharedFade) {
+  settings->setCompactMode(false);
+  settings->setLaunchpadStyleFolderAnimation(false);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  AppInfo tile;
+  tile.id = QUuid::createUuid();
+  tile.name = folder.name;
+  tile.path = QStringLiteral("folder_") + uuidString(folder.id);
+  savedFileActions = appFileActionServices();
+  savedTileSeams = mainGridTileSeams();
+  installedFileActions = true;
+  mainGridTileSeams().catalogue = catalogue.get();
+  mainGridTileSeams().settings = settings.get();
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  catalogue->setFolders({folder});
+  catalogue->setPages({{tile}});
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid);
+  EXPECT_TRUE(FolderHoverPrepare::shared().isStarted());
+
+  backend.notificationCenter().post(GridNotification::showFolder, {},
+                                    {{GridUserInfoKey::folderId, QVariant::fromValue(folder.id)}});
+  EXPECT_TRUE(FolderFirstClick::shared().isArmed);
+  advance(0.06);
+  window.displayIfNeeded();
+  ClassicGridFade& fade = ClassicGridFade::shared();
+  EXPECT_TRUE(fade.isFading());
+  const auto layers = fade.findGridLayers(window);
+  ASSERT_TRUE(layers && !layers->empty());
+  for (const kit::LayerPtr& layer : *layers) {
+    EXPECT_TRUE(layer->animation(QString::fromLatin1(ClassicGridFade::kAnimationKey)));
+    EXPECT_FALSE(grid->folderOverlay() && layer == grid->folderOverlay()->layer()) << "the folder stays";
+  }
+  advance(0.3);
+  EXPECT_FALSE(fade.isFading());
+  EXPECT_EQ(grid->state().mainGridOpacity, 0);
+  backend.notificationCenter().post(GridNotification::closeFolder);
+  advance(0.5);
 }
 
 // The folder the wiring builds takes the launcher window's keys and wheel once its box is shown:
@@ -321,7 +398,9 @@ TEST_F(MainGridWiringTest, AnOpenFoldersPagesTurnByKeysAndWheelAndEscapeClosesIt
   folderTile->handleTap();
   advance(1.0);
   window.displayIfNeeded();
-  auto* open = dynamic_cast<FolderDetailView*>(grid->folderOverlay());
+  auto* host = dynamic_cast<FolderZoomContainerView*>(grid->folderOverlay());
+  ASSERT_TRUE(host);
+  auto* open = dynamic_cast<FolderDetailView*>(host->content().get());
   ASSERT_TRUE(open);
   ASSERT_EQ(open->cachedPages.size(), 3);
   window.makeKeyAndOrderFront();
@@ -805,6 +884,95 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   selection.clearSelection();
   selection.environment() = savedSelection;
   flights.beginSession();
+  MainGridDragSeams::shared() = savedDrag;
+  mainGridTileSeams() = savedTiles;
+  MainGridTileDrag::shared().setEnvironment({});
+}
+
+}  // namespace
+
+namespace {
+
+// A tile held at the right edge of the grid turns the page after a second; the lifted icon moves
+// to the new page's overlay and stays under the pointer, and the old page's overlay lets it go.
+TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPage) {
+  settings->setCompactMode(true);
+  settings->setMacOSLauncherStyle(false);
+  advance(0);
+  AppGridPageStore store(*catalogue, backend.standardUserDefaults());
+  AppManagerTestAccess::completeInitialLoad(*catalogue);
+  store.start();
+  QList<AppInfo> apps;
+  for (int i = 0; i < 30; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("App%1").arg(i, 2, 10, QLatin1Char('0'));
+    app.path = QStringLiteral("/Applications/%1.app").arg(app.name);
+    apps << app;
+  }
+  catalogue->setApps(apps);
+  advance(0);
+  const MainGridTileSeams savedTiles = mainGridTileSeams();
+  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  // The tiles read this catalogue, and the page they show through the drag's preview.
+  mainGridTileSeams().catalogue = catalogue.get();
+  installDragOverlayWiring(*catalogue);
+  installDragPreviewWiring(*catalogue);
+  installMainGridTileDrag(*settings, *catalogue);
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  kit::Window& window = *mainWindows().front();
+  window.displayIfNeeded();
+
+  const auto tileOf = [&](const QString& name) {
+    return findTile(window.contentView(), QStringLiteral("/Applications/%1.app").arg(name));
+  };
+  DraggableAppButton* first = tileOf(QStringLiteral("App00"));
+  DraggableAppButton* lastInRow = tileOf(QStringLiteral("App06"));
+  ASSERT_TRUE(first && lastInRow);
+  ASSERT_EQ(catalogue->pages().size(), 2);
+  const LayoutInfo layout = first->config().layout;
+  const QPointF from = first->convertPointTo(first->bounds().center(), nullptr);
+  // Just past the last cell of the row: inside the edge zone, over no tile.
+  const QPointF edge = lastInRow->convertPointTo(lastInRow->bounds().center(), nullptr) +
+                       QPointF(layout.cellWidth / 2 + 4, 0);
+  const auto liftedCentre = [&](int page) -> std::optional<QPointF> {
+    window.displayIfNeeded();
+    GridDragOverlayView* overlay = findOverlay(window.contentView(), page);
+    if (!overlay || !overlay->iconView()) return std::nullopt;
+    const kit::ViewPtr& icon = overlay->iconView();
+    return icon->convertPointTo(icon->bounds().center(), nullptr);
+  };
+
+  kit::TestWindowServer& server = backend.testWindowServer();
+  server.mouse(kit::EventType::leftMouseDown, window.convertPointToScreen(from));
+  advance(0.05);
+  const int steps = 20;
+  for (int i = 1; i <= steps; ++i) {
+    server.mouse(kit::EventType::leftMouseDragged, window.convertPointToScreen(from + (edge - from) * i / steps));
+    advance(0.01);
+  }
+  const auto before = liftedCentre(0);
+  ASSERT_TRUE(before);
+  EXPECT_NEAR(before->x(), edge.x(), 0.5);
+  EXPECT_NEAR(before->y(), edge.y(), 0.5);
+
+  // The hold turns the page once; the icon is drawn by the new page, at the pointer.
+  advance(1.6);
+  ASSERT_EQ(catalogue->pageState().currentPage(), 1);
+  EXPECT_FALSE(liftedCentre(0)) << "the old page's overlay still draws the lifted icon";
+  const auto after = liftedCentre(1);
+  ASSERT_TRUE(after);
+  EXPECT_NEAR(after->x(), edge.x(), 0.5);
+  EXPECT_NEAR(after->y(), edge.y(), 0.5);
+
+  server.mouse(kit::EventType::leftMouseUp, window.convertPointToScreen(edge));
+  advance(1.0);
+  EXPECT_FALSE(catalogue->draggedAppId.has_value());
+
+  for (kit::Window* w : mainWindows()) w->close();
+  advance(1);
   MainGridDragSeams::shared() = savedDrag;
   mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});

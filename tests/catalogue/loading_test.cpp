@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -138,6 +139,56 @@ TEST_F(LoadingTest, HiddenAndFolderHeldAppsGetNoGridTile) {
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(names(catalogue->apps()), (QStringList{"Notes", "Work"}));
   EXPECT_TRUE(catalogue->apps().last().isFolderTile());
+}
+
+TEST_F(LoadingTest, WhatChangesWhileTheScanRunsIsWhatIsMerged) {
+  // Each change lands after the worker has merged (inline here) and before the main queue
+  // publishes the load.
+  struct Case {
+    const char* label;
+    std::function<void(AppManager&, bool& compact)> change;
+    QStringList names;
+  };
+  const Case cases[] = {
+      {"nothing", [](AppManager&, bool&) {}, {"Mail", "Notes", "Safari"}},
+      {"an order saved",
+       [&](AppManager&, bool&) {
+         backend.standardUserDefaults().set(
+             "savedApps", encodeAppInfos({savedTile("Safari", apps + "/Safari.app", "com.apple.Safari"),
+                                          savedTile("Mail", apps + "/Mail.app", "com.apple.mail")}));
+       },
+       {"Safari", "Mail", "Notes"}},
+      {"an application hidden",
+       [&](AppManager&, bool&) { backend.standardUserDefaults().set("hiddenApps", QStringList{apps + "/Notes.app"}); },
+       {"Mail", "Safari"}},
+      {"an empty tile counted",
+       [&](AppManager&, bool&) { backend.standardUserDefaults().set("emptyIconsCount", 1); },
+       {"<empty>", "Mail", "Notes", "Safari"}},
+      {"a folder made",
+       [&](AppManager& catalogue, bool&) {
+         Folder folder;
+         folder.id = QUuid::createUuid();
+         folder.name = "Work";
+         folder.createdAt = QDateTime::currentDateTimeUtc();
+         folder.apps = {savedTile("Mail", apps + "/Mail.app", "com.apple.mail")};
+         catalogue.setFolders({folder});
+       },
+       {"Notes", "Safari", "Work"}},
+  };
+  for (const Case& c : cases) {
+    backend.standardUserDefaults().remove("savedApps");
+    backend.standardUserDefaults().remove("hiddenApps");
+    backend.standardUserDefaults().remove("emptyIconsCount");
+    bool compact = false;
+    AppManager::Settings settings;
+    settings.compactMode = [&compact] { return compact; };
+    auto catalogue = makeCatalogue(settings);
+    catalogue->loadApps(false);
+    ASSERT_TRUE(catalogue->isLoadingApps) << c.label;
+    c.change(*catalogue, compact);
+    backend.virtualClock().runUntilIdle();
+    EXPECT_EQ(names(catalogue->apps()), c.names) << c.label;
+  }
 }
 
 TEST_F(LoadingTest, TheWorkerReadsNoSettingOffTheMainThread) {

@@ -105,6 +105,64 @@ TEST_F(OverlayViewTest, AGroupAnchorCarriesItsCountBadgeAndItsFlights) {
   EXPECT_TRUE(view->subviews().empty());
 }
 
+// An anchor whose group the flights do not show (they belong to another anchor) gets the plain
+// stack of its members' icons behind it; the cards and the badge take the lifted icon's half-size
+// look and its departure, about the icon's centre.
+TEST_F(OverlayViewTest, AnAnchorWithoutItsFlightsShowsThePlainStackAndTheDecorationFollowsTheIconsScale) {
+  const AppInfo anchor = tile("A");
+  GroupDragFlights flights;
+  QImage red(64, 64, QImage::Format_ARGB32_Premultiplied), blue(red), green(red);
+  red.fill(Qt::red);
+  blue.fill(Qt::blue);
+  green.fill(Qt::green);
+  QList<QImage> stack{red, blue, green};
+  auto view = place({0, 80, 100, 110, 7, false}, QRectF(0, 50, 700, 500));
+  GridDragOverlayView::GroupDecoration decoration{
+      &flights, [&](const QUuid& id) { return id == anchor.id ? std::optional<int>(4) : std::nullopt; },
+      [](const kit::View&) { return QRectF(8, 0, 64, 64); }};
+  decoration.stackIcons = [&](const QUuid& id) { return id == anchor.id ? stack : QList<QImage>{}; };
+  view->setGroupDecoration(decoration);
+  flights.startGather({GroupDragFlights::Flight{QUuid::createUuid(), QStringLiteral("b"), {}, {}, {}, {}, 0}},
+                      QUuid::createUuid(), std::nullopt);
+  model.beginDrag(anchor, 0, 0, QPointF());
+  ASSERT_TRUE(view->iconView());
+  const QRectF icon = QRectF(8, 0, 64, 64).translated(view->iconView()->frame().topLeft());
+  ASSERT_TRUE(view->stackView());
+  EXPECT_FALSE(view->flightsView());
+  EXPECT_EQ(view->subviews().front(), view->stackView()) << "behind the icon";
+  EXPECT_EQ(view->stackView()->frame(), icon);
+  const auto& cards = view->stackView()->layer()->sublayers();
+  ASSERT_EQ(cards.size(), 2u) << "two cards at most";
+  // The first member lies on top, turned 10 degrees and moved by its offset.
+  EXPECT_EQ(cards.back()->contents().cacheKey(), red.cacheKey());
+  QTransform top;
+  top.translate(0.13 * 64, 0.04 * 64);
+  top.rotate(10);
+  EXPECT_EQ(cards.back()->transform(), top);
+
+  // Resting on another tile the lifted icon is drawn at half size: so are the cards and the badge,
+  // whose centre moves halfway towards the icon's centre.
+  const QPointF badgeAtRest = view->countBadge()->frame().center();
+  model.setIconShrunk(true);
+  EXPECT_DOUBLE_EQ(view->decorationScale(), 0.5);
+  EXPECT_EQ(view->stackView()->layer()->transform(), QTransform::fromScale(0.5, 0.5));
+  EXPECT_EQ(view->countBadge()->layer()->transform(), QTransform::fromScale(0.5, 0.5));
+  EXPECT_EQ(view->countBadge()->frame().center(), icon.center() + (badgeAtRest - icon.center()) * 0.5);
+  // A departure scales and fades them with the icon.
+  model.depart(0.1, 1.35);
+  EXPECT_DOUBLE_EQ(view->decorationScale(), 1.35);
+  EXPECT_EQ(view->countBadge()->layer()->transform(), QTransform::fromScale(1.35, 1.35));
+  EXPECT_EQ(view->countBadge()->layer()->opacity(), 0);
+  EXPECT_EQ(view->stackView()->layer()->opacity(), 0);
+
+  // Its own flights replace the stack.
+  model.beginDrag(anchor, 0, 0, QPointF());
+  flights.startGather({GroupDragFlights::Flight{QUuid::createUuid(), QStringLiteral("b"), {}, {}, {}, {}, 0}}, anchor.id,
+                      std::nullopt);
+  EXPECT_FALSE(view->stackView());
+  EXPECT_TRUE(view->flightsView());
+}
+
 TEST_F(OverlayViewTest, DrawsTheIconAtItsSlotOnItsPageOnly) {
   const GridDragOverlayView::Grid grid{1, 80, 100, 110, 7, false};
   auto page1 = place(grid, QRectF(0, 50, 700, 500));

@@ -206,7 +206,8 @@ TEST_F(CompactContentAreaTest, ASearchWithoutResultsShowsNoResultsInTheBandOfThe
   EXPECT_NE(grid->hitTest(label->convertPointTo(QPointF(300, 200), nullptr)), label) << "clicks pass to the results";
   ASSERT_TRUE(label->centeredArea());
   EXPECT_DOUBLE_EQ(label->centeredArea()->top, 10);
-  EXPECT_DOUBLE_EQ(label->centeredArea()->height, 632 - 10) << "without a settled height: the results' bottom";
+  EXPECT_DOUBLE_EQ(label->centeredArea()->height, grid->searchResultsView()->bounds().height() - 10)
+      << "without a settled height: the results' bottom";
 
   CompactWindowHeightAnimation::shared().settledContentHeight = 400;
   grid->mutableState().compactGridAreaTopY = 90;

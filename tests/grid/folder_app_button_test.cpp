@@ -1,21 +1,29 @@
 // The tile inside an open folder: which clicks launch, the launch through the catalogue and its
 // URL, the keyboard launch, the press darkening, the hold into drag-and-drop mode, the growing
-// entrance, the badges and the routing of a drag gesture's end.
+// entrance, the badges and the routing of a drag gesture's end; the menu's actions, the delete
+// confirmation and its alerts, the delete badge and Force Touch.
 
 #include "grid/folder_app_button.h"
 
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "grid/draggable_app_button.h"
+#include "grid/tile_context_menus.h"
+#include "grid/tile_icon_parts.h"
+#include "grid/tile_menu_services.h"
+#include "kit/alert.h"
 #include "kit/compositor.h"
 #include "kit/paths.h"
 #include "kit/security_scope.h"
 #include "kit/test_backend.h"
 #include "kit/user_defaults.h"
 #include "kit/window.h"
+#include "kit/window_server_testing.h"
+#include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -478,6 +486,187 @@ TEST_F(FolderAppButtonTest, EditModeWobblesEveryTileButTheDraggedOneAndTheLifted
   plain->update();
   backend.virtualClock().advance(1);  // the spring has settled the tile
   EXPECT_TRUE(iconBox(*plain)->animationKeys().isEmpty());
+}
+
+}  // namespace
+
+// --- Actions of the menu, the delete badge and Force Touch
+
+namespace {
+
+class FolderTileActionsTest : public FolderAppButtonTest {
+ public:
+  FolderTileActionsTest() {
+    history = std::make_unique<GridUndoHistory>(*catalogue);
+    other.id = QUuid::createUuid();
+    other.name = QStringLiteral("Games");
+  }
+  ~FolderTileActionsTest() override {
+    tiles.clear();
+    history.reset();
+  }
+  // A tile of the open folder "Tools", which also holds `app`.
+  std::shared_ptr<FolderAppButton> tileIn(const AppInfo& app, int page = 0) {
+    folder.apps = {app};
+    catalogue->setFolders({folder, other});
+    catalogue->setCurrentlyOpenFolder(folder);
+    FolderAppButton::Config config;
+    config.app = app;
+    config.pageIndex = page;
+    config.layout.cellWidth = 120;
+    config.layout.iconSize = 60;
+    config.layout.rowHeight = 110;
+    config.onAppRemove = [this](const AppInfo& removed) { calls << QStringLiteral("onAppRemove ") + removed.name; };
+    auto tile = std::make_shared<FolderAppButton>(config, TileEnvironment{catalogue.get(), settings.get(), history.get()});
+    tiles.push_back(tile);
+    return tile;
+  }
+  const QList<kit::TestWindowServer::ShownAlert>& alerts() { return backend.testWindowServer().shownAlerts(); }
+
+  std::unique_ptr<GridUndoHistory> history;
+  Folder other;
+};
+
+TEST_F(FolderTileActionsTest, TheMenuNeverOffersTheOpenFolderAndThePreviousPageNeedsOne) {
+  int moves = 0;
+  folderTileSeams().moveApps = [&](const FolderAppButton&, int delta) { moves += delta; };
+  auto first = tileIn(application(QStringLiteral("Notes")));
+  FolderAppStableContextMenu menu = first->menuModel();
+  EXPECT_EQ(menu.destinations, (QList<TileMenuFolderChoice>{{other.id, other.name}}));
+  EXPECT_FALSE(menu.canMovePrevious);
+  EXPECT_TRUE(menu.canMoveNext);
+  EXPECT_FALSE(menu.isDeleteDisabled);
+  menu.onMoveToPreviousPage();
+  EXPECT_EQ(moves, 0) << "nothing before the first page";
+  menu.onMoveToNextPage();
+  EXPECT_EQ(moves, 1);
+  EXPECT_TRUE(tileIn(application(QStringLiteral("Notes")), 1)->menuModel().canMovePrevious);
+  for (const AppInfo& refused : {application(QStringLiteral("Tilefold")),
+                                 application(QStringLiteral("Maps"), QStringLiteral("/System/Applications/Maps.app"))}) {
+    EXPECT_TRUE(tileIn(refused)->menuModel().isDeleteDisabled) << refused.name.toStdString();
+  }
+}
+
+TEST_F(FolderTileActionsTest, AnActionsChangeFollowsItsAnimationEvenWhenTheTileHasGone) {
+  struct Case {
+    const char* what;
+    double duration;
+    std::function<void(FolderAppButton&)> act;
+    std::function<bool(FolderTileActionsTest&)> changed;
+  };
+  const AppInfo app = application(QStringLiteral("Notes"));
+  for (const Case& c : std::vector<Case>{
+           {"remove from folder", 7.0 / 75, [](FolderAppButton& t) { t.removeFromFolder(); },
+            [](FolderTileActionsTest& t) { return t.calls.contains(QStringLiteral("onAppRemove Notes")); }},
+           {"move to folder", 0.18, [this](FolderAppButton& t) { t.menuModel().onMoveToFolder(other.id); },
+            [](FolderTileActionsTest& t) {
+              const auto games = AppManager::findFolder(t.other.id, t.catalogue->folders());
+              return games && games->apps.size() == 1;
+            }},
+           {"hide", 0.12, [](FolderAppButton& t) { t.hideApp(); },
+            [app](FolderTileActionsTest& t) { return t.catalogue->loadHiddenApps().contains(app.path); }}}) {
+    calls.clear();
+    auto tile = tileIn(app);
+    c.act(*tile);
+    EXPECT_DOUBLE_EQ(tile->actionOpacity(), 0) << c.what;
+    tile->removeFromFolder();  // refused while one animates
+    tile.reset();
+    tiles.clear();
+    advance(c.duration + 0.04);
+    EXPECT_FALSE(c.changed(*this)) << c.what;
+    advance(0.02);
+    backend.virtualClock().runUntilIdle();
+    EXPECT_TRUE(c.changed(*this)) << c.what;
+    EXPECT_LE(calls.count(QStringLiteral("onAppRemove Notes")), 1) << c.what;
+  }
+  // Moving to a folder that has gone does nothing.
+  auto tile = tileIn(app);
+  tile->moveToFolderWithId(QUuid::createUuid());
+  EXPECT_DOUBLE_EQ(tile->actionOpacity(), 1);
+}
+
+TEST_F(FolderTileActionsTest, DeletingTrashesTheAppOrAlertsAndKeepsTheTile) {
+  // A bundle that exists under the test's home moves to the Trash and leaves the folder.
+  const QString bundle = kit::paths().home + QStringLiteral("/Apps/Chess.app");
+  ASSERT_TRUE(QDir().mkpath(bundle));
+  const AppInfo chess = application(QStringLiteral("Chess"), bundle);
+  auto tile = tileIn(chess);
+  backend.testWindowServer().queueAlertResponse(kit::Alert::firstButtonReturn);
+  tile->deleteBadgeTapped();
+  ASSERT_EQ(alerts().size(), 1);
+  EXPECT_EQ(alerts()[0].informativeText, QStringLiteral("Are you sure you want to move 'Chess' to the Trash?"));
+  EXPECT_FALSE(QFileInfo::exists(bundle));
+  EXPECT_TRUE(tile->isHideAnimating());
+  EXPECT_TRUE(tile->suppressNextTap());
+  tiles.clear();
+  tile.reset();
+  advance(0.17);
+  EXPECT_EQ(calls, QStringList{QStringLiteral("onAppRemove Chess")});
+
+  // A bundle that cannot be moved: the delete error, and the tile stays.
+  auto ghost = tileIn(application(QStringLiteral("Ghost")));
+  backend.testWindowServer().queueAlertResponse(kit::Alert::firstButtonReturn);
+  ghost->confirmDelete();
+  ASSERT_EQ(alerts().size(), 3);
+  EXPECT_EQ(alerts()[2].informativeText,
+            QStringLiteral("Failed to delete 'Ghost'. It may be a system app, an app from the App Store, or you may not "
+                           "have permission to delete it for some other reasons."));
+  EXPECT_FALSE(ghost->isHideAnimating());
+}
+
+TEST_F(FolderTileActionsTest, ADeepPressRunsTheChosenActionWhereTheTileOffersIt) {
+  const kit::Event deep = kit::Event::pressureEvent(QPointF(60, 40), 1, 2);
+  const kit::Event light = kit::Event::pressureEvent(QPointF(60, 40), 0.5f, 1);
+  settings->setForceTouchAction(ForceTouchAction::none);
+  EXPECT_FALSE(tileIn(application(QStringLiteral("Notes")))->pressureChange(deep));
+
+  settings->setForceTouchAction(ForceTouchAction::hideApp);
+  const AppInfo notes = application(QStringLiteral("Notes"));
+  auto tile = tileIn(notes);
+  EXPECT_FALSE(tile->pressureChange(light));
+  EXPECT_TRUE(tile->pressureChange(deep));
+  EXPECT_TRUE(tile->isHideAnimating());
+  EXPECT_TRUE(tile->suppressNextTap());
+  advance(0.25);
+  EXPECT_FALSE(tile->suppressNextTap());
+  backend.virtualClock().runUntilIdle();
+  EXPECT_TRUE(catalogue->loadHiddenApps().contains(notes.path));
+
+  AppInfo empty = application(QStringLiteral("Empty"));
+  empty.isEmptyIcon = true;
+  EXPECT_FALSE(tileIn(empty)->pressureChange(deep)) << "no surface on empty tiles";
+
+  // Deleting a system app is refused with its error, without the confirmation.
+  settings->setForceTouchAction(ForceTouchAction::deleteApp);
+  auto system = tileIn(application(QStringLiteral("Maps"), QStringLiteral("/System/Applications/Maps.app")));
+  EXPECT_TRUE(system->pressureChange(deep));
+  ASSERT_EQ(alerts().size(), 1);
+  EXPECT_TRUE(alerts()[0].informativeText.startsWith(QStringLiteral("Failed to remove 'Maps'.")));
+}
+
+TEST_F(FolderTileActionsTest, TheDeleteBadgeShowsOnlyInDropModeAndNeverOnProtectedTiles) {
+  dropMode = true;
+  struct Case {
+    AppInfo app;
+    bool shows;
+  };
+  AppInfo empty = application(QStringLiteral("Empty"));
+  empty.isEmptyIcon = true;
+  for (const Case& c : {Case{application(QStringLiteral("Notes")), true},
+                        Case{application(QStringLiteral("Safari"), QStringLiteral("/Applications/Safari.app")), false},
+                        Case{application(QStringLiteral("Maps"), QStringLiteral("/System/Applications/Maps.app")), false},
+                        Case{application(QStringLiteral("Tilefold")), false}, Case{empty, false}}) {
+    auto tile = tileIn(c.app);
+    EXPECT_EQ(tile->showsDeleteBadge(), c.shows) << c.app.name.toStdString();
+    tile->update();
+    bool drawn = false;
+    for (const kit::ViewPtr& sub : tile->subviews()) {
+      if (dynamic_cast<TileDeleteBadgeView*>(sub.get()) && !sub->isHidden()) drawn = true;
+    }
+    EXPECT_EQ(drawn, c.shows) << c.app.name.toStdString();
+  }
+  dropMode = false;
+  EXPECT_FALSE(tileIn(application(QStringLiteral("Notes")))->showsDeleteBadge());
 }
 
 }  // namespace

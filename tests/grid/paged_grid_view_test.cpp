@@ -180,8 +180,11 @@ TEST_F(PagedGridViewTest, AMouseDragOnEmptySpaceTurnsThePage) {
 
 TEST_F(PagedGridViewTest, CellsSitAtTheLayoutsColumnsAndRows) {
   show();
-  const LayoutInfo L = grid->mainGridLayout(QSizeF(1440, 900));
-  const double top = grid->gridTopOffset(900, L);
+  // The pages fill the content area under the search bar.
+  const QSizeF area = grid->mainGridGeometry();
+  EXPECT_EQ(area, QSizeF(1440, 900 - grid->searchAreaHeight()));
+  const LayoutInfo L = grid->mainGridLayout(area);
+  const double top = grid->gridTopOffset(area.height(), L);
   GridPageTilesView* page = tilesOf(0);
   ASSERT_EQ(page->cells().size(), 35u);
   const AppInfo ninth = catalogue->pages()[0][8];  // row 1, column 1
@@ -296,11 +299,13 @@ TEST_F(PagedGridViewTest, MovesRenamesFoldersAndCloseAnimationsKeepTheWindow) {
 
 TEST_F(PagedGridViewTest, AClickOnATileLaunchesItAndAClickOnAnEmptyCellCloses) {
   show({35, 9});
-  const LayoutInfo L = grid->mainGridLayout(QSizeF(1440, 900));
-  const double top = grid->gridTopOffset(900, L);
+  const QSizeF area = grid->mainGridGeometry();
+  const LayoutInfo L = grid->mainGridLayout(area);
+  const double top = grid->gridTopOffset(area.height(), L);
   const double gridWidth = 7 * L.cellWidth + 6 * L.columnSpacing;
   const double gridLeft = L.hPadding + (1440 - 2 * L.hPadding - gridWidth) / 2;
-  const QPointF firstIcon(gridLeft + L.cellWidth / 2, top + L.iconSize / 2);
+  const QPointF firstIcon =
+      grid->pageArea()->convertPointTo(QPointF(gridLeft + L.cellWidth / 2, top + L.iconSize / 2), nullptr);
   click(firstIcon);
   const AppInfo first = catalogue->pages()[0][0];
   EXPECT_TRUE(calls.contains(QStringLiteral("launch ") + first.path + QStringLiteral(" recorded"))) << calls.join('|').toStdString();
@@ -310,13 +315,13 @@ TEST_F(PagedGridViewTest, AClickOnATileLaunchesItAndAClickOnAnEmptyCellCloses) {
   calls.clear();
   grid->switchToPage(1, false);
   grid->handlePageAreaTap(tap(QPointF(gridLeft + 2.5 * (L.cellWidth + L.columnSpacing), top + L.rowHeight + L.spacing + 5)),
-                          QSizeF(1440, 900), L, 1, top);
+                          area, L, 1, top);
   EXPECT_EQ(calls, QStringList{QStringLiteral("hide")});
   calls.clear();
-  grid->handlePageAreaTap(tap(QPointF(gridLeft + 1.5 * (L.cellWidth + L.columnSpacing), top + 5)), QSizeF(1440, 900), L,
+  grid->handlePageAreaTap(tap(QPointF(gridLeft + 1.5 * (L.cellWidth + L.columnSpacing), top + 5)), area, L,
                           1, top);
   EXPECT_TRUE(calls.isEmpty()) << "a cell with a tile";
-  grid->handlePageAreaTap(tap(QPointF(700, top - 5)), QSizeF(1440, 900), L, 1, top);
+  grid->handlePageAreaTap(tap(QPointF(700, top - 5)), area, L, 1, top);
   EXPECT_TRUE(calls.isEmpty()) << "above the first row";
 }
 
@@ -591,6 +596,83 @@ TEST_F(PagedGridViewTest, APreparedClassicFolderOpensOnItsClickAndExpiresWithout
   EXPECT_FALSE(grid->state().showingFolderView);
   EXPECT_FALSE(ClassicFolderOpenHold::shared().isHeld);
   backend.notificationCenter().removeObserver(token);
+}
+
+TEST_F(PagedGridViewTest, FolderPreparationKeepsItsGuardsAndExpiries) {
+  Folder a, b;
+  a.id = QUuid::createUuid();
+  b.id = QUuid::createUuid();
+  catalogue->setFolders({a, b});
+  settings->setCompactMode(false);
+  settings->setLaunchpadStyleFolderAnimation(true);
+  FolderTileFrames::shared().frames[a.id] = QRectF(100, 100, 90, 90);
+  FolderTileFrames::shared().frames[b.id] = QRectF(300, 100, 90, 90);
+  show();
+  grid->services().layerZoomAvailable = [] { return true; };
+  auto post = [this](const QString& name, const QVariantMap& info) {
+    backend.notificationCenter().post(name, {}, info);
+  };
+  const QString prepare = GridNotification::prepareFolder, cancel = GridNotification::cancelPreparedFolder;
+  const QVariantMap pressA{{GridUserInfoKey::folderId, a.id}};
+  const QVariantMap hoverA{{GridUserInfoKey::folderId, a.id}, {GridUserInfoKey::hover, true}};
+
+  struct Case {
+    const char* what;
+    QVariantMap info;
+  };
+  for (const Case& c : {Case{"text id", {{GridUserInfoKey::folderId, a.id.toString()}}},
+                        Case{"unknown id", {{GridUserInfoKey::folderId, QUuid::createUuid()}}},
+                        Case{"no id", {}}}) {
+    post(prepare, c.info);
+    EXPECT_FALSE(grid->state().preparedFolderId) << c.what;
+  }
+  grid->setSearchText(QStringLiteral("ma"));
+  post(prepare, pressA);
+  EXPECT_FALSE(grid->state().preparedFolderId) << "while searching";
+  grid->setSearchText(QString());
+
+  // A hover preparation lasts; the press on the same folder turns it into a click's, which expires.
+  post(prepare, hoverA);
+  EXPECT_TRUE(grid->state().preparedByHover);
+  backend.virtualClock().advance(2);
+  ASSERT_EQ(grid->state().preparedFolderId, a.id);
+  post(prepare, QVariantMap{{GridUserInfoKey::folderId, b.id}});
+  EXPECT_EQ(grid->state().preparedFolderId, a.id) << "a press on another folder changes nothing";
+  post(prepare, pressA);
+  EXPECT_FALSE(grid->state().preparedByHover);
+  post(cancel, QVariantMap{{GridUserInfoKey::hover, true}});
+  EXPECT_EQ(grid->state().preparedFolderId, a.id) << "the hover's withdrawal leaves a press alone";
+  backend.virtualClock().advance(0.99);
+  EXPECT_EQ(grid->state().preparedFolderId, a.id);
+  backend.virtualClock().advance(0.02);
+  EXPECT_FALSE(grid->state().preparedFolderId);
+
+  // A cancel without a usable "hover" clears whatever is prepared.
+  post(prepare, hoverA);
+  post(cancel, QVariantMap{{GridUserInfoKey::hover, QStringLiteral("true")}});
+  EXPECT_FALSE(grid->state().preparedFolderId);
+
+  // A released press clears after 0.25 s, or 0.45 s while a classic open is held.
+  for (const bool classic : {false, true}) {
+    settings->setLaunchpadStyleFolderAnimation(!classic);
+    post(prepare, hoverA);
+    EXPECT_FALSE(classic && grid->state().preparedFolderId) << "classic folders are not prepared by hovering";
+    post(prepare, pressA);
+    ASSERT_EQ(grid->state().preparedFolderId, a.id) << classic;
+    EXPECT_EQ(grid->state().folderSourceFrame.has_value(), !classic);
+    post(GridNotification::iconPressReleased, {});
+    const double expiry = classic ? 0.45 : 0.25;
+    backend.virtualClock().advance(expiry - 0.01);
+    EXPECT_TRUE(grid->state().preparedFolderId) << classic;
+    backend.virtualClock().advance(0.02);
+    EXPECT_FALSE(grid->state().preparedFolderId) << classic;
+  }
+
+  settings->setCompactMode(true);
+  post(prepare, hoverA);
+  post(prepare, pressA);
+  EXPECT_FALSE(grid->state().preparedFolderId) << "compact mode";
+  FolderTileFrames::shared().frames.clear();
 }
 
 TEST_F(PagedGridViewTest, ASwitchOfPresentationCarriesTheFolderPage) {

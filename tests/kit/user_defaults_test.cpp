@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -99,6 +100,32 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsSitBelowStoredValues) {
   defaults->remove(QStringLiteral("size"));
   EXPECT_EQ(defaults->integer(QStringLiteral("size")), 5);
   EXPECT_FALSE(defaults->dictionaryRepresentation().contains(QStringLiteral("size")));
+}
+
+TEST_F(UserDefaultsTest, AKeysChangeCountMovesWithEveryChangeThatCanAlterItsValue) {
+  auto defaults = open();
+  const QString key = QStringLiteral("order");
+  const QString other = QStringLiteral("other");
+  struct Step {
+    const char* label;
+    std::function<void()> change;
+    bool counts;  // for `key`
+  };
+  const Step steps[] = {
+      {"another key set", [&] { defaults->set(other, 1); }, false},
+      {"set", [&] { defaults->set(key, 1); }, true},
+      {"set to the same value", [&] { defaults->set(key, 1); }, true},
+      {"removed", [&] { defaults->remove(key); }, true},
+      {"another key's default registered", [&] { defaults->registerDefaults({{other, 2}}); }, false},
+      {"its default registered", [&] { defaults->registerDefaults({{key, 2}}); }, true},
+      {"the file read again", [&] { defaults->reload(); }, true},
+      {"only read", [&] { (void)defaults->object(key); }, false},
+  };
+  for (const Step& step : steps) {
+    const quint64 before = defaults->changeCount(key);
+    step.change();
+    EXPECT_EQ(defaults->changeCount(key) != before, step.counts) << step.label;
+  }
 }
 
 TEST_F(UserDefaultsTest, FileRoundTripKeepsEveryTypeApart) {

@@ -2,6 +2,8 @@
 
 #include "kit/test_backend.h"
 
+#include "kit/before_waiting.h"
+
 #include <QDeadlineTimer>
 #include <QStringList>
 #include <QThread>
@@ -144,6 +146,38 @@ TEST_F(VirtualClockTest, ASleepOnTheMainThreadMovesTheTimeAndLeavesTheWorkDueMea
   EXPECT_FALSE(ranAt);  // the main thread was blocked
   clock.runUntilIdle();
   EXPECT_EQ(ranAt, start + 0.5);
+}
+
+TEST_F(VirtualClockTest, BeforeWaitingObserversRunByOrderEachTimeTheQueueGoesIdleAfterWork) {
+  QStringList ran;
+  const double start = clock.mediaTime();
+  std::vector<double> idleAt;
+  const quint64 late = kit::addBeforeWaitingObserver(clock, 2000001, [&] { ran << "late"; });
+  kit::addBeforeWaitingObserver(clock, 10, [&] {
+    ran << "early";
+    idleAt.push_back(clock.mediaTime() - start);
+  });
+  clock.async([&] { ran << "a"; });
+  clock.async([&] { ran << "b"; });
+  clock.after(0.2, [&] {
+    ran << "c";
+    // Work the observer's moment must wait for: it is due now.
+    clock.async([&] { ran << "d"; });
+  });
+
+  clock.advance(0.5);
+  EXPECT_EQ(ran, (QStringList{"a", "b", "early", "late", "c", "d", "early", "late"}));
+  ASSERT_EQ(idleAt.size(), 2u);
+  EXPECT_NEAR(idleAt[0], 0, 1e-9);
+  EXPECT_NEAR(idleAt[1], 0.2, 1e-9);
+
+  // Without work the queue never wakes, so nothing is observed; a removed observer stays quiet.
+  ran.clear();
+  kit::removeBeforeWaitingObserver(clock, late);
+  clock.advance(1);
+  clock.async([&] { ran << "e"; });
+  clock.runUntilIdle();
+  EXPECT_EQ(ran, (QStringList{"e", "early"}));
 }
 
 }  // namespace

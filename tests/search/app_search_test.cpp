@@ -145,7 +145,11 @@ TEST(AppSearchTest, TheNameCacheForgetsEverythingPastItsBound) {
   AppSearch::NameCache cache;
   for (int i = 0; i < 20000; ++i) cache.normalized(QString::number(i));
   EXPECT_EQ(cache.size(), 20000);
+  // Forms handed out stay valid within a search: the cache is emptied only before the next one.
   EXPECT_EQ(cache.normalized(QStringLiteral("  New ")), QStringLiteral("new"));
+  EXPECT_EQ(cache.size(), 20001);
+  EXPECT_EQ(shown(AppSearch::results(apps({QStringLiteral("New")}), QStringLiteral("new"), 7, cache)),
+            QStringList{QStringLiteral("New")});
   EXPECT_EQ(cache.size(), 1);
 }
 

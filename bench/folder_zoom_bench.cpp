@@ -1,0 +1,188 @@
+// The layered folder zoom in a 1280 x 800 point window at 2x (2560 x 1600 pixels): a grid page of
+// 35 tiles (one of them the folder's, with its nine miniatures) behind a zoom container that
+// hosts a folder box of 35 icons with their labels.
+// - BM_FolderZoomOpenRun: building one open run (the samples, the walk of the folder's layers,
+//   the miniatures found in the grid page, every animation queued and started). Goal: under 2 ms.
+// - BM_FolderZoomFrame: drawing frames of a running open at successive times. Goal: under 8.33 ms
+//   (one frame at 120 Hz).
+
+#include "folders/folder_zoom_container_view.h"
+#include "folders/folder_zoom_transition.h"
+#include "grid/folder_zoom_markers.h"
+#include "kit/compositor.h"
+#include "kit/test_backend.h"
+#include "kit/transaction.h"
+#include "kit/window.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kItems = 35;
+
+QImage iconImage(int i, int side) {
+  QImage icon(side, side, QImage::Format_ARGB32_Premultiplied);
+  icon.fill(Qt::transparent);
+  QPainter p(&icon);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor::fromHsv((i * 37) % 360, 200, 220));
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(side * 0.05, side * 0.05, side * 0.9, side * 0.9), side * 0.2, side * 0.2);
+  return icon;
+}
+
+QImage labelImage(int width) {
+  QImage label(width * 2, 32, QImage::Format_ARGB32_Premultiplied);
+  label.fill(Qt::transparent);
+  QPainter p(&label);
+  p.fillRect(QRectF(width * 0.3, 8, width * 1.4, 16), QColor(255, 255, 255, 230));
+  return label;
+}
+
+struct Environment {
+  Environment() : backend(kit::TestBackend::Options{false}) {
+    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1280, 800), QRectF(0, 0, 1280, 800), 2.0, 1,
+                                                           120.0, QStringLiteral("Main")}});
+    window = kit::Window::create(QRectF(0, 0, 1280, 800), kit::WindowStyle::borderless);
+    window->orderFront();
+    kit::View* content = window->contentView();
+    content->setFrame(QRectF(0, 0, 1280, 800));
+    auto background = std::make_shared<kit::View>(QRectF(0, 0, 1280, 800));
+    background->layer()->setBackgroundColor(QColor(16, 18, 26));
+    content->addSubview(background);
+    auto marker = std::make_shared<FolderZoomGridStartMarkerView>();
+    marker->setFrame(folderZoomMarkerFrame(QPointF(640, 400)));
+    content->addSubview(marker);
+    auto grid = std::make_shared<kit::View>(QRectF(0, 0, 1280, 800));
+    content->addSubview(grid);
+    auto page = std::make_shared<kit::View>(QRectF(0, 0, 1280, 800));
+    grid->addSubview(page);
+    // 7 × 5 tiles of 120 points; the folder's tile is the ninth.
+    const QImage gridIcon = iconImage(1, 192);
+    const QImage gridLabel = labelImage(120);
+    for (int i = 0; i < kItems; ++i) {
+      const QRectF cell(100 + (i % 7) * 150, 60 + (i / 7) * 140, 120, 120);
+      auto tile = std::make_shared<kit::View>(cell);
+      auto icon = std::make_shared<kit::View>(QRectF(12.2, 0, 95.6, 95.6));
+      auto label = std::make_shared<kit::View>(QRectF(0, 100, 120, 16));
+      label->layer()->setContents(gridLabel);
+      tile->addSubview(icon);
+      tile->addSubview(label);
+      page->addSubview(tile);
+      if (i == 8) {
+        tileFrame = cell;
+        icon->layer()->setBackgroundColor(QColor(255, 255, 255, 230));
+        icon->layer()->setCornerRadius(21);
+        const double m0 = 120 * 0.796875 * 0.19;
+        const double d = 120 * 0.796875 * 0.27;
+        for (int m = 0; m < 9; ++m) {
+          kit::LayerPtr mini = kit::Layer::create();
+          mini->setContents(iconImage(m, 40));
+          const QPointF c(47.8 + (m % 3 - 1) * d, 47.8 + (m / 3 - 1) * d);
+          mini->setFrame(QRectF(c.x() - m0 / 2, c.y() - m0 / 2, m0, m0));
+          icon->layer()->addSublayer(mini);
+        }
+      } else {
+        icon->layer()->setContents(gridIcon);
+      }
+    }
+    auto folder = std::make_shared<kit::View>(QRectF(0, 0, 1280, 800));
+    boxFrame = QRectF(140, 120, 1000, 560);
+    auto box = std::make_shared<FolderZoomBoxBackgroundView>();
+    box->setFrame(boxFrame);
+    box->setFillColor(QColor(255, 255, 255, 60));
+    box->setCornerRadius(34);
+    folder->addSubview(box);
+    auto boxContent = std::make_shared<kit::View>(boxFrame);
+    folder->addSubview(boxContent);
+    const QImage label = labelImage(100);
+    for (int i = 0; i < kItems; ++i) {
+      auto cell = std::make_shared<kit::View>(QRectF(40 + (i % 7) * 135, 30 + (i / 7) * 105, 100, 100));
+      auto icon = std::make_shared<kit::View>(QRectF(10, 0, 80, 80));
+      icon->layer()->setContents(iconImage(i, 160));
+      auto title = std::make_shared<kit::View>(QRectF(0, 84, 100, 16));
+      title->layer()->setContents(label);
+      cell->addSubview(icon);
+      cell->addSubview(title);
+      boxContent->addSubview(cell);
+    }
+    container = std::make_shared<FolderZoomContainerView>(folder, &zoom);
+    container->setFrame(QRectF(0, 0, 1280, 800));
+    grid->addSubview(container);
+    window->displayIfNeeded();
+  }
+
+  ~Environment() {
+    // The views go while the zoom they registered with is still there.
+    window->contentView()->removeAllSubviews();
+    window->close();
+  }
+
+  FolderZoomGeometry geometry() const {
+    FolderZoomGeometry g;
+    g.tileFrame = tileFrame;
+    g.boxFrame = boxFrame;
+    g.gridAnchor = QPointF(640, 400);
+    g.gridScale = 0.955;
+    for (int i = 0; i < 9; ++i) g.previewCells << QRectF();
+    g.folderIconSize = 80;
+    g.boxCornerRadius = 34;
+    g.collapsedBoxScale = 0.11;
+    g.startsFromTile = true;
+    return g;
+  }
+
+  kit::TestBackend backend;
+  LayeredFolderZoom zoom;
+  std::shared_ptr<kit::Window> window;
+  std::shared_ptr<FolderZoomContainerView> container;
+  QRectF tileFrame, boxFrame;
+  kit::Compositor compositor;
+};
+
+void BM_FolderZoomOpenRun(benchmark::State& state) {
+  Environment env;
+  for (auto _ : state) {
+    env.zoom.open(env.geometry());
+    state.PauseTiming();
+    env.zoom.reset();
+    state.ResumeTiming();
+  }
+  // What one run animates.
+  env.zoom.open(env.geometry());
+  state.counters["folderLayers"] = double(env.zoom.run().folderLayers.size());
+  state.counters["gridLayers"] = double(env.zoom.run().gridLayers.size());
+}
+BENCHMARK(BM_FolderZoomOpenRun)->Unit(benchmark::kMillisecond);
+
+void BM_FolderZoomFrame(benchmark::State& state) {
+  Environment env;
+  env.zoom.open(env.geometry());
+  const double start = env.zoom.startTime();
+  const double duration = env.zoom.duration();
+  QImage canvas(2560, 1600, QImage::Format_ARGB32_Premultiplied);
+  int frame = 0;
+  for (auto _ : state) {
+    // Successive 120 Hz frames through the run, from its first to its last.
+    const double t = start + duration * double(frame++ % 26) / 25.0;
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.scale(2, 2);
+    env.compositor.render(painter, *env.window->contentView()->layer(), t);
+  }
+}
+BENCHMARK(BM_FolderZoomFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,134 @@
+// The window presentation's place in the program: the gesture presenter takes the shell's closes
+// and reused shows, the full-screen chrome follows every change of the launcher's visibility,
+// and launches blank the program's menus while the launcher is presented full screen.
+
+#include "app/app_delegate.h"
+#include "app/shell_services.h"
+#include "app/window_control.h"
+#include "app/window_presentation_wiring.h"
+#include "catalogue/app_launching.h"
+#include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
+#include "grid/quick_look_panel.h"
+#include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
+#include "window/full_screen_presentation_controller.h"
+#include "window/gesture_window_presenter.h"
+#include "window/mission_control_monitor.h"
+
+namespace {
+
+template <typename F>
+void withDelegate(F&& work) {
+  if (AppDelegate* delegate = AppDelegate::shared()) work(*delegate);
+}
+
+// The program's presenter, connected to the shell on first use.
+GestureWindowPresenter& wiredPresenter() {
+  static bool wired = false;
+  GestureWindowPresenter& presenter = GestureWindowPresenter::shared();
+  if (!wired) {
+    wired = true;
+    installGesturePresenterServices(presenter, wiredFullScreenPresentation());
+  }
+  return presenter;
+}
+
+// The program's overview watch, connected to the shell on first use.
+MissionControlMonitor& wiredMonitor() {
+  static bool wired = false;
+  MissionControlMonitor& monitor = MissionControlMonitor::shared();
+  if (!wired) {
+    wired = true;
+    MissionControlMonitor::Services& m = monitor.services();
+    m.delegateExists = [] { return AppDelegate::shared() != nullptr; };
+    m.quitOnWindowClose = [] { return SettingsManager::shared().quitOnWindowClose(); };
+    m.isGestureTracking = [] { return wiredPresenter().isTracking(); };
+    m.quitAfterMissionControl = [] { WindowControl::shared().quitAfterMissionControl(); };
+    m.closeWindowAndQuit = [](bool launchpadExit) { WindowControl::shared().closeWindowAndQuit(launchpadExit); };
+    m.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
+    m.log = [](const QString& line) { LogManager::shared().log(line); };
+  }
+  return monitor;
+}
+
+}  // namespace
+
+FullScreenPresentationController& wiredFullScreenPresentation() {
+  static bool wired = false;
+  FullScreenPresentationController& controller = FullScreenPresentationController::shared();
+  if (!wired) {
+    wired = true;
+    FullScreenPresentationController::Services& f = controller.services();
+    f.showsDockIcon = [] { return SettingsManager::shared().showsDockIcon(); };
+    f.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
+    f.isDeferringFullscreenPresentationHandoff = [] { return wiredPresenter().isDeferringFullscreenPresentationHandoff(); };
+  }
+  return controller;
+}
+
+void installGesturePresenterServices(GestureWindowPresenter& presenter, FullScreenPresentationController& fullScreen) {
+  GesturePresenterServices& s = presenter.services();
+  s.delegateExists = [] { return AppDelegate::shared() != nullptr; };
+  s.configureMainWindowForPresentation = [](kit::Window& w) {
+    withDelegate([&](AppDelegate& d) { d.configureMainWindowForPresentation(w); });
+  };
+  s.showMainWindow = [] { withDelegate([](AppDelegate& d) { d.showMainWindow(); }); };
+  s.mainWindowDidHide = [] { withDelegate([](AppDelegate& d) { d.mainWindowDidHide(); }); };
+  s.prepareReusedWindow = [](kit::Window& w, double delay) {
+    withDelegate([&](AppDelegate& d) { d.prepareReusedWindow(w, delay); });
+  };
+  s.markWindowVisible = [] { withDelegate([](AppDelegate& d) { d.setHasVisibleWindow(true); }); };
+  s.finishWindowHide = [](kit::Window& w) { WindowControl::shared().finishWindowHide(w); };
+  s.scheduleHiddenWindowCleanup = [](int generation, kit::Window& w) {
+    WindowControl::shared().scheduleHiddenWindowCleanup(generation, w);
+  };
+  s.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
+  s.shouldReopenFolderOnNewWindow = [] { return AppManager::shared().shouldReopenFolderOnNewWindow(); };
+  s.reopenFolderForNewWindow = [] { AppManager::shared().reopenFolderForNewWindow(); };
+  s.endRenaming = [] { AppManager::shared().endRenaming(); };
+  // The shell's members are read when called: the Dock and the drag mode fill theirs later.
+  s.exitDragDropMode = [] { callSeam(shellServices().exitDragDropMode); };
+  s.closeQuickLook = [] { closeQuickLookPanel(); };
+  s.refreshFullScreenPresentation = [&fullScreen] { fullScreen.refresh(); };
+  s.usesMenuBarAlpha = [&fullScreen] { return fullScreen.usesMenuBarAlpha(); };
+  s.refreshLaunchpadDock = [] { callSeam(shellServices().refreshLaunchpadDock); };
+  s.handDockBack = [](const QString& reason) { callSeam(shellServices().handDockBack, reason); };
+  s.updateBadgePolling = [] { callSeam(shellServices().updateBadgePolling); };
+  s.startMissionControlWatcher = [] { callSeam(shellServices().startMissionControlWatcher); };
+  s.stopMissionControlWatcher = [] { callSeam(shellServices().stopMissionControlWatcher); };
+  s.log = [](const QString& line) { LogManager::shared().log(line); };
+}
+
+void installWindowPresentationWiring() {
+  ShellServices& shell = shellServices();
+  shell.createGestureWindowPresenter = [] { wiredPresenter(); };
+  const auto presenter = [] -> GestureWindowPresenter& { return wiredPresenter(); };
+  shell.beginTimedClose = [presenter](kit::Window& w, bool launchpadExit, std::function<void()> completion) {
+    return presenter().beginTimedClose(w, launchpadExit, std::move(completion));
+  };
+  shell.presentWindow = [presenter](kit::Window& w) { return presenter().presentWindow(w); };
+  shell.closeWithoutAnimation = [presenter](kit::Window& w) { presenter().closeWithoutAnimation(w); };
+  shell.fadeInMainWindow = [presenter] { presenter().fadeInMainWindow(); };
+  shell.isGestureSessionOrLandingActive = [presenter] { return !presenter().isIdle(); };
+  shell.isGestureSessionWithoutLanding = [presenter] { return presenter().isTracking(); };
+  shell.isDeferringFullscreenPresentationHandoff = [presenter] {
+    return presenter().isDeferringFullscreenPresentationHandoff();
+  };
+
+  shell.startFullScreenPresentation = [] { wiredFullScreenPresentation().start(); };
+  shell.refreshFullScreenPresentation = [] { wiredFullScreenPresentation().refresh(); };
+  shell.prepareFullScreenForTermination = [] { return wiredFullScreenPresentation().terminationDelay(); };
+  shell.shutdownFullScreenPresentation = [] { wiredFullScreenPresentation().shutdown(); };
+  shell.restoreLaunchMenuBar = [] { wiredFullScreenPresentation().restoreLaunchMenuBar(); };
+  shell.isPresentedThroughPresentationOptions = [] { return wiredFullScreenPresentation().isActiveWithPresentationOptions(); };
+  settingsSeams().refreshFullScreenPresentation = [] { wiredFullScreenPresentation().refresh(); };
+
+  shell.startObservingMainWindowForMissionControl = [] { wiredMonitor().startObservingMainWindow(); };
+  shell.startMissionControlWatcher = [] { wiredMonitor().start(); };
+  shell.stopMissionControlWatcher = [] { wiredMonitor().stop(); };
+
+  AppLaunchServices& launch = appLaunchServices();
+  launch.presentationOptionsActive = [] { return wiredFullScreenPresentation().isActiveWithPresentationOptions(); };
+  launch.blankMenuBarForLaunch = [] { wiredFullScreenPresentation().blankMenuBarForLaunch(); };
+}

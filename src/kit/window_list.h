@@ -1,0 +1,50 @@
+#pragma once
+// The desktop's list of on-screen windows with their owning process and stacking layer, and the
+// processes of other programs by bundle identifier, as a window server that draws its own
+// overviews would report them. Linux desktops draw their overviews inside the compositor, where
+// no program sees them: the desktop's list finds no such process. Tests install a simulated list.
+// Any thread.
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kit {
+
+struct WindowListEntry {
+  std::optional<qint64> ownerProcessIdentifier;  // none: the entry carries no owner number
+  std::optional<int> layer;                      // none: the entry carries no layer number
+};
+
+class WindowList {
+ public:
+  virtual ~WindowList() = default;
+  // The process of the running application with this bundle identifier, if any.
+  virtual std::optional<qint64> processIdentifier(const QString& bundleIdentifier) const = 0;
+  // The windows on screen now; none when the list cannot be read.
+  virtual std::optional<std::vector<WindowListEntry>> onScreenWindows() const = 0;
+};
+
+// A list the test sets up: processes by bundle identifier and the windows on screen.
+class SimulatedWindowList final : public WindowList {
+ public:
+  void setProcess(const QString& bundleIdentifier, qint64 processIdentifier);
+  void setOnScreenWindows(std::optional<std::vector<WindowListEntry>> windows);
+  std::optional<qint64> processIdentifier(const QString& bundleIdentifier) const override;
+  std::optional<std::vector<WindowListEntry>> onScreenWindows() const override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<QString, qint64> processes_;
+  std::optional<std::vector<WindowListEntry>> windows_ = std::vector<WindowListEntry>{};
+};
+
+// The list in force: the installed one, else the desktop's.
+WindowList& windowList();
+// Installs `list` (null: the desktop's again); the caller keeps it alive while installed.
+void installWindowList(WindowList* list);
+
+}  // namespace kit

@@ -1,0 +1,146 @@
+#include "search/launcher_search_header.h"
+
+#include "kit/gesture.h"
+#include "kit/transaction.h"
+#include "search/app_search.h"
+#include "search/launchpad_search_chrome_model.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QPainter>
+
+namespace {
+
+// Case and marks folded away, nothing else: the completion matches the typed text as it is.
+QString fold(const QString& text) {
+  const QString decomposed = text.normalized(QString::NormalizationForm_D);
+  QString bare;
+  bare.reserve(decomposed.size());
+  for (QChar c : decomposed) {
+    const auto category = c.category();
+    if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
+        category != QChar::Mark_Enclosing) {
+      bare.append(c);
+    }
+  }
+  return QLocale().toLower(bare);
+}
+
+QColor chromeColor(bool dark) { return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 120); }
+
+// The circled cross of the clear button, drawn by the program itself.
+class HeaderClearButton final : public kit::View {
+ public:
+  explicit HeaderClearButton(std::function<void()> action) {
+    auto tap = std::make_shared<kit::TapGesture>(1);
+    tap->onEnded = [this](QPointF) {
+      if (onClick) onClick();
+    };
+    addGestureRecognizer(tap);
+    onClick = std::move(action);
+  }
+  std::function<void()> onClick;
+  QColor ink;
+  void draw(QPainter& painter) override {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF circle = QRectF(0, 0, 18, 18).translated((bounds().width() - 18) / 2, (bounds().height() - 18) / 2);
+    painter.setPen(QPen(ink, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle);
+    const QPointF c = circle.center();
+    painter.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
+    painter.drawLine(c + QPointF(4, -4), c + QPointF(-4, 4));
+  }
+};
+
+}  // namespace
+
+LauncherSearchCompletion launcherSearchCompletion(const QString& t, const QString& searchText,
+                                                  const QList<AppInfo>& results, std::optional<int> selectedIndex,
+                                                  bool selectionBelongsToSearch) {
+  if (results.isEmpty()) {
+    return {QString(), QCoreApplication::translate("PagedGridView", "Search in App Store",
+                                                   "macOS launcher style: search row and field hint when nothing is found")};
+  }
+  qsizetype index = 0;
+  if (t == searchText && selectionBelongsToSearch && selectedIndex && *selectedIndex >= 0 &&
+      *selectedIndex < results.size()) {
+    index = *selectedIndex;
+  }
+  const QString name = results[index].displayName();
+  const QString typed = fold(t);
+  // The shortest start of the name that folds to the typed text.
+  for (qsizetype k = 1; k <= name.size() && !typed.isEmpty(); ++k) {
+    const QString start = fold(name.left(k));
+    if (start == typed) {
+      return {name.mid(k), QCoreApplication::translate("PagedGridView", "Open",
+                                                       "macOS launcher style: after the completed app name in the search "
+                                                       "field (Enter opens it)")};
+    }
+    if (!typed.startsWith(start)) break;
+  }
+  return {QString(), name};
+}
+
+AutoFocusSearchField::Description LauncherSearchHeaderView::fieldDescription() const {
+  AutoFocusSearchField::Description d;
+  d.text = config_.text;
+  d.setText = config_.setText;
+  d.onEnterPressed = config_.submit;
+  d.textColor = config_.dark ? QColor(Qt::white) : QColor(Qt::black);
+  d.placeholderColor = chromeColor(config_.dark);
+  QFont font;
+  font.setPointSizeF(26);
+  d.font = font;
+  d.setEditing = config_.setEditing;
+  d.placeholder = QCoreApplication::translate(
+      "PagedGridView", "Apps", "macOS launcher style: search field placeholder (the localized name of Apps.app)");
+  d.launchpadChrome = config_.chrome;
+  d.showsIdleCaret = true;
+  d.onLiveTextChange = config_.onLiveTextChange;
+  d.drawnCaret = AutoFocusSearchField::DrawnCaretStyle{!config_.stopsCursorBlinking, !config_.stopsCursorBlinking};
+  d.dragsWindowFromEmptyArea = true;
+  return d;
+}
+
+void LauncherSearchHeaderView::apply(Config config) {
+  config_ = std::move(config);
+  if (!field_) {
+    field_ = AutoFocusSearchField::make(fieldDescription());
+    addSubview(field_);
+  }
+  field_->update(fieldDescription());
+  const bool hasText = config_.text && !config_.text().isEmpty();
+  if (hasText && !clear_) {
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    clear_ = std::make_shared<HeaderClearButton>([weak] {
+      auto self = std::static_pointer_cast<LauncherSearchHeaderView>(weak.lock());
+      if (self && self->config_.clear) self->config_.clear();
+    });
+    addSubview(clear_);
+  } else if (!hasText && clear_) {
+    clear_->removeFromSuperview();
+    clear_.reset();
+  }
+  if (auto* button = static_cast<HeaderClearButton*>(clear_.get())) {
+    button->ink = chromeColor(config_.dark);
+    button->setNeedsDisplay();
+  }
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+void LauncherSearchHeaderView::layout() {
+  const QSizeF size = bounds().size();
+  kit::Transaction::withoutActions([&] {
+    const double clearWidth = clear_ ? 24 + 2 * 12 : 0;
+    const double y = (kRowHeight - 34) / 2;
+    if (field_) field_->setFrame(QRectF(20, y, std::max(0.0, size.width() - 40 - clearWidth), 34));
+    if (clear_) clear_->setFrame(QRectF(size.width() - 20 - 12 - 24, (kRowHeight - 24) / 2, 24, 24));
+  });
+}
+
+void LauncherSearchHeaderView::draw(QPainter& painter) {
+  // The launcher's separator under the row.
+  painter.fillRect(QRectF(0, kRowHeight, bounds().width(), 1), chromeColor(config_.dark));
+}
