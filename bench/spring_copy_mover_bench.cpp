@@ -52,3 +52,5 @@ void BM_SpringCopyMoverGlideTickOnTheLayerHost(benchmark::State& state) {
 BENCHMARK(BM_SpringCopyMoverGlideTickOnTheLayerHost);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -44,7 +44,6 @@ TEST_F(SpringCopyMoverTest, GlideEasesOutOnTheCopyThreadAndHoldsAtItsTarget) {
   startAt();
   mover.place(0, 0);
   mover.glide(QPointF(100, 200), 0.5);
-  const double start = clock().mediaTime();
   frames(1);
   ASSERT_EQ(surface.written.size(), 2u);
   EXPECT_GT(surface.written.back().x(), 0);
@@ -56,6 +55,9 @@ TEST_F(SpringCopyMoverTest, GlideEasesOutOnTheCopyThreadAndHoldsAtItsTarget) {
   frames(10);
   EXPECT_EQ(surface.written.size(), writes) << "a held copy is not written again";
 
+  // Glide times are media times, which lie far from zero (here 1000 s): a 0.5 ms step is only
+  // known to about 1e-13 s there, which the 1 ms floor of a zero glide turns into about 1e-8 pt.
+  const double start = 1000.0;
   struct Case {
     double elapsed;
     double duration;
@@ -67,8 +69,8 @@ TEST_F(SpringCopyMoverTest, GlideEasesOutOnTheCopyThreadAndHoldsAtItsTarget) {
     bool arrived = false;
     const QPointF p = SpringCopyMover::glidePoint({QPointF(0, 0), QPointF(100, 200), start, c.duration},
                                                   start + c.elapsed, &arrived);
-    EXPECT_NEAR(p.x(), 100 * c.expectedK, 1e-9) << c.elapsed << " " << c.duration;
-    EXPECT_NEAR(p.y(), 200 * c.expectedK, 1e-9);
+    EXPECT_NEAR(p.x(), 100 * c.expectedK, 1e-6) << c.elapsed << " " << c.duration;
+    EXPECT_NEAR(p.y(), 200 * c.expectedK, 1e-6);
     EXPECT_EQ(arrived, c.arrived);
   }
 }
