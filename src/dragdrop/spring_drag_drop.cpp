@@ -346,6 +346,7 @@ void SpringFolderDrag::place(std::optional<QUuid> folderId) {
   } else {
     L = geometry().folderLayout;
   }
+  if (L && !(L->iconSize > 0)) L.reset();
   const double h = L ? L->rowHeight : copy_.layout().rowHeight;
   double duration = kGlide;
   bool onMain = false;

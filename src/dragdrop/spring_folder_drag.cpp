@@ -261,6 +261,8 @@ void SpringFolderDrag::prepareOverlay(DragOverlayModel& model) {
   std::optional<FolderLayoutInfo> layout;
   if (isFolder) layout = geometry().folderLayout;
   else if (mainGridLayout_) layout = folderLayoutOf(*mainGridLayout_);
+  // A layout without an icon size draws nothing: as good as none.
+  if (layout && !(layout->iconSize > 0)) layout.reset();
   if (!layout) {
     t.log([] { return QStringLiteral("prepareOverlay skipped: layout false, copy center nil"); });
     return;

@@ -15,6 +15,7 @@
 #include "dragdrop/spring_folder_state.h"
 #include "grid/grid_notifications.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -453,6 +454,34 @@ TEST_F(SpringDragTest, APressCancelsTheSessionAndTheCopyGoesAfterItsFade) {
   EXPECT_FALSE(spring->overlay()->isInstalled());
   EXPECT_FALSE(spring->copy().app().has_value());
   EXPECT_EQ(undoSteps, 0);
+}
+
+// --- Trace -----------------------------------------------------------------------------------------
+
+TEST_F(SpringDragTest, TheTraceNamesTheSessionItsHandOverWithFollowUpsTheOpenAndTheDrop) {
+  backend.standardUserDefaults().set(DragCopyDiagnostics::kSwitchKey, true);
+  showGrid(apps("A B C"));
+  const Folder folder = addFolder(QStringLiteral("Work"), "X", 3);
+  startSession(tileAt(0).app(), iconCentre(0));
+  spring->springOpen(folder.id);
+  advance(1.1);
+  release(besideIcon(5, 0));
+  advance(0.5);
+  QFile file(trace->filePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  QStringList found;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    for (const char* wanted : {"session start: home main, members 1, copyCenter ", "#1 handoff", "#1 handoff +50 ms",
+                               "#1 handoff +300 ms", "#1 handoff +1000 ms", "#2 spring open full screen", "#3 drop"}) {
+      if (line.contains(QLatin1String(wanted)) && !line.contains(QLatin1String(" +")) == !QString::fromLatin1(wanted).contains(QLatin1String(" +"))) {
+        found << QString::fromLatin1(wanted);
+      }
+    }
+  }
+  EXPECT_EQ(found, (QStringList{"session start: home main, members 1, copyCenter ", "#1 handoff", "#2 spring open full screen",
+                                "#1 handoff +50 ms", "#1 handoff +300 ms", "#1 handoff +1000 ms", "#3 drop"}))
+      << text.toStdString();
 }
 
 }  // namespace
