@@ -80,6 +80,10 @@ void BM_SpringTrackMainGridFullPage(benchmark::State& state) {
   h.copyCenter = QPointF(400, 300);
   h.layout.iconSize = 128;
   spring.start(h);
+  if (!spring.isActive()) {
+    state.SkipWithError("the session did not start");
+    return;
+  }
 
   // The last tile's icon (slot 34) and the gap to its left.
   const QPointF onIcon = SpringFolderDrag::slotCenter(34, *mainOverlay.hostGeometry(), layout.rowHeight);
@@ -90,7 +94,10 @@ void BM_SpringTrackMainGridFullPage(benchmark::State& state) {
     backend.simulatedScreens().setPointerLocation(flip ? onIcon : inGap);
     spring.pointerMoved();
   }
-  benchmark::DoNotOptimize(spring.pendingTarget());
+  // The walk did its work: the tile under the icon is found.
+  backend.simulatedScreens().setPointerLocation(onIcon);
+  spring.pointerMoved();
+  if (!spring.pendingTarget() && !spring.target()) state.SkipWithError("no target was found");
   spring.cancelSession();
   backend.virtualClock().advance(1);
   window->close();
