@@ -12,6 +12,10 @@
 #include "kit/system_info.h"
 #include "kit/user_defaults.h"
 #include "kit/view.h"
+#include "kit/window.h"
+#include "kit/window_list.h"
+#include "kit/window_server.h"
+#include "kit/application.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -209,3 +213,58 @@ QString DragCopyDiagnostics::formatRect(const QRectF& r) {
 }
 
 QString DragCopyDiagnostics::formatBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString DragCopyDiagnostics::describeWindow(const kit::Window* window, const kit::Window* parent) {
+  if (!window) return QStringLiteral("nil");
+  const std::optional<kit::ScreenInfo> screen = window->screen();
+  return QLatin1Char('#') + QString::number(window->windowNumber()) + QLatin1Char(' ') +
+         diagnosticsTypeName(typeid(*window)) + QStringLiteral(" frame ") + formatRect(window->frame()) +
+         QStringLiteral(" level ") + QString::number(window->level()) + QStringLiteral(" visible ") +
+         formatBool(window->isVisible()) + QStringLiteral(" onActiveSpace true occlusionVisible ") +
+         formatBool(window->isVisible()) + QStringLiteral(" alpha ") + formatDouble(window->alphaValue()) +
+         QStringLiteral(" opaque ") + formatBool(window->isOpaque()) + QStringLiteral(" style ") +
+         QString::number(window->styleMask()) + QStringLiteral(" parent ") +
+         (parent ? QLatin1Char('#') + QString::number(parent->windowNumber()) : QStringLiteral("none")) +
+         QStringLiteral(" screen ") + (screen ? formatRect(screen->frame) : QStringLiteral("nil")) +
+         QStringLiteral(" backing ") + formatDouble(screen ? screen->backingScale : 1.0);
+}
+
+QString DragCopyDiagnostics::pointerLine() {
+  kit::Backend& b = kit::backend();
+  const QPointF pointer = b.screens().pointerLocation();
+  // The same point counted from the bottom of the primary screen, as y-up desktops count it.
+  const QList<kit::ScreenInfo> screens = b.screens().screens();
+  double maxY = 0;
+  for (const kit::ScreenInfo& screen : screens) {
+    if (screen.frame.topLeft() == QPointF(0, 0)) maxY = screen.frame.bottom();
+  }
+  if (maxY == 0 && !screens.isEmpty()) maxY = screens.first().frame.bottom();
+  return QStringLiteral("  pointer (global, top left): ") + formatPoint(pointer) + QStringLiteral(", mouseLocation ") +
+         formatPoint(QPointF(pointer.x(), maxY - pointer.y())) + QStringLiteral(", buttons ") +
+         QString::number(b.windowServer().pressedMouseButtons());
+}
+
+QString DragCopyDiagnostics::windowServerLine(int index, const kit::WindowListEntry& entry) {
+  const auto number = [](const auto& value) { return value ? QString::number(*value) : QStringLiteral("?"); };
+  QString bounds = QStringLiteral("?");
+  if (entry.bounds) {
+    const QRectF& r = *entry.bounds;
+    bounds = QString::number(r.x()) + QLatin1Char(',') + QString::number(r.y()) + QLatin1Char(' ') +
+             QString::number(r.width()) + QLatin1Char('x') + QString::number(r.height());
+  }
+  return QStringLiteral("    [") + QString::number(index) + QStringLiteral("] #") + number(entry.number) +
+         QStringLiteral(" layer ") + number(entry.layer) + QStringLiteral(" alpha ") + number(entry.alpha) +
+         QStringLiteral(" bounds ") + bounds;
+}
+
+QStringList DragCopyDiagnostics::windowServerLines() {
+  QStringList lines{QStringLiteral("  window server (on screen, front to back, Tilefold only):")};
+  const std::optional<std::vector<kit::WindowListEntry>> windows = kit::windowList().onScreenWindows();
+  if (!windows) return lines;
+  const qint64 self = kit::backend().windowServer().currentApplication().processIdentifier;
+  for (size_t i = 0; i < windows->size(); ++i) {
+    const kit::WindowListEntry& entry = (*windows)[i];
+    if (entry.ownerProcessIdentifier == self) lines << windowServerLine(static_cast<int>(i), entry);
+  }
+  return lines;
+}

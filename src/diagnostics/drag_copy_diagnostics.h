@@ -24,6 +24,8 @@ class DispatchQueue;
 class Layer;
 class MainQueue;
 class UserDefaults;
+class Window;
+struct WindowListEntry;
 }  // namespace kit
 
 class DragCopyDiagnostics {
@@ -79,6 +81,16 @@ class DragCopyDiagnostics {
   static qint64 countDrawnPixels(const QImage& image);
   // Saves "DragCopy-NN-<kind>.png", at most twelve a run. Main thread.
   void saveSnapshot(const QImage& image, const QString& kind);
+
+  // "#number type frame … parent #n|none screen … backing …"; "nil" without a window. `parent`:
+  // the window it is shown over as a child, if any.
+  static QString describeWindow(const kit::Window* window, const kit::Window* parent);
+  // "  pointer (global, top left): …, mouseLocation …, buttons …".
+  static QString pointerLine();
+  // The heading and one line per window of this process that the desktop lists on screen, front
+  // to back, each with its index in the whole list.
+  static QStringList windowServerLines();
+  static QString windowServerLine(int index, const kit::WindowListEntry& entry);
 
   static QString formatDouble(double value);
   static QString formatPoint(QPointF point);

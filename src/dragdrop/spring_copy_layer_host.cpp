@@ -7,32 +7,56 @@
 #include "kit/view.h"
 #include "kit/window.h"
 
-SpringCopyLayerHost::SpringCopyLayerHost()
-    : overlay_(kit::Layer::create(QStringLiteral("SpringDragCopyOverlay"))),
-      canvas_(kit::Layer::create(QStringLiteral("SpringDragCopyCanvas"))) {
-  overlay_->setActionsDisabled(true);
-  overlay_->setAnchorPoint(QPointF(0, 0));
-  canvas_->setActionsDisabled(true);
-  canvas_->setAnchorPoint(QPointF(0, 0));
-  canvas_->setFrame(QRectF(0, 0, 2 * SpringCopyMover::kCanvasHalf, 2 * SpringCopyMover::kCanvasHalf));
-  overlay_->addSublayer(canvas_);
+namespace {
+
+// Lets every mouse event through to the views below.
+class PassThroughView final : public kit::View {
+ public:
+  using kit::View::View;
+  View* hitTest(QPointF) override { return nullptr; }
+};
+
+}  // namespace
+
+SpringCopyLayerHost::SpringCopyLayerHost(std::shared_ptr<kit::View> canvas)
+    : overlay_(std::make_shared<PassThroughView>()),
+      canvas_(canvas ? std::move(canvas)
+                     : std::make_shared<PassThroughView>(QRectF(0, 0, 2 * SpringCopyMover::kCanvasHalf,
+                                                                2 * SpringCopyMover::kCanvasHalf))) {
+  overlay_->layer()->setActionsDisabled(true);
+  // Views added during the drag (an opening folder) stay below the copy.
+  overlay_->setFloatsAboveSiblings(true);
+  canvas_->layer()->setActionsDisabled(true);
+  overlay_->addSubview(canvas_);
   overlay_->setHidden(true);
 }
 
 SpringCopyLayerHost::~SpringCopyLayerHost() {
   frames_.reset();
-  overlay_->removeFromSuperlayer();
+  overlay_->removeFromSuperview();
+}
+
+const std::shared_ptr<kit::Layer>& SpringCopyLayerHost::overlayLayer() const { return overlay_->layer(); }
+const std::shared_ptr<kit::Layer>& SpringCopyLayerHost::canvasLayer() const { return canvas_->layer(); }
+
+void SpringCopyLayerHost::adoptCanvas() {
+  if (canvas_->superview() == overlay_.get()) return;
+  canvas_->removeFromSuperview();
+  overlay_->addSubview(canvas_);
+  canvas_->setFrame(QRectF(0, 0, 2 * SpringCopyMover::kCanvasHalf, 2 * SpringCopyMover::kCanvasHalf));
 }
 
 void SpringCopyLayerHost::install(kit::Window& window) {
   kit::View* content = window.contentView();
   if (!content) return;
-  const std::shared_ptr<kit::Layer>& root = content->layer();
+  adoptCanvas();
   kit::Transaction::begin();
   kit::Transaction::setDisableActions(true);
-  overlay_->setZPosition(kZPosition);
+  // Above every other subview, whatever was added since the last drag.
+  overlay_->removeFromSuperview();
   overlay_->setFrame(content->bounds());
-  root->insertSublayerAbove(overlay_, nullptr);
+  content->addSubview(overlay_);
+  overlay_->layer()->setZPosition(kZPosition);
   overlay_->setHidden(false);
   kit::Transaction::commit();
   if (const std::optional<kit::ScreenInfo> screen = window.screen()) refreshRate_ = screen->refreshRate;
@@ -58,7 +82,7 @@ void SpringCopyLayerHost::applyPending() {
   if (!translation) return;
   kit::Transaction::begin();
   kit::Transaction::setDisableActions(true);
-  overlay_->setSublayerTransform(QTransform::fromTranslate(translation->x(), translation->y()));
+  overlay_->layer()->setSublayerTransform(QTransform::fromTranslate(translation->x(), translation->y()));
   kit::Transaction::commit();
 }
 

@@ -2,92 +2,78 @@
 
 namespace {
 
-// The copy shows another application only when its id or its shown name differs.
 bool sameApp(const std::optional<AppInfo>& a, const std::optional<AppInfo>& b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || (a->id == b->id && a->customName == b->customName);
 }
 
+// NaN never equals itself, so a NaN written is always a change.
+template <typename T>
+bool assign(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
 }  // namespace
 
 SpringDragCopyModel::SpringDragCopyModel(double iconTextSpacing) {
-  layout_.cellWidth = layout_.iconSize = layout_.fontSize = layout_.rowHeight = 1;
-  layout_.iconTextSpacing = iconTextSpacing;
+  layout_ = FolderLayoutInfo{0, 0, 0, 1, 1, 1, 1, iconTextSpacing};
 }
 
 void SpringDragCopyModel::setApp(const std::optional<AppInfo>& app) {
-  if (sameApp(app_, app)) return;
+  if (sameApp(app_, app)) {
+    app_ = app;
+    return;
+  }
   app_ = app;
-  changed();
+  emit changed();
 }
 
 void SpringDragCopyModel::setLifted(bool lifted) {
-  if (isLifted_ == lifted) return;
-  isLifted_ = lifted;
-  changed();
+  if (assign(isLifted_, lifted)) emit changed();
 }
 
 void SpringDragCopyModel::setIconScale(double scale) {
-  if (iconScale_ == scale) return;
-  iconScale_ = scale;
-  changed();
+  if (assign(iconScale_, scale)) emit changed();
 }
 
 void SpringDragCopyModel::setDepartureScale(std::optional<double> scale) {
-  if (departureScale_ == scale) return;
-  departureScale_ = scale;
-  changed();
+  if (assign(departureScale_, scale)) emit changed();
 }
 
 void SpringDragCopyModel::setOpacity(double opacity) {
-  if (opacity_ == opacity) return;
-  opacity_ = opacity;
-  changed();
+  if (assign(opacity_, opacity)) emit changed();
 }
 
-void SpringDragCopyModel::setLayoutScale(double scale) {
-  if (layoutScale_ == scale) return;
-  layoutScale_ = scale;
-  changed();
+void SpringDragCopyModel::setLayout(const FolderLayoutInfo& layout, double scale) {
+  const bool layoutChanged = assign(layout_, layout);
+  const bool scaleChanged = assign(layoutScale_, scale);
+  if (layoutChanged || scaleChanged) emit changed();
 }
 
-void SpringDragCopyModel::setLayout(const FolderLayoutInfo& layout, double layoutScale) {
-  if (!(layout_ == layout)) {
-    layout_ = layout;
-    changed();
-  }
-  setLayoutScale(layoutScale);
+void SpringDragCopyModel::resetScale(Scale which) {
+  if (assign(which == Scale::Icon ? iconScale_ : layoutScale_, 1.0)) emit changed();
 }
 
 void SpringDragCopyModel::configure(const AppInfo& app, const FolderLayoutInfo& layout, double iconScale) {
-  setApp(app);
-  if (!(layout_ == layout)) {
-    layout_ = layout;
-    changed();
-  }
-  setIconScale(iconScale);
-  setLifted(true);
-  setDepartureScale(std::nullopt);
-  setOpacity(1);
-  setLayoutScale(1);
+  const bool appChanged = !sameApp(app_, app);
+  app_ = app;
+  bool any = appChanged;
+  any |= assign(layout_, layout);
+  any |= assign(iconScale_, iconScale);
+  any |= assign(isLifted_, true);
+  any |= assign(departureScale_, std::optional<double>());
+  any |= assign(opacity_, 1.0);
+  any |= assign(layoutScale_, 1.0);
+  if (any) emit changed();
 }
 
 void SpringDragCopyModel::reset() {
-  setApp(std::nullopt);
-  setDepartureScale(std::nullopt);
-  setOpacity(1);
-}
-
-int SpringDragCopyModel::observe(std::function<void()> observer) {
-  observers_.emplace_back(nextToken_, std::move(observer));
-  return nextToken_++;
-}
-
-void SpringDragCopyModel::removeObserver(int token) {
-  std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
-}
-
-void SpringDragCopyModel::changed() {
-  const auto observers = observers_;
-  for (const auto& [token, observer] : observers) observer();
+  const bool appChanged = app_.has_value();
+  app_.reset();
+  bool any = appChanged;
+  any |= assign(departureScale_, std::optional<double>());
+  any |= assign(opacity_, 1.0);
+  if (any) emit changed();
 }

@@ -1,19 +1,23 @@
 #pragma once
-// The look of a spring-loaded drag's copy: which application it shows with which metrics, its
-// lift, its scale while over a target, its departure and its opacity. One instance, owned by the
-// spring-loaded drag and never replaced; the copy's view draws it. Every setter publishes only a
-// real change. Main thread only.
+// What the spring-loaded drag's copy shows: the lifted app (or folder tile), the metrics it is
+// drawn with and its scales and opacity. Each setter publishes only a real change (apps compare
+// by id and custom name, layouts field by field, numbers by value; a number that is not a number
+// always counts as a change); the caller's transaction decides whether the canvas animates it.
+// Main thread only.
 
 #include "catalogue/app_info.h"
 #include "grid/grid_layout_metrics.h"
 
-#include <functional>
+#include <QObject>
 #include <optional>
-#include <utility>
-#include <vector>
 
-class SpringDragCopyModel {
+class SpringDragCopyModel : public QObject {
+  Q_OBJECT
+
  public:
+  enum class Scale { Icon, Layout };
+
+  // `iconTextSpacing`: the settings' gap between icon and title when the model is made.
   explicit SpringDragCopyModel(double iconTextSpacing = 0);
 
   const std::optional<AppInfo>& app() const { return app_; }
@@ -29,22 +33,20 @@ class SpringDragCopyModel {
   void setIconScale(double scale);
   void setDepartureScale(std::optional<double> scale);
   void setOpacity(double opacity);
-  // Other metrics drawn at `layoutScale`, so that the drawn size does not jump.
-  void setLayout(const FolderLayoutInfo& layout, double layoutScale);
-  void resetScale() { setLayoutScale(1); }
+  // The layout, then `scale` as the layout scale that bridges the old size to the new one.
+  void setLayout(const FolderLayoutInfo& layout, double scale);
+  // The icon or layout scale back to 1.
+  void resetScale(Scale which);
 
-  // Shows `app` lifted, fully opaque, with these metrics and scale.
+  // Shows `app` lifted with `layout` at `iconScale`, whole and opaque.
   void configure(const AppInfo& app, const FolderLayoutInfo& layout, double iconScale);
-  // No application; no departure; opaque.
+  // Shows nothing.
   void reset();
 
-  int observe(std::function<void()> observer);
-  void removeObserver(int token);
-
- private:
-  void setLayoutScale(double scale);
+ signals:
   void changed();
 
+ private:
   std::optional<AppInfo> app_;
   FolderLayoutInfo layout_;
   bool isLifted_ = true;
@@ -52,6 +54,4 @@ class SpringDragCopyModel {
   std::optional<double> departureScale_;
   double opacity_ = 1;
   double layoutScale_ = 1;
-  std::vector<std::pair<int, std::function<void()>>> observers_;
-  int nextToken_ = 1;
 };

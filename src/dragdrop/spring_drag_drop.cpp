@@ -309,7 +309,7 @@ void SpringFolderDrag::morphCopyLayout(const FolderLayoutInfo& L, double duratio
   if (copy_.layout() == L) return;
   const double ratio = copy_.layout().iconSize / std::max(L.iconSize, 1.0);
   kit::Transaction::withoutActions([&] { copy_.setLayout(L, ratio); });
-  if (std::abs(ratio - 1) > 0.001) withAnimation(duration, true, [&] { copy_.resetScale(); });
+  if (std::abs(ratio - 1) > 0.001) withAnimation(duration, true, [&] { copy_.resetScale(SpringDragCopyModel::Scale::Layout); });
 }
 
 void SpringFolderDrag::place(std::optional<QUuid> folderId) {

@@ -201,7 +201,7 @@ void SpringFolderDrag::withAnimation(double duration, bool easeOut, const std::f
 
 void SpringFolderDrag::ensureOverlay() {
   if (overlay_) return;
-  overlay_ = env_.makeOverlay ? env_.makeOverlay() : std::make_unique<SpringDragCopyOverlay>();
+  overlay_ = env_.makeOverlay ? env_.makeOverlay() : std::make_unique<SpringDragCopyOverlay>(copy_);
 }
 
 void SpringFolderDrag::setTargetedFolder(std::optional<QUuid> folderId) {

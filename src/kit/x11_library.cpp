@@ -29,6 +29,9 @@ X11Library::X11Library() {
   load(free, "XFree");
   load(getSelectionOwner, "XGetSelectionOwner");
   load(defaultScreen, "XDefaultScreen");
+  load(moveWindow, "XMoveWindow");
+  load(queryTree, "XQueryTree");
+  load(getWindowAttributes, "XGetWindowAttributes");
   if (!openDisplay || !closeDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym ||
       !internAtom || !getWindowProperty || !sendEvent || !flush || !free || !getSelectionOwner || !defaultScreen) {
     return;
