@@ -11,6 +11,7 @@
 #include "catalogue/app_manager.h"
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/spring_folder_drag.h"
 #include "folders/folder_tile_drag.h"
 #include "grid/draggable_app_button.h"
 #include "grid/tile_menu_services.h"
@@ -78,6 +79,14 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   FolderTileDragSeams::shared().folderBarFolderId = [&bar](QPointF point) {
     return bar.folderId(point.x(), point.y()).first;
   };
+  SpringFolderDragSeams& spring = SpringFolderDragSeams::shared();
+  spring.favoritesRowShown = [&row] { return row.rowFrame.has_value(); };
+  spring.favoritesUpdateHover = [&row](std::optional<QPointF> point) { return row.updateHover(point); };
+  spring.favoritesInsertionIndex = drag.favoritesInsertionIndex;
+  spring.favoritesClearHover = drag.favoritesClearHover;
+  spring.addFavorites = drag.addFavorites;
+  spring.folderBarFolderId = FolderTileDragSeams::shared().folderBarFolderId;
+  spring.setTargetedFolder = drag.setTargetedFolder;
 
   // Wheel events over the bars of the compact window stay with the bars.
   GlobalEventHooks& hub = GlobalEventManager::shared().hooks();

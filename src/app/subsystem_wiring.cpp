@@ -332,6 +332,7 @@ void installSubsystemWiring() {
   installMainGridTileMenus();
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
   installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
+  installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared());
   // Drags preview their reflow on the grid's and the open folder's pages.
   installDragPreviewWiring(catalogue);
   installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
@@ -452,6 +453,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     connectCompactFolderDragPreview(*grid);
     connectCompactFolderDrag(*grid);
     connectGridBars(*grid);
+    connectSpringFolderDrag(*grid);
     return grid;
   };
 }

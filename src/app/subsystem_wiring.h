@@ -66,3 +66,8 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue);
 void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue);
 // The compact window's folder: the host of its drag's lifted icon and the report of its place.
 void connectCompactFolderDrag(PagedGridView& grid);
+
+// The spring-loaded drag over `settings` and `catalogue`, behind the tile drags' spring seams, the
+// main grid's paging and the folder view (src/app/spring_drag_wiring.cpp); and a grid view's part.
+void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalogue);
+void connectSpringFolderDrag(PagedGridView& grid);

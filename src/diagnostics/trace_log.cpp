@@ -37,13 +37,15 @@ QString systemText(const kit::SystemInfo& system) {
   return name + QStringLiteral(", kernel ") + kernelVersion;
 }
 
-QString programAndSystem() {
-  kit::Backend& b = kit::backend();
-  const kit::MainBundle& bundle = b.mainBundle();
+QString versionText() {
+  const kit::MainBundle& bundle = kit::backend().mainBundle();
   auto orQuestion = [](const QString& s) { return s.isEmpty() ? QStringLiteral("?") : s; };
-  return QStringLiteral(" Tilefold %1 (%2), %3")
-      .arg(orQuestion(bundle.infoString(QStringLiteral("CFBundleShortVersionString"))),
-           orQuestion(bundle.infoString(QStringLiteral("CFBundleVersion"))), systemText(b.systemInfo()));
+  return orQuestion(bundle.infoString(QStringLiteral("CFBundleShortVersionString"))) + QStringLiteral(" (") +
+         orQuestion(bundle.infoString(QStringLiteral("CFBundleVersion"))) + QLatin1Char(')');
 }
+
+QString systemText() { return systemText(kit::backend().systemInfo()); }
+
+QString programAndSystem() { return QStringLiteral(" Tilefold %1, %2").arg(versionText(), systemText()); }
 
 }  // namespace TraceLog

@@ -29,5 +29,8 @@ QString systemText(const kit::SystemInfo& system);
 // What a trace's header says after its date: " Tilefold <version> (<build>), <system>", from the
 // backend in force ("?" for a version the bundle does not give).
 QString programAndSystem();
+// The parts of that text: "<version> (<build>)" and the real system's description.
+QString versionText();
+QString systemText();
 
 }  // namespace TraceLog

@@ -6,14 +6,14 @@ MainGridDragSeams& MainGridDragSeams::shared() {
 }
 
 const QStringList& MainGridDragSeams::waitingEntries() {
-  // The spring-loaded folders are built after the drag; the Dock's own controller later.
-  static const QStringList entries{QStringLiteral("armSpringOpen"), QStringLiteral("cancelOpenArm")};
+  // The Dock's own controller comes later.
+  static const QStringList entries;
   return entries;
 }
 
 QStringList MainGridDragSeams::unsetEntries() const {
   // A new entry must be added here too, or the check that every entry is filled cannot see it.
-  static_assert(sizeof(MainGridDragSeams) == 37 * sizeof(std::function<void()>),
+  static_assert(sizeof(MainGridDragSeams) == 39 * sizeof(std::function<void()>),
                 "MainGridDragSeams::unsetEntries must name every entry");
   QStringList unset;
   const auto note = [&unset](const auto& entry, const char* name) {
@@ -48,6 +48,8 @@ QStringList MainGridDragSeams::unsetEntries() const {
   note(expandedFolderId, "expandedFolderId");
   note(armSpringOpen, "armSpringOpen");
   note(cancelOpenArm, "cancelOpenArm");
+  note(liftedIconCenter, "liftedIconCenter");
+  note(handOverGroupDrag, "handOverGroupDrag");
   note(favoritesUpdateHover, "favoritesUpdateHover");
   note(favoritesInsertionIndex, "favoritesInsertionIndex");
   note(favoritesClearHover, "favoritesClearHover");

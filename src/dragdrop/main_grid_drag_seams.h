@@ -6,6 +6,7 @@
 // fills folders and turns pages on its own.
 
 #include "catalogue/app_info.h"
+#include "dragdrop/spring_folder_types.h"
 #include "layout/grid_page_layout.h"
 
 #include <QHash>
@@ -76,11 +77,16 @@ struct MainGridDragSeams {
                      QPointF displacement)>
       releaseGroupFlights;
 
-  // Spring-loaded folders: the enlarged folder tile, and the open armed over a folder.
+  // Spring-loaded folders: the enlarged folder tile, and the open armed over a folder with the
+  // hand-over the spring-loaded drag calls when it takes the drag over.
   std::function<void(std::optional<QUuid>)> setExpandedFolder;
   std::function<std::optional<QUuid>()> expandedFolderId;
-  std::function<void(const Folder&)> armSpringOpen;
+  std::function<void(const Folder&, SpringHandoffClosure)> armSpringOpen;
   std::function<void()> cancelOpenArm;
+  // What a hand-over reads: the lifted icon's centre in the overlay (window coordinates) for a
+  // row height, and the paths the multi-selection hands over for a drag of a tile.
+  std::function<std::optional<QPointF>(double rowHeight)> liftedIconCenter;
+  std::function<QStringList(const AppInfo&)> handOverGroupDrag;
 
   // The favourites row (points in the main window's content, top-left origin).
   std::function<bool(QPointF)> favoritesUpdateHover;  // true: the point is over the row

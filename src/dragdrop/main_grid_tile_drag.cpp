@@ -7,6 +7,7 @@
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
+#include "kit/transaction.h"
 #include "kit/window.h"
 #include "layout/app_grid_page_store.h"
 #include "settings/settings_manager.h"
@@ -457,7 +458,15 @@ void MainGridTileDrag::updateHover(QPointF offset) {
   clearPendingHover();
   showHoverLook(*candidate);
   if (const std::optional<Folder> folder = folderForTile(*candidate)) {
-    if (seams.armSpringOpen) seams.armSpringOpen(*folder);
+    if (seams.armSpringOpen) {
+      std::weak_ptr<kit::View> weak = tile_;
+      DraggableAppButton* raw = tileRaw_;
+      std::weak_ptr<int> alive = alive_;
+      seams.armSpringOpen(*folder, [this, alive, weak, raw]() -> std::optional<SpringHandoff> {
+        if (!alive.lock() || weak.expired()) return std::nullopt;
+        return handOffToSpring(*raw);
+      });
+    }
   } else if (seams.cancelOpenArm) {
     seams.cancelOpenArm();
   }
@@ -741,6 +750,56 @@ void MainGridTileDrag::cancelDrag() {
   manager().endDrag();
   catalogue().endDragging();
   endState();
+}
+
+std::optional<SpringHandoff> MainGridTileDrag::handOffToSpring(DraggableAppButton& tile) {
+  if (!tile.isDragging() || tile.dragWasCancelled()) return std::nullopt;
+  MainGridDragSeams& seams = this->seams();
+  const std::optional<QPointF> centre =
+      seams.liftedIconCenter ? seams.liftedIconCenter(s_.layout.rowHeight) : std::nullopt;
+  if (!centre) return std::nullopt;
+  SpringHandoff handoff;
+  handoff.app = tile.app();
+  handoff.memberPaths = seams.handOverGroupDrag ? seams.handOverGroupDrag(tile.app()) : QStringList{tile.app().path};
+  handoff.home = SpringGrid::main();
+  handoff.copyCenter = *centre;
+  const LayoutInfo& l = s_.active ? s_.layout : tile.config().layout;
+  handoff.layout.baseRowSpacing = l.baseRowSpacing;
+  handoff.layout.spacing = l.spacing;
+  handoff.layout.columnSpacing = l.columnSpacing;
+  handoff.layout.cellWidth = l.cellWidth;
+  handoff.layout.iconSize = l.iconSize;
+  handoff.layout.fontSize = l.fontSize;
+  handoff.layout.rowHeight = l.rowHeight;
+  handoff.layout.iconTextSpacing = settings().iconLabelSpacing();
+  handoff.iconShrunk = lifted_.isIconShrunk;
+  handoff.dropMode = tile.dragStartedInDropMode().value_or(false);
+
+  // The end of the tile's gesture, which the spring-loaded drag sends, must not drop the tile.
+  tile.setDragWasCancelled(true);
+  tile.setHandedToSpringDrag(true);
+  clearPendingHover();
+  cancelEdgeHold();
+  cancelPendingLiftEffects();
+  s_.isHoveringOverTarget = false;
+  dropHoverFields();
+  manager().endDrag();
+  tile.setDragStartGlobalIndex(std::nullopt);
+  catalogue().endDragging();
+  catalogue().clearDropTarget();
+  endState();
+
+  const int token = tile.dragSessionToken();
+  std::weak_ptr<kit::View> weak = tile.weak_from_this();
+  DraggableAppButton* raw = &tile;
+  after(0.3 + 0.1, [weak, raw, token] {
+    if (weak.expired() || raw->dragSessionToken() != token || !raw->isDragging()) return;
+    kit::Transaction::withoutActions([&] {
+      raw->setDragging(false);
+      raw->setHandedToSpringDrag(false);
+    });
+  });
+  return handoff;
 }
 
 void MainGridTileDrag::tileDisappeared(DraggableAppButton& tile) {

@@ -9,6 +9,7 @@
 // thread; every delayed step carries the tile's drag session token.
 
 #include "catalogue/app_info.h"
+#include "dragdrop/spring_folder_types.h"
 #include "grid/grid_layout_info.h"
 #include "kit/main_queue.h"
 #include "layout/grid_page_layout.h"
@@ -111,6 +112,10 @@ class MainGridTileDrag {
   void cancelDrag();
   // The dragged tile left the view tree.
   void tileDisappeared(DraggableAppButton& tile);
+  // The spring-loaded drag takes the tile's drag over: what it needs to go on, the tile drag
+  // stepping aside. None while the tile is not dragging, was handed over already, or shows no
+  // lifted icon.
+  std::optional<SpringHandoff> handOffToSpring(DraggableAppButton& tile);
 
   const State& state() const { return s_; }
   const LiftedIcon& liftedIcon() const { return lifted_; }

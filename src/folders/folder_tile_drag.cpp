@@ -54,9 +54,7 @@ FolderTileDragSeams& FolderTileDragSeams::shared() {
 }
 
 const QStringList& FolderTileDragSeams::waitingEntries() {
-  // The spring-loaded folders are built after this drag.
-  static const QStringList entries{QStringLiteral("armSpringClose"), QStringLiteral("cancelSpringClose"),
-                                   QStringLiteral("armTakeOver"), QStringLiteral("cancelTakeOver")};
+  static const QStringList entries;
   return entries;
 }
 

@@ -117,6 +117,8 @@ struct MainGridPagingSeams {
   // SpringFolderDrag: active at all, and active with its phase on the main grid.
   std::function<bool()> springDragActive;
   std::function<bool()> springDragActiveOnMainGrid;
+  // SpringFolderDrag.mainGridLayout: the layout of each page layout of the main grid.
+  std::function<void(const LayoutInfo&)> publishMainGridLayout;
   // GlobalEventManager.isDragPagingActive.
   std::function<void(bool)> setDragPagingActive;
   // Tile press tracking: a tile's press is being held (none: IconPressMouseState's).

@@ -511,6 +511,7 @@ void PagedGridView::rebuildPages(const std::optional<PageAnimation>& animation) 
   pageViews_ = std::move(next);
   placePageStrip(animation);
   paging_->installMainGridWindowFrames(size, mainGridLayout(size));
+  if (const auto& publish = MainGridPagingSeams::shared().publishMainGridLayout) publish(mainGridLayout(size));
   applyLaunchEffects();
   updatePageDots();
 }

@@ -14,10 +14,13 @@
 #include "kit/system_info.h"
 #include "kit/user_defaults.h"
 
+#include <memory>
+
 namespace kit {
 
 class Application;
 class DistributedNotificationCenter;
+class RunLoopThread;
 class StandardOutput;
 class WindowServer;
 class Workspace;
@@ -47,6 +50,9 @@ class Backend {
   virtual DistributedNotificationCenter& distributedNotificationCenter() = 0;
   // Where the program's own lines for its standard output go (kit::printLine).
   virtual StandardOutput& standardOutput() = 0;
+  // A new thread with a run loop of its own (RunLoopThread::start); a real thread unless the
+  // backend steps it itself.
+  virtual std::shared_ptr<RunLoopThread> startRunLoopThread(const QString& name);
 };
 
 // The backend in force. Aborts when none was installed: the composition root or the test

@@ -4,7 +4,7 @@
 // media time shared by every link of the same rate (multiples of the frame period), as vsync
 // does. On the test backend the link ticks exactly on that grid of the virtual clock; on the qt
 // backend it is driven by a precise timer aimed at the next refresh.
-// Main thread only.
+// Used on the thread of the queue that drives it (the main queue, or a RunLoopThread).
 
 #include "kit/clock.h"
 #include "kit/main_queue.h"

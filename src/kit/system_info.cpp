@@ -81,7 +81,8 @@ SystemInfo SystemInfo::current() {
   }
   info.processorCount = QThread::idealThreadCount();
   info.memorySize = physicalMemory();
-  info.hardwareModel = readFirstLine(QStringLiteral("/sys/class/dmi/id/product_name"));
+  info.machineModel = readFirstLine(QStringLiteral("/sys/class/dmi/id/product_name"));
+  info.hardwareModel = info.machineModel;
   if (info.hardwareModel.isEmpty()) info.hardwareModel = QSysInfo::machineHostName();
   info.cpuBrand = cpuModelName();
   info.architecture = QSysInfo::currentCpuArchitecture();

@@ -26,6 +26,7 @@ struct SystemInfo {
   int processorCount = 1;
   quint64 memorySize = 0;                      // bytes
   QString hardwareModel;
+  QString machineModel;                        // the maker's model name alone; empty when unreadable
   QString cpuBrand;
   QString architecture;                        // e.g. "x86_64", "arm64"
   QString userName;

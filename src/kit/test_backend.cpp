@@ -7,6 +7,7 @@
 #include "kit/distributed_notification_center.h"
 
 #include "kit/application.h"
+#include "kit/run_loop_thread.h"
 #include "kit/window_server_testing.h"
 
 #include <QDir>
@@ -18,6 +19,14 @@ namespace kit {
 VirtualClock::VirtualClock()
     : wallAtZero_(QDateTime(QDate(2025, 3, 14), QTime(9, 10, 13)).addSecs(-1000)),
       mainThread_(QThread::currentThreadId()) {}
+
+VirtualClock::~VirtualClock() {
+  std::vector<Item> items;
+  {
+    std::lock_guard lock(mutex_);
+    items.swap(items_);
+  }
+}
 
 double VirtualClock::mediaTime() const {
   std::lock_guard lock(mutex_);
@@ -283,6 +292,58 @@ DistributedNotificationCenter& TestBackend::distributedNotificationCenter() {
 Application& TestBackend::application() {
   if (!application_) application_ = std::make_unique<Application>(*windowServer_, center_, clock_);
   return *application_;
+}
+
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+// The work of a virtual thread runs on the virtual clock; a marker says whose work is running.
+class VirtualRunLoopThread final : public RunLoopThread {
+ public:
+  VirtualRunLoopThread(QString name, VirtualClock& clock, bool answers)
+      : name_(std::move(name)), clock_(clock), answers_(answers) {}
+
+  bool waitUntilRunning(double) override { return answers_; }
+  QString name() const override { return name_; }
+
+  void async(std::function<void()> work) override {
+    if (answers_) clock_.async(wrap(std::move(work)));
+  }
+  TimerId after(double seconds, std::function<void()> work) override {
+    return answers_ ? clock_.after(seconds, wrap(std::move(work))) : 0;
+  }
+  TimerId every(double interval, std::function<void()> work) override {
+    return answers_ ? clock_.every(interval, wrap(std::move(work))) : 0;
+  }
+  void cancel(TimerId id) override { clock_.cancel(id); }
+  bool isMainThread() const override { return current == marker_.get(); }
+
+ private:
+  std::function<void()> wrap(std::function<void()> work) {
+    return [marker = marker_, work = std::move(work)] {
+      const void* outer = current;
+      current = marker.get();
+      work();
+      current = outer;
+    };
+  }
+
+  static inline thread_local const void* current = nullptr;
+  QString name_;
+  VirtualClock& clock_;
+  bool answers_;
+  std::shared_ptr<int> marker_ = std::make_shared<int>(0);
+};
+
+}  // namespace
+
+std::shared_ptr<RunLoopThread> TestBackend::startRunLoopThread(const QString& name) {
+  runLoopThreads_.append(name);
+  auto thread = std::make_shared<VirtualRunLoopThread>(name, clock_, runLoopThreadsAnswer_);
+  keptRunLoopThreads_.push_back(thread);
+  return thread;
 }
 
 }  // namespace kit

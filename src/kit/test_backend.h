@@ -22,6 +22,8 @@ class TestWindowServer;
 class VirtualClock final : public Clock, public MainQueue {
  public:
   VirtualClock();
+  // Work still waiting is dropped; what dropping it cancels finds nothing left.
+  ~VirtualClock() override;
 
   double mediaTime() const override;
   QDateTime now() const override;
@@ -150,6 +152,15 @@ class TestBackend final : public Backend {
   Application& application() override;
   DistributedNotificationCenter& distributedNotificationCenter() override;
   StandardOutput& standardOutput() override { return standardOutput_; }
+  // A thread whose work the virtual clock runs on the main thread in time order with the rest;
+  // inside that work the thread's `isMainThread` is true.
+  // The backend keeps each one to its end, with the clock that steps it.
+  std::shared_ptr<RunLoopThread> startRunLoopThread(const QString& name) override;
+  // Threads started from now on never answer (their run loop never runs: waits time out at once
+  // and their work is dropped), as a thread that cannot start would.
+  void setRunLoopThreadsAnswer(bool answer) { runLoopThreadsAnswer_ = answer; }
+  // The names of the run-loop threads started, in order.
+  const QStringList& startedRunLoopThreads() const { return runLoopThreads_; }
 
   // Drops the in-memory user defaults objects (after writing them), so the next access reads
   // the files again, as a new run of the program would.
@@ -174,6 +185,9 @@ class TestBackend final : public Backend {
   std::unique_ptr<Application> application_;  // created on first use
   std::unique_ptr<DistributedNotificationCenter> distributedCenter_;  // created on first use
   DirectLineWriter standardOutput_;
+  bool runLoopThreadsAnswer_ = true;
+  QStringList runLoopThreads_;
+  std::vector<std::shared_ptr<RunLoopThread>> keptRunLoopThreads_;
   Backend* previous_ = nullptr;
 };
 

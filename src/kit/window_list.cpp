@@ -1,17 +1,86 @@
 #include "kit/window_list.h"
 
+#include "kit/x11_library.h"
+
 #include <atomic>
 
 namespace kit {
 
 namespace {
 
+// The X server's list through a connection of the list's own, so that any thread may ask.
 class DesktopWindowList final : public WindowList {
  public:
-  std::optional<qint64> processIdentifier(const QString&) const override { return std::nullopt; }
-  std::optional<std::vector<WindowListEntry>> onScreenWindows() const override {
-    return std::vector<WindowListEntry>{};
+  ~DesktopWindowList() override {
+    if (display_) X11Library::shared().closeDisplay(display_);
   }
+
+  std::optional<qint64> processIdentifier(const QString&) const override { return std::nullopt; }
+
+  std::optional<std::vector<WindowListEntry>> onScreenWindows() const override {
+    std::lock_guard lock(mutex_);
+    const X11Library& x11 = X11Library::shared();
+    if (!x11.available() || !x11.queryTree || !x11.getWindowAttributes) return std::vector<WindowListEntry>{};
+    if (!display_) display_ = x11.openDisplay(nullptr);
+    if (!display_) return std::nullopt;
+    const X11Library::XWindow root = x11.defaultRootWindow(display_);
+    X11Library::XWindow rootReturn = 0, parent = 0;
+    X11Library::XWindow* children = nullptr;
+    unsigned count = 0;
+    if (!x11.queryTree(display_, root, &rootReturn, &parent, &children, &count)) return std::nullopt;
+    std::vector<WindowListEntry> entries;
+    // The tree lists the bottom window first.
+    for (unsigned i = count; i-- > 0;) {
+      X11Library::WindowAttributes attributes{};
+      if (!x11.getWindowAttributes(display_, children[i], &attributes) || attributes.mapState != 2) continue;
+      WindowListEntry entry;
+      entry.number = static_cast<qint64>(children[i]);
+      entry.bounds = QRectF(attributes.x, attributes.y, attributes.width, attributes.height);
+      entry.ownerProcessIdentifier = ownerOf(children[i], true);
+      if (const std::optional<unsigned long> opacity = cardinal(children[i], "_NET_WM_WINDOW_OPACITY")) {
+        entry.alpha = static_cast<double>(*opacity & 0xffffffffUL) / 4294967295.0;
+      } else {
+        entry.alpha = 1.0;
+      }
+      entries.push_back(entry);
+    }
+    if (children) x11.free(children);
+    return entries;
+  }
+
+ private:
+  std::optional<unsigned long> cardinal(X11Library::XWindow window, const char* name) const {
+    const X11Library& x11 = X11Library::shared();
+    X11Library::Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = x11.getWindowProperty(display_, window, x11.internAtom(display_, name, 0), 0, 1, 0,
+                                             X11Library::kCardinalType, &actualType, &format, &items, &after, &data);
+    std::optional<unsigned long> value;
+    if (status == 0 && data && format == 32 && items > 0) value = *reinterpret_cast<const unsigned long*>(data);
+    if (data) x11.free(data);
+    return value;
+  }
+
+  // A window manager's frame carries its client one level down.
+  std::optional<qint64> ownerOf(X11Library::XWindow window, bool lookInside) const {
+    if (const std::optional<unsigned long> pid = cardinal(window, "_NET_WM_PID")) return static_cast<qint64>(*pid);
+    if (!lookInside) return std::nullopt;
+    const X11Library& x11 = X11Library::shared();
+    X11Library::XWindow rootReturn = 0, parent = 0;
+    X11Library::XWindow* children = nullptr;
+    unsigned count = 0;
+    std::optional<qint64> owner;
+    if (x11.queryTree(display_, window, &rootReturn, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !owner; ++i) owner = ownerOf(children[i], false);
+    }
+    if (children) x11.free(children);
+    return owner;
+  }
+
+  mutable std::mutex mutex_;
+  mutable X11Library::Display* display_ = nullptr;
 };
 
 std::atomic<WindowList*> installed{nullptr};

@@ -5,6 +5,7 @@
 // no program sees them: the desktop's list finds no such process. Tests install a simulated list.
 // Any thread.
 
+#include <QRectF>
 #include <QString>
 #include <map>
 #include <memory>
@@ -17,6 +18,9 @@ namespace kit {
 struct WindowListEntry {
   std::optional<qint64> ownerProcessIdentifier;  // none: the entry carries no owner number
   std::optional<int> layer;                      // none: the entry carries no layer number
+  std::optional<qint64> number;                  // the window server's number of the window
+  std::optional<double> alpha;
+  std::optional<QRectF> bounds;                  // global top-left coordinates
 };
 
 class WindowList {
@@ -24,7 +28,8 @@ class WindowList {
   virtual ~WindowList() = default;
   // The process of the running application with this bundle identifier, if any.
   virtual std::optional<qint64> processIdentifier(const QString& bundleIdentifier) const = 0;
-  // The windows on screen now; none when the list cannot be read.
+  // The windows on screen now, front to back; none when the list cannot be read. On X11: the
+  // viewable top-level windows in stacking order, owners by _NET_WM_PID (no layers there).
   virtual std::optional<std::vector<WindowListEntry>> onScreenWindows() const = 0;
 };
 

@@ -116,6 +116,9 @@ class WindowServer {
   // False where no tray host runs; status items then stay invisible.
   virtual bool statusItemsAvailable() const = 0;
   virtual std::unique_ptr<StatusItemPeer> createStatusItemPeer(StatusItem& item) = 0;
+  // Whether a see-through window can be moved from a thread other than the main one and still be
+  // drawn right (X11 with a compositing manager); elsewhere only the main thread moves things.
+  virtual bool windowsMoveOffMainThread() const { return false; }
 };
 
 }  // namespace kit

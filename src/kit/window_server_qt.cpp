@@ -234,6 +234,10 @@ class WindowWidget final : public QWidget {
     if (!(style & WindowStyle::titled) || (style & WindowStyle::fullSizeContentView)) flags |= Qt::FramelessWindowHint;
     if (window_.level() > WindowLevel::normal) flags |= Qt::WindowStaysOnTopHint;
     if (!window_.hasShadow()) flags |= Qt::NoDropShadowWindowHint;
+    // A click-through window takes no input from the desktop either.
+    if (window_.ignoresMouseEvents()) flags |= Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
+    // Set before the window is first shown, for a window the program places itself (WindowMover).
+    flags |= windowFlags() & Qt::BypassWindowManagerHint;
     if (flags != windowFlags()) {
       const bool visible = isVisible();
       setWindowFlags(flags);
@@ -1098,6 +1102,11 @@ bool QtWindowServer::statusItemsAvailable() const { return QSystemTrayIcon::isSy
 
 std::unique_ptr<StatusItemPeer> QtWindowServer::createStatusItemPeer(StatusItem& item) {
   return std::make_unique<TrayPeer>(item);
+}
+
+bool QtWindowServer::windowsMoveOffMainThread() const {
+  const X11Library& x11 = X11Library::shared();
+  return x11.available() && x11.compositingManagerRunning();
 }
 
 }  // namespace kit

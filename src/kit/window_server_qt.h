@@ -59,6 +59,7 @@ class QtWindowServer final : public WindowServer {
   void setCursor(CursorShape shape) override;
   void setCursorHidden(bool hidden) override;
   bool statusItemsAvailable() const override;
+  bool windowsMoveOffMainThread() const override;
   std::unique_ptr<StatusItemPeer> createStatusItemPeer(StatusItem& item) override;
 
  private:

@@ -37,6 +37,9 @@ X11Library::X11Library() {
   load(pending, "XPending");
   load(nextEvent, "XNextEvent");
   load(connectionNumber, "XConnectionNumber");
+  load(moveWindow, "XMoveWindow");
+  load(queryTree, "XQueryTree");
+  load(getWindowAttributes, "XGetWindowAttributes");
   if (!openDisplay || !closeDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym ||
       !internAtom || !getWindowProperty || !sendEvent || !flush || !free || !getSelectionOwner || !defaultScreen || !grabKey || !ungrabKey || !keysymToKeycode || !sync ||
       !setErrorHandler || !pending || !nextEvent || !connectionNumber) {

@@ -86,6 +86,24 @@ struct X11Library {
   int (*pending)(Display*) = nullptr;
   int (*nextEvent)(Display*, Event*) = nullptr;
   int (*connectionNumber)(Display*) = nullptr;
+  // The leading fields of XWindowAttributes, padded to its size.
+  struct WindowAttributes {
+    int x, y, width, height, borderWidth, depth;
+    void* visual;
+    XWindow root;
+    int windowClass, bitGravity, winGravity, backingStore;
+    unsigned long backingPlanes, backingPixel;
+    int saveUnder;
+    unsigned long colormap;
+    int mapInstalled;
+    int mapState;  // 2: viewable
+    long pad[8];
+  };
+
+  // Optional: null where the library lacks them.
+  int (*moveWindow)(Display*, XWindow, int, int) = nullptr;
+  int (*queryTree)(Display*, XWindow, XWindow*, XWindow*, XWindow**, unsigned*) = nullptr;
+  int (*getWindowAttributes)(Display*, XWindow, WindowAttributes*) = nullptr;
   Display* display = nullptr;
   XWindow root = 0;
 

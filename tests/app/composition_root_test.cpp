@@ -20,6 +20,7 @@
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "folders/folder_detail_view.h"
+#include "dragdrop/spring_folder_drag.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_tile_drag.h"
 #include "folders/folder_view_seams.h"
@@ -132,6 +133,10 @@ TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
   const FolderTileSeams& folderTiles = folderTileSeams();
   EXPECT_TRUE(folderTiles.beginDrag && folderTiles.continueDrag && folderTiles.completeDrag);
   EXPECT_TRUE(folderTiles.cancelDrag && folderTiles.tileDisappeared && folderTiles.moveApps);
+  // The spring-loaded drag behind both.
+  EXPECT_EQ(SpringFolderDragSeams::shared().unsetEntries(), SpringFolderDragSeams::waitingEntries());
+  EXPECT_TRUE(paging.springDragActive && paging.springDragActiveOnMainGrid && paging.publishMainGridLayout);
+  EXPECT_TRUE(FolderViewSeams::shared().springFolderDragPreview);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {

@@ -185,7 +185,7 @@ TEST_F(TileDragTest, AFolderTileWhoseFolderIsGoneArmsNoSpringAndMakesNoFolder) {
   ghost.category = QStringLiteral("Folder");
   showGrid({layout_test::tile(QStringLiteral("A")), layout_test::tile(QStringLiteral("B")), ghost});
   int arms = 0;
-  seams.armSpringOpen = [&arms](const Folder&) { ++arms; };
+  seams.armSpringOpen = [&arms](const Folder&, SpringHandoffClosure) { ++arms; };
   pressAndMove(0, {{330, 60}, {340, 60}, {341, 60}});
   advance(0.6);
   release({341, 60});
