@@ -2,6 +2,7 @@
 // launch statistics and the saved arrangement's records.
 
 #include "backup/layout_backup.h"
+#include "bars/favorite_apps_store.h"
 #include "catalogue/app_info.h"
 #include "catalogue/launch_stats.h"
 #include "fuzz_targets.h"
@@ -89,6 +90,21 @@ QList<QByteArray> seeds_saved_records() {
   empty.path = QStringLiteral("empty_") + uuidString(empty.id);
   return {encodeAppInfos({sampleApp("Mail", "{6F1C4B0E-2D5A-4C3B-9E7F-1A2B3C4D5E6F}"), empty}),
           encodeFolders({sampleFolder()})};
+}
+
+void run_favorites(const QByteArray& input) {
+  const auto slots = FavoriteAppsStore::decode(input);
+  if (!slots) return;
+  mustHold(slots->size() <= FavoriteAppsStore::maxSlots, "the row never holds more than its slots");
+  mustHold(FavoriteAppsStore::decode(FavoriteAppsStore::encode(*slots)).has_value(),
+           "a favourites row read encodes and reads again");
+}
+
+QList<QByteArray> seeds_favorites() {
+  const QDateTime added = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+  return {FavoriteAppsStore::encode({{QStringLiteral("com.example.mail"), QStringLiteral("/Applications/Mail.app"), true, added},
+                                     {QStringLiteral("/Applications/Tool.app"), QStringLiteral("/Applications/Tool.app"),
+                                      false, added.addDays(3)}})};
 }
 
 }  // namespace fuzzing

@@ -7,11 +7,21 @@ namespace fuzzing {
 
 std::span<const Target> targets() {
   static const Target all[] = {
-      TILEFOLD_FUZZ_ENTRY(plist),         TILEFOLD_FUZZ_ENTRY(settings),       TILEFOLD_FUZZ_ENTRY(info_plist),
-      TILEFOLD_FUZZ_ENTRY(layout_backup), TILEFOLD_FUZZ_ENTRY(launch_stats),   TILEFOLD_FUZZ_ENTRY(saved_records),
-      TILEFOLD_FUZZ_ENTRY(bookmark),      TILEFOLD_FUZZ_ENTRY(launchpad_db),   TILEFOLD_FUZZ_ENTRY(strings),
-      TILEFOLD_FUZZ_ENTRY(localized_name), TILEFOLD_FUZZ_ENTRY(icon),          TILEFOLD_FUZZ_ENTRY(ai_reply),
-      TILEFOLD_FUZZ_ENTRY(ai_prompt),     TILEFOLD_FUZZ_ENTRY(desktop_entry),
+      TILEFOLD_FUZZ_ENTRY(plist),
+      TILEFOLD_FUZZ_ENTRY(settings),
+      TILEFOLD_FUZZ_ENTRY(info_plist),
+      TILEFOLD_FUZZ_ENTRY(layout_backup),
+      TILEFOLD_FUZZ_ENTRY(launch_stats),
+      TILEFOLD_FUZZ_ENTRY(saved_records),
+      TILEFOLD_FUZZ_ENTRY(favorites),
+      TILEFOLD_FUZZ_ENTRY(bookmark),
+      TILEFOLD_FUZZ_ENTRY(launchpad_db),
+      TILEFOLD_FUZZ_ENTRY(strings),
+      TILEFOLD_FUZZ_ENTRY(localized_name),
+      TILEFOLD_FUZZ_ENTRY(icon),
+      TILEFOLD_FUZZ_ENTRY(ai_reply),
+      TILEFOLD_FUZZ_ENTRY(ai_prompt),
+      TILEFOLD_FUZZ_ENTRY(desktop_entry),
   };
   return all;
 }
