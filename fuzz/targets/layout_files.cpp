@@ -93,10 +93,10 @@ QList<QByteArray> seeds_saved_records() {
 }
 
 void run_favorites(const QByteArray& input) {
-  const auto slots = FavoriteAppsStore::decode(input);
-  if (!slots) return;
-  mustHold(slots->size() <= FavoriteAppsStore::maxSlots, "the row never holds more than its slots");
-  mustHold(FavoriteAppsStore::decode(FavoriteAppsStore::encode(*slots)).has_value(),
+  const auto rowSlots = FavoriteAppsStore::decode(input);
+  if (!rowSlots) return;
+  mustHold(rowSlots->size() <= FavoriteAppsStore::maxSlots, "the row never holds more than its slots");
+  mustHold(FavoriteAppsStore::decode(FavoriteAppsStore::encode(*rowSlots)).has_value(),
            "a favourites row read encodes and reads again");
 }
 

@@ -60,8 +60,9 @@ TEST_F(DragCopyDiagnosticsTest, NumbersDumpsAndRepeatsFollowUpsUnderTheSameNumbe
   EXPECT_EQ(dumps, 4);
 
   const QString text = log();
+  // The header names the system as every trace does: its name once, then its kernel's version.
   EXPECT_TRUE(text.startsWith(QStringLiteral("\n===== Tilefold ")));
-  EXPECT_TRUE(text.contains(QStringLiteral(" +0000 | Debian 12 (kernel 6.1) | Model 7 =====\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral(" +0000 | Debian 12, kernel 6.1 | Model 7 =====\n"))) << text.toStdString();
   EXPECT_EQ(text.count(QStringLiteral("=====\n")), 1);
   const QStringList titles = [&] {
     QStringList out;
