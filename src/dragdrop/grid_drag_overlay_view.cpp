@@ -200,6 +200,9 @@ void GridDragOverlayView::reportGeometry() {
   if (!window()) return;
   // While the favourites row is revealed the grid moves only for a moment: the last geometry stays.
   if (isRevealActive_ && isRevealActive_()) return;
+  // Only the layer of the page the drag is on speaks for it: the pages beside it lie a page width
+  // away, and a spring-loaded copy placed from their frame would start off the screen.
+  if (!grid_.ignorePageFilter && model_.pageIndex() != grid_.pageIndex) return;
   const DragOverlayModel::HostGeometry geometry{convertRectTo(bounds(), nullptr), grid_.cellWidth, grid_.columnStride,
                                                 grid_.rowStride, grid_.columns};
   if (lastReported_ == geometry) return;
@@ -220,6 +223,8 @@ void GridDragOverlayView::viewDidMoveToWindow() {
 void GridDragOverlayView::update() {
   const std::optional<AppInfo>& app = model_.draggedApp();
   const bool shows = app && grid_.columns >= 1 && (grid_.ignorePageFilter || model_.pageIndex() == grid_.pageIndex);
+  // The drag's page may have just changed, or the page strip moved under this layer.
+  if (shows) reportGeometry();
   if (!shows) {
     if (icon_) icon_->removeFromSuperview();
     icon_.reset();

@@ -218,6 +218,21 @@ TEST_F(OverlayViewTest, ReportsItsWindowGeometryExceptDuringTheReveal) {
   EXPECT_EQ(model.hostGeometry()->frame, QRectF(20, 10, 700, 500));
 }
 
+// Every page has its layer, but the lifted icon's place is read from the one of the drag's page,
+// whichever was laid out last.
+TEST_F(OverlayViewTest, TheDragsPageAloneReportsTheGeometry) {
+  auto page0 = place({0, 80, 100, 110, 7, false}, QRectF(0, 50, 700, 500));
+  auto page1 = place({1, 80, 100, 110, 7, false}, QRectF(700, 50, 700, 500));
+  model.beginDrag(tile("A"), 0, 0, {});
+  ASSERT_TRUE(model.hostGeometry());
+  EXPECT_EQ(model.hostGeometry()->frame, QRectF(0, 50, 700, 500));
+  page1->reportGeometry();
+  EXPECT_EQ(model.hostGeometry()->frame, QRectF(0, 50, 700, 500));
+
+  model.setPageIndex(1);
+  EXPECT_EQ(model.hostGeometry()->frame, QRectF(700, 50, 700, 500));
+}
+
 class FloatingHostTest : public OverlayViewTest {
  protected:
   FloatingHostTest() : geometry([] { return true; }) {}
