@@ -1,6 +1,7 @@
 #include "kit/run_loop_thread.h"
 
 #include "kit/backend.h"
+#include "kit/qt_context_queue.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -52,61 +53,22 @@ class QtRunLoopThread final : public RunLoopThread {
 
   QString name() const override { return name_; }
 
-  void async(std::function<void()> work) override {
-    QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
+  void async(std::function<void()> work) override { queue_.async(std::move(work)); }
+  TimerId after(double seconds, std::function<void()> work) override {
+    return queue_.schedule(seconds, std::move(work), true);
   }
-  TimerId after(double seconds, std::function<void()> work) override { return schedule(seconds, std::move(work), true); }
   TimerId every(double interval, std::function<void()> work) override {
-    return schedule(interval, std::move(work), false);
+    return queue_.schedule(interval, std::move(work), false);
   }
-  void cancel(TimerId id) override {
-    onThread([this, id] {
-      std::lock_guard lock(mutex_);
-      if (QTimer* t = timers_.take(id)) t->deleteLater();
-    });
-  }
+  void cancel(TimerId id) override { queue_.cancel(id); }
   bool isMainThread() const override { return QThread::currentThread() == thread_; }
 
  private:
-  void onThread(std::function<void()> work) {
-    if (isMainThread()) {
-      work();
-    } else {
-      async(std::move(work));
-    }
-  }
-
-  TimerId schedule(double seconds, std::function<void()> work, bool once) {
-    const TimerId id = nextId_.fetch_add(1);
-    const int ms = std::max(0, static_cast<int>(seconds * 1000.0 + 0.5));
-    onThread([this, id, ms, once, work = std::move(work)]() mutable {
-      auto* timer = new QTimer(context_);
-      timer->setTimerType(Qt::PreciseTimer);
-      timer->setSingleShot(once);
-      timer->setInterval(ms);
-      {
-        std::lock_guard lock(mutex_);
-        timers_.insert(id, timer);
-      }
-      QObject::connect(timer, &QTimer::timeout, context_, [this, id, once, work = std::move(work)] {
-        if (once) {
-          std::lock_guard lock(mutex_);
-          if (QTimer* t = timers_.take(id)) t->deleteLater();
-        }
-        work();
-      });
-      timer->start();
-    });
-    return id;
-  }
-
   QString name_;
   LoopThread* thread_;
   QObject* context_;
   std::atomic<bool> started_{false};
-  std::atomic<TimerId> nextId_{1};
-  std::mutex mutex_;
-  QHash<TimerId, QTimer*> timers_;
+  QtContextQueue queue_{context_, [this] { return isMainThread(); }};
 };
 
 }  // namespace
