@@ -17,7 +17,6 @@
 #include "grid/tile_menu_services.h"
 #include "kit/backend.h"
 #include "kit/main_queue.h"
-#include "kit/scroll_view.h"
 #include "kit/window.h"
 #include "layout/grid_editing_seams.h"
 #include "layout/grid_undo_history.h"
@@ -96,15 +95,9 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   hub.isOverFavoritesRow = [](const kit::Event& event, kit::Window& window) {
     return regionHolds(PagedGridView::favoritesRowScrollRegionView, event, window);
   };
-  // Every horizontally scrolling view of the program turns wheels sideways by itself, so the hub
-  // never moves one: the event goes on to the view under the pointer.
-  hub.scrollHorizontallyUnderPointer = [](const kit::Event& event, kit::Window& window, double) {
-    kit::View* content = window.contentView();
-    for (kit::View* v = content ? content->hitTest(event.locationInWindow) : nullptr; v; v = v->superview()) {
-      if (dynamic_cast<kit::ScrollView*>(v)) return false;
-    }
-    return false;
-  };
+  // Every horizontally scrolling view of the program (the kit's scroll view) turns wheels sideways
+  // by itself, so the hub never moves one: the event goes on to the view under the pointer.
+  hub.scrollHorizontallyUnderPointer = [](const kit::Event&, kit::Window&, double) { return false; };
 }
 
 void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue) {
