@@ -162,6 +162,26 @@ void Window::setFullScreenState(bool fullScreen) {
   if (peer_) peer_->attributesChanged();
 }
 
+void Window::setBlurBehindRect(const void* owner, std::optional<QRectF> rect) {
+  auto it = std::find_if(blurBehind_.begin(), blurBehind_.end(), [owner](const auto& e) { return e.first == owner; });
+  if (!rect) {
+    if (it == blurBehind_.end()) return;
+    blurBehind_.erase(it);
+  } else if (it == blurBehind_.end()) {
+    blurBehind_.emplace_back(owner, *rect);
+  } else {
+    if (it->second == *rect) return;
+    it->second = *rect;
+  }
+  if (peer_) peer_->attributesChanged();
+}
+
+QRegion Window::blurBehindRegion() const {
+  QRegion region;
+  for (const auto& [owner, rect] : blurBehind_) region += rect.toAlignedRect();
+  return region;
+}
+
 void Window::setOpaque(bool opaque) {
   if (opaque == opaque_) return;
   opaque_ = opaque;

@@ -10,6 +10,7 @@
 #include "kit/window_server.h"
 
 #include <QColor>
+#include <QRegion>
 #include <QMetaType>
 #include <QRectF>
 #include <QString>
@@ -129,6 +130,11 @@ class Window : public std::enable_shared_from_this<Window> {
   // set; only windows that already cover their screen should ask for it.
   bool isFullScreenState() const { return fullScreen_; }
   void setFullScreenState(bool fullScreen);
+  // Parts of the window (window coordinates) under which the desktop blurs what lies behind the
+  // window, where its window manager offers that; each owner (a visual-effect view) keeps its own
+  // rectangle, none removes it. The region is the union of them.
+  void setBlurBehindRect(const void* owner, std::optional<QRectF> rect);
+  QRegion blurBehindRegion() const;
 
   // --- Ordering, key and main
   bool isVisible() const { return visible_; }
@@ -236,6 +242,7 @@ class Window : public std::enable_shared_from_this<Window> {
   quint32 collectionBehavior_ = 0;
   double alpha_ = 1.0;
   bool hasShadow_ = true;
+  std::vector<std::pair<const void*, QRectF>> blurBehind_;
   bool opaque_ = true;
   QColor background_ = QColor(236, 236, 236);
   bool ignoresMouse_ = false;
