@@ -57,8 +57,8 @@ class Backend {
   virtual std::shared_ptr<RunLoopThread> startRunLoopThread(const QString& name);
   // A sound from an existing file; by default one that only records (kit::RecordingSound).
   virtual std::shared_ptr<Sound> makeSound(const QString& path);
-  // The desktop picture the desktop shows on `screen` (kit/desktop_picture.h); none when it names
-  // none.
+  // The desktop picture the desktop's settings name for `screen` (kit/desktop_picture.h); none
+  // when they name none.
   virtual std::optional<QString> desktopImageURLForScreen(const ScreenInfo& screen);
 };
 

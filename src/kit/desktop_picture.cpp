@@ -298,7 +298,7 @@ std::optional<QString> DesktopPicture::pathForScreen(const ScreenInfo& screen, b
 std::optional<QString> Backend::desktopImageURLForScreen(const ScreenInfo& screen) {
   const QList<ScreenInfo> all = screens().screens();
   const bool first = !all.isEmpty() && all.first().number == screen.number;
-  return desktopPicture().pathForScreen(screen, first);
+  return desktopPicture().desktopSettingsPathForScreen(screen, first);
 }
 
 DesktopPicture& desktopPicture() {

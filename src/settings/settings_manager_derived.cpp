@@ -3,6 +3,8 @@
 
 #include "settings/settings_manager.h"
 
+#include "kit/system_view_class.h"
+
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "settings/settings_helpers.h"
@@ -53,7 +55,7 @@ bool SettingsManager::usesRealLiquidGlass() const {
         defaults_.string(QStringLiteral("macOSLauncherBackground")).value_or(QString()).toLower() ==
         QStringLiteral("blur");
     const bool onMacOS26 = kit::backend().systemInfo().compatibilityVersion >= kit::OperatingSystemVersion{26, 0, 0};
-    return onMacOS26 && callSeam(settingsSeams().isGlassEffectViewAvailable) && !launcherUsesBlur;
+    return onMacOS26 && kit::glassEffectViewAvailable() && !launcherUsesBlur;
   }
   return backgroundStyle_ == BackgroundStyle::realLiquidGlass;
 }

@@ -9,6 +9,7 @@
 #include "kit/visual_effect_view.h"
 #include "kit/window.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
