@@ -129,6 +129,10 @@ void MainWindowRootView::viewDidMoveToWindow() {
   kit::Window* w = window();
   if (!w || w == configuredWindow_) return;
   configuredWindow_ = w;
+  // The main view is shown: the backgrounds get their pictures (each step returns at once when
+  // there is nothing to do).
+  settings_.prepareWallpaperSnapshotsIfNeeded();
+  settings_.primeCustomPictureImage();
   if (isCompact_) {
     const bool keepTransparent = !w->isVisible() && !gate_.hasOpened(w);
     configureCompactWindow(*w, settings_, windowDelegate_, keepTransparent);

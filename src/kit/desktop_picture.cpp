@@ -200,6 +200,7 @@ std::optional<QString> desktopPictureFromReference(const QString& reference, QSi
     if (problem) *problem = QStringLiteral("desktop picture is not an absolute path: ") + trimmed.left(200);
     return std::nullopt;
   }
+  path = QDir::cleanPath(path);
   const QFileInfo info(path);
   if (info.isDir()) {
     if (auto picture = plasmaPackagePicture(path, screenPixels, dark)) return picture;

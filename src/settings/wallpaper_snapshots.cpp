@@ -42,7 +42,8 @@ std::optional<QString> snapshotURL(const QString& fileName) {
 struct RefreshItem {
   int screenNumber = 0;
   std::optional<QString> source;
-  std::optional<QString> fallback;  // set only when the source is the screen's own picture
+  std::optional<QString> fallback;  // the default picture, for a source that is the screen's own
+  bool ownPicture = false;          // the source is the screen's own desktop picture
   int pixelSize = 256;
   std::optional<WallpaperSourceFingerprint> previous;
 };
@@ -277,6 +278,7 @@ void SettingsManager::refreshWallpaperSnapshots(const QList<kit::ScreenInfo>& sc
     const std::optional<QString> readable = desktop && canReadWallpaper(*desktop) ? desktop : std::nullopt;
     item.source = readable ? readable : defaultPicture;
     item.fallback = readable ? defaultPicture : std::nullopt;
+    item.ownPicture = readable.has_value();
     item.pixelSize = wallpaperSnapshotMaxPixelSize(screen);
     item.previous = previousFingerprint(item.screenNumber);
     anything = anything || item.source || item.fallback;
@@ -320,7 +322,9 @@ void SettingsManager::refreshWallpaperSnapshots(const QList<kit::ScreenInfo>& sc
   run->enter();  // held while the jobs are handed out, so that the group cannot empty early
   for (const RefreshItem& item : items) {
     if (!item.source) continue;
-    const auto snapshot = item.fallback ? userWallpaperSnapshotURL(item.screenNumber) : std::nullopt;
+    // The screen's own picture gets its snapshot, also where no default picture exists to fall
+    // back on.
+    const auto snapshot = item.ownPicture ? userWallpaperSnapshotURL(item.screenNumber) : std::nullopt;
     run->enter();
     decodingQueue(*item.source).async([run, item, snapshot] { refreshScreenWallpaper(run, item, snapshot); });
   }

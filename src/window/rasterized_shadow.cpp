@@ -7,7 +7,8 @@
 #include <cmath>
 
 int RasterizedShadowModifier::padding() const {
-  return static_cast<int>(std::ceil(radius + radius + std::max(std::abs(x), std::abs(y))));
+  // A hair below the whole number it should be, so that 2.2 + 2.2 + 0.6 gives 5, not 6.
+  return static_cast<int>(std::ceil(radius + radius + std::max(std::abs(x), std::abs(y)) - 1e-9));
 }
 
 QRectF RasterizedShadowModifier::renderedFrame(const QRectF& frame) const {

@@ -59,7 +59,7 @@ TEST(LaunchpadBlurFilterTest, UniformColoursMapThroughTheMatrix) {
     const QImage out = launchpadBlurredImage(uniform(200, 120, c.in), sRGB, 400, 240);
     ASSERT_FALSE(out.isNull());
     for (QPoint p : {QPoint(0, 0), QPoint(50, 30), QPoint(99, 59)}) {
-      EXPECT_EQ(out.pixelColor(p), c.out) << c.in.name() << " at " << p.x() << "," << p.y();
+      EXPECT_EQ(out.pixelColor(p), c.out) << c.in.name().toStdString() << " at " << p.x() << "," << p.y();
     }
     EXPECT_EQ(out.constBits()[3], 255);  // X passes through
   }

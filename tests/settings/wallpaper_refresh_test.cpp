@@ -126,8 +126,7 @@ TEST_F(WallpaperRefreshTest, AutomaticRefreshLoadsOncePerChangeOfScreen) {
   writePicture(wallpaper, Qt::darkGreen);
   backend.setDesktopPicture(1, wallpaper);
   backend.setDesktopPicture(2, wallpaper);
-  auto settings = make({{"compactMode", true}});
-  settings->setBackgroundStyle(BackgroundStyle::appleLaunchpadBlur);
+  auto settings = make({{"compactMode", true}, {"backgroundStyle", "AppleLaunchpadBlurWallpaper"}});
   settings->cachedWallpaperImageByScreenNumber.clear();
   settings->wallpaperSourceFingerprintByScreenNumber.clear();
   const auto screens = backend.simulatedScreens().screens();

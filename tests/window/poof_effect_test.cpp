@@ -6,6 +6,7 @@
 
 #include "kit/application.h"
 #include "kit/test_backend.h"
+#include "kit/view.h"
 
 #include <QDir>
 #include <QFile>

@@ -219,6 +219,7 @@ TEST_F(WindowBackgroundsTest, PictureViewLoadsOnceAndDropsLateResults) {
   EXPECT_FALSE(view->backgroundImageView()->layer()->contents().isNull());
   EXPECT_FALSE(view->showsGradient());
 
+  settings.setApplyLaunchpadBlurToBackgroundImage(false);
   settings.setApplyBlur(true);
   settings.setImageDimmingEnabled(true);
   EXPECT_NE(view->blurOverlay(), nullptr);
