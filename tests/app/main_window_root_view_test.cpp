@@ -1,4 +1,5 @@
 #include "app/main_window_root_view.h"
+#include "window/window_backgrounds.h"
 #include "shell_fixture.h"
 
 namespace {

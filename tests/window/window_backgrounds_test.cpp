@@ -221,9 +221,10 @@ TEST_F(WindowBackgroundsTest, PictureViewLoadsOnceAndDropsLateResults) {
 
   settings.setApplyLaunchpadBlurToBackgroundImage(false);
   settings.setApplyBlur(true);
-  settings.setImageDimmingEnabled(true);
   EXPECT_NE(view->blurOverlay(), nullptr);
   EXPECT_EQ(view->dimOverlay(), nullptr);
+  settings.setApplyLaunchpadBlurToBackgroundImage(true);  // the Launchpad blur takes no overlay
+  EXPECT_EQ(view->blurOverlay(), nullptr);
 
   settings.setCustomBackgroundImagePath(backend.paths().home + "/Downloads/p.jpg");
   view->update();
