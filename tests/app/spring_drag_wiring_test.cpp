@@ -28,29 +28,11 @@
 #include "layout/grid_undo_history.h"
 #include "layout/layout_test_support.h"
 #include "support/grid_paging_parts.h"
+#include "support/launcher_program.h"
 
 #include <QDir>
 
 namespace {
-
-template <typename T>
-T* findIn(kit::View* view) {
-  if (auto* found = dynamic_cast<T*>(view)) return found;
-  for (const kit::ViewPtr& child : view->subviews()) {
-    if (T* found = findIn<T>(child.get())) return found;
-  }
-  return nullptr;
-}
-
-DraggableAppButton* findTile(kit::View* view, const QString& path) {
-  if (auto* tile = dynamic_cast<DraggableAppButton*>(view); tile && !tile->config().isOverlay && tile->app().path == path) {
-    return tile;
-  }
-  for (const kit::ViewPtr& child : view->subviews()) {
-    if (DraggableAppButton* tile = findTile(child.get(), path)) return tile;
-  }
-  return nullptr;
-}
 
 class SpringDragWiringTest : public ShellTest {
  protected:
@@ -155,7 +137,7 @@ void SpringDragWiringTest::showGridWithFolder() {
 }
 
 QPointF SpringDragWiringTest::centreOf(const QString& path) const {
-  DraggableAppButton* tile = findTile(window->contentView(), path);
+  DraggableAppButton* tile = findGridTile(window->contentView(), path);
   return tile ? window->convertPointToScreen(tile->convertPointTo(tile->bounds().center(), nullptr)) : QPointF();
 }
 
@@ -257,7 +239,7 @@ TEST_F(SpringDragWiringTest, ATileRestingOnAFolderOpensItLandsInsideUndoesInOneS
   EXPECT_TRUE(history.canRedo());
 
   // Once more, and this time out of the box to the window's corner, held past the close delay.
-  PagedGridView* grid = findIn<PagedGridView>(window->contentView());
+  PagedGridView* grid = findViewOf<PagedGridView>(window->contentView());
   ASSERT_TRUE(grid);
   if (grid->state().showingFolderView) {
     // A click beside the box closes the folder the drop left open.
@@ -270,7 +252,7 @@ TEST_F(SpringDragWiringTest, ATileRestingOnAFolderOpensItLandsInsideUndoesInOneS
   if (HasFatalFailure()) return;
   SpringFolderDrag& spring = SpringFolderDrag::shared();
   ASSERT_TRUE(grid->state().showingFolderView);
-  ASSERT_TRUE(findIn<FolderDetailView>(window->contentView()));
+  ASSERT_TRUE(findViewOf<FolderDetailView>(window->contentView()));
   kit::TestWindowServer& server = backend.testWindowServer();
   const QPointF outside = window->frame().topLeft() + QPointF(30, 60);
   for (int i = 0; i < 3; ++i) {
@@ -285,7 +267,7 @@ TEST_F(SpringDragWiringTest, ATileRestingOnAFolderOpensItLandsInsideUndoesInOneS
   EXPECT_TRUE(spring.isActive()) << "the drag goes on over the main grid";
   EXPECT_FALSE(grid->state().showingFolderView) << "the full-screen folder closed";
   EXPECT_FALSE(catalogue->currentlyOpenFolder());
-  EXPECT_FALSE(findIn<FolderDetailView>(window->contentView()));
+  EXPECT_FALSE(findViewOf<FolderDetailView>(window->contentView()));
 
   // Released over the main grid, A stays out of the folder.
   server.mouse(kit::EventType::leftMouseUp, outside + QPointF(2, 0));

@@ -5,62 +5,26 @@
 // lands there. The case runs in a process of its own, as the shared objects live as long as the
 // process.
 
-#include "app/app_delegate.h"
-#include "app/launch_presentation_gate.h"
-#include "app/shell_wiring.h"
-#include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/spring_folder_drag.h"
-#include "grid/draggable_app_button.h"
-#include "grid/paged_grid_view.h"
-#include "kit/application.h"
-#include "kit/backend.h"
-#include "kit/property_list.h"
 #include "kit/window.h"
-#include "settings/settings_manager.h"
-#include "settings/window_fade_state.h"
-#include "support/qt_backend_fixture.h"
+#include "support/launcher_program.h"
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QLockFile>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(SpringHandOverQtTest, TheHandedOverPressIsNoClickAndTheDropLandsInTheFolder) {
-  QProcess child;
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=SpringHandOverProcess.DISABLED_DragOntoFolder"),
-               QStringLiteral("--gtest_also_run_disabled_tests")});
-  ASSERT_TRUE(child.waitForStarted(30000));
-  const bool finished = child.waitForFinished(180000);
-  if (!finished) child.kill();
-  child.waitForFinished(5000);
-  const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
-  ASSERT_TRUE(finished) << output;
-  EXPECT_EQ(child.exitCode(), 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+  std::string output;
+  runCaseInOwnProcess(QStringLiteral("SpringHandOverProcess.DISABLED_DragOntoFolder"), &output);
   // Taps print what they open or launch; the grid logs the clicks it reads.
   EXPECT_EQ(output.find("TAPPED"), std::string::npos) << output;
   EXPECT_EQ(output.find("Grid click"), std::string::npos) << output;
-}
-
-DraggableAppButton* findTile(kit::View* view, const QString& path) {
-  if (auto* tile = dynamic_cast<DraggableAppButton*>(view); tile && !tile->config().isOverlay && tile->app().path == path) {
-    return tile;
-  }
-  for (const kit::ViewPtr& child : view->subviews()) {
-    if (DraggableAppButton* tile = findTile(child.get(), path)) return tile;
-  }
-  return nullptr;
 }
 
 // Runs the event loop for `ms` milliseconds of real time (the Qt backend's timers are real).
@@ -69,50 +33,8 @@ void pump(int ms) {
   while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-class SpringHandOverProcess : public ::testing::Test {
+class SpringHandOverProcess : public LauncherProgram {
  protected:
-  SpringHandOverProcess() {
-    const QString system = home.path() + QStringLiteral("/system");
-    for (const char* name : {"Alder", "Birch", "Cedar", "Damson", "Elm"}) {
-      const QString bundle = system + QStringLiteral("/Applications/") + QLatin1String(name) + QStringLiteral(".app");
-      QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
-      kit::writePropertyListFile(bundle + QStringLiteral("/Contents/Info.plist"),
-                                 QVariantMap{{"CFBundleName", QLatin1String(name)}, {"CFBundleExecutable", QLatin1String(name)}},
-                                 kit::PropertyListFormat::Xml);
-    }
-    qputenv("TILEFOLD_ROOT", QFile::encodeName(system));
-    kit::installBackend(new kit::QtBackend);
-    lock = acquireInstanceLock(kit::paths().runtime);
-    if (!lock) return;
-    installCompositionRoot(*lock);
-    SettingsManager::shared().setCompactMode(false);
-    delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
-        SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(), LaunchPresentationGate::shared(),
-        &AppManager::shared(), [](const QString&) {}, nullptr});
-    kit::application().setDelegate(delegate.get());
-    delegate->applicationWillFinishLaunching();
-    delegate->applicationDidFinishLaunching();
-    delegate->showMainWindow();
-  }
-
-  kit::Window* launcherWindow() {
-    kit::Window* found = nullptr;
-    QtBackendScope::waitFor([&] {
-      for (kit::Window* w : kit::application().windows()) {
-        if (w->identifier() == QStringLiteral("TilefoldMainWindow") && w->isVisible()) found = w;
-      }
-      return found && !AppManager::shared().pages().isEmpty();
-    });
-    return found;
-  }
-
-  static QWindow* qtWindowOf(const kit::Window& window) {
-    for (QWindow* w : QGuiApplication::topLevelWindows()) {
-      if (w->isVisible() && w->title() == window.title()) return w;
-    }
-    return nullptr;
-  }
-
   // The pointer moved or pressed at `point` of the Qt window, as the desktop reports it: the
   // cursor's place first, then the event.
   static void mouse(QWindow* window, QEvent::Type type, QPointF point, Qt::MouseButtons held) {
@@ -122,10 +44,6 @@ class SpringHandOverProcess : public ::testing::Test {
     QMouseEvent event(type, point, global, button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &event);
   }
-
-  TemporaryHome home;
-  std::unique_ptr<QLockFile> lock;
-  std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(SpringHandOverProcess, DISABLED_DragOntoFolder) {
@@ -141,8 +59,8 @@ TEST_F(SpringHandOverProcess, DISABLED_DragOntoFolder) {
   DraggableAppButton* onto = nullptr;
   ASSERT_TRUE(QtBackendScope::waitFor([&] {
     window->displayIfNeeded();
-    from = findTile(window->contentView(), dragged.path);
-    onto = findTile(window->contentView(), folderPath);
+    from = findGridTile(window->contentView(), dragged.path);
+    onto = findGridTile(window->contentView(), folderPath);
     return from && onto;
   }));
   QWindow* qtWindow = qtWindowOf(*window);
