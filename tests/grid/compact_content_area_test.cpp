@@ -20,7 +20,7 @@ class CompactContentAreaTest : public PagedGridViewTest {
   CompactContentAreaTest() { settings->setCompactMode(true); }
   ~CompactContentAreaTest() override {
     CompactWindowHeightAnimation::shared() = CompactWindowHeightAnimation{};
-    FavoritesRowReveal::shared() = FavoritesRowReveal{};
+    FavoritesRowReveal::shared().reset();
   }
 
   void layoutNow() { window->contentView()->layoutSubtreeIfNeeded(); }
@@ -176,7 +176,7 @@ TEST_F(CompactContentAreaTest, ThePageAreaIsPinnedToTheRestHeightOnlyWhileTheWin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     heights = CompactWindowHeightAnimation{};
-    FavoritesRowReveal::shared() = FavoritesRowReveal{};
+    FavoritesRowReveal::shared().reset();
     settings->setMacOSLauncherStyle(false);
     grid->mutableState().searchText.clear();
     grid->mutableState().mainGridRestHeight = 500;
@@ -188,7 +188,7 @@ TEST_F(CompactContentAreaTest, ThePageAreaIsPinnedToTheRestHeightOnlyWhileTheWin
 
   // The pinned page area keeps its top edge, and its dots stay under its rows.
   heights = CompactWindowHeightAnimation{};
-  FavoritesRowReveal::shared() = FavoritesRowReveal{};
+  FavoritesRowReveal::shared().reset();
   settings->setMacOSLauncherStyle(false);
   grid->mutableState().searchText.clear();
   heights.freezeWindow = window.get();
