@@ -425,15 +425,6 @@ void PagedGridView::presentFolderView(const Folder& folder) {
   writeWasInFolderView(true);
   state_.searchText.clear();
   update();
-  // A window collapsed to its bars, or showing no grid, grows to what the folder needs once the
-  // folders bar has laid out its separator.
-  nextTurn([](PagedGridView& self) {
-    kit::Window* window = findMainWindow();
-    const auto request = self.compactFolderHeightRequest();
-    if (window && request && self.state_.showingFolderView) {
-      CompactWindowHeightController::shared().applyCompactWindowHeight(*window, *request);
-    }
-  });
 }
 
 void PagedGridView::selectFolderFromBar(const Folder& folder) {
