@@ -7,6 +7,7 @@
 #include "bars/favorite_apps_store.h"
 #include "bars/favorites_row_drop_target.h"
 #include "bars/folder_bar_drop_targets.h"
+#include "bars/folder_bar_reorder.h"
 #include "bars/launcher_favorites_row.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/app_multi_selection.h"
@@ -14,6 +15,7 @@
 #include "dragdrop/spring_folder_drag.h"
 #include "folders/folder_tile_drag.h"
 #include "grid/draggable_app_button.h"
+#include "grid/icon_press_tracking.h"
 #include "grid/tile_menu_services.h"
 #include "kit/backend.h"
 #include "kit/main_queue.h"
@@ -22,6 +24,7 @@
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
+#include "window/main_window_lookup.h"
 
 namespace {
 
@@ -86,6 +89,27 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   spring.addFavorites = drag.addFavorites;
   spring.folderBarFolderId = FolderTileDragSeams::shared().folderBarFolderId;
   spring.setTargetedFolder = drag.setTargetedFolder;
+
+  // Press-and-drag reordering of the folder buttons; the layout's undo waits while it runs.
+  FolderBarReorder& reorder = FolderBarReorder::shared();
+  FolderBarReorder::Environment& r = reorder.environment();
+  r.compactMode = [&settings] { return settings.compactMode(); };
+  r.folderIds = [&catalogue] {
+    QList<QUuid> ids;
+    for (const Folder& folder : catalogue.folders()) ids.append(folder.id);
+    return ids;
+  };
+  r.isBlocked = [&catalogue] {
+    return catalogue.isDragging || catalogue.renamingAppId.has_value() || GlobalEventManager::shared().isDragDropModeActive;
+  };
+  r.isMainWindow = [](const kit::Window& window) { return isMainWindow(window); };
+  r.moveFolder = [&catalogue](const QUuid& id, int index) { catalogue.moveFolder(id, index); };
+  r.releaseEnded = [](const kit::Event& event) {
+    IconPressMouseState::endPress();
+    AppMultiSelection& selection = AppMultiSelection::shared();
+    if (selection.hasMouseMonitor()) selection.handleMonitoredMouse(event);
+  };
+  editing.folderBarReorderActive = [&reorder] { return reorder.hasSession(); };
 
   // Wheel events over the bars of the compact window stay with the bars.
   GlobalEventHooks& hub = GlobalEventManager::shared().hooks();

@@ -16,6 +16,7 @@
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "window/compact_window_height_animation.h"
+#include "window/favorites_row_reveal.h"
 #include "window/compact_window_height_controller.h"
 #include "window/full_screen_presentation_controller.h"
 #include "window/gesture_window_presenter.h"
@@ -152,6 +153,10 @@ void installWindowPresentationWiring() {
   shell.stopMissionControlWatcher = [] { wiredMonitor().stop(); };
 
   CompactWindowHeightAnimation::shared().observe(relayoutMainGrid);
+  // The favourites row's reveal moves the row and the grid; a gesture ends it at its target.
+  FavoritesRowReveal& reveal = FavoritesRowReveal::shared();
+  reveal.observe(relayoutMainGrid);
+  reveal.isGestureActive = [presenter] { return !presenter().isIdle(); };
   // Made now so that the height changes' corner radius follows the settings from the start.
   CompactWindowHeightController::shared();
 

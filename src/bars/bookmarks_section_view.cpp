@@ -1,5 +1,6 @@
 #include "bars/bookmarks_section_view.h"
 
+#include "bars/folder_bar_drop_targets.h"
 #include "catalogue/app_manager.h"
 #include "grid/paged_grid_view.h"
 #include "grid/scroll_region_marker.h"
@@ -48,19 +49,33 @@ class CloseButton : public kit::View {
 }  // namespace
 
 BookmarksSectionView::BookmarksSectionView(Environment environment) : env_(std::move(environment)) {
+  if (!env_.buttons.targets) env_.buttons.targets = &FolderBarDropTargets::shared();
   if (env_.registerScrollRegion) {
     regionMarker_ = std::make_shared<ScrollRegionMarker>(env_.registerScrollRegion);
     addSubview(regionMarker_);
   }
+  rowClip_ = std::make_shared<PassThrough>();
+  addSubview(rowClip_);
   scroll_ = std::make_shared<kit::ScrollView>();
   scroll_->setEdgeFades(true, kFadeWidth);
   document_ = std::make_shared<PassThrough>();
   scroll_->setDocumentView(document_);
-  addSubview(scroll_);
+  rowClip_->addSubview(scroll_);
   fixedRow_ = std::make_shared<PassThrough>();
   addSubview(fixedRow_);
   separator_ = std::make_shared<PassThrough>();
   addSubview(separator_);
+}
+
+std::pair<double, double> BookmarksSectionView::startFades(const QRectF& barFrame, double viewportInset,
+                                                           const QList<Folder>& folders,
+                                                           const QHash<QUuid, QRectF>& mainFrames) {
+  if (folders.isEmpty()) return {0, kFadeWidth};
+  const auto first = mainFrames.constFind(folders.first().id);
+  const auto last = mainFrames.constFind(folders.last().id);
+  const double leading = first != mainFrames.cend() && first->left() < viewportInset + barFrame.left() - 1 ? kFadeWidth : 0;
+  const double trailing = last == mainFrames.cend() || last->right() > barFrame.right() - viewportInset + 1 ? kFadeWidth : 0;
+  return {leading, trailing};
 }
 
 QList<QRectF> BookmarksSectionView::rowFrames(const QList<double>& widths, double spacing, double height) {
@@ -91,13 +106,22 @@ void BookmarksSectionView::rebuild(PagedGridView& grid) {
   const PagedGridState& state = grid.state();
   const SettingsManager& settings = grid.settings();
   launcherStyle_ = settings.compactMode() && settings.macOSLauncherStyle();
+  unifiedSetting_ = settings.unifiedFoldersBar();
+  const bool wasSearchRow = searchRow_;
   searchRow_ = !state.searchText.isEmpty();
-  folderOpen_ = settings.compactMode() && state.showingFolderView;
+  const bool open = settings.compactMode() && state.showingFolderView;
+  const std::optional<QUuid> openId = open && state.selectedFolder ? std::optional(state.selectedFolder->id) : std::nullopt;
+  if (open && !folderOpen_ && openId) folderOpened(grid, *openId);
+  if (!open && folderOpen_) folderClosed(openFolderId_);
+  if (!open && wasSearchRow && !searchRow_) pendingScrollX_ = FolderBarGlide::shared().mainBarScrollX;
+  folderOpen_ = open;
+  openFolderId_ = openId;
   layer()->setOpacity(state.mainGridOpacity);
-  const QList<Folder> folders = grid.filteredFolders();
+
+  // The main row's buttons live while no folder is open.
+  const QList<Folder> folders = folderOpen_ ? QList<Folder>() : grid.filteredFolders();
   order_.clear();
   QSet<QUuid> shown;
-  PagedGridView* owner = &grid;
   for (int i = 0; i < folders.size(); ++i) {
     const Folder& folder = folders[i];
     order_.append(folder.id);
@@ -110,6 +134,8 @@ void BookmarksSectionView::rebuild(PagedGridView& grid) {
     auto& button = buttons_[folder.id];
     if (!button) button = std::make_shared<BookmarkButton>(folder, onTap, selected, env_.buttons);
     else button->setInputs(folder, onTap, selected);
+    // No reordering while searching.
+    button->setReorderable(searchRow_ ? std::nullopt : std::optional(FolderBarReorder::Bar::main), 0);
     kit::View* parent = searchRow_ ? fixedRow_.get() : document_.get();
     if (button->superview() != parent) {
       button->removeFromSuperview();
@@ -124,8 +150,10 @@ void BookmarksSectionView::rebuild(PagedGridView& grid) {
     it->second->removeFromSuperview();
     it = buttons_.erase(it);
   }
-  scroll_->setHidden(searchRow_);
-  fixedRow_->setHidden(!searchRow_);
+  applyOthersOpacity(false);
+  rowClip_->setHidden(searchRow_ || folderOpen_);
+  fixedRow_->setHidden(!searchRow_ || folderOpen_);
+  updateUnifiedBar(grid);
   if (folderOpen_ && !close_) {
     std::weak_ptr<kit::View> weakGrid = grid.weak_from_this();
     close_ = std::make_shared<CloseButton>([weakGrid] {
@@ -136,7 +164,6 @@ void BookmarksSectionView::rebuild(PagedGridView& grid) {
     close_->removeFromSuperview();
     close_.reset();
   }
-  (void)owner;
   setNeedsLayout();
   layoutSubtreeIfNeeded();
   grid.mutableState().lastFoldersBarSeparatorBottomY =
@@ -147,12 +174,111 @@ void BookmarksSectionView::rebuild(PagedGridView& grid) {
   }
 }
 
+void BookmarksSectionView::folderOpened(PagedGridView& grid, const QUuid& folderId) {
+  // The row's places are read while its buttons are still on screen.
+  QList<QUuid> ids;
+  for (const Folder& f : grid.appManager().folders()) ids.append(f.id);
+  FolderBarGlide& glide = FolderBarGlide::shared();
+  glide.prepareOpen(folderId, ids, *env_.buttons.targets);
+  closeGlide_.stop();
+  closeGlideProgress_ = 0;
+  closeStart_.reset();
+  unified_ = std::make_shared<UnifiedFoldersBarView>(env_.buttons, glide.takePendingOpen(folderId));
+  const auto [leading, trailing] =
+      startFades(window() ? convertRectTo(bounds(), nullptr) : bounds(), mainViewportInset(launcherStyle_),
+                 grid.filteredFolders(), glide.mainFrames);
+  unifiedStartFades_ = {leading, trailing};
+  addSubview(unified_);
+}
+
+void BookmarksSectionView::folderClosed(const std::optional<QUuid>& folderId) {
+  FolderBarGlide& glide = FolderBarGlide::shared();
+  if (folderId) glide.revealFolder(*folderId);
+  if (unified_) unified_->removeFromSuperview();
+  unified_.reset();
+  // The row comes back at the recorded offset and glides from where the tab stood.
+  pendingScrollX_ = glide.mainBarScrollX;
+  closeStart_ = glide.pendingClose;
+  othersShown_ = !(!unifiedSetting_ && closeStart_);
+  if (!closeStart_) {
+    closeGlideProgress_ = 1;
+    return;
+  }
+  closeGlideProgress_ = 0;
+  std::weak_ptr<kit::View> weak = weak_from_this();
+  kit::mainQueue().async([weak] {
+    const auto self = std::static_pointer_cast<BookmarksSectionView>(weak.lock());
+    if (!self || self->folderOpen_) return;
+    self->closeGlide_.start(FolderBarGlide::kDuration, kit::TimingFunction::easeInEaseOut(), [weak](double p) {
+      const auto bar = std::static_pointer_cast<BookmarksSectionView>(weak.lock());
+      if (!bar) return;
+      bar->closeGlideProgress_ = p;
+      bar->applyCloseGlideMask();
+    });
+    self->othersShown_ = true;
+    self->applyOthersOpacity(true);
+  });
+}
+
+void BookmarksSectionView::applyOthersOpacity(bool animated) {
+  const std::optional<QUuid> faded = !unifiedSetting_ && closeStart_ ? std::optional(closeStart_->folderId) : std::nullopt;
+  kit::Transaction::Scope scope;
+  if (animated) {
+    kit::Transaction::setAnimationDuration(UnifiedFoldersBarView::kOthersFadeDuration);
+    kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeOut());
+  } else {
+    kit::Transaction::setDisableActions(true);
+  }
+  for (auto& [id, button] : buttons_) button->layer()->setOpacity(!faded || *faded == id || othersShown_ ? 1 : 0);
+}
+
+void BookmarksSectionView::applyCloseGlideMask() {
+  const bool masking = closeStart_ && closeGlideProgress_ < 1 && !folderOpen_;
+  kit::Transaction::withoutActions([&] {
+    if (!masking) {
+      rowClip_->layer()->setMask(nullptr);
+      return;
+    }
+    // At 0 only the unified bar's band shows; the row widens to the whole bar as it reaches 1.
+    const double p = closeGlideProgress_;
+    const double w = rowClip_->bounds().width();
+    const double pad = (1 - p) * w * 0.125;
+    const double band = std::max(1.0, w - 2 * pad);
+    const double fade = std::clamp((1 - p) * kFadeWidth / band, 0.0, 0.5);
+    rowClip_->layer()->setMask(
+        kit::ScrollView::makeEdgeFadeMask(QRectF(pad, 0, band, rowClip_->bounds().height()), fade, fade));
+  });
+}
+
+void BookmarksSectionView::updateUnifiedBar(PagedGridView& grid) {
+  if (!unified_) return;
+  const PagedGridState& state = grid.state();
+  UnifiedFoldersBarView::Inputs in;
+  in.folders = grid.filteredFolders();
+  in.selectedFolderId = openFolderId_;
+  in.isBookmarkNavigationActive = state.isBookmarkNavigationActive;
+  in.selectedBookmarkIndex = state.selectedBookmarkIndex;
+  in.showsOnlyCurrent = !unifiedSetting_;
+  in.startViewportInset = mainViewportInset(launcherStyle_);
+  in.startLeadingFade = unifiedStartFades_.first;
+  in.startTrailingFade = unifiedStartFades_.second;
+  in.compactLauncherStyle = launcherStyle_;
+  in.catalogueFolderCount = grid.appManager().folders().size();
+  std::weak_ptr<kit::View> weakGrid = grid.weak_from_this();
+  in.onFolderSelected = [weakGrid](const Folder& folder) {
+    if (const auto g = std::static_pointer_cast<PagedGridView>(weakGrid.lock())) g->selectFolderFromBar(folder);
+  };
+  unified_->setInputs(std::move(in));
+}
+
 void BookmarksSectionView::layout() {
   const QRectF b = bounds();
   kit::Transaction::withoutActions([&] {
     if (regionMarker_) regionMarker_->setFrame(QRectF(0, 0, b.width(), kBarHeight));
     const double inset = mainViewportInset(launcherStyle_);
-    scroll_->setFrame(QRectF(inset, 0, std::max(0.0, b.width() - 2 * inset), kBarHeight));
+    rowClip_->setFrame(QRectF(inset, 0, std::max(0.0, b.width() - 2 * inset), kBarHeight));
+    scroll_->setFrame(rowClip_->bounds());
+    if (unified_) unified_->setFrame(QRectF(0, 0, b.width(), kBarHeight));
     QList<double> widths;
     for (const QUuid& id : order_) widths.append(buttons_.at(id)->preferredWidth());
     const QList<QRectF> frames = rowFrames(widths, kSpacing, kBarHeight);
@@ -166,6 +292,9 @@ void BookmarksSectionView::layout() {
       end = frames[i].right() + kSpacing;
     }
     scroll_->setDocumentWidth(order_.isEmpty() ? 0 : end);
+    if (pendingScrollX_ && !folderOpen_ && !searchRow_ && scroll_->bounds().width() > 1 && !order_.isEmpty()) {
+      scroll_->scrollTo(*std::exchange(pendingScrollX_, std::nullopt));
+    }
     if (searchRow_) {
       // The matching folders, centred between paddings of 50, spaced by 8.
       fixedRow_->setFrame(QRectF(50, 0, std::max(0.0, b.width() - 100), kBarHeight));
@@ -185,6 +314,11 @@ void BookmarksSectionView::layout() {
                                         : QRectF(0, lineTop, b.width(), 1));
     if (close_) close_->setFrame(QRectF(35, launcherStyle_ ? -8 : -13, 60, 60));
   });
+  applyCloseGlideMask();
+  if (!folderOpen_ && !searchRow_ && window()) {
+    scroll_->layoutSubtreeIfNeeded();
+    ScrollContentGlide::play(FolderBarGlide::shared().mainBarGlide, document_.get(), appliedMainGlideToken_);
+  }
   scrollToPendingBookmark();
 }
 

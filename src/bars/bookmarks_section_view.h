@@ -1,11 +1,16 @@
 #pragma once
 // BookmarksSectionView: the folders bar of the compact window, a band of the top chrome with one
 // button per folder over a separator line. Without a search it is a horizontally scrolling row
-// (edge fades, wheels kept from paging the grid); with a search text, a fixed centred row of the
-// matching folders; while a folder is open, a close button at its leading edge. The keyboard's
-// selection in the bar is scrolled to the middle once the button's frame is known. Main thread.
+// (edge fades, wheels kept from paging the grid, buttons reordered by press and drag); with a
+// search text, a fixed centred row of the matching folders; while a folder is open, the unified
+// bar of folder tabs with a close button at its leading edge. Opening a folder from the row glides
+// its button into the unified bar, closing it glides the tab back into the row, which widens from
+// the unified bar's band while its other buttons fade in. The keyboard's selection in the bar is
+// scrolled to the middle once the button's frame is known. Main thread.
 
+#include "kit/progress_animation.h"
 #include "bars/bookmark_button.h"
+#include "bars/unified_folders_bar_view.h"
 #include "grid/grid_column_bar.h"
 
 #include <QHash>
@@ -51,6 +56,13 @@ class BookmarksSectionView : public GridColumnBar {
 
   kit::ScrollView* scrollView() const { return scroll_.get(); }
   BookmarkButton* button(const QUuid& folderId) const;
+  UnifiedFoldersBarView* unifiedBar() const { return unified_.get(); }
+  // The widening of the row after a folder closed (1: the whole row shows).
+  double closeGlideProgress() const { return closeGlideProgress_; }
+  // The unified bar's start fades for a bar of `barFrame` (window coordinates) and the main
+  // row's recorded button places: 40 where the first or the last button was cut off.
+  static std::pair<double, double> startFades(const QRectF& barFrame, double viewportInset, const QList<Folder>& folders,
+                                              const QHash<QUuid, QRectF>& mainFrames);
   kit::View* closeButton() const { return close_.get(); }
   bool isSearchRow() const { return searchRow_; }
   std::optional<double> scrollRequest() const { return scrollToX_; }
@@ -59,9 +71,25 @@ class BookmarksSectionView : public GridColumnBar {
 
  private:
   void rebuild(PagedGridView& grid);
+  void folderOpened(PagedGridView& grid, const QUuid& folderId);
+  void folderClosed(const std::optional<QUuid>& folderId);
+  void updateUnifiedBar(PagedGridView& grid);
+  void applyCloseGlideMask();
+  void applyOthersOpacity(bool animated);
 
   Environment env_;
   std::shared_ptr<kit::ScrollView> scroll_;
+  kit::ViewPtr rowClip_;
+  std::shared_ptr<UnifiedFoldersBarView> unified_;
+  std::optional<QUuid> openFolderId_;
+  bool unifiedSetting_ = true;
+  std::optional<double> pendingScrollX_;
+  std::optional<int> appliedMainGlideToken_;
+  std::optional<FolderBarGlide::Start> closeStart_;
+  double closeGlideProgress_ = 1;
+  std::pair<double, double> unifiedStartFades_{0, 0};
+  bool othersShown_ = true;
+  kit::ProgressAnimation closeGlide_;
   kit::ViewPtr document_;
   kit::ViewPtr fixedRow_;
   kit::ViewPtr separator_;

@@ -10,12 +10,7 @@ namespace {
 // The platform's rule: left and top edges inside, right and bottom ones outside.
 bool contains(const QRectF& r, double x, double y) { return x >= r.left() && x < r.right() && y >= r.top() && y < r.bottom(); }
 
-kit::ScrollView* enclosingScrollView(const kit::View& view) {
-  for (kit::View* v = view.superview(); v; v = v->superview()) {
-    if (auto* scroll = dynamic_cast<kit::ScrollView*>(v)) return scroll;
-  }
-  return nullptr;
-}
+kit::ScrollView* enclosingScrollView(const kit::View& view) { return kit::ScrollView::enclosing(view); }
 
 }  // namespace
 
@@ -88,6 +83,13 @@ std::pair<std::optional<QUuid>, bool> FolderBarDropTargets::folderId(double x, d
     if (frame.width() > 1 && contains(frame, x, y)) return {id, true};
   }
   return {std::nullopt, any};
+}
+
+kit::View* FolderBarDropTargets::markerView(const QUuid& folderId) const {
+  for (const auto& [id, weak] : markers_) {
+    if (id == folderId) return weak.lock().get();
+  }
+  return nullptr;
 }
 
 kit::View* FolderBarDropTargets::markerScrollView() {

@@ -41,6 +41,8 @@ class FolderBarDropTargets : public QObject {
   // A marker entering (view) or leaving (null) its window.
   void setMarker(const std::shared_ptr<kit::View>& view, const QUuid& folderId);
   std::size_t markerCount() const { return markers_.size(); }
+  // The live marker of a folder's main-bar button, if any.
+  kit::View* markerView(const QUuid& folderId) const;
   // The scroll view around any live marker of the main bar.
   kit::View* markerScrollView();
 

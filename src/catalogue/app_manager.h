@@ -312,7 +312,9 @@ class AppManager : public QObject, public CatalogueReportSource {
   void clearDropTarget();
   std::optional<TileLocation> locateApp(const QString& path) const;
   void moveApps(const QStringList& memberPaths, const QString& anchorPath, const std::optional<QUuid>& sourceFolderId);
-  void moveAppIntoFolder(const AppInfo& tile, const QUuid& folderId);
+  // Moves a tile into a folder; false when the folder is unknown, the tile is a folder tile, or
+  // nothing moved (the folder held the tile already and the grid did not).
+  bool moveAppIntoFolder(const AppInfo& tile, const QUuid& folderId);
   static bool isSameApp(const AppInfo& a, const AppInfo& b);
   // The list with the group gathered at the anchor (keeping the other pages when it can).
   QList<AppInfo> placeGroupAtAnchor(QList<AppInfo> list, const QString& anchorPath, const TileLocation& location,

@@ -6,6 +6,7 @@
 #include "catalogue/app_info.h"
 #include "grid/folder_drag_manager.h"
 #include "grid/launchpad_layer_paging_row.h"
+#include "window/favorites_row_reveal.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -162,14 +163,6 @@ struct FolderZoomHold {
   bool isOpenHeld = false;
   bool hasHeldGeometry = false;
   static FolderZoomHold& shared();
-};
-
-// The favourites row's reveal in the compact window as the grid reads and feeds it: whether the
-// row is being revealed or hidden now, and the height of the grid area it reveals over.
-struct FavoritesRowReveal {
-  bool isActive = false;
-  double gridHeight = 0;
-  static FavoritesRowReveal& shared();
 };
 
 // The recorded frames of folder tiles, for the folder zoom and the hover preparation, and the

@@ -82,11 +82,6 @@ FolderZoomHold& FolderZoomHold::shared() {
   return instance;
 }
 
-FavoritesRowReveal& FavoritesRowReveal::shared() {
-  static FavoritesRowReveal instance;
-  return instance;
-}
-
 FolderTileFrames& FolderTileFrames::shared() {
   static FolderTileFrames instance;
   return instance;
@@ -342,7 +337,19 @@ void PagedGridView::layout() {
       bar->setFrame(QRectF(0, top, b.width(), height));
       top += height;
     }
-    gridArea_->setFrame(QRectF(0, top, b.width(), std::max(0.0, b.height() - top)));
+    // While the favourites row's reveal runs, the grid area keeps its frozen height and the row
+    // and the grid are drawn moved up by the part of the window not yet (or no longer) shown.
+    const FavoritesRowReveal& reveal = FavoritesRowReveal::shared();
+    const bool revealing = reveal.isActive && settings_.compactMode();
+    const double rest = std::max(0.0, b.height() - top);
+    const double gridHeight = revealing && reveal.frozenGridHeight > 1 ? reveal.frozenGridHeight : rest;
+    gridArea_->setFrame(QRectF(0, top, b.width(), gridHeight));
+    QTransform lift;
+    lift.translate(0, -(revealing ? reveal.bottomInset : 0));
+    if (favoritesRow_) favoritesRow_->layer()->setTransform(lift);
+    QTransform gridShift;
+    gridShift.translate(0, state_.grownWindowGridOffset - (revealing ? reveal.bottomInset : 0));
+    gridArea_->layer()->setTransform(gridShift);
     pageArea_->setFrame(pageAreaFrame());
     pageArea_->layer()->setMasksToBounds(settings_.compactMode());
     if (searchResults_) searchResults_->setFrame(gridArea_->bounds());
@@ -440,6 +447,11 @@ void PagedGridView::updateColumnBars() {
     bar->setHidden(!shown);
     if (shown) bar->gridDidUpdate(*this);
   };
+  // The row's visibility follows whether it is part of the layout, resizing the window.
+  if (const bool shows = showsFavoritesRow(); lastShowsFavoritesRow_ != shows) {
+    lastShowsFavoritesRow_ = shows;
+    updateFavoritesRowVisibility(shows);
+  }
   follow(foldersBar_, services_.makeFoldersBar, showsFoldersBar());
   follow(favoritesRow_, services_.makeFavoritesRow, isFavoritesRowVisible());
 }
@@ -456,6 +468,7 @@ void PagedGridView::viewDidMoveToWindow() {
   appeared_ = true;
   installPagerHostIfNeeded();
   restoreFolderOnAppear();
+  updateFavoritesRowVisibility(showsFavoritesRow());
   if (services_.startFolderHover) services_.startFolderHover();
 }
 

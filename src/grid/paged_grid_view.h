@@ -23,6 +23,7 @@
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_state.h"
+#include "window/compact_window_height_controller.h"
 #include "kit/gesture.h"
 #include "kit/notification_center.h"
 #include "kit/view.h"
@@ -238,6 +239,14 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   // Shown now: part of the layout, no search text, not headless, not hidden by the height change.
   bool isFavoritesRowVisible() const;
   bool isHeadlessCompactLayout() const;
+  // The height the favourites row adds to the compact window at `width`: its row height + 29.
+  double favoritesRowHeightExtra(double width) const;
+  // What an open folder asks of the compact window's height; none outside compact mode, before
+  // the separator was laid out, or without a main window.
+  std::optional<CompactFolderHeightRequest> compactFolderHeightRequest() const;
+  // The favourites row's visibility follows `shown`: the window grows or shrinks by the row's
+  // height, through the reveal, or at once.
+  void updateFavoritesRowVisibility(bool shown);
   GridColumnBar* foldersBar() const { return foldersBar_.get(); }
   GridColumnBar* favoritesRow() const { return favoritesRow_.get(); }
 
@@ -622,4 +631,5 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::function<void()> stopObservingDragPreview_;  // removes the observer where it was added
   bool appeared_ = false;
   bool observedCompactMode_;
+  std::optional<bool> lastShowsFavoritesRow_;
 };

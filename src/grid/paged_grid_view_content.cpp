@@ -18,6 +18,8 @@
 #include "settings/settings_manager.h"
 #include "window/compact_window_frame.h"
 #include "window/compact_window_height_animation.h"
+#include "window/favorites_row_reveal.h"
+#include "kit/window.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -519,8 +521,90 @@ bool PagedGridView::showsFavoritesRow() const {
 }
 
 bool PagedGridView::isFavoritesRowVisible() const {
-  return showsFavoritesRow() && state_.searchText.isEmpty() && !isHeadlessCompactLayout() &&
-         !CompactWindowHeightAnimation::shared().hidesFavoritesRow;
+  if (!settings_.compactMode() || !settings_.macOSLauncherStyle()) return false;
+  if (!state_.favoritesRowSettledVisible && !FavoritesRowReveal::shared().isActive) return false;
+  if (!state_.searchText.isEmpty() || isHeadlessCompactLayout()) return false;
+  return !CompactWindowHeightAnimation::shared().hidesFavoritesRow ||
+         (state_.showingFolderView && !settings_.hideFavoriteAppsRowInFolders());
+}
+
+double PagedGridView::favoritesRowHeightExtra(double width) const {
+  return layoutInfo(true, std::max(width, 1.0), 1).rowHeight + 24 + 14 + 1 - 10;
+}
+
+std::optional<CompactFolderHeightRequest> PagedGridView::compactFolderHeightRequest() const {
+  const double separator = state_.compactWindowSeparatorBottomY > 0 ? state_.compactWindowSeparatorBottomY
+                                                                    : state_.lastFoldersBarSeparatorBottomY;
+  if (!settings_.compactMode() || separator <= 0) return std::nullopt;
+  const kit::Window* window = findMainWindow();
+  if (!window || !window->contentView() || window->contentView()->bounds().width() <= 1) return std::nullopt;
+  const double w = window->contentView()->bounds().width();
+  const LayoutInfo L = layoutInfo(true, w, 1);
+  const bool row = settings_.macOSLauncherStyle() && settings_.showFavoriteAppsRow();
+  const double extra = row ? std::round(favoritesRowHeightExtra(w)) : 0;
+  const double hidden = settings_.hideFavoriteAppsRowInFolders() ? extra : 0;
+  const double grid = (2 * L.rowHeight + 2 * L.baseRowSpacing + 120 + 44 + 2400.0 / 97) / (94.0 / 97);
+  return CompactFolderHeightRequest{std::ceil(separator - 10 + extra - hidden + grid), hidden,
+                                    separator - 10 + extra + 10 + 14 + L.rowHeight - 1};
+}
+
+void PagedGridView::updateFavoritesRowVisibility(bool shown) {
+  const bool atOnce = std::exchange(state_.hidesFavoritesRowAtOnce, false);
+  const auto word = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+  const QString mode = word(settings_.compactMode()) + u'|' + word(settings_.macOSLauncherStyle()) + u'|';
+  const QString key = mode + word(settings_.showFavoriteAppsRow());
+  const QString old = std::exchange(state_.favoritesRowSettingsKey, key);
+  const bool modeChanged = !old.isEmpty() && !old.startsWith(mode);
+  const bool keyUnchanged = old == key;
+  const bool hideInFolders = settings_.hideFavoriteAppsRowInFolders();
+  const bool hideInFoldersChanged = state_.showingFolderView && state_.favoritesRowHideInFoldersSeen &&
+                                    *state_.favoritesRowHideInFoldersSeen != hideInFolders;
+  state_.favoritesRowHideInFoldersSeen = hideInFolders;
+  if (state_.favoritesRowSettledVisible == shown) return;
+  if (modeChanged) {
+    state_.favoritesRowSettledVisible = shown;
+    return;
+  }
+  kit::Window* window = findMainWindow();
+  if (!window || !window->contentView() || !window->isVisible()) {
+    if (!keyUnchanged) state_.favoritesRowSettledVisible = shown;
+    return;
+  }
+  if (keyUnchanged && !shown && state_.showingFolderView) {
+    if (const auto request = compactFolderHeightRequest()) {
+      CompactWindowHeightController::shared().applyCompactWindowHeight(*window, *request);
+    }
+  }
+  CompactAdjustmentState& adjustment = compactAdjustmentState();
+  const bool adjusted = window == adjustment.compactAdjustmentWindow;
+  if (window == adjustment.collapsedCompactWindow || (adjusted && !hideInFoldersChanged)) {
+    state_.favoritesRowSettledVisible = shown;
+    return;
+  }
+  const double extra = favoritesRowHeightExtra(window->contentView()->bounds().width());
+  if (adjusted) {
+    CompactWindowHeightAnimation& heights = CompactWindowHeightAnimation::shared();
+    if (heights.hidesFavoritesRow) {
+      heights.hidesFavoritesRow = false;
+      heights.notify();
+    }
+  } else if (keyUnchanged) {
+    // The height a folder or a search took away, given back when the launcher style ends.
+    adjustment.compactFrameHeightOffset = shown ? 0 : std::round(extra);
+  }
+  std::weak_ptr<kit::View> weak = weak_from_this();
+  const bool save = !keyUnchanged;
+  FavoritesRowReveal::shared().resize(*window, shown, !atOnce, {}, extra, [weak, shown, save] {
+    const auto self = std::static_pointer_cast<PagedGridView>(weak.lock());
+    if (!self) return;
+    self->state_.favoritesRowSettledVisible = shown;
+    if (kit::Window* w = findMainWindow(); w && save) {
+      CompactModeWindowFramePersistence::saveFrame(*w, QStringLiteral("FavoritesRow"), &self->appManager_);
+    }
+    self->setNeedsLayout();
+    self->update();
+  });
+  setNeedsLayout();
 }
 
 bool PagedGridView::isHeadlessCompactLayout() const {

@@ -28,6 +28,43 @@ void ScrollView::setDocumentWidth(double width) {
   updateEdgeFades();
 }
 
+LayerPtr ScrollView::makeEdgeFadeMask(const QRectF& frame, double left, double right) {
+  // The mask is drawn one pixel high and stretched: only its alpha along x matters.
+  const int width = std::max(1, static_cast<int>(std::ceil(frame.width())));
+  QImage image(width, 1, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, 0);
+    if (left > 0) {
+      gradient.setColorAt(0, Qt::transparent);
+      gradient.setColorAt(left, Qt::white);
+    } else {
+      gradient.setColorAt(0, Qt::white);
+    }
+    if (right > 0) {
+      gradient.setColorAt(1 - right, Qt::white);
+      gradient.setColorAt(1, Qt::transparent);
+    } else {
+      gradient.setColorAt(1, Qt::white);
+    }
+    painter.fillRect(image.rect(), gradient);
+  }
+  LayerPtr mask = Layer::create(QStringLiteral("edgeFadeMask"));
+  mask->setActionsDisabled(true);
+  mask->setFrame(frame);
+  mask->setContents(image);
+  mask->setContentsGravity(ContentsGravity::Resize);
+  return mask;
+}
+
+ScrollView* ScrollView::enclosing(const View& view) {
+  for (View* v = view.superview(); v; v = v->superview()) {
+    if (auto* scroll = dynamic_cast<ScrollView*>(v)) return scroll;
+  }
+  return nullptr;
+}
+
 double ScrollView::maxOffsetX() const { return std::max(0.0, documentWidth_ - bounds().width()); }
 
 void ScrollView::placeDocument() {
@@ -104,32 +141,7 @@ void ScrollView::updateEdgeFades() {
     return;
   }
   fades_ = {left, right};
-  // The mask is drawn one pixel high and stretched: only its alpha along x matters.
-  const int width = std::max(1, static_cast<int>(std::ceil(clipW)));
-  QImage image(width, 1, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, 0);
-    if (left > 0) {
-      gradient.setColorAt(0, Qt::transparent);
-      gradient.setColorAt(left, Qt::white);
-    } else {
-      gradient.setColorAt(0, Qt::white);
-    }
-    if (right > 0) {
-      gradient.setColorAt(1 - right, Qt::white);
-      gradient.setColorAt(1, Qt::transparent);
-    } else {
-      gradient.setColorAt(1, Qt::white);
-    }
-    painter.fillRect(image.rect(), gradient);
-  }
-  LayerPtr mask = Layer::create(QStringLiteral("edgeFadeMask"));
-  mask->setActionsDisabled(true);
-  mask->setFrame(bounds());
-  mask->setContents(image);
-  mask->setContentsGravity(ContentsGravity::Resize);
+  LayerPtr mask = makeEdgeFadeMask(bounds(), left, right);
   layer()->setMask(mask);
 }
 

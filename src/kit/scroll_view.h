@@ -41,6 +41,12 @@ class ScrollView : public View {
   // twice a precise vertical delta or six times a notched one.
   static double wheelDelta(const Event& event);
 
+  // A mask of `frame` that fades its left and right ends over the given shares of its width
+  // (0: no fade at that end).
+  static LayerPtr makeEdgeFadeMask(const QRectF& frame, double left, double right);
+  // The nearest scroll view above `view`, if any.
+  static ScrollView* enclosing(const View& view);
+
   // Called after every change of the offset (wheel, request, initial offset).
   std::function<void()> onScroll;
 

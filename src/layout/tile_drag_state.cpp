@@ -54,16 +54,16 @@ std::optional<AppManager::TileLocation> AppManager::locateApp(const QString& pat
   return std::nullopt;
 }
 
-void AppManager::moveAppIntoFolder(const AppInfo& tile, const QUuid& folderId) {
-  if (!indexOfFolderWithId(folderId, folders_) || tile.isFolderTile()) return;
+bool AppManager::moveAppIntoFolder(const AppInfo& tile, const QUuid& folderId) {
+  if (!indexOfFolderWithId(folderId, folders_) || tile.isFolderTile()) return false;
 
   QList<AppInfo> remaining = apps_;
-  remaining.removeIf([&tile](const AppInfo& other) { return isSameApp(other, tile); });
+  const bool leftGrid = remaining.removeIf([&tile](const AppInfo& other) { return isSameApp(other, tile); }) > 0;
   setApps(remaining);
   rebuildPages();
 
   const auto index = indexOfFolderWithId(folderId, folders_);
-  if (!index) return;
+  if (!index) return false;
   Folder folder = folders_[*index];
   // A tile the folder already holds is not added a second time.
   const bool holds = std::any_of(folder.apps.cbegin(), folder.apps.cend(),
@@ -73,6 +73,8 @@ void AppManager::moveAppIntoFolder(const AppInfo& tile, const QUuid& folderId) {
   saveApps();
   saveFolders();
   kit::notificationCenter().post(QStringLiteral("HotCornersSettingsChanged"));
+  // A tile the folder already held, and that was not on the grid either, did not move.
+  return leftGrid || !holds;
 }
 
 void AppManager::moveApps(const QStringList& memberPaths, const QString& anchorPath,

@@ -11,6 +11,9 @@
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
 #include "app/shell_wiring.h"
+#include "bars/bookmarks_section_view.h"
+#include "bars/folder_bar_reorder.h"
+#include "kit/scroll_view.h"
 #include "bars/favorite_apps_store.h"
 #include "grid/grid_column_bar.h"
 #include "catalogue/app_launching.h"
@@ -264,6 +267,29 @@ TEST_F(CompositionRootProcess, DISABLED_BarsHooks) {
   ASSERT_TRUE(grid->foldersBar());
   EXPECT_FALSE(grid->foldersBar()->isHidden());
   EXPECT_LE(grid->foldersBar()->frame().bottom(), grid->favoritesRow()->frame().top());
+
+  // The buttons reorder by press and drag, and the layout's undo waits while they do.
+  const FolderBarReorder::Environment& reorder = FolderBarReorder::shared().environment();
+  EXPECT_TRUE(reorder.compactMode && reorder.folderIds && reorder.isBlocked && reorder.isMainWindow &&
+              reorder.moveFolder && reorder.releaseEnded);
+  EXPECT_EQ(reorder.folderIds(), QList<QUuid>{AppManager::shared().folders()[0].id});
+  ASSERT_TRUE(editing.folderBarReorderActive);
+  EXPECT_FALSE(editing.folderBarReorderActive());
+  // An open folder shows the unified bar of tabs in place of the row, and a close button.
+  auto* bar = dynamic_cast<BookmarksSectionView*>(grid->foldersBar());
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->unifiedBar());
+  grid->selectFolderFromBar(AppManager::shared().folders()[0]);
+  grid->layoutSubtreeIfNeeded();
+  ASSERT_TRUE(bar->unifiedBar());
+  EXPECT_TRUE(bar->unifiedBar()->tab(AppManager::shared().folders()[0].id));
+  EXPECT_TRUE(bar->scrollView()->isHiddenOrHasHiddenAncestor());
+  EXPECT_TRUE(bar->closeButton());
+  EXPECT_FALSE(bar->button(AppManager::shared().folders()[0].id));
+  grid->closeFolderAnimated();
+  grid->layoutSubtreeIfNeeded();
+  EXPECT_FALSE(bar->unifiedBar());
+  EXPECT_TRUE(bar->button(AppManager::shared().folders()[0].id));
 }
 
 TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {

@@ -14,6 +14,8 @@
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
+#include "window/compact_window_frame.h"
+#include "window/favorites_row_reveal.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -26,12 +28,17 @@ class ShellTest : public ::testing::Test {
     backend.simulatedScreens().setPointerLocation(QPointF(700, 400));
     shellServices() = ShellServices{};
     settingsSeams() = SettingsSeams{};
+    FavoritesRowReveal::shared().reset();
+    compactAdjustmentState() = CompactAdjustmentState{};
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setTilefoldVisibility(TilefoldVisibility::dockOnly);
     control = std::make_unique<WindowControl>(*settings, fade, WindowControl::Dependencies{logger(), backend.root() + QStringLiteral("/autostart"), QStringLiteral("/opt/tilefold/bin/tilefold")});
     gate = std::make_unique<LaunchPresentationGate>(LaunchPresentationGate::Dependencies{[this] { return catalogueLoaded; }, logger()});
   }
   ~ShellTest() override {
+    // A reveal still running belongs to this test's windows and clock.
+    FavoritesRowReveal::shared().reset();
+    compactAdjustmentState() = CompactAdjustmentState{};
     delegate.reset();
     shellServices() = ShellServices{};
     settingsSeams() = SettingsSeams{};

@@ -20,7 +20,7 @@ class CompactContentAreaTest : public PagedGridViewTest {
   CompactContentAreaTest() { settings->setCompactMode(true); }
   ~CompactContentAreaTest() override {
     CompactWindowHeightAnimation::shared() = CompactWindowHeightAnimation{};
-    FavoritesRowReveal::shared() = FavoritesRowReveal{};
+    FavoritesRowReveal::shared().reset();
   }
 
   void layoutNow() { window->contentView()->layoutSubtreeIfNeeded(); }
@@ -135,6 +135,8 @@ TEST_F(CompactContentAreaTest, WithAFolderOpenOnlyAWindowTheHeightCodeDoesNotDri
   Folder f;
   f.id = QUuid::createUuid();
   grid->presentFolderView(f);
+  // A favourites row the folder hides gives its height back first.
+  backend.virtualClock().advance(0.5);
   EXPECT_TRUE(grid->tracksCompactGridAreaHeight());
   CompactWindowHeightAnimation::shared().controllerWindow = window.get();
   EXPECT_FALSE(grid->tracksCompactGridAreaHeight());
@@ -159,6 +161,8 @@ TEST_F(CompactContentAreaTest, ThePageAreaIsPinnedToTheRestHeightOnlyWhileTheWin
       {"the row about to show", [this] {
          settings->setMacOSLauncherStyle(true);
          settings->setShowFavoriteAppsRow(true);
+         // A change of style settles the row at once: this is the moment before the grid hears of it.
+         grid->mutableState().favoritesRowSettledVisible = false;
        }, 500.0},
       {"the row changing in the window the controller drives", [&] {
          FavoritesRowReveal::shared().isActive = true;
@@ -176,7 +180,7 @@ TEST_F(CompactContentAreaTest, ThePageAreaIsPinnedToTheRestHeightOnlyWhileTheWin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     heights = CompactWindowHeightAnimation{};
-    FavoritesRowReveal::shared() = FavoritesRowReveal{};
+    FavoritesRowReveal::shared().reset();
     settings->setMacOSLauncherStyle(false);
     grid->mutableState().searchText.clear();
     grid->mutableState().mainGridRestHeight = 500;
@@ -188,7 +192,7 @@ TEST_F(CompactContentAreaTest, ThePageAreaIsPinnedToTheRestHeightOnlyWhileTheWin
 
   // The pinned page area keeps its top edge, and its dots stay under its rows.
   heights = CompactWindowHeightAnimation{};
-  FavoritesRowReveal::shared() = FavoritesRowReveal{};
+  FavoritesRowReveal::shared().reset();
   settings->setMacOSLauncherStyle(false);
   grid->mutableState().searchText.clear();
   heights.freezeWindow = window.get();

@@ -222,8 +222,12 @@ TEST_F(CompactFolderSwitchTest, PresentingWhileSearchingHidesTheFavouritesRowAtO
   settings->setHideFavoriteAppsRowInFolders(true);
   showCompact();
   grid->mutableState().searchText = QStringLiteral("wo");
+  const double height = window->frame().height();
   grid->presentFolderView(folders[0]);
-  EXPECT_TRUE(grid->state().hidesFavoritesRowAtOnce);
+  // The row's change takes the one-shot request: the row goes without its reveal.
+  EXPECT_FALSE(grid->state().hidesFavoritesRowAtOnce);
+  EXPECT_FALSE(FavoritesRowReveal::shared().isActive);
+  EXPECT_LT(window->frame().height(), height);
   EXPECT_TRUE(grid->state().searchText.isEmpty());
 
   grid->closeFolderAnimated();

@@ -54,6 +54,8 @@ class PagedGridViewTest : public ::testing::Test {
     pager = paging.pager;
   }
   ~PagedGridViewTest() override {
+    // A favourites row reveal still running belongs to this test's window and clock.
+    FavoritesRowReveal::shared().reset();
     if (window) window->close();
     grid.reset();
     catalogue.reset();

@@ -115,7 +115,7 @@ TEST_F(TileDragTest, MoveIntoFolderTakesEveryCopyOffTheGridAndAddsOnce) {
   sameId.id = a.id;
   start(QList<AppInfo>{a, bundle("B"), sameId, a} << AppManager::makeFolderTile(work), {work});
   hotCorners = 0;
-  catalogue->moveAppIntoFolder(a, work.id);
+  EXPECT_TRUE(catalogue->moveAppIntoFolder(a, work.id));
   EXPECT_EQ(names(), "B Work");
   EXPECT_EQ(namesOf(catalogue->folders()[0].apps), "W A");
   EXPECT_EQ(hotCorners, 2);
@@ -124,14 +124,16 @@ TEST_F(TileDragTest, MoveIntoFolderTakesEveryCopyOffTheGridAndAddsOnce) {
   AppInfo again = catalogue->folders()[0].apps[1];
   again.id = QUuid::createUuid();
   catalogue->setApps(QList<AppInfo>{again} + catalogue->apps());
-  catalogue->moveAppIntoFolder(again, work.id);
+  EXPECT_TRUE(catalogue->moveAppIntoFolder(again, work.id));
   EXPECT_EQ(names(), "B Work");
   EXPECT_EQ(namesOf(catalogue->folders()[0].apps), "W A");
+  // Once more, with the tile neither on the grid nor new to the folder: nothing moved.
+  EXPECT_FALSE(catalogue->moveAppIntoFolder(again, work.id));
 
   // A folder tile, or a folder no one has: nothing changes, nothing is posted.
   hotCorners = 0;
-  catalogue->moveAppIntoFolder(catalogue->apps()[1], work.id);
-  catalogue->moveAppIntoFolder(catalogue->apps()[0], QUuid::createUuid());
+  EXPECT_FALSE(catalogue->moveAppIntoFolder(catalogue->apps()[1], work.id));
+  EXPECT_FALSE(catalogue->moveAppIntoFolder(catalogue->apps()[0], QUuid::createUuid()));
   EXPECT_EQ(names(), "B Work");
   EXPECT_EQ(hotCorners, 0);
 }
