@@ -167,6 +167,7 @@ TEST_F(SearchWiringTest, TheSearchRowsSidesTurnPagesAndCloseTheWindow) {
   settings->setPageSwitchingStyle(PageSwitchingStyle::none);
   settings->setMouseDragAction(MouseDragAction::switchPages);
   settings->setBackgroundTapBehavior(BackgroundTapBehavior::always);
+  settings->setLaunchpadStyleSearchBox(false);
   kit::Window& window = showLauncher(3);
   PagedGridView* grid = findGrid(window.contentView());
   ASSERT_TRUE(grid);
