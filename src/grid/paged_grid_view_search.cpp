@@ -8,6 +8,7 @@
 #include "kit/backend.h"
 #include "kit/gesture.h"
 #include "kit/notification_center.h"
+#include "kit/press_hand_over.h"
 #include "kit/transaction.h"
 #include "search/launcher_search_header.h"
 #include "search/launchpad_search_chrome_model.h"
@@ -116,7 +117,9 @@ void PagedGridView::searchRowDragChanged(const kit::DragValue& value) {
 
 void PagedGridView::searchRowDragEnded(const kit::DragValue& value, double rowWidth, QPointF locationInGrid) {
   const QPointF t = value.translation;
-  if (std::hypot(t.x(), t.y()) < 3) {
+  if (kit::isEndingHandedOverPress()) {
+    // The press went to another tracker: its made-up release is neither a click nor a drag.
+  } else if (std::hypot(t.x(), t.y()) < 3) {
     // A click.
     if (closesOnBackgroundTap()) handleBackgroundTap(locationInGrid);
   } else if (settings_.mouseDragAction() == MouseDragAction::switchPages && state_.searchText.isEmpty() &&
