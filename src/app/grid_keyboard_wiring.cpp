@@ -55,6 +55,9 @@ void fillGridKeyboardServices(GridKeyboardServices& k, AppManager& catalogue) {
     const AppMultiSelection& selection = AppMultiSelection::shared();
     return selection.isListSelection() && !selection.selectedIds().isEmpty();
   };
+  k.observeJiggleMode = [](std::function<void(bool)> changed) {
+    return GlobalEventManager::shared().observeDragDropMode(std::move(changed));
+  };
   // The store the composition made for the grid's catalogue (none: nothing to start).
   k.startPageStore = [&catalogue] {
     if (AppGridPageStore* store = AppGridPageStore::forCatalogue(catalogue)) store->start();

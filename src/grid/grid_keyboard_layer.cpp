@@ -39,7 +39,7 @@ const QStringList& GridKeyboardServices::waitingEntries() {
 
 QStringList GridKeyboardServices::unsetEntries() const {
   // A new entry must be added here too, or the check that every entry is filled cannot see it.
-  static_assert(sizeof(GridKeyboardServices) == 15 * sizeof(std::function<void()>),
+  static_assert(sizeof(GridKeyboardServices) == 16 * sizeof(std::function<void()>),
                 "GridKeyboardServices::unsetEntries must name every entry");
   QStringList unset;
   const auto note = [&unset](const auto& entry, const char* name) {
@@ -57,6 +57,7 @@ QStringList GridKeyboardServices::unsetEntries() const {
   note(beginListSelection, "beginListSelection");
   note(extendListSelection, "extendListSelection");
   note(hasListSelection, "hasListSelection");
+  note(observeJiggleMode, "observeJiggleMode");
   note(startPageStore, "startPageStore");
   return unset;
 }
@@ -70,10 +71,23 @@ GridKeyboardLayer::GridKeyboardLayer(PagedGridView& grid, GridKeyboardServices& 
   }));
   observers_.push_back(center.addObserver(GridNotification::clearSearchText,
                                           [this](const kit::Notification&) { handleClearSearchText(); }));
+  if (services_.observeJiggleMode) {
+    std::weak_ptr<bool> alive = alive_;
+    stopObservingJiggleMode_ = services_.observeJiggleMode([this, alive](bool active) {
+      const auto live = alive.lock();
+      if (live && *live) jiggleModeDidChange(active);
+    });
+  }
+}
+
+void GridKeyboardLayer::jiggleModeDidChange(bool active) {
+  // Entering drag-and-drop mode starts from no multi-selection; leaving it keeps what is selected.
+  if (active) clearMultiSelection();
 }
 
 GridKeyboardLayer::~GridKeyboardLayer() {
   *alive_ = false;
+  if (stopObservingJiggleMode_) stopObservingJiggleMode_();
   if (keyboardEventMonitor_) {
     if (services_.removeMonitor) services_.removeMonitor(*keyboardEventMonitor_);
     else if (kit::hasBackend()) kit::application().removeMonitor(*keyboardEventMonitor_);

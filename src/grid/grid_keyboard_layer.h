@@ -63,6 +63,7 @@ class GridKeyboardLayer {
   void syncFavoritesRowSettings();
   void favoritesRowHiddenDidChange(bool hidden);
   void hideFavoritesInFoldersDidChange(bool hide);
+  void jiggleModeDidChange(bool active);
 
   // --- Navigation (grid_keyboard_navigation.cpp)
   bool handleNavigationKey(const kit::Event& event);
@@ -125,5 +126,6 @@ class GridKeyboardLayer {
   Snapshot seen_;
   bool observing_ = false;
   double ownLastNavigationKeyUptime_;
+  std::function<void()> stopObservingJiggleMode_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

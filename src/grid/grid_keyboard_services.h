@@ -34,6 +34,9 @@ struct GridKeyboardServices {
   std::function<void(const QUuid&, const std::optional<QUuid>& folderId)> beginListSelection;
   std::function<bool(int step, bool extend, const QList<QUuid>&)> extendListSelection;
   std::function<bool()> hasListSelection;
+  // Drag-and-drop (jiggle) mode: `changed` hears each change of it with its new value; the
+  // answer ends the subscription.
+  std::function<std::function<void()>(std::function<void(bool)> changed)> observeJiggleMode;
   // Starts the shared page layout store (only its first start counts).
   std::function<void()> startPageStore;
   // Adds and removes the application-local key monitor (empty: the running application's).

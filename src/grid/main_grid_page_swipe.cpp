@@ -72,26 +72,38 @@ void MainGridPaging::pageSwipeEnded(const kit::DragValue& value, QSizeF geometry
   const bool switchPages = settings_.mouseDragAction() == MouseDragAction::switchPages;
   const bool dropped = !compactMode() && isTileDragActive();
   if (switchPages && !dropped && state_.pageDragStartedOnEmptySpace == true && !usesLaunchpadStylePaging()) {
-    const double threshold = geometry.width() / 45;
-    const double dx = value.translation.x();
-    const auto slide = pager_->activeSlide();
-    const int base = slide ? slide->target : effectiveCurrentPage();
-    const int n = pageCount();
-    if (n > 0) {
-      if (dx < -threshold) {
-        switchToPage((base + 1) % n, false);
-      } else if (dx > threshold) {
-        switchToPage((base - 1 + n) % n, false);
-      }
-    }
+    // The layer pager ends its own drag below.
+    stepPageByDrag(value.translation.x(), geometry.width());
   }
-  if (seams().setDragPagingActive) seams().setDragPagingActive(false);
+  setDragPagingActive(false);
   state_.pageDragStartedOnEmptySpace.reset();
   pager_->endDrag();
 }
 
+void MainGridPaging::stepPageByDrag(double dx, double width) {
+  const double threshold = width / 45;
+  if (usesLaunchpadStylePaging()) {
+    // The pager decides at the ends.
+    if (std::abs(dx) > threshold) pager_->step(dx < 0 ? 1 : -1);
+    return;
+  }
+  const auto slide = pager_->activeSlide();
+  const int base = slide ? slide->target : effectiveCurrentPage();
+  const int n = pageCount();
+  if (n <= 0) return;
+  if (dx < -threshold) {
+    switchToPage((base + 1) % n, false);
+  } else if (dx > threshold) {
+    switchToPage((base - 1 + n) % n, false);
+  }
+}
+
+void MainGridPaging::setDragPagingActive(bool active) {
+  if (seams().setDragPagingActive) seams().setDragPagingActive(active);
+}
+
 void MainGridPaging::pageSwipeCancelled() {
-  if (seams().setDragPagingActive) seams().setDragPagingActive(false);
+  setDragPagingActive(false);
   state_.pageDragStartedOnEmptySpace.reset();
   pager_->cancelDrag();
 }

@@ -318,6 +318,11 @@ class MainGridPaging {
                         const std::function<double(double startX)>& pageOffset);
   void pageSwipeEnded(const kit::DragValue& value, QSizeF geometry);
   void pageSwipeCancelled();
+  // A horizontal mouse drag of `dx` points over an area `width` wide ended: beyond width / 45 it
+  // turns one page, the layer pager by its own step, the other styles wrapping around the ends.
+  void stepPageByDrag(double dx, double width);
+  // GlobalEventManager.isDragPagingActive, set while a page-switching drag runs.
+  void setDragPagingActive(bool active);
   bool isOnMainGridIcon(const LayoutInfo& layout, int page, double x, double y, double width, double height) const;
   bool isPointOnIcon(const FolderLayoutInfo& layout, int itemCount, double x, double y) const;
   // Adds the page-drag gesture (and the band gesture) to the paged area.

@@ -346,6 +346,15 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   // own), and the height of the band it sits in.
   SearchBarView* searchBar() const;
   double searchAreaHeight() const;
+  // The empty sides of the search bar's row, which behave as the grid's background: whether they
+  // take clicks and drags (full-screen only, when a background click closes the window or a
+  // mouse drag switches pages), the strips themselves (null when absent), and their drag's
+  // change and end (`rowWidth` is the row's width; the value's location is in the strip's
+  // coordinates).
+  bool hasSearchRowSideStrips() const;
+  kit::View* searchRowSideStrip(bool trailing) const;
+  void searchRowDragChanged(const kit::DragValue& value);
+  void searchRowDragEnded(const kit::DragValue& value, double rowWidth, QPointF locationInGrid);
   // The list form of the results and the list that replaces the grid (its folder-shown flag).
   LauncherListRequest searchResultsListRequest(const QList<AppInfo>& results);
   LauncherListRequest launcherListRequest(bool folderShown);

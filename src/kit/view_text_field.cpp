@@ -322,17 +322,30 @@ View* TextField::hitTest(QPointF point) {
   return textRect().contains(point - frame().topLeft()) ? this : nullptr;
 }
 
+double TextField::textInset() { return kLineEditTextMargin; }
+
+std::optional<QRectF> TextField::nativeMouseRect() const {
+  if (!hitsOnlyText_) return std::nullopt;
+  return textRect();
+}
+
 void TextField::applyHitMask() {
   QLineEdit* edit = native_ ? native_->edit.data() : nullptr;
   if (!edit) return;
-  if (!hitsOnlyText_) {
+  const std::optional<QRectF> rect = nativeMouseRect();
+  // An empty rectangle lets every press through (an empty mask would mean no mask).
+  const bool through = rect && rect->isEmpty();
+  if (edit->testAttribute(Qt::WA_TransparentForMouseEvents) != through) {
+    edit->setAttribute(Qt::WA_TransparentForMouseEvents, through);
+  }
+  if (!rect || through) {
     if (!edit->mask().isEmpty()) edit->clearMask();
     return;
   }
   // The native control sits at the field's rectangle rounded outwards to whole pixels.
   const QRectF inWindow = convertRectTo(bounds(), nullptr);
   const QPointF shift = inWindow.topLeft() - QPointF(edit->geometry().topLeft());
-  const QRegion region(textRect().translated(shift).toAlignedRect());
+  const QRegion region(rect->translated(shift).toAlignedRect());
   if (edit->mask() != region) edit->setMask(region);
 }
 

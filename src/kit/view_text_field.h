@@ -41,6 +41,8 @@ class TextField : public View {
   bool isEditable() const { return editable_; }
   void setEditable(bool editable);
   void setFont(const QFont& font);
+  // The font set, or the application's default.
+  QFont font() const { return font_.value_or(QFont()); }
   void setTextColor(const QColor& color);
   void setAlignment(Qt::Alignment alignment);
   // Draws no frame or background of its own (the launcher's search field draws its own).
@@ -63,6 +65,8 @@ class TextField : public View {
   // The text's rectangle in the field's coordinates, spanning the bounds vertically and grown by
   // 4 points on every side; an empty text counts as 20 points wide at the text's place.
   QRectF textRect() const;
+  // Where left-aligned text begins, from the field's left edge.
+  static double textInset();
   // Selects all text (on the qt backend also when the control is made after this call).
   void selectAll();
   // The selection as (start, length) in UTF-16 units; an insertion point has length 0.
@@ -97,13 +101,19 @@ class TextField : public View {
 
  protected:
   void syncNativeControls() override;
+  // The part of the field (its coordinates) whose presses the hosted control takes itself; none:
+  // all of it. Presses elsewhere reach the field's own handlers through its window. The text
+  // rectangle when the field hits only its text.
+  virtual std::optional<QRectF> nativeMouseRect() const;
+  // Applies nativeMouseRect to the hosted control again (after what it depends on changed).
+  void applyHitMask();
+  bool hostsNativeControl() const { return native_ != nullptr; }
 
  private:
   struct Native;
   struct History;
   void userEdited(const QString& text);
   void applyLook();
-  void applyHitMask();
 
   void moveSelection(int start, int length);
 

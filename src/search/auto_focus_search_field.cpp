@@ -58,7 +58,7 @@ std::shared_ptr<AutoFocusSearchField> AutoFocusSearchField::make(Description des
 }
 
 AutoFocusSearchField::AutoFocusSearchField(Description description)
-    : parent_(std::move(description)), field_(std::make_shared<kit::TextField>()) {}
+    : parent_(std::move(description)), field_(std::make_shared<WindowDraggingSearchField>()) {}
 
 AutoFocusSearchField::~AutoFocusSearchField() {
   if (kit::hasBackend()) {
@@ -73,12 +73,14 @@ QRectF AutoFocusSearchField::drawnCaretRect(const QRectF& insertion, double capH
 }
 
 void AutoFocusSearchField::make() {
-  kit::TextField& f = *field_;
+  WindowDraggingSearchField& f = *field_;
   std::weak_ptr<kit::View> weak = weak_from_this();
   auto withSelf = [weak](auto&& work) {
     if (auto self = std::static_pointer_cast<AutoFocusSearchField>(weak.lock())) work(*self);
   };
   f.setText(QString());
+  f.setDragsWindowFromEmptyArea(parent_.dragsWindowFromEmptyArea);
+  f.onEmptyAreaClick = [withSelf] { withSelf([](AutoFocusSearchField& s) { s.moveCaretToEnd(); }); };
   f.setBordered(false);
   f.setTextColor(parent_.textColor);
   if (parent_.font) f.setFont(*parent_.font);
@@ -420,6 +422,7 @@ void AutoFocusSearchField::applyDeferredText(const QString& text) {
 
 void AutoFocusSearchField::update(Description description) {
   parent_ = std::move(description);
+  field_->setDragsWindowFromEmptyArea(parent_.dragsWindowFromEmptyArea);
   LaunchpadSearchChromeModel* chrome = parent_.launchpadChrome.get();
   bool deferred = false;
   if (chrome) {

@@ -10,6 +10,7 @@
 #include "kit/notification_center.h"
 #include "kit/view.h"
 #include "kit/view_text_field.h"
+#include "search/window_dragging_search_field.h"
 
 #include <QColor>
 #include <QFont>
@@ -56,7 +57,7 @@ class AutoFocusSearchField : public kit::View {
   // The update step with a new description.
   void update(Description description);
 
-  kit::TextField& field() const { return *field_; }
+  WindowDraggingSearchField& field() const { return *field_; }
   std::shared_ptr<kit::TextField> fieldPointer() const { return field_; }
   const Description& description() const { return parent_; }
   bool isCaretVisible() const { return caretVisible_; }
@@ -117,7 +118,7 @@ class AutoFocusSearchField : public kit::View {
   void afterWeakly(double seconds, std::function<void(AutoFocusSearchField&)> work);
 
   Description parent_;
-  std::shared_ptr<kit::TextField> field_;
+  std::shared_ptr<WindowDraggingSearchField> field_;
   kit::ViewPtr placeholderLabel_;
   bool placeholderShown_ = true;
   bool caretVisible_ = false;

@@ -4,15 +4,21 @@
 #include "kit/gesture.h"
 #include "kit/notification_center.h"
 #include "kit/transaction.h"
+#include "kit/window.h"
 #include "search/launchpad_search_chrome_model.h"
+#include "search/launchpad_search_overlay_view.h"
 #include "search/search_chrome_drawing.h"
 
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <utility>
 
 namespace {
+
+// The width of the drawn box's glyph-and-word overlay.
+constexpr double kOverlayWidth = 234;
 
 // The clear button: the program's own drawing of a cross cut out of a disc.
 class ClearButton final : public kit::View {
@@ -69,7 +75,7 @@ QColor SearchBarView::placeholderColor() const {
   return c;
 }
 
-AutoFocusSearchField::Description SearchBarView::fieldDescription() const {
+AutoFocusSearchField::Description SearchBarView::fieldDescription() {
   AutoFocusSearchField::Description d;
   d.text = config_.text;
   d.setText = config_.setText;
@@ -82,11 +88,52 @@ AutoFocusSearchField::Description SearchBarView::fieldDescription() const {
     font.setWeight(QFont::Light);
   }
   d.font = font;
-  d.setEditing = config_.setEditing;
   // The drawn box shows the word of its own chrome; the capsule shows the field's label.
   if (!config_.boxStyle) d.placeholder = QCoreApplication::translate("PagedGridView", "Search", "Search placeholder");
   d.launchpadChrome = config_.chrome;
+  // The editing state moves the drawn glyph: the bar follows it as soon as the field writes it.
+  std::weak_ptr<kit::View> weak = weak_from_this();
+  d.setEditing = [weak, set = config_.setEditing](bool editing) {
+    if (set) set(editing);
+    if (auto self = std::static_pointer_cast<SearchBarView>(weak.lock())) self->updateOverlay();
+  };
   return d;
+}
+
+bool SearchBarView::hasText() const { return config_.text && !config_.text().isEmpty(); }
+
+double SearchBarView::displayScale() const {
+  const auto screen = window() ? window()->screen() : std::nullopt;
+  return screen ? std::max(screen->backingScale, 1.0) : 1.0;
+}
+
+void SearchBarView::viewDidMoveToWindow() {
+  // The glyph and the word are drawn for the window's scale.
+  if (window()) updateOverlay();
+}
+
+void SearchBarView::updateOverlay() {
+  if (!config_.boxStyle) {
+    if (!overlay_) return;
+    overlay_->removeFromSuperview();
+    overlay_.reset();
+    return;
+  }
+  if (!overlay_) {
+    overlay_ = std::make_shared<LaunchpadSearchOverlayView>();
+    addSubview(overlay_);
+    setNeedsLayout();
+  }
+  LaunchpadSearchOverlayView::Description d;
+  d.model = config_.chrome;
+  d.hasText = hasText();
+  d.isLeading = d.hasText || (config_.isEditing && config_.isEditing());
+  d.loupeColor = textColor();
+  d.placeholderColor = placeholderColor();
+  d.scale = displayScale();
+  const QSizeF was = overlay_->wordSize();
+  overlay_->apply(d);
+  if (overlay_->wordSize() != was) setNeedsLayout();
 }
 
 void SearchBarView::apply(Config config) {
@@ -96,7 +143,10 @@ void SearchBarView::apply(Config config) {
   if (chromeChanged && config_.chrome) {
     std::weak_ptr<kit::View> weak = weak_from_this();
     chromeObserver_ = config_.chrome->addObserver([weak] {
-      if (auto self = std::static_pointer_cast<SearchBarView>(weak.lock())) self->updateClearButton();
+      if (auto self = std::static_pointer_cast<SearchBarView>(weak.lock())) {
+        self->updateClearButton();
+        self->updateOverlay();
+      }
     });
   }
   if (!field_) {
@@ -107,16 +157,32 @@ void SearchBarView::apply(Config config) {
     field_->update(fieldDescription());
   }
   updateClearButton();
+  updateOverlay();
   setNeedsLayout();
   setNeedsDisplay();
 }
 
 void SearchBarView::updateClearButton() {
   const bool deferred = config_.chrome && config_.chrome->isTextDeferred();
-  const bool hasText = config_.text && !config_.text().isEmpty();
   const bool revealed = !config_.chrome || config_.chrome->isTextRevealed();
   // The box's button stays away while the chrome hides the typed text; the capsule's shows at once.
-  const bool shows = (hasText || deferred) && (!config_.boxStyle || revealed);
+  const bool shows = (hasText() || deferred) && (!config_.boxStyle || revealed);
+  // The capsule's button grows in from its centre and fades, and leaves the same way.
+  const auto transition = [](const kit::LayerPtr& layer, bool in, std::function<void()> done) {
+    const QTransform tiny = QTransform::fromScale(0.00001, 0.00001);
+    if (in) {
+      kit::Transaction::withoutActions([&] {
+        layer->setOpacity(0);
+        layer->setTransform(tiny);
+      });
+    }
+    kit::Transaction::Scope scope;
+    kit::Transaction::setAnimationDuration(kCapsuleClearDuration);
+    kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+    if (done) kit::Transaction::setCompletionBlock(std::move(done));
+    layer->setOpacity(in ? 1 : 0);
+    layer->setTransform(in ? QTransform() : tiny);
+  };
   if (shows && !clear_) {
     std::weak_ptr<kit::View> weak = weak_from_this();
     auto button = std::make_shared<ClearButton>([weak] {
@@ -126,9 +192,17 @@ void SearchBarView::updateClearButton() {
     clear_ = button;
     addSubview(clear_);
     setNeedsLayout();
+    layoutSubtreeIfNeeded();
+    if (!config_.boxStyle) transition(clear_->layer(), true, nullptr);
   } else if (!shows && clear_) {
-    clear_->removeFromSuperview();
-    clear_.reset();
+    const kit::ViewPtr leaving = std::exchange(clear_, nullptr);
+    if (config_.boxStyle) {
+      leaving->removeFromSuperview();
+    } else {
+      // It stays on screen, taking no clicks, until it has shrunk away.
+      static_cast<ClearButton*>(leaving.get())->onClick = nullptr;
+      transition(leaving->layer(), false, [leaving] { leaving->removeFromSuperview(); });
+    }
   }
   if (auto* button = static_cast<ClearButton*>(clear_.get())) {
     QColor ink = config_.boxStyle ? (config_.lightChrome ? QColor::fromRgbF(0.32f, 0.32f, 0.32f) : QColor(Qt::white))
@@ -149,6 +223,11 @@ void SearchBarView::layout() {
       const double h = std::max(15.0, 24.0);
       if (field_) field_->setFrame(QRectF(x, (size.height() - h) / 2, 193, h));
       if (clear_) clear_->setFrame(QRectF(size.width() - 8 - 18, (size.height() - 18) / 2, 18, 18));
+      if (overlay_) {
+        // The glyph and the word span the row's middle, as tall as the word.
+        const double h = overlay_->wordSize().height();
+        overlay_->setFrame(QRectF((size.width() - kOverlayWidth) / 2, (size.height() - h) / 2, kOverlayWidth, h));
+      }
     } else {
       const double x = 15 + 13 + 12;
       if (field_) field_->setFrame(QRectF(x, (size.height() - 20) / 2, 151, 20));
@@ -160,20 +239,8 @@ void SearchBarView::layout() {
 void SearchBarView::draw(QPainter& painter) {
   const QRectF b = bounds();
   if (config_.boxStyle) {
+    // The magnifier and the word are the overlay's layers.
     SearchChromeDrawing::drawLaunchpadFieldBackground(painter, b.size(), config_.lightChrome);
-    const bool empty = (!config_.text || config_.text().isEmpty()) &&
-                       !(config_.chrome && config_.chrome->isTextDeferred());
-    // The magnifier glyph leads, and the word shows while the box is empty.
-    SearchChromeDrawing::drawLoupe(painter, QPointF(8, (b.height() - 12) / 2), textColor());
-    if (empty) {
-      painter.setPen(placeholderColor());
-      QFont font;
-      font.setPointSizeF(16);
-      font.setWeight(QFont::Light);
-      painter.setFont(font);
-      painter.drawText(QRectF(8 + 20, 0, b.width() - 28, b.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       QCoreApplication::translate("PagedGridView", "Search", "Search placeholder"));
-    }
   } else {
     SearchChromeDrawing::drawCapsuleBackground(painter, b.size(), !config_.whiteTextInEffect);
     SearchChromeDrawing::drawLoupe(painter, QPointF(15 - 0.75, (b.height() - 12) / 2 - 0.5), textColor());

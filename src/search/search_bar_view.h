@@ -13,6 +13,7 @@
 #include <memory>
 
 class LaunchpadSearchChromeModel;
+class LaunchpadSearchOverlayView;
 
 class SearchBarView : public kit::View {
  public:
@@ -23,6 +24,8 @@ class SearchBarView : public kit::View {
     std::function<QString()> text;
     std::function<void(const QString&)> setText;
     std::function<void(bool)> setEditing;
+    // The editing state the field writes: with text, it moves the drawn glyph to the leading edge.
+    std::function<bool()> isEditing;
     std::function<void()> submit;
     std::function<void()> clear;
     std::shared_ptr<LaunchpadSearchChromeModel> chrome;
@@ -38,17 +41,29 @@ class SearchBarView : public kit::View {
   QColor placeholderColor() const;
 
   AutoFocusSearchField* searchField() const { return field_.get(); }
+  // The clear button while it is meant to show (a capsule's button that fades out is gone here
+  // already, though it stays on screen until its fade ends).
   kit::View* clearButton() const { return clear_.get(); }
+  // The drawn box's gliding glyph and word (none in the capsule style).
+  LaunchpadSearchOverlayView* overlay() const { return overlay_.get(); }
+
+  // How long the capsule's clear button takes to grow in or shrink away.
+  static constexpr double kCapsuleClearDuration = 0.2;
 
   void layout() override;
   void draw(QPainter& painter) override;
+  void viewDidMoveToWindow() override;
 
  private:
-  AutoFocusSearchField::Description fieldDescription() const;
+  AutoFocusSearchField::Description fieldDescription();
   void updateClearButton();
+  void updateOverlay();
+  bool hasText() const;
+  double displayScale() const;
 
   Config config_;
   std::shared_ptr<AutoFocusSearchField> field_;
   kit::ViewPtr clear_;
+  std::shared_ptr<LaunchpadSearchOverlayView> overlay_;
   int chromeObserver_ = 0;
 };
