@@ -15,7 +15,6 @@
 #include "dock/launchpad_dock_controller.h"
 #include "folders/folder_view_seams.h"
 #include "folders/folder_zoom_transition.h"
-#include "grid/app_file_actions.h"
 #include "catalogue/app_launching.h"
 #include "kit/dock_stand_in.h"
 #include "settings/settings_seams.h"
@@ -204,7 +203,6 @@ void installDockWiring() {
   settingsSeams().refreshLaunchpadDock = [] { launchpadDockController().refresh(); };
   auto handBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };
   appLaunchServices().handDockBack = handBack;
-  appFileActionServices().handDockBack = handBack;
   FolderViewSeams& folder = FolderViewSeams::shared();
   folder.folderWillClose = [] { launchpadDockController().folderWillClose(); };
   folder.handDockBack = [] { launchpadDockController().handDockBack(QStringLiteral("an app launch")); };

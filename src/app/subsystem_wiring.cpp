@@ -477,6 +477,8 @@ void installAppFileActions(SettingsManager& settings, WindowControl& control, st
   };
   files.isLaunchingExternalApp = [&settings] { return settings.isLaunchingExternalApp; };
   files.activatePendingLaunchedApp = [&control] { control.activatePendingLaunchedApp(); };
+  // The Dock comes back as for a launch (the Dock controller behind the shell's hand-back).
+  files.handDockBack = [](const QString& reason) { callSeam(shellServices().handDockBack, reason); };
   files.revealInFileManager = [](const QList<QUrl>& urls) { return kit::application().revealInFileManager(urls); };
   files.log = std::move(log);
   installAppFileActionWindows();

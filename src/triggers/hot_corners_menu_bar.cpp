@@ -164,7 +164,24 @@ QString HotCornersMenuBar::storedMenuBarIconName() const {
 QImage HotCornersMenuBar::statusItemImage(const QString& symbolName) {
   constexpr int kSide = 22;
   QImage symbol = kit::symbolImage(symbolName, kSide);
-  if (symbol.isNull()) return {};
+  if (symbol.isNull()) {
+    // The desktop's icon themes have no grid symbols, and a tray item without a picture cannot be
+    // seen or clicked: a grid of rounded squares stands in for the symbol.
+    symbol = QImage(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    symbol.fill(Qt::transparent);
+    QPainter p(&symbol);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 230, 230));
+    const int columns = 4, rows = 3;
+    const double cell = kSide / double(columns), gap = 1.5;
+    const double top = (kSide - rows * cell) / 2;
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        p.drawRoundedRect(QRectF(c * cell + gap / 2, top + r * cell + gap / 2, cell - gap, cell - gap), 1.2, 1.2);
+      }
+    }
+  }
   if (symbolName != QLatin1String("square.grid.3x3") && symbolName != QLatin1String("square.grid.3x3.fill")) {
     return symbol;
   }
