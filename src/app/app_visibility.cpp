@@ -6,7 +6,6 @@
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/main_bundle.h"
-#include "kit/status_item.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
@@ -20,7 +19,6 @@
 namespace {
 
 const QString kDockTileBundleIdentifier = QStringLiteral("com.marvek.ostrel.app.docktile");
-const QString kMenuBarVisibleKey = QStringLiteral("showHotCornersMenuBar");
 const QString kAutostartFileName = QStringLiteral("tilefold.desktop");
 
 // A desktop entry's Exec argument, quoted as the Desktop Entry rules ask.
@@ -36,7 +34,7 @@ QString quotedExecArgument(const QString& path) {
 
 }  // namespace
 
-bool WindowControl::isMenuBarItemVisible() const { return menuBarItem_ && menuBarItem_->isVisible(); }
+bool WindowControl::isMenuBarItemVisible() const { return deps_.isMenuBarItemVisible && deps_.isMenuBarItemVisible(); }
 
 void WindowControl::applyAppVisibility() {
   const TilefoldVisibility visibility = settings_.tilefoldVisibility();
@@ -67,19 +65,8 @@ void WindowControl::applyAppVisibility() {
   }
   if (isMenuBarItemVisible() != showItem) {
     log(changeLine);
-    settings_.userDefaults().set(kMenuBarVisibleKey, showItem);
-    if (showItem) {
-      if (!menuBarItem_) {
-        menuBarItem_ = kit::StatusItem::create();
-        menuBarItem_->setToolTip(QStringLiteral("Tilefold"));
-        menuBarItem_->onClick = [] {
-          if (AppDelegate* delegate = AppDelegate::shared()) delegate->toggleMainWindow(QStringLiteral("menu bar"));
-        };
-      }
-      menuBarItem_->setVisible(true);
-    } else {
-      menuBarItem_.reset();
-    }
+    // The tray item keeps "showHotCornersMenuBar" itself.
+    if (deps_.setMenuBarItemVisible) deps_.setMenuBarItemVisible(showItem);
   }
   // The Dock icon has no counterpart on this desktop: the policy is kept as the program's state.
   kit::application().setActivationPolicy(policy);

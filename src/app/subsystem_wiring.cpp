@@ -1,6 +1,7 @@
 #include "app/subsystem_wiring.h"
 
 #include "app/app_delegate.h"
+#include "app/dock_wiring.h"
 #include "app/bars_wiring.h"
 #include "app/drag_preview_wiring.h"
 #include "app/folder_tile_icon.h"
@@ -338,6 +339,7 @@ void installSubsystemWiring() {
   installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
                         [](const QString& line) { LogManager::shared().log(line); });
   installWindowPresentationWiring();
+  installDockWiring();
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   ShellServices& shell = shellServices();
@@ -391,6 +393,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
     };
     services.resetFolderDragOutGeometry = [] { FolderDragOutGeometry::shared().resetFolder(); };
+    services.folderWillOpen = [](bool launchpadStyle) { dockFolderWillOpen(launchpadStyle); };
     // Folder opening: the first click into the box, the hover preparation and the classic fade.
     services.armFolderFirstClick = [&settings] {
       FolderFirstClick& first = FolderFirstClick::shared();
@@ -474,6 +477,8 @@ void installAppFileActions(SettingsManager& settings, WindowControl& control, st
   };
   files.isLaunchingExternalApp = [&settings] { return settings.isLaunchingExternalApp; };
   files.activatePendingLaunchedApp = [&control] { control.activatePendingLaunchedApp(); };
+  // The Dock comes back as for a launch (the Dock controller behind the shell's hand-back).
+  files.handDockBack = [](const QString& reason) { callSeam(shellServices().handDockBack, reason); };
   files.revealInFileManager = [](const QList<QUrl>& urls) { return kit::application().revealInFileManager(urls); };
   files.log = std::move(log);
   installAppFileActionWindows();

@@ -15,7 +15,6 @@
 #include <optional>
 
 namespace kit {
-class StatusItem;
 class Window;
 }  // namespace kit
 class SettingsManager;
@@ -29,6 +28,9 @@ class WindowControl {
     QString autostartFolder;
     // The command line the login item starts; empty: this executable.
     QString executablePath;
+    // The tray item: whether it is wanted, and the assignment of that (none: no tray item).
+    std::function<bool()> isMenuBarItemVisible;
+    std::function<void(bool)> setMenuBarItemVisible;
   };
 
   static WindowControl& shared();
@@ -87,7 +89,6 @@ class WindowControl {
   WindowFadeState& fade_;
   Dependencies deps_;
   std::optional<LaunchedApplication> pendingLaunch_;
-  std::shared_ptr<kit::StatusItem> menuBarItem_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

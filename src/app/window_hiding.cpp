@@ -1,7 +1,9 @@
 // Hiding, closing and quitting the launcher window.
 
 #include "app/app_delegate.h"
+#include "app/dock_wiring.h"
 #include "app/window_control.h"
+#include "triggers/hot_corners_menu_bar.h"
 #include "window/main_window_lookup.h"
 
 #include "diagnostics/log_manager.h"
@@ -57,7 +59,11 @@ void animateWindowAlpha(const std::shared_ptr<kit::Window>& window, double targe
 
 WindowControl& WindowControl::shared() {
   static WindowControl* control = new WindowControl(SettingsManager::shared(), WindowFadeState::shared(),
-                                                    {[](const QString& line) { LogManager::shared().log(line); }, {}, {}});
+                                                    {[](const QString& line) { LogManager::shared().log(line); },
+                                                     {},
+                                                     {},
+                                                     [] { return hotCornersMenuBar().isVisible(); },
+                                                     [](bool on) { hotCornersMenuBar().setIsVisible(on); }});
   return *control;
 }
 

@@ -55,7 +55,7 @@ AppFileActionServices& appFileActionServices() {
 }
 
 const QStringList& AppFileActionServices::waitingEntries() {
-  static const QStringList entries{QStringLiteral("handDockBack")};
+  static const QStringList entries;
   return entries;
 }
 

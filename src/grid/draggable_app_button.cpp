@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "catalogue/empty_icon_appearance.h"
+#include "grid/grid_notifications.h"
 #include "grid/ease_in_out_animation.h"
 #include "grid/finished_icons.h"
 #include "grid/icon_cache.h"
@@ -935,6 +936,7 @@ void DraggableAppButton::subscribe() {
        [self](const kit::Notification& n) { self->handleTriggerAnimation(n.userInfo); });
     on(QStringLiteral("ResetAppButtonState"), [self](const kit::Notification&) { self->resetButtonState(); });
     on(QStringLiteral("CancelDragDropDrag"), [self](const kit::Notification&) { self->cancelDragFromNotification(); });
+    on(GridNotification::notificationBadgesChanged, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
 
     AppManager& catalogue = tileCatalogue();
     d_->connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));

@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "catalogue/empty_icon_appearance.h"
+#include "grid/grid_notifications.h"
 #include "grid/draggable_app_button.h"
 #include "grid/ease_in_out_animation.h"
 #include "grid/finished_icons.h"
@@ -540,6 +541,7 @@ void FolderAppButton::subscribe() {
       update();
     });
   };
+  on(GridNotification::notificationBadgesChanged, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
   // Selection changes redraw at once, inside the animation that made them.
   if (const auto& observe = mainGridTileSeams().observeSelection) {
     p.selectionObservation = observe([life, this] {

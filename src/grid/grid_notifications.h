@@ -28,6 +28,8 @@ inline const QString folderDragLanded = QStringLiteral("FolderDragLanded");
 inline const QString folderPageSwitch = QStringLiteral("FolderPageSwitch");
 inline const QString focusSearchField = QStringLiteral("FocusSearchField");
 inline const QString refocusSearchField = QStringLiteral("RefocusSearchField");
+// The notification-badge counts of the tiles changed.
+inline const QString notificationBadgesChanged = QStringLiteral("AppNotificationBadgesChanged");
 // Observed by the grid besides its own vocabulary.
 inline const QString iconPressReleased = QStringLiteral("iconPressReleased");
 inline const QString springOpenFolder = QStringLiteral("springOpenFolder");

@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "catalogue/empty_icon_appearance.h"
+#include "grid/grid_notifications.h"
 #include "grid/context_menu_open_observer.h"
 #include "grid/draggable_app_button.h"
 #include "grid/ease_in_out_animation.h"
@@ -567,6 +568,7 @@ void NonDraggableAppButton::subscribe() {
       update();
     });
   };
+  on(GridNotification::notificationBadgesChanged, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
   AppManager& catalogue = environment_.appManager();
   p.connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
   p.connections.push_back(QObject::connect(&catalogue, &AppManager::foldersChanged, scheduleUpdate));

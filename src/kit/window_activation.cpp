@@ -38,4 +38,35 @@ WindowActivationResult requestActivationOfProcessWindows(const QList<qint64>& pr
   return WindowActivationResult::requested;
 }
 
+WindowActivationResult repeatFullScreenRequestOfProcessWindows(qint64 processIdentifier) {
+  const X11Library& x = X11Library::shared();
+  if (!x.available()) return WindowActivationResult::unsupported;
+  const X11Library::Atom state = x.internAtom(x.display, "_NET_WM_STATE", 0);
+  const X11Library::Atom fullScreen = x.internAtom(x.display, "_NET_WM_STATE_FULLSCREEN", 0);
+  if (!x.longs(x.root, "_NET_SUPPORTED", X11Library::kAtomType).contains(fullScreen)) {
+    return WindowActivationResult::unsupported;
+  }
+  bool asked = false;
+  for (unsigned long window : x.longs(x.root, "_NET_CLIENT_LIST", X11Library::kWindowType)) {
+    const QList<unsigned long> pid = x.longs(window, "_NET_WM_PID", X11Library::kCardinalType);
+    if (pid.isEmpty() || static_cast<qint64>(pid.first()) != processIdentifier) continue;
+    if (!x.longs(window, "_NET_WM_STATE", X11Library::kAtomType).contains(fullScreen)) continue;
+    X11Library::Event event{};
+    event.client.type = X11Library::kClientMessage;
+    event.client.sendEvent = 1;
+    event.client.display = x.display;
+    event.client.window = window;
+    event.client.messageType = state;
+    event.client.format = 32;
+    event.client.data[0] = 1;  // add
+    event.client.data[1] = static_cast<long>(fullScreen);
+    event.client.data[3] = 1;  // asked by an application
+    x.sendEvent(x.display, x.root, 0, X11Library::kSubstructureRedirectMask | X11Library::kSubstructureNotifyMask,
+                &event);
+    asked = true;
+  }
+  if (asked) x.flush(x.display);
+  return asked ? WindowActivationResult::requested : WindowActivationResult::noWindow;
+}
+
 }  // namespace kit

@@ -16,4 +16,9 @@ enum class WindowActivationResult {
 
 WindowActivationResult requestActivationOfProcessWindows(const QList<qint64>& processIdentifiers);
 
+// Asks the window manager again for the full-screen state of the process's top-level windows
+// that have it, without leaving it first (leaving it would make the window manager put back the
+// window's earlier geometry). `requested` when at least one window was asked for.
+WindowActivationResult repeatFullScreenRequestOfProcessWindows(qint64 processIdentifier);
+
 }  // namespace kit

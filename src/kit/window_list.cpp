@@ -17,6 +17,26 @@ class DesktopWindowList final : public WindowList {
 
   std::optional<qint64> processIdentifier(const QString&) const override { return std::nullopt; }
 
+  bool isDockWindowUnderPointer() const override {
+    std::lock_guard lock(mutex_);
+    const X11Library& x11 = X11Library::shared();
+    if (!x11.available() || !x11.queryTree || !x11.queryPointer) return false;
+    if (!display_) display_ = x11.openDisplay(nullptr);
+    if (!display_) return false;
+    const X11Library::XWindow root = x11.defaultRootWindow(display_);
+    X11Library::XWindow rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (!x11.queryPointer(display_, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask) || child == 0) return false;
+    const std::optional<X11Library::XWindow> client = clientOf(child, 3);
+    if (!client) return false;
+    const X11Library::Atom dock = x11.internAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", 0);
+    for (unsigned long type : atoms(*client, "_NET_WM_WINDOW_TYPE")) {
+      if (type == dock) return true;
+    }
+    return false;
+  }
+
   std::optional<std::vector<WindowListEntry>> onScreenWindows() const override {
     std::lock_guard lock(mutex_);
     const X11Library& x11 = X11Library::shared();
@@ -63,6 +83,59 @@ class DesktopWindowList final : public WindowList {
     return value;
   }
 
+  // The window's client: itself when it has WM_STATE (or no window manager framed it), else the
+  // first window with WM_STATE among its descendants, `depth` levels down at most.
+  std::optional<X11Library::XWindow> clientOf(X11Library::XWindow window, int depth) const {
+    if (hasProperty(window, "WM_STATE")) return window;
+    std::optional<X11Library::XWindow> found = findClient(window, depth);
+    // A top-level window without WM_STATE anywhere below it is unmanaged: docks often are.
+    return found ? found : std::optional(window);
+  }
+  std::optional<X11Library::XWindow> findClient(X11Library::XWindow window, int depth) const {
+    if (depth <= 0) return std::nullopt;
+    const X11Library& x11 = X11Library::shared();
+    X11Library::XWindow rootReturn = 0, parent = 0;
+    X11Library::XWindow* children = nullptr;
+    unsigned count = 0;
+    std::optional<X11Library::XWindow> found;
+    if (x11.queryTree(display_, window, &rootReturn, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        if (hasProperty(children[i], "WM_STATE")) found = children[i];
+      }
+      for (unsigned i = 0; i < count && !found; ++i) found = findClient(children[i], depth - 1);
+    }
+    if (children) x11.free(children);
+    return found;
+  }
+  bool hasProperty(X11Library::XWindow window, const char* name) const {
+    const X11Library& x11 = X11Library::shared();
+    X11Library::Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const X11Library::Atom atom = x11.internAtom(display_, name, 0);
+    const int status = x11.getWindowProperty(display_, window, atom, 0, 0, 0, 0 /* AnyPropertyType */, &actualType,
+                                             &format, &items, &after, &data);
+    if (data) x11.free(data);
+    return status == 0 && actualType != 0;
+  }
+  std::vector<unsigned long> atoms(X11Library::XWindow window, const char* name) const {
+    const X11Library& x11 = X11Library::shared();
+    X11Library::Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    const int status = x11.getWindowProperty(display_, window, x11.internAtom(display_, name, 0), 0, 32, 0,
+                                             X11Library::kAtomType, &actualType, &format, &items, &after, &data);
+    if (status == 0 && data && format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      out.assign(values, values + items);
+    }
+    if (data) x11.free(data);
+    return out;
+  }
+
   // A window manager's frame carries its client one level down.
   std::optional<qint64> ownerOf(X11Library::XWindow window, bool lookInside) const {
     if (const std::optional<unsigned long> pid = cardinal(window, "_NET_WM_PID")) return static_cast<qint64>(*pid);
@@ -102,6 +175,16 @@ std::optional<qint64> SimulatedWindowList::processIdentifier(const QString& bund
   const auto it = processes_.find(bundleIdentifier);
   if (it == processes_.end()) return std::nullopt;
   return it->second;
+}
+
+void SimulatedWindowList::setDockWindowUnderPointer(bool dock) {
+  std::lock_guard lock(mutex_);
+  dockUnderPointer_ = dock;
+}
+
+bool SimulatedWindowList::isDockWindowUnderPointer() const {
+  std::lock_guard lock(mutex_);
+  return dockUnderPointer_;
 }
 
 std::optional<std::vector<WindowListEntry>> SimulatedWindowList::onScreenWindows() const {

@@ -31,6 +31,10 @@ class WindowList {
   // The windows on screen now, front to back; none when the list cannot be read. On X11: the
   // viewable top-level windows in stacking order, owners by _NET_WM_PID (no layers there).
   virtual std::optional<std::vector<WindowListEntry>> onScreenWindows() const = 0;
+  // Whether the client window under the pointer is a dock's (a window of the type
+  // _NET_WM_WINDOW_TYPE_DOCK on X11): the top-level window under the pointer, or the client with
+  // WM_STATE inside a window manager's frame. False when it cannot be told.
+  virtual bool isDockWindowUnderPointer() const { return false; }
 };
 
 // A list the test sets up: processes by bundle identifier and the windows on screen.
@@ -40,9 +44,12 @@ class SimulatedWindowList final : public WindowList {
   void setOnScreenWindows(std::optional<std::vector<WindowListEntry>> windows);
   std::optional<qint64> processIdentifier(const QString& bundleIdentifier) const override;
   std::optional<std::vector<WindowListEntry>> onScreenWindows() const override;
+  void setDockWindowUnderPointer(bool dock);
+  bool isDockWindowUnderPointer() const override;
 
  private:
   mutable std::mutex mutex_;
+  bool dockUnderPointer_ = false;
   std::map<QString, qint64> processes_;
   std::optional<std::vector<WindowListEntry>> windows_ = std::vector<WindowListEntry>{};
 };

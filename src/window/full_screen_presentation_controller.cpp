@@ -7,9 +7,11 @@
 #include "kit/notification_center.h"
 #include "kit/user_defaults.h"
 #include "kit/window.h"
+#include "kit/window_activation.h"
 #include "settings/settings_manager.h"
 #include "window/main_window_lookup.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace {
@@ -218,6 +220,8 @@ void FullScreenPresentationController::restoreLaunchMenuBar() {
 void FullScreenPresentationController::reapplyPresentationOptions() {
   if (!isActiveWithPresentationOptions() || !kit::application().isActive()) return;
   log(QStringLiteral("FullScreenPresentationController - Re-applying presentation options"));
-  setPresentationOptions(kNoOptions);
-  setPresentationOptions(kAutoHideDockAndMenuBar);
+  // The full-screen request goes out again without leaving the state first: leaving it would
+  // make the window manager put back the window's earlier geometry.
+  if (fullScreenWindow_.lock()) kit::repeatFullScreenRequestOfProcessWindows(QCoreApplication::applicationPid());
+  if (services_.holdDockAfterActivation) services_.holdDockAfterActivation();
 }

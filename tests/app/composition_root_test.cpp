@@ -8,6 +8,12 @@
 #include "window/compact_window_height_controller.h"
 #include "window/compact_window_height_reveal.h"
 #include "app/app_relaunch.h"
+#include "app/dock_wiring.h"
+#include "app/window_control.h"
+#include "dock/dock_menu_builder.h"
+#include "kit/status_item.h"
+#include "kit/user_defaults.h"
+#include "triggers/hot_corners_menu_bar.h"
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
 #include "app/shell_wiring.h"
@@ -84,6 +90,7 @@ TEST(CompositionRootTest, ConnectsTheGlobalTriggers) { runInOwnProcess(QStringLi
 TEST(CompositionRootTest, TheProgramsSettingsRefreshTheWallpaperOfItsScreens) {
   runInOwnProcess(QStringLiteral("WallpaperRefresh"));
 }
+TEST(CompositionRootTest, ConnectsTheDockAndTheTrayItem) { runInOwnProcess(QStringLiteral("DockHooks")); }
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
 }
@@ -355,6 +362,52 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
   EXPECT_EQ(compact->contentView()->layer()->mask(), nullptr);
   EXPECT_FALSE(compactAdjustmentState().isApplyingAutomaticCompactHeight);
   compact->orderOut();
+}
+
+TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
+  ASSERT_TRUE(lock);
+  const ShellServices& shell = shellServices();
+  for (const bool set : {bool(shell.startLaunchpadDock), bool(shell.refreshLaunchpadDock), bool(shell.handDockBack),
+                         bool(shell.shutdownLaunchpadDock), bool(shell.startDockClickMonitor),
+                         bool(shell.isDockLaunchPending), bool(shell.updateBadgePolling),
+                         bool(shell.setNotificationBadgesEnabled), bool(settingsSeams().refreshLaunchpadDock),
+                         bool(appLaunchServices().handDockBack), bool(mainGridTileSeams().badgeCount),
+                         bool(mainGridTileSeams().badgeCountForFolder), bool(FolderViewSeams::shared().folderWillClose),
+                         bool(FolderViewSeams::shared().handDockBack),
+                         bool(LayeredFolderZoom::shared().steps().folderWillOpen),
+                         bool(GlobalEventManager::shared().hooks().isFullScreenFolderOpening)}) {
+    EXPECT_TRUE(set);
+  }
+  // The tray item follows the visibility setting, and its menu offers the hot corners.
+  SettingsManager::shared().setTilefoldVisibility(TilefoldVisibility::dockAndMenuBar);
+  WindowControl::shared().applyAppVisibility();
+  ASSERT_TRUE(hotCornersMenuBar().statusItem());
+  EXPECT_TRUE(hotCornersMenuBar().isVisible());
+  EXPECT_TRUE(hotCornersMenuBar().statusItem()->menu()->itemWithTitle(QStringLiteral("Enable Hot Corners")));
+  SettingsManager::shared().setTilefoldVisibility(TilefoldVisibility::dockOnly);
+  WindowControl::shared().applyAppVisibility();
+  EXPECT_FALSE(hotCornersMenuBar().statusItem());
+  // The Dock menu, with the fixed items only.
+  SettingsManager::shared().setDockIconContextMenuMode(DockIconContextMenuMode::disabled);
+  SettingsManager::shared().setShowMoreOptionsInTheDock(true);
+  ASSERT_TRUE(dockMenuBuilder().buildMenu());
+  EXPECT_EQ(dockMenuBuilder().buildMenu()->numberOfItems(), 3);
+  // A full-screen launcher window takes the stand-in Dock's auto-hide; hiding it gives it back.
+  kit::UserDefaults& dock = kit::backend().userDefaults(QStringLiteral("com.apple.dock"));
+  dock.set(QStringLiteral("autohide"), true);
+  SettingsManager::shared().setCompactMode(false);
+  SettingsManager::shared().setLaunchpadDockBehavior(true);
+  shell.startLaunchpadDock();
+  auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
+  window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
+  window->orderFront();
+  shell.refreshLaunchpadDock();
+  EXPECT_EQ(dock.typedBool(QStringLiteral("autohide")), false);
+  EXPECT_EQ(SettingsManager::shared().userDefaults().typedBool(QStringLiteral("launchpadDockSavedUserAutoHide")), true);
+  window->orderOut();
+  shell.refreshLaunchpadDock();
+  EXPECT_EQ(dock.typedBool(QStringLiteral("autohide")), true);
+  EXPECT_FALSE(SettingsManager::shared().userDefaults().contains(QStringLiteral("launchpadDockSavedUserAutoHide")));
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {

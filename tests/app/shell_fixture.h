@@ -32,7 +32,7 @@ class ShellTest : public ::testing::Test {
     compactAdjustmentState() = CompactAdjustmentState{};
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setTilefoldVisibility(TilefoldVisibility::dockOnly);
-    control = std::make_unique<WindowControl>(*settings, fade, WindowControl::Dependencies{logger(), backend.root() + QStringLiteral("/autostart"), QStringLiteral("/opt/tilefold/bin/tilefold")});
+    control = std::make_unique<WindowControl>(*settings, fade, WindowControl::Dependencies{logger(), backend.root() + QStringLiteral("/autostart"), QStringLiteral("/opt/tilefold/bin/tilefold"), [this] { return menuBarItemVisible; }, [this](bool on) { menuBarItemVisible = on; }});
     gate = std::make_unique<LaunchPresentationGate>(LaunchPresentationGate::Dependencies{[this] { return catalogueLoaded; }, logger()});
   }
   ~ShellTest() override {
@@ -83,6 +83,7 @@ class ShellTest : public ::testing::Test {
   WindowFadeState fade;
   std::unique_ptr<SettingsManager> settings;
   std::unique_ptr<WindowControl> control;
+  bool menuBarItemVisible = false;  // the tray item as the window control sets it
   std::unique_ptr<LaunchPresentationGate> gate;
   std::unique_ptr<AppDelegate> delegate;
 };

@@ -1,0 +1,25 @@
+#pragma once
+// The Dock integration in the running program: the program's launcher entry on the session bus,
+// the badge reader and the tiles' notification badges, the Dock menu and the tray item.
+
+class AppNotificationManager;
+class DockClickMonitor;
+class DockMenuBuilder;
+class HotCornersMenuBar;
+class LaunchpadDockController;
+namespace kit {
+class LauncherEntry;
+}
+
+void installDockWiring();
+
+// The shared objects, created by `installDockWiring` (or on first use).
+kit::LauncherEntry& programLauncherEntry();
+AppNotificationManager& appNotificationManager();
+DockMenuBuilder& dockMenuBuilder();
+LaunchpadDockController& launchpadDockController();
+DockClickMonitor& dockClickMonitor();
+// A folder of the main grid starts to open: the Launchpad-style zoom makes the Dock wait for it.
+void dockFolderWillOpen(bool launchpadStyle);
+// The tray item, created on first use (its creation reads "showHotCornersMenuBar").
+HotCornersMenuBar& hotCornersMenuBar();
