@@ -22,6 +22,8 @@ std::span<const Target> targets() {
       TILEFOLD_FUZZ_ENTRY(ai_reply),
       TILEFOLD_FUZZ_ENTRY(ai_prompt),
       TILEFOLD_FUZZ_ENTRY(desktop_entry),
+      TILEFOLD_FUZZ_ENTRY(lzfse),
+      TILEFOLD_FUZZ_ENTRY(calendar_cache),
   };
   return all;
 }
