@@ -24,6 +24,7 @@ std::span<const Target> targets() {
       TILEFOLD_FUZZ_ENTRY(desktop_entry),
       TILEFOLD_FUZZ_ENTRY(lzfse),
       TILEFOLD_FUZZ_ENTRY(calendar_cache),
+      TILEFOLD_FUZZ_ENTRY(xar),
   };
   return all;
 }

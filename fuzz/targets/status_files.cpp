@@ -2,6 +2,7 @@
 // checked to encode and decode back) and the Calendar icon's cache file.
 
 #include "fuzz_targets.h"
+#include "status/app_store_download_probe.h"
 #include "status/calendar_icon_cache_file.h"
 #include "status/lzfse.h"
 #include "targets/target_list.h"
@@ -49,6 +50,27 @@ QList<QByteArray> seeds_calendar_cache() {
   stage.bitmap.fill(QColor(200, 30, 30, 255));
   const auto file = calendar_icon::encodeCacheFile(stage, kToken);
   return {file.value_or(QByteArray()), kToken.toUtf8() + "\n-\n" + lzfse::encode(QByteArray(16, '\0'))};
+}
+
+void run_xar(const QByteArray& input) { (void)AppStoreDownloadProbe::preflightIdentifier(input); }
+
+QList<QByteArray> seeds_xar() {
+  // A preflight package with its table of contents and a plain Distribution file.
+  const QByteArray distribution = R"(<installer-gui-script><pkg-ref id="com.example.Notes"/></installer-gui-script>)";
+  const QByteArray toc = QStringLiteral("<xar><toc><file id=\"1\"><data><offset>0</offset><length>%1</length>"
+                                        "<size>%1</size></data><name>Distribution</name></file></toc></xar>")
+                             .arg(distribution.size())
+                             .toUtf8();
+  const QByteArray compressed = qCompress(toc).mid(4);  // a zlib stream without Qt's length prefix
+  QByteArray header("xar!");
+  header += QByteArray("\x00\x1c\x00\x01", 4);
+  for (const quint64 v : {quint64(compressed.size()), quint64(toc.size())}) {
+    QByteArray field(8, '\0');
+    qToBigEndian(v, field.data());
+    header += field;
+  }
+  header += QByteArray(4, '\0');
+  return {header + compressed + distribution};
 }
 
 }  // namespace fuzzing
