@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <unistd.h>
 
+#include <chrono>
+#include <mutex>
+
 namespace kit {
 
 namespace {
@@ -37,21 +40,51 @@ std::optional<qint64> startTicks(const QString& pid) {
 
 }  // namespace
 
-std::optional<QDateTime> latestProcessStartInside(const QString& folder) {
-  const QString prefix = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + u'/';
+namespace {
+
+struct RunningProgram {
+  QString executable;
+  QDateTime started;
+};
+
+QList<RunningProgram> readProcessTable() {
+  QList<RunningProgram> table;
   const auto boot = bootTime();
   const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-  if (!boot || ticksPerSecond <= 0) return std::nullopt;
-  std::optional<QDateTime> latest;
+  if (!boot || ticksPerSecond <= 0) return table;
   for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     if (pid.isEmpty() || !pid.front().isDigit()) continue;
     const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
-    if (!exe.startsWith(prefix)) continue;
+    if (exe.isEmpty()) continue;
     const auto ticks = startTicks(pid);
     if (!ticks) continue;
-    const QDateTime started =
-        QDateTime::fromMSecsSinceEpoch((*boot * 1000) + (*ticks * 1000) / ticksPerSecond, Qt::UTC);
-    if (!latest || started > *latest) latest = started;
+    table.append({exe, QDateTime::fromMSecsSinceEpoch((*boot * 1000) + (*ticks * 1000) / ticksPerSecond, Qt::UTC)});
+  }
+  return table;
+}
+
+// One reading of the process table serves the questions of a second: a refresh asks once per
+// application.
+QList<RunningProgram> processTable() {
+  static std::mutex mutex;
+  static QList<RunningProgram> table;
+  static std::chrono::steady_clock::time_point readAt;
+  std::lock_guard guard(mutex);
+  const auto now = std::chrono::steady_clock::now();
+  if (table.isEmpty() || now - readAt > std::chrono::seconds(1)) {
+    table = readProcessTable();
+    readAt = now;
+  }
+  return table;
+}
+
+}  // namespace
+
+std::optional<QDateTime> latestProcessStartInside(const QString& folder) {
+  const QString prefix = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + u'/';
+  std::optional<QDateTime> latest;
+  for (const RunningProgram& program : processTable()) {
+    if (program.executable.startsWith(prefix) && (!latest || program.started > *latest)) latest = program.started;
   }
   return latest;
 }

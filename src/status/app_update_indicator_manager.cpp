@@ -381,6 +381,15 @@ QSet<QString> AppUpdateIndicatorManager::matchingKeys(const QString& launched) c
   return keys;
 }
 
+// After a change on the queue: saves, and publishes the dots without a generation check.
+void AppUpdateIndicatorManager::saveAndPublish(const std::weak_ptr<bool>& alive) {
+  save();
+  const auto dots = computeIndicators();
+  kit::mainQueue().async([this, alive, dots] {
+    if (!alive.expired()) publish(dots, std::nullopt);
+  });
+}
+
 void AppUpdateIndicatorManager::noteLaunch(const QString& path) {
   if (!isEnabled_ || path.isEmpty()) return;
   queue_->async([this, alive = std::weak_ptr<bool>(alive_), path] {
@@ -392,12 +401,7 @@ void AppUpdateIndicatorManager::noteLaunch(const QString& path) {
       it->dismissed = true;
       changed = true;
     }
-    if (!changed) return;
-    save();
-    const auto dots = computeIndicators();
-    kit::mainQueue().async([this, alive, dots] {
-      if (!alive.expired()) publish(dots, std::nullopt);
-    });
+    if (changed) saveAndPublish(alive);
   });
 }
 
@@ -414,12 +418,7 @@ void AppUpdateIndicatorManager::refreshLastUsedDates() {
         changed = true;
       }
     }
-    if (!changed) return;
-    save();
-    const auto dots = computeIndicators();
-    kit::mainQueue().async([this, alive, dots] {
-      if (!alive.expired()) publish(dots, std::nullopt);
-    });
+    if (changed) saveAndPublish(alive);
   });
 }
 

@@ -92,6 +92,7 @@ class AppUpdateIndicatorManager : public QObject {
   void updateRecord(const QString& path, const QDateTime& now);
   QHash<QString, Kind> computeIndicators() const;
   void save();
+  void saveAndPublish(const std::weak_ptr<bool>& alive);
   void publish(const QHash<QString, Kind>& dots, std::optional<quint64> generation);
   QSet<QString> matchingKeys(const QString& launchedPath) const;
 
