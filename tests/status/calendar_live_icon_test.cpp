@@ -34,11 +34,6 @@ QImage solid(QColor colour) {
   return image;
 }
 
-// The virtual clock's wall time at its current media time.
-void setNow(kit::TestBackend& backend, const QDateTime& at) {
-  backend.virtualClock().setWallTime(at.addMSecs(-qint64(backend.virtualClock().mediaTime() * 1000)));
-}
-
 AppInfo tile(const QString& path, std::optional<QString> bundleIdentifier, QImage icon = {}) {
   AppInfo app;
   app.id = QUuid::createUuid();
@@ -52,7 +47,7 @@ AppInfo tile(const QString& path, std::optional<QString> bundleIdentifier, QImag
 class CalendarLiveIconTest : public ::testing::Test {
  protected:
   CalendarLiveIconTest() {
-    setNow(backend, QDateTime(QDate(2025, 1, 5), QTime(23, 59, 0)));
+    backend.virtualClock().setWallTime(QDateTime(QDate(2025, 1, 5), QTime(23, 59, 0)));
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setShowDynamicCalendarIcon(true);
     backend.virtualClock().runUntilIdle();
@@ -98,7 +93,7 @@ TEST_F(CalendarLiveIconTest, DayTokenNamesTheDayTheLocaleAndTheGeneration) {
   } cases[] = {{QDate(2025, 1, 5), "en_US", true, "v36|2025-1-5|en_US|26"},
                {QDate(2024, 12, 31), "de_DE", false, "v36|2024-12-31|de_DE|15"}};
   for (const Case& c : cases) {
-    setNow(backend, QDateTime(c.date, QTime(12, 0)));
+    backend.virtualClock().setWallTime(QDateTime(c.date, QTime(12, 0)));
     locale = QLocale(QString::fromLatin1(c.locale));
     generation26 = c.generation26;
     EXPECT_EQ(calendar->dayToken(), QString::fromLatin1(c.token));
@@ -204,7 +199,7 @@ TEST_F(CalendarLiveIconTest, WithoutAPlateNothingIsCachedOrLogged) {
 
 TEST(SystemTimeEventsTest, PostsTheDayChangeAtEachLocalMidnight) {
   kit::TestBackend backend;
-  setNow(backend, QDateTime(QDate(2025, 3, 1), QTime(22, 0)));
+  backend.virtualClock().setWallTime(QDateTime(QDate(2025, 3, 1), QTime(22, 0)));
   int days = 0;
   kit::notificationCenter().addObserver(kit::kCalendarDayChangedNotification, [&](const kit::Notification&) { ++days; });
   kit::SystemTimeEvents events;
