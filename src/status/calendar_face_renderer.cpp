@@ -156,8 +156,10 @@ namespace {
 // edges.
 void drawTextWithInnerShadow(QPainter& p, const QString& text, const QFont& font, const QColor& colour,
                              QPointF origin, double size) {
+  // The path takes the font at the canvas's own resolution, as the canvas's text does.
+  const QFont deviceFont(font, p.device());
   QPainterPath glyphs;
-  glyphs.addText(origin + QPointF(0, QFontMetricsF(font, p.device()).ascent()), font, text);
+  glyphs.addText(origin + QPointF(0, QFontMetricsF(font, p.device()).ascent()), deviceFont, text);
   if (glyphs.isEmpty()) {
     p.setPen(colour);
     p.setFont(font);

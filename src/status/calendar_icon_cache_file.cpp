@@ -35,7 +35,7 @@ QString diskCacheToken(const QString& dayToken, bool styled) {
     if (info.exists()) executableTime = QString::number(info.lastModified().toSecsSinceEpoch());
   }
   return QStringList{dayToken, styled ? QStringLiteral("docktile") : QStringLiteral("own"),
-                     kit::SystemInfo::current().versionDescription, bundle.infoString(QStringLiteral("CFBundleVersion")),
+                     kit::backend().systemInfo().versionDescription, bundle.infoString(QStringLiteral("CFBundleVersion")),
                      executableTime}
       .join(u'|');
 }
