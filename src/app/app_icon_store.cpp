@@ -1,6 +1,7 @@
 #include "app/app_icon_store.h"
 
 #include "kit/application.h"
+#include "kit/bundle_resources.h"
 #include "kit/main_bundle.h"
 #include "kit/user_defaults.h"
 
@@ -19,14 +20,7 @@ void AppIconStore::set(const QImage& icon, const std::optional<QString>& selecti
 }
 
 QString AppIconStore::pathForResource(const kit::MainBundle& bundle, const QString& name, const QString& type) {
-  if (bundle.bundlePath.isEmpty() || name.isEmpty()) return {};
-  const QString file = type.isEmpty() ? name : name + QLatin1Char('.') + type;
-  // A bundle keeps its resources in Contents/Resources; an installed program beside itself.
-  for (const QString& folder : {QStringLiteral("/Contents/Resources/"), QStringLiteral("/resources/")}) {
-    const QString path = QDir::cleanPath(bundle.bundlePath + folder + file);
-    if (QFileInfo(path).isFile()) return path;
-  }
-  return {};
+  return kit::pathForResource(bundle, name, type);
 }
 
 QImage AppIconStore::originalAppIcon(const kit::MainBundle& bundle) {

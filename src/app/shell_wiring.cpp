@@ -1,12 +1,14 @@
 #include "app/shell_wiring.h"
 
 #include "app/app_relaunch.h"
+#include "app/status_wiring.h"
 #include "app/subsystem_wiring.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/qt_backend.h"
 #include "layout/app_grid_page_store.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
@@ -71,5 +73,6 @@ void installCompositionRoot(QLockFile& instanceLock) {
   LogManager::shared().setCatalogueSource(&AppManager::shared());
   AppGridPageStore::shared();
   installSubsystemWiring();
+  installStatusWiring(dynamic_cast<kit::QtBackend*>(&kit::backend()) != nullptr);
   AppRelaunch::hooks().releaseInstanceLock = [&instanceLock] { instanceLock.unlock(); };
 }

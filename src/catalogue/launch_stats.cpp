@@ -81,6 +81,18 @@ void AppLaunchStats::recordLaunch(const QUrl& applicationURL) {
   });
 }
 
+std::optional<QDateTime> AppLaunchStats::lastLaunchOf(const QString& bundlePath) {
+  const QString wanted = QDir::cleanPath(bundlePath);
+  std::optional<QDateTime> latest;
+  queue_.sync([&] {
+    ensureLoaded();
+    for (const Entry& entry : std::as_const(entries_)) {
+      if (QDir::cleanPath(entry.path) == wanted && (!latest || entry.lastLaunch > *latest)) latest = entry.lastLaunch;
+    }
+  });
+  return latest;
+}
+
 void AppLaunchStats::removeEntry(const QString& key) {
   queue_.async([this, key] {
     ensureLoaded();

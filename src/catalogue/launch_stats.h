@@ -7,6 +7,7 @@
 #include "kit/dispatch_queue.h"
 
 #include <QDateTime>
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -47,6 +48,9 @@ class AppLaunchStats : public QObject {
   void recordLaunch(const QUrl& applicationURL);
   // Forgets one application.
   void removeEntry(const QString& key);
+  // The last time the program launched the bundle at `bundlePath`; none when it never did. Waits
+  // for the statistics' queue, so never from work of that queue.
+  std::optional<QDateTime> lastLaunchOf(const QString& bundlePath);
   // Writes pending changes now and waits for it: the termination save.
   void saveNow();
 

@@ -113,7 +113,6 @@ bool prefersLightVariant() {
 }  // namespace
 
 struct DraggableAppButton::Impl : TileLayers {
-  kit::LayerPtr titleDot;     // the update dot
   std::shared_ptr<TileDeleteBadgeView> deleteBadge;  // edit mode's delete badge
   std::shared_ptr<AppLaunchIconMarkerView> marker;
   std::shared_ptr<TileRenameField> renameField;
@@ -301,9 +300,15 @@ QString DraggableAppButton::launchMarkerId() const { return AppLaunchIconFlight:
 
 double DraggableAppButton::selectionPlateWidth() const {
   const SettingsManager& settings = tileSettings();
-  // No update dots are shown until their subsystem exists, so the dot allowance is 0.
+  const double dot = indicatorKind() ? updateDotAllowance(config_.layout.fontSize) : 0;
   return tileSelectionPlateWidth(config_.layout.iconSize, config_.layout.fontSize, config_.layout.cellWidth,
-                                 config_.app.displayName(), settings.showsAppNames(), settings.compactMode());
+                                 config_.app.displayName(), settings.showsAppNames(), settings.compactMode(), dot);
+}
+
+std::optional<UpdateIndicatorKind> DraggableAppButton::indicatorKind() const {
+  const auto& kind = mainGridTileSeams().indicatorKind;
+  if (config_.app.isEmptyIcon || !kind) return std::nullopt;
+  return kind(config_.app);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -938,6 +943,7 @@ void DraggableAppButton::subscribe() {
     on(QStringLiteral("CancelDragDropDrag"), [self](const kit::Notification&) { self->cancelDragFromNotification(); });
     on(GridNotification::notificationBadgesChanged, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
 
+    on(kUpdateIndicatorsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
     AppManager& catalogue = tileCatalogue();
     d_->connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
     d_->connections.push_back(QObject::connect(&catalogue, &AppManager::foldersChanged, scheduleUpdate));
@@ -1032,8 +1038,6 @@ void DraggableAppButton::buildLayers() {
   Impl& d = *d_;
   static_cast<TileLayers&>(d) = TileLayers::make();
   d.iconBox->insertSublayerAbove(d.folderFace.layer(), d.icon.get());
-  d.titleDot = kit::Layer::create(QStringLiteral("titleDot"));
-  d.cell->addSublayer(d.titleDot);
   layer()->addSublayer(d.cell);
   if (!config_.isOverlay) {
     d.marker = kit::View::make<AppLaunchIconMarkerView>(launchMarkerId());
@@ -1284,9 +1288,9 @@ void DraggableAppButton::update() {
   d.title->setHidden(!hasTitle);
   d.titleDot->setHidden(true);
   if (hasTitle) {
-    applyTileTitle(*d.title, config_.app.displayName(), l, titleFrame(), settings, scale);
-    const double shown = settings.showsAppNames() ? 1 : 0;
-    d.title->setOpacity(isSpringExpandedFolder() ? 0 : shown);
+    const double shown = isSpringExpandedFolder() ? 0 : settings.showsAppNames() ? 1 : 0;
+    applyTileTitleWithDot(*d.title, *d.titleDot, config_.app.displayName(), indicatorKind(), l.fontSize, l.cellWidth,
+                          titleFrame(), settings, scale, shown);
   }
   updateRenameField();
   if (renaming && !d.escapeMonitor && kit::hasBackend()) {

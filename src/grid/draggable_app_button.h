@@ -11,6 +11,7 @@
 #include "catalogue/app_info.h"
 #include "grid/grid_layout_info.h"
 #include "grid/icon_press_tracking.h"
+#include "grid/tile_badges.h"
 #include "grid/tile_context_menus.h"
 #include "kit/notification_center.h"
 #include "kit/view.h"
@@ -83,6 +84,7 @@ struct MainGridTileSeams {
   std::function<int(const AppInfo&)> badgeCount;
   std::function<int(const Folder&)> badgeCountForFolder;
   std::function<bool(const AppInfo&)> togglePauseResume;  // true: a download was paused or resumed
+  std::function<std::optional<UpdateIndicatorKind>(const AppInfo&)> indicatorKind;  // the update dot
   std::function<bool(const AppInfo&)> consumeAppearingTile;
   // Dock drag.
   std::function<void(const AppInfo&, double iconSize)> recordIconPress;
@@ -152,6 +154,8 @@ class DraggableAppButton : public kit::View {
   bool hasLeftForSelection() const;
   // The width of the keyboard-selection plate.
   double selectionPlateWidth() const;
+  // The update dot before the title; none for an empty tile.
+  std::optional<UpdateIndicatorKind> indicatorKind() const;
 
   // --- State the gestures, the drag code and the actions change
   bool isPressed() const { return isPressed_; }

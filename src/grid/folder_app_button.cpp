@@ -53,7 +53,6 @@ FolderTileSeams& folderTileSeams() {
 // The cell carries the whole tile's scale and opacity; the icon box holds the icon, the alias
 // arrow and the badge and hides while the launch flight plays.
 struct FolderAppButton::Parts : TileLayers {
-  kit::LayerPtr titleDot;
   std::shared_ptr<AppLaunchIconMarkerView> marker;
 
   std::shared_ptr<kit::DragGesture> drag;
@@ -101,9 +100,6 @@ FolderAppButton::FolderAppButton(Config config, TileEnvironment environment)
     : config_(std::move(config)), environment_(environment), parts_(std::make_shared<Parts>()) {
   Parts& p = *parts_;
   static_cast<TileLayers&>(p) = TileLayers::make();
-  p.titleDot = kit::Layer::create(QStringLiteral("titleDot"));
-  p.titleDot->setHidden(true);
-  p.cell->addSublayer(p.titleDot);
   layer()->addSublayer(p.cell);
   if (!config_.isOverlay) {
     p.marker = kit::View::make<AppLaunchIconMarkerView>(launchMarkerId());
@@ -548,6 +544,7 @@ void FolderAppButton::subscribe() {
       if (life.lock()) update();
     });
   }
+  on(kUpdateIndicatorsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
   AppManager& catalogue = environment_.appManager();
   p.connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
   p.connections.push_back(
@@ -695,36 +692,8 @@ void FolderAppButton::updateTitle(double scale) {
   p.titleDot->setHidden(true);
   updateRenameField();
   if (!hasTitle) return;
-  AppNameWithUpdateDot name;
-  name.name = displayName();
-  name.fontSize = l.fontSize;
-  name.cellWidth = l.cellWidth;
-  name.kind = indicatorKind();
-  name.opacity = settings.showsAppNames() ? 1 : 0;
-  AppLabelText text;
-  text.text = name.name;
-  text.fontSize = l.fontSize;
-  text.maxWidth = name.maxTextWidth();
-  text.leadingDotColor = name.dotColor();
-  text.cellWidth = l.cellWidth;
-  const auto& label = LaunchpadLabelRenderer::labelCache().label(text.key(settings, scale));
-  const AppLabelPlacement placement =
-      AppLabelText::place(label, l.fontSize, text.maxWidth, text.leadingDotColor.has_value(), l.cellWidth, scale);
-  // The title box is the cell's width; the text's box of maxWidth is centred in it.
-  const QRectF box = titleFrame();
-  const QPointF origin(box.left() + (box.width() - text.maxWidth) / 2, box.top());
-  QRectF frame = placement.imageFrame.translated(origin);
-  frame.moveTopLeft(QPointF(std::round(frame.x() * scale) / scale, std::round(frame.y() * scale) / scale));
-  p.title->setFrame(frame);
-  p.title->setContents(label.image);
-  p.title->setOpacity(name.opacity);
-  if (placement.dotFrame) {
-    p.titleDot->setHidden(false);
-    p.titleDot->setFrame(placement.dotFrame->translated(origin));
-    p.titleDot->setCornerRadius(placement.dotFrame->width() / 2);
-    p.titleDot->setBackgroundColor(*text.leadingDotColor);
-    p.titleDot->setOpacity(name.opacity);
-  }
+  applyTileTitleWithDot(*p.title, *p.titleDot, displayName(), indicatorKind(), l.fontSize, l.cellWidth, titleFrame(),
+                        settings, scale, settings.showsAppNames() ? 1 : 0);
 }
 
 void FolderAppButton::update() {

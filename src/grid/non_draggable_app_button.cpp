@@ -174,9 +174,15 @@ int NonDraggableAppButton::badgeCount() const {
 double NonDraggableAppButton::selectionPlateWidth() const {
   const SettingsManager& settings = environment_.settingsManager();
   const LayoutInfo& l = config_.layout;
-  // No update dots are shown until their subsystem exists, so the dot allowance is 0.
+  const double dot = indicatorKind() ? updateDotAllowance(l.fontSize) : 0;
   return tileSelectionPlateWidth(l.iconSize, l.fontSize, l.cellWidth, displayName(), settings.showsAppNames(),
-                                 settings.compactMode(), 0);
+                                 settings.compactMode(), dot);
+}
+
+std::optional<UpdateIndicatorKind> NonDraggableAppButton::indicatorKind() const {
+  const auto& kind = mainGridTileSeams().indicatorKind;
+  if (isEmptyTile() || !kind) return std::nullopt;
+  return kind(config_.app);
 }
 
 bool NonDraggableAppButton::isShowingRenameField() const {
@@ -569,6 +575,7 @@ void NonDraggableAppButton::subscribe() {
     });
   };
   on(GridNotification::notificationBadgesChanged, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
+  on(kUpdateIndicatorsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
   AppManager& catalogue = environment_.appManager();
   p.connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
   p.connections.push_back(QObject::connect(&catalogue, &AppManager::foldersChanged, scheduleUpdate));
@@ -745,9 +752,10 @@ void NonDraggableAppButton::update() {
   const bool renaming = isShowingRenameField();
   const bool hasTitle = !isEmptyTile() && !renaming;
   p.title->setHidden(!hasTitle);
+  p.titleDot->setHidden(true);
   if (hasTitle) {
-    applyTileTitle(*p.title, displayName(), l, titleFrame(), settings, scale);
-    p.title->setOpacity(settings.showsAppNames() ? 1 : 0);
+    applyTileTitleWithDot(*p.title, *p.titleDot, displayName(), indicatorKind(), l.fontSize, l.cellWidth, titleFrame(),
+                          settings, scale, settings.showsAppNames() ? 1 : 0);
   }
   updateRenameField();
 

@@ -14,6 +14,7 @@
 #include "grid/favorite_tile_actions.h"
 #include "grid/grid_layout_info.h"
 #include "grid/icon_press_tracking.h"
+#include "grid/tile_badges.h"
 #include "kit/notification_center.h"
 #include "kit/view.h"
 
@@ -76,6 +77,8 @@ class NonDraggableAppButton : public kit::View {
   // Darkened: the button is held on the tile or its context menu is open.
   bool showsPressedIcon() const { return isMouseHeld_ || isContextMenuOpen_; }
   double selectionPlateWidth() const;
+  // The update dot before the title; none for an empty tile.
+  std::optional<UpdateIndicatorKind> indicatorKind() const;
   bool isShowingRenameField() const;
 
   // --- State

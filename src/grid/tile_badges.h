@@ -32,6 +32,8 @@ struct TilefoldLabelColor {
 
 // The kind of update dot before a title.
 enum class UpdateIndicatorKind { recentlyUpdated, testFlight };
+// Posted when the update dots changed; tiles draw their titles again.
+inline const QString kUpdateIndicatorsChangedNotification = QStringLiteral("AppUpdateIndicatorsChanged");
 QColor updateDotColor(UpdateIndicatorKind kind);
 
 // A tile's title with the coloured update dot before it, or the App Store progress label in its

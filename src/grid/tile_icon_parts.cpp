@@ -121,6 +121,8 @@ TileLayers TileLayers::make() {
   t.alias = kit::Layer::create(QStringLiteral("aliasBadge"));
   t.badge = kit::Layer::create(QStringLiteral("notificationBadge"));
   t.title = kit::Layer::create(QStringLiteral("title"));
+  t.titleDot = kit::Layer::create(QStringLiteral("titleDot"));
+  t.titleDot->setHidden(true);
   t.icon->setContentsGravity(kit::ContentsGravity::ResizeAspect);
   t.iconShadow->setContentsGravity(kit::ContentsGravity::ResizeAspect);
   t.iconShadow->setShadowColor(Qt::black);
@@ -139,6 +141,7 @@ TileLayers TileLayers::make() {
   t.cell->addSublayer(t.plate);
   t.cell->addSublayer(t.iconBox);
   t.cell->addSublayer(t.title);
+  t.cell->addSublayer(t.titleDot);
   return t;
 }
 
@@ -177,20 +180,36 @@ void applySelectionPlate(kit::Layer& plate, const AppSelectionHighlight& highlig
   plate.setOpacity(shape.opacity);
 }
 
-void applyTileTitle(kit::Layer& title, const QString& name, const LayoutInfo& layout, const QRectF& titleBox,
-                    const SettingsManager& settings, double scale) {
+void applyTileTitleWithDot(kit::Layer& title, kit::Layer& dot, const QString& name,
+                           std::optional<UpdateIndicatorKind> kind, double fontSize, double cellWidth,
+                           const QRectF& titleBox, const SettingsManager& settings, double scale, double opacity) {
+  AppNameWithUpdateDot withDot;
+  withDot.name = name;
+  withDot.fontSize = fontSize;
+  withDot.cellWidth = cellWidth;
+  withDot.kind = kind;
   AppLabelText text;
   text.text = name;
-  text.fontSize = layout.fontSize;
-  text.maxWidth = layout.cellWidth;
-  text.cellWidth = layout.cellWidth;
+  text.fontSize = fontSize;
+  text.maxWidth = withDot.maxTextWidth();
+  text.leadingDotColor = withDot.dotColor();
+  text.cellWidth = cellWidth;
   const auto& label = LaunchpadLabelRenderer::labelCache().label(text.key(settings, scale));
   const AppLabelPlacement placement =
-      AppLabelText::place(label, layout.fontSize, layout.cellWidth, false, layout.cellWidth, scale);
-  QRectF frame = placement.imageFrame.translated(titleBox.topLeft());
+      AppLabelText::place(label, fontSize, text.maxWidth, text.leadingDotColor.has_value(), cellWidth, scale);
+  const QPointF origin(titleBox.left() + (titleBox.width() - text.maxWidth) / 2, titleBox.top());
+  QRectF frame = placement.imageFrame.translated(origin);
   frame.moveTopLeft(QPointF(std::round(frame.x() * scale) / scale, std::round(frame.y() * scale) / scale));
   title.setFrame(frame);
   title.setContents(label.image);
+  title.setOpacity(opacity);
+  dot.setHidden(!placement.dotFrame);
+  if (placement.dotFrame) {
+    dot.setFrame(placement.dotFrame->translated(origin));
+    dot.setCornerRadius(placement.dotFrame->width() / 2);
+    dot.setBackgroundColor(*text.leadingDotColor);
+    dot.setOpacity(opacity);
+  }
 }
 
 TileDeleteBadgeView::TileDeleteBadgeView() {

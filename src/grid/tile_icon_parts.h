@@ -3,6 +3,7 @@
 // the notification badge over the icon's top-trailing corner, the layer tree and the rename field.
 
 #include "grid/grid_layout_info.h"
+#include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "kit/gesture.h"
 #include "kit/layer.h"
@@ -15,6 +16,7 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The width of the selection plate behind a tile: room for the icon and the title (with the
 // allowance of an update dot before it), plus side padding that shrinks as the title widens.
@@ -35,9 +37,11 @@ struct AppSelectionHighlight;
 void applySelectionPlate(kit::Layer& plate, const AppSelectionHighlight& highlight, QSizeF cellSize, bool compactMode);
 
 // Shows `name` as a tile's title on `title`: the label bitmap placed in `titleBox` on whole
-// device pixels, where the bitmap is copied rather than filtered.
-void applyTileTitle(kit::Layer& title, const QString& name, const LayoutInfo& layout, const QRectF& titleBox,
-                    const SettingsManager& settings, double scale);
+// device pixels, where the bitmap is copied rather than filtered; the update dot of `kind` goes
+// before it on `dot` (hidden without one), the text's box then narrower by the dot's room.
+void applyTileTitleWithDot(kit::Layer& title, kit::Layer& dot, const QString& name,
+                           std::optional<UpdateIndicatorKind> kind, double fontSize, double cellWidth,
+                           const QRectF& titleBox, const SettingsManager& settings, double scale, double opacity);
 
 // The red badge with a count: "1" to "99", then "99+".
 struct NotificationBadge {
@@ -74,6 +78,7 @@ struct TileLayers {
   kit::LayerPtr alias;       // the alias arrow over the whole icon; hidden unless it shows
   kit::LayerPtr badge;       // hidden until there is a count
   kit::LayerPtr title;
+  kit::LayerPtr titleDot;    // the update dot before the title; hidden without one
 
   static TileLayers make();
 };

@@ -5,6 +5,7 @@
 #include "kit/desktop_entries.h"
 #include "kit/property_list.h"
 #include "kit/session_log_sink.h"
+#include "kit/workspace_notifications.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,6 +239,12 @@ WorkspaceOpenResult Workspace::openApplication(const QUrl& bundleURL, bool activ
   app.processIdentifier = *pid;
   remember(app);
   result.application = app;
+  if (hasBackend()) {
+    notificationCenter().post(kWorkspaceDidLaunchApplicationNotification, {},
+                              {{kWorkspaceApplicationKey, QVariantMap{{QStringLiteral("bundleURL"), *app.bundleURL},
+                                                                      {QStringLiteral("processIdentifier"),
+                                                                       app.processIdentifier}}}});
+  }
   return result;
 }
 

@@ -305,15 +305,7 @@ void SettingsManager::setShowAliases(bool value) {
 void SettingsManager::setShowUpdateDots(bool value) {
   store(showUpdateDots_, value, SettingName::showUpdateDots);
   defaults_.set(QStringLiteral("showUpdateDots"), value);
-  auto& seams = settingsSeams();
-  callSeam(seams.setUpdateIndicatorsEnabled, value);
-  if (value) {
-    callSeam(seams.startObservingLaunchesForUpdates);
-    callSeam(seams.refreshUpdateIndicatorsOfCatalogue);
-  } else {
-    callSeam(seams.stopObservingLaunchesForUpdates);
-    callSeam(seams.clearUpdateIndicators);
-  }
+  callSeam(settingsSeams().setUpdateIndicatorsEnabled, value);
 }
 
 // Queued; the task reads the setting again when it runs, so a later assignment wins.

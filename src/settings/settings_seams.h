@@ -56,11 +56,9 @@ struct SettingsSeams {
   std::function<void()> refreshLaunchpadDock;          // LaunchpadDockController.shared.refresh
 
   // App status decorations.
-  std::function<void(bool)> setUpdateIndicatorsEnabled;     // AppUpdateIndicatorManager.isEnabled
-  std::function<void()> startObservingLaunchesForUpdates;   // AppUpdateIndicatorManager.startObservingLaunches
-  std::function<void()> refreshUpdateIndicatorsOfCatalogue; // refresh(catalogueAppPaths())
-  std::function<void()> stopObservingLaunchesForUpdates;    // AppUpdateIndicatorManager.stopObservingLaunches
-  std::function<void()> clearUpdateIndicators;             // indicators = [:]
+  // The update dots on or off: on observes launches and refreshes the catalogue's dots, off
+  // stops observing and clears the dots (AppUpdateIndicatorManager).
+  std::function<void(bool)> setUpdateIndicatorsEnabled;
   std::function<bool()> isAppStoreProgressEnabled;          // AppStoreUpdateProgressManager.isEnabled
   std::function<void(bool)> setAppStoreProgressEnabled;
   std::function<void()> startAppStoreProgress;

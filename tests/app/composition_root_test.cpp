@@ -34,6 +34,7 @@
 #include "folders/folder_view_seams.h"
 #include "folders/folder_zoom_transition.h"
 #include "grid/draggable_app_button.h"
+#include "grid/icon_cache.h"
 #include "grid/folder_app_button.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
@@ -50,6 +51,7 @@
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
 #include "settings/settings_seams.h"
+#include "status/app_update_indicator_manager.h"
 #include "kit/window.h"
 #include "kit/hot_keys.h"
 #include "kit/multitouch_reader.h"
@@ -91,6 +93,7 @@ TEST(CompositionRootTest, TheProgramsSettingsRefreshTheWallpaperOfItsScreens) {
   runInOwnProcess(QStringLiteral("WallpaperRefresh"));
 }
 TEST(CompositionRootTest, ConnectsTheDockAndTheTrayItem) { runInOwnProcess(QStringLiteral("DockHooks")); }
+TEST(CompositionRootTest, ConnectsTheStatusDecorations) { runInOwnProcess(QStringLiteral("StatusHooks")); }
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
 }
@@ -195,6 +198,40 @@ TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
   auto* grid = dynamic_cast<PagedGridView*>(view.get());
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->services().keyboard.unsetEntries(), GridKeyboardServices::waitingEntries());
+}
+
+TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
+  ASSERT_TRUE(lock);
+  const ShellServices& shell = shellServices();
+  EXPECT_TRUE(shell.startCalendarIcon && shell.scheduleCalendarIconRefresh);
+  EXPECT_TRUE(settingsSeams().scheduleCalendarIconRefresh && settingsSeams().restoreStockCalendarIcon &&
+              settingsSeams().setUpdateIndicatorsEnabled);
+  EXPECT_TRUE(iconCacheHooks().liveCalendarIcon && appLaunchServices().noteLaunch);
+  EXPECT_TRUE(mainGridTileSeams().indicatorKind && folderTileSeams().indicatorKind);
+  AppManager& catalogue = AppManager::shared();
+  EXPECT_TRUE(catalogue.operationHooks.refreshLastUsedDates && catalogue.operationHooks.refreshUpdateDots &&
+              catalogue.hooks().afterLoadFollowUps && catalogue.hooks().applyCachedCalendarIcon);
+
+  // The settings reach both: the icon cache reads the Calendar icon's copy of its setting, and
+  // the dots follow theirs.
+  SettingsManager& settings = SettingsManager::shared();
+  settings.setShowDynamicCalendarIcon(false);
+  EXPECT_FALSE(iconCacheHooks().showDynamicCalendarIcon());
+  settings.setShowDynamicCalendarIcon(true);
+  EXPECT_TRUE(iconCacheHooks().showDynamicCalendarIcon());
+  settings.setShowUpdateDots(false);
+  EXPECT_FALSE(AppUpdateIndicatorManager::shared().isEnabled());
+  settings.setShowUpdateDots(true);
+  EXPECT_TRUE(AppUpdateIndicatorManager::shared().isEnabled());
+
+  // A launch the program makes takes the application's dot away.
+  AppInfo app;
+  app.path = QStringLiteral("/Applications/Sample.app");
+  AppUpdateIndicatorManager& dots = AppUpdateIndicatorManager::shared();
+  dots.noteInstalled({app.path});
+  appLaunchServices().noteLaunch(app.path);
+  dots.waitForQueue();
+  EXPECT_TRUE(dots.recordsSnapshot().value(app.path).dismissed);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {

@@ -1,0 +1,73 @@
+#include "app/status_wiring.h"
+
+#include "app/shell_services.h"
+#include "catalogue/app_launching.h"
+#include "catalogue/app_manager.h"
+#include "grid/draggable_app_button.h"
+#include "grid/folder_app_button.h"
+#include "grid/icon_cache.h"
+#include "grid/tile_badges.h"
+#include "kit/backend.h"
+#include "kit/notification_center.h"
+#include "kit/system_time_events.h"
+#include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
+#include "status/app_update_indicator_manager.h"
+#include "status/calendar_live_icon.h"
+
+namespace {
+
+void installCalendarIcon(bool watchMachine) {
+  CalendarLiveIcon& calendar = CalendarLiveIcon::shared();
+  IconCacheHooks& icons = iconCacheHooks();
+  icons.liveCalendarIcon = [&calendar](const QString& path, const std::optional<QString>& bundleIdentifier) {
+    return calendar.liveIcon(path, bundleIdentifier);
+  };
+  // Icon lookups run off the main thread: they read the icon's copy of the setting.
+  icons.showDynamicCalendarIcon = [&calendar] { return calendar.isEnabled(); };
+  SettingsSeams& settings = settingsSeams();
+  settings.scheduleCalendarIconRefresh = [&calendar] { calendar.scheduleRefresh(); };
+  settings.restoreStockCalendarIcon = [&calendar] { calendar.restoreStockIcon(); };
+  ShellServices& shell = shellServices();
+  shell.startCalendarIcon = [&calendar, watchMachine] {
+    kit::SystemTimeEvents::shared().start(watchMachine);
+    calendar.start();
+  };
+  shell.scheduleCalendarIconRefresh = [&calendar] { calendar.scheduleRefresh(); };
+  AppManager::Hooks& catalogue = AppManager::shared().hooks();
+  catalogue.scheduleCalendarRefresh = [&calendar] { calendar.scheduleRefresh(); };
+  catalogue.applyCachedCalendarIcon = [&calendar] { calendar.applyCachedIcon(); };
+}
+
+std::optional<UpdateIndicatorKind> tileKind(const AppUpdateIndicatorManager& dots, const AppInfo& tile) {
+  const auto kind = dots.indicatorKind(tile);
+  if (!kind) return std::nullopt;
+  return *kind == AppUpdateIndicatorManager::Kind::testFlight ? UpdateIndicatorKind::testFlight
+                                                              : UpdateIndicatorKind::recentlyUpdated;
+}
+
+void installUpdateDots() {
+  AppUpdateIndicatorManager& dots = AppUpdateIndicatorManager::shared();
+  settingsSeams().setUpdateIndicatorsEnabled = [&dots](bool enabled) { dots.setEnabled(enabled); };
+  appLaunchServices().noteLaunch = [&dots](const QString& path) { dots.noteLaunch(path); };
+  AppManager& catalogue = AppManager::shared();
+  catalogue.operationHooks.refreshLastUsedDates = [&dots] { dots.refreshLastUsedDates(); };
+  catalogue.operationHooks.showUpdateDots = [] { return SettingsManager::shared().showUpdateDots(); };
+  catalogue.operationHooks.refreshUpdateDots = [&dots] { dots.refresh(dots.catalogueAppPaths()); };
+  // After every finished load, with what else runs then.
+  catalogue.hooks().afterLoadFollowUps = [&dots, earlier = catalogue.hooks().afterLoadFollowUps] {
+    if (earlier) earlier();
+    dots.refresh(dots.catalogueAppPaths());
+  };
+  mainGridTileSeams().indicatorKind = [&dots](const AppInfo& tile) { return tileKind(dots, tile); };
+  folderTileSeams().indicatorKind = [&dots](const AppInfo& tile) { return tileKind(dots, tile); };
+  QObject::connect(&dots, &AppUpdateIndicatorManager::indicatorsChanged, &dots,
+                   [] { kit::notificationCenter().post(kUpdateIndicatorsChangedNotification); });
+}
+
+}  // namespace
+
+void installStatusWiring(bool watchMachine) {
+  installCalendarIcon(watchMachine);
+  installUpdateDots();
+}

@@ -1,0 +1,167 @@
+#include "status/app_store_download_probe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/falloc.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+QByteArray zlibCompress(const QByteArray& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  QByteArray out(qsizetype(size), '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+            uLong(data.size()), 9);
+  out.truncate(qsizetype(size));
+  return out;
+}
+
+QByteArray be16(quint16 v) {
+  QByteArray b(2, '\0');
+  qToBigEndian(v, b.data());
+  return b;
+}
+QByteArray be64(quint64 v) {
+  QByteArray b(8, '\0');
+  qToBigEndian(v, b.data());
+  return b;
+}
+
+// A preflight package: a header, the compressed table of contents, and a heap holding one file
+// before the Distribution file.
+struct Xar {
+  QByteArray distribution = R"(<installer-gui-script><pkg-ref id="com.example.Notes" version="2"/></installer-gui-script>)";
+  bool gzip = true;
+  bool withOffset = true;
+  QString sizeText;  // empty: the real size
+  quint16 headerSize = 28;
+  std::optional<quint64> tocLengthOverride;
+  std::optional<quint64> tocSizeOverride;
+  qint64 offsetOverride = -1;
+
+  QByteArray build() const {
+    const QByteArray stored = gzip ? zlibCompress(distribution) : distribution;
+    const QByteArray first = "first file";
+    const qint64 offset = offsetOverride >= 0 ? offsetOverride : first.size();
+    QString toc = QStringLiteral("<xar><toc><file id=\"1\"><data><offset>0</offset><length>%1</length></data>"
+                                 "<name>Bom</name></file><file id=\"2\"><data>")
+                      .arg(first.size());
+    if (withOffset) toc += QStringLiteral("<offset>%1</offset>").arg(offset);
+    toc += QStringLiteral("<length>%1</length><size>%2</size>")
+               .arg(stored.size())
+               .arg(sizeText.isEmpty() ? QString::number(distribution.size()) : sizeText);
+    if (gzip) toc += QStringLiteral("<encoding style=\"application/x-gzip\"/>");
+    toc += QStringLiteral("</data><name>Distribution</name></file></toc></xar>");
+    const QByteArray tocBytes = toc.toUtf8();
+    const QByteArray compressedToc = zlibCompress(tocBytes);
+    QByteArray header = QByteArray("xar!") + be16(headerSize) + be16(1) +
+                        be64(tocLengthOverride.value_or(quint64(compressedToc.size()))) +
+                        be64(tocSizeOverride.value_or(quint64(tocBytes.size()))) + QByteArray(4, '\0');
+    header += QByteArray(qMax(0, int(headerSize) - header.size()), '\0');
+    return header.left(qMax<int>(headerSize, 0)) + compressedToc + first + stored;
+  }
+};
+
+TEST(AppStoreDownloadProbeTest, ReadsTheDistributionsPackageIdentifier) {
+  EXPECT_EQ(AppStoreDownloadProbe::preflightIdentifier(Xar{}.build()), QStringLiteral("com.example.Notes"));
+  Xar plain;
+  plain.gzip = false;
+  EXPECT_EQ(AppStoreDownloadProbe::preflightIdentifier(plain.build()), QStringLiteral("com.example.Notes"));
+  Xar noSize;
+  noSize.sizeText = QStringLiteral("many");  // an invalid size means the length
+  noSize.gzip = false;
+  EXPECT_EQ(AppStoreDownloadProbe::preflightIdentifier(noSize.build()), QStringLiteral("com.example.Notes"));
+}
+
+TEST(AppStoreDownloadProbeTest, MalformedArchivesGiveNoIdentifier) {
+  const auto with = [](auto change) {
+    Xar x;
+    change(x);
+    return x.build();
+  };
+  struct Case {
+    const char* name;
+    QByteArray archive;
+  } cases[] = {
+      {"28 bytes", Xar{}.build().left(28)},
+      {"header size 27", with([](Xar& x) { x.headerSize = 27; })},
+      {"table length 0", with([](Xar& x) { x.tocLengthOverride = 0; })},
+      {"table length beyond the signed range", with([](Xar& x) { x.tocLengthOverride = 0x8000000000000000ull; })},
+      {"header plus table overflows", with([](Xar& x) { x.headerSize = 0xffff; x.tocLengthOverride = 0x7fffffffffffffffull; })},
+      {"expected size 67108864", with([](Xar& x) { x.tocSizeOverride = 67108864; })},
+      {"no offset", with([](Xar& x) { x.withOffset = false; })},
+      {"offset beyond the file", with([](Xar& x) { x.offsetOverride = 1 << 20; })},
+      {"offset overflows", with([](Xar& x) { x.offsetOverride = 0x7ffffffffffffff0ll; })},
+      {"no pkg-ref", with([](Xar& x) { x.distribution = "<installer-gui-script/>"; })},
+      {"pkg-ref without its quote", with([](Xar& x) { x.distribution = "<pkg-ref id=\"com.example"; })},
+      {"empty identifier", with([](Xar& x) { x.distribution = "<pkg-ref id=\"\"/>"; })},
+      {"cut short", Xar{}.build().chopped(5)},
+      {"not a XAR", QByteArray(64, 'x')},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(AppStoreDownloadProbe::preflightIdentifier(c.archive)) << c.name;
+}
+
+TEST(AppStoreDownloadProbeTest, InflatesOnlyWithinTheExpectedSize) {
+  const QByteArray text(1000, 'a');
+  const QByteArray z = zlibCompress(text);
+  EXPECT_EQ(AppStoreDownloadProbe::inflateZlibStream(z, 1000), text);
+  EXPECT_EQ(AppStoreDownloadProbe::inflateZlibStream(z, 10), text.left(10));  // inflating long stops at the size
+  EXPECT_FALSE(AppStoreDownloadProbe::inflateZlibStream(z, 0));
+  EXPECT_FALSE(AppStoreDownloadProbe::inflateZlibStream(z, 67108864));
+  EXPECT_FALSE(AppStoreDownloadProbe::inflateZlibStream("ab", 10));
+  EXPECT_FALSE(AppStoreDownloadProbe::inflateZlibStream(QByteArray("xx") + QByteArray(20, '\xff'), 10));
+}
+
+// A package file whose blocks are allocated ahead of its size, as the agent makes it.
+bool writePreallocated(const QString& path, qint64 size, qint64 allocated) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(allocated)) == 0;
+  ok = ok && ::ftruncate(fd, off_t(size)) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST(AppStoreDownloadProbeTest, ListsDownloadsWithTheirPreallocatedTotals) {
+  QTemporaryDir scratch;
+  const QString root = scratch.path() + QStringLiteral("/agent");
+  const QString one = root + QStringLiteral("/1234");
+  QDir().mkpath(one);
+  if (!writePreallocated(one + QStringLiteral("/a.pkg"), 100000, 4000000)) GTEST_SKIP() << "no fallocate here";
+  QFile preflight(one + QStringLiteral("/preflight.pfpkg"));
+  ASSERT_TRUE(preflight.open(QIODevice::WriteOnly));
+  preflight.write(Xar{}.build());
+  preflight.close();
+  const QString two = root + QStringLiteral("/5678");
+  QDir().mkpath(two);
+  ASSERT_TRUE(writePreallocated(two + QStringLiteral("/b.pkg"), 100000, 100000 + 100000));  // within 125,000
+  QDir().mkpath(root + QStringLiteral("/empty"));
+  QFile(root + QStringLiteral("/stray.pkg")).open(QIODevice::WriteOnly);
+
+  AppStoreDownloadProbe probe(root);
+  auto downloads = probe.currentDownloads();
+  ASSERT_EQ(downloads.size(), 2);
+  std::sort(downloads.begin(), downloads.end(), [](const auto& a, const auto& b) { return a.directory < b.directory; });
+  EXPECT_EQ(downloads[0].bundleIdentifier, QStringLiteral("com.example.Notes"));
+  EXPECT_EQ(downloads[0].downloadedBytes, 100000);
+  EXPECT_GE(downloads[0].totalBytes.value_or(0), 4000000);
+  EXPECT_FALSE(downloads[1].totalBytes);
+  EXPECT_FALSE(downloads[1].bundleIdentifier);
+
+  // Filled to its end and trimmed: the size itself is the total, as it was once seen preallocated.
+  QFile::resize(one + QStringLiteral("/a.pkg"), 4000000);
+  ::truncate(QFile::encodeName(one + QStringLiteral("/a.pkg")).constData(), 3999000);
+  downloads = probe.currentDownloads();
+  const auto filled = std::find_if(downloads.cbegin(), downloads.cend(), [&](const auto& d) { return d.directory == one; });
+  ASSERT_NE(filled, downloads.cend());
+  EXPECT_EQ(filled->totalBytes, filled->downloadedBytes);
+
+  EXPECT_TRUE(AppStoreDownloadProbe(std::nullopt).currentDownloads().isEmpty());
+}
+
+}  // namespace
