@@ -50,14 +50,58 @@ struct X11Library {
     unsigned char minorCode;
   };
   using ErrorHandler = int (*)(Display*, ErrorEvent*);
+  // An extension's event whose data is fetched apart (XGenericEventCookie).
+  struct GenericEventCookie {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    Display* display;
+    int extension;
+    int evtype;
+    unsigned cookie;
+    void* data;
+  };
   union Event {
     int type;
     ClientMessageEvent client;
     KeyEvent key;
+    GenericEventCookie cookie;
     long pad[24];
+  };
+  // XInput 2: an event selection, and a touchpad pinch (XIGesturePinchEvent of libXi 1.8).
+  struct XIEventMask {
+    int deviceId;
+    int maskLength;
+    unsigned char* mask;
+  };
+  struct XIModifierState {
+    int base, latched, locked, effective;
+  };
+  struct XIGesturePinchEvent {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    Display* display;
+    int extension;
+    int evtype;
+    unsigned long time;
+    int deviceId;
+    int sourceId;
+    int detail;  // the number of touches
+    XWindow root, event, child;
+    double rootX, rootY, eventX, eventY;
+    double deltaX, deltaY, deltaUnacceleratedX, deltaUnacceleratedY;
+    double scale;  // 1 at the gesture's start
+    double deltaAngle;
+    int flags;
+    XIModifierState mods;
+    XIModifierState group;
   };
   static constexpr int kClientMessage = 33;
   static constexpr int kKeyPress = 2;
+  static constexpr int kGenericEvent = 35;
+  static constexpr int kXIAllMasterDevices = 1;
+  static constexpr int kXIGesturePinchBegin = 27, kXIGesturePinchUpdate = 28, kXIGesturePinchEnd = 29;
   static constexpr unsigned char kBadAccess = 10;
   static constexpr long kSubstructureNotifyMask = 1L << 19;
   static constexpr long kSubstructureRedirectMask = 1L << 20;
@@ -104,6 +148,12 @@ struct X11Library {
   int (*moveWindow)(Display*, XWindow, int, int) = nullptr;
   int (*queryTree)(Display*, XWindow, XWindow*, XWindow*, XWindow**, unsigned*) = nullptr;
   int (*getWindowAttributes)(Display*, XWindow, WindowAttributes*) = nullptr;
+  int (*queryExtension)(Display*, const char*, int*, int*, int*) = nullptr;
+  int (*getEventData)(Display*, GenericEventCookie*) = nullptr;
+  void (*freeEventData)(Display*, GenericEventCookie*) = nullptr;
+  // libXi, where it is installed.
+  int (*xiQueryVersion)(Display*, int*, int*) = nullptr;
+  int (*xiSelectEvents)(Display*, XWindow, XIEventMask*, int) = nullptr;
   Display* display = nullptr;
   XWindow root = 0;
 

@@ -286,7 +286,7 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
     EXPECT_TRUE(set);
   }
   // A full-screen launcher window on the Qt backend: the chrome follows it, and a timed close
-  // lands on its display link and hides it.
+  // lands on the animator thread and hides it.
   SettingsManager::shared().setCompactMode(false);
   SettingsManager::shared().setHideMenuBarInFullScreen(true);
   auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
@@ -300,6 +300,9 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
   ASSERT_TRUE(QtBackendScope::waitFor([&] { return !window->isVisible(); }));
   EXPECT_FALSE(shell.isGestureSessionOrLandingActive());
   EXPECT_EQ(countLogLines(QStringLiteral("GestureWindowPresenter: begin timed close")), 1);
+  // The close's alpha ran on the window alpha animator's thread.
+  EXPECT_EQ(countLogLines(QStringLiteral("response 0.30s, off the main thread")), 1);
+  EXPECT_EQ(window->alphaValue(), 1) << "a hidden window keeps its alpha for the next show";
   shell.refreshFullScreenPresentation();
   EXPECT_FALSE(window->isFullScreenState());
 
