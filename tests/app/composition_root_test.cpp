@@ -7,6 +7,7 @@
 #include "window/compact_window_frame.h"
 #include "window/compact_window_height_controller.h"
 #include "window/compact_window_height_reveal.h"
+#include "window/pressure_touch_view.h"
 #include "app/app_relaunch.h"
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
@@ -178,6 +179,8 @@ TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
 TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
   ASSERT_TRUE(lock);
   GlobalEventManager& hub = GlobalEventManager::shared();
+  // The tiles' pressure views keep the hub's Force Touch state.
+  EXPECT_EQ(&PressureTrackingView::forceTouchState(), &hub.forceTouch);
   const GlobalEventHooks& h = hub.hooks();
   for (const bool set : {bool(h.openShortcut), bool(h.customOpenShortcut), bool(h.closeMainWindow),
                          bool(h.extendLaunchAnimationHold), bool(h.applyAppVisibility), bool(h.usesMenuBarAlpha),
