@@ -754,10 +754,10 @@ struct QtWindowServer::Impl : HotKeyGrabber {
 
   void handleRootPinch(X11Library::Event& event) {
     X11Library::GenericEventCookie& cookie = event.cookie;
-    if (cookie.extension != xinputOpcode || !x11->getEventData(x11->display, &cookie)) return;
+    if (cookie.header.extension != xinputOpcode || !x11->getEventData(x11->display, &cookie)) return;
     const auto* pinch = static_cast<const X11Library::XIGesturePinchEvent*>(cookie.data);
     const double now = hasBackend() ? clock.mediaTime() : 0;
-    switch (cookie.evtype) {
+    switch (cookie.header.evtype) {
       case X11Library::kXIGesturePinchBegin: rootPinch.begin(pinch->detail); break;
       case X11Library::kXIGesturePinchUpdate: rootPinch.scaleTo(pinch->scale, now); break;
       case X11Library::kXIGesturePinchEnd: rootPinch.end(now); break;

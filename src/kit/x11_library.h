@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <cstddef>
 
 namespace kit {
 
@@ -50,14 +51,18 @@ struct X11Library {
     unsigned char minorCode;
   };
   using ErrorHandler = int (*)(Display*, ErrorEvent*);
-  // An extension's event whose data is fetched apart (XGenericEventCookie).
-  struct GenericEventCookie {
+  // The leading fields of an extension's event (XGenericEvent), and the event whose data is
+  // fetched apart (XGenericEventCookie).
+  struct GenericEventHeader {
     int type;
     unsigned long serial;
     int sendEvent;
     Display* display;
     int extension;
     int evtype;
+  };
+  struct GenericEventCookie {
+    GenericEventHeader header;
     unsigned cookie;
     void* data;
   };
@@ -78,12 +83,7 @@ struct X11Library {
     int base, latched, locked, effective;
   };
   struct XIGesturePinchEvent {
-    int type;
-    unsigned long serial;
-    int sendEvent;
-    Display* display;
-    int extension;
-    int evtype;
+    GenericEventHeader header;
     unsigned long time;
     int deviceId;
     int sourceId;
@@ -97,6 +97,9 @@ struct X11Library {
     XIModifierState mods;
     XIModifierState group;
   };
+  static_assert(sizeof(void*) != 8 || offsetof(XIGesturePinchEvent, detail) == 56 && offsetof(XIGesturePinchEvent, scale) == 152 &&
+                    (sizeof(XIGesturePinchEvent) == 208 && offsetof(GenericEventCookie, data) == 48),
+                "laid out as libXi 1.8 and libX11 on 64-bit systems");
   static constexpr int kClientMessage = 33;
   static constexpr int kKeyPress = 2;
   static constexpr int kGenericEvent = 35;
