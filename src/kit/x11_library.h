@@ -97,8 +97,9 @@ struct X11Library {
     XIModifierState mods;
     XIModifierState group;
   };
-  static_assert(sizeof(void*) != 8 || offsetof(XIGesturePinchEvent, detail) == 56 && offsetof(XIGesturePinchEvent, scale) == 152 &&
-                    (sizeof(XIGesturePinchEvent) == 208 && offsetof(GenericEventCookie, data) == 48),
+  static_assert(sizeof(void*) != 8 ||
+                    (offsetof(XIGesturePinchEvent, detail) == 56 && offsetof(XIGesturePinchEvent, scale) == 152 &&
+                     sizeof(XIGesturePinchEvent) == 208 && offsetof(GenericEventCookie, data) == 48),
                 "laid out as libXi 1.8 and libX11 on 64-bit systems");
   static constexpr int kClientMessage = 33;
   static constexpr int kKeyPress = 2;
