@@ -23,6 +23,7 @@
 #include "window/gesture_window_presenter.h"
 #include "window/main_window_lookup.h"
 #include "window/pinch_gesture_manager.h"
+#include "window/pressure_touch_view.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ void installTriggerWiring() {
   tiles.setMouseDragDropMode = [](bool on) { GlobalEventManager::shared().setMouseDragDropMode(on); };
   tiles.shouldSuppressMouseDragDrop = [] { return GlobalEventManager::shared().shouldSuppressMouseDragDrop(); };
   tiles.shouldSuppressIconTap = [] { return GlobalEventManager::shared().shouldSuppressIconTap(); };
+  // The tiles' pressure views keep the hub's Force Touch state.
+  PressureTrackingView::setForceTouchState(&GlobalEventManager::shared().forceTouch);
   FolderDetailView::observeDragDropMode = [](std::function<void(bool)> changed) {
     return GlobalEventManager::shared().observeDragDropMode(std::move(changed));
   };

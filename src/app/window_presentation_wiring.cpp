@@ -21,6 +21,7 @@
 #include "window/full_screen_presentation_controller.h"
 #include "window/gesture_window_presenter.h"
 #include "window/mission_control_monitor.h"
+#include "window/window_alpha_animator.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ GestureWindowPresenter& wiredPresenter() {
   if (!wired) {
     wired = true;
     installGesturePresenterServices(presenter, wiredFullScreenPresentation());
+    // Landings of the window's alpha run on the animator's thread; without it they stay here.
+    presenter.setAlphaAnimator(&WindowAlphaAnimator::shared());
   }
   return presenter;
 }

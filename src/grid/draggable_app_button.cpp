@@ -33,6 +33,7 @@
 #include "layout/grid_page_layout.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
+#include "window/pressure_touch_view.h"
 
 #include <QDebug>
 #include <QHash>
@@ -115,6 +116,7 @@ bool prefersLightVariant() {
 struct DraggableAppButton::Impl : TileLayers {
   std::shared_ptr<TileDeleteBadgeView> deleteBadge;  // edit mode's delete badge
   std::shared_ptr<AppLaunchIconMarkerView> marker;
+  std::shared_ptr<PressureTrackingView> pressure;  // over the whole tile, for Force Touch
   std::shared_ptr<TileRenameField> renameField;
   std::optional<kit::MonitorToken> escapeMonitor;
 
@@ -866,15 +868,6 @@ void DraggableAppButton::performForceTouchAction() {
   after(kTapSuppression, [](DraggableAppButton& tile) { tile.suppressNextTap_ = false; });
 }
 
-bool DraggableAppButton::pressureChange(const kit::Event& event) {
-  // A deep press (stage 2) is the force click; the surface takes no other part in input.
-  if (event.stage == 2 && hasForceTouchSurface()) {
-    performForceTouchAction();
-    return true;
-  }
-  return false;
-}
-
 std::shared_ptr<kit::Menu> DraggableAppButton::menuForEvent(const kit::Event&) {
   if (config_.isOverlay) return nullptr;
   const auto& make = mainGridTileSeams().makeContextMenu;
@@ -1046,6 +1039,15 @@ void DraggableAppButton::buildLayers() {
   d.deleteBadge = kit::View::make<TileDeleteBadgeView>();
   d.deleteBadge->setHidden(true);
   addSubview(d.deleteBadge);
+  if (!config_.isOverlay) {
+    // The view lives inside the tile: it never calls back into a tile that is gone.
+    d.pressure = kit::View::make<PressureTrackingView>(
+        [this] {
+          if (hasForceTouchSurface()) performForceTouchAction();
+        },
+        tileSettings());
+    addSubview(d.pressure);
+  }
 }
 
 QRectF DraggableAppButton::iconFrame() const {
@@ -1069,6 +1071,7 @@ QRectF DraggableAppButton::titleFrame() const {
 void DraggableAppButton::layout() {
   if (window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
   if (d_->marker) d_->marker->setFrame(iconFrame());
+  if (d_->pressure) d_->pressure->setFrame(bounds());
   if (d_->renameField) d_->renameField->setFrame(titleFrame());
 }
 

@@ -239,7 +239,6 @@ class DraggableAppButton : public kit::View {
   void update() override;
   void viewWillMoveToWindow(kit::Window* newWindow) override;
   void viewDidMoveToWindow() override;
-  bool pressureChange(const kit::Event& event) override;
   std::shared_ptr<kit::Menu> menuForEvent(const kit::Event& event) override;
 
  private:

@@ -24,6 +24,7 @@
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
+#include "window/pressure_touch_view.h"
 
 #include <QDir>
 #include <algorithm>
@@ -54,6 +55,7 @@ FolderTileSeams& folderTileSeams() {
 // arrow and the badge and hides while the launch flight plays.
 struct FolderAppButton::Parts : TileLayers {
   std::shared_ptr<AppLaunchIconMarkerView> marker;
+  std::shared_ptr<PressureTrackingView> pressure;  // over the whole tile, for Force Touch
 
   std::shared_ptr<kit::DragGesture> drag;
   std::shared_ptr<kit::LongPressGesture> hold;
@@ -108,6 +110,15 @@ FolderAppButton::FolderAppButton(Config config, TileEnvironment environment)
   p.deleteBadge = kit::View::make<TileDeleteBadgeView>();
   p.deleteBadge->setHidden(true);
   addSubview(p.deleteBadge);
+  if (!config_.isOverlay) {
+    // The view lives inside the tile: it never calls back into a tile that is gone.
+    p.pressure = kit::View::make<PressureTrackingView>(
+        [this] {
+          if (hasForceTouchSurface()) handleForceClick();
+        },
+        environment_.settingsManager());
+    addSubview(p.pressure);
+  }
   installGestures();
   subscribe();
   setFrame(QRectF(QPointF(), cellSize(config_.layout)));
@@ -591,6 +602,7 @@ QRectF FolderAppButton::titleFrame() const {
 
 void FolderAppButton::layout() {
   if (parts_->marker) parts_->marker->setFrame(iconFrame());
+  if (parts_->pressure) parts_->pressure->setFrame(bounds());
   if (parts_->renameField) parts_->renameField->setFrame(titleFrame());
 }
 

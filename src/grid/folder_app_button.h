@@ -226,7 +226,6 @@ class FolderAppButton : public kit::View {
   void layout() override;
   void update() override;
   void viewDidMoveToWindow() override;
-  bool pressureChange(const kit::Event& event) override;
   std::shared_ptr<kit::Menu> menuForEvent(const kit::Event& event) override;
 
  private:

@@ -211,13 +211,6 @@ bool FolderAppButton::hasForceTouchSurface() const {
          environment_.settingsManager().forceTouchAction() != ForceTouchAction::none;
 }
 
-bool FolderAppButton::pressureChange(const kit::Event& event) {
-  // A deep press is the force click; lighter pressure takes no part in input.
-  if (event.stage != 2 || !hasForceTouchSurface()) return false;
-  handleForceClick();
-  return true;
-}
-
 void FolderAppButton::handleForceClick() {
   const ForceTouchAction action = environment_.settingsManager().forceTouchAction();
   if (!config_.isOnCurrentPage || isDragging_ || action == ForceTouchAction::none) return;

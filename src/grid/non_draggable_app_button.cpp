@@ -26,6 +26,7 @@
 #include "kit/view_text_field.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
+#include "window/pressure_touch_view.h"
 
 #include <QFont>
 #include <algorithm>
@@ -57,6 +58,7 @@ std::optional<QUuid> folderIdOfPath(QString path) {
 struct NonDraggableAppButton::Parts : TileLayers {
   std::shared_ptr<ContextMenuOpenObserver::ObserverView> menuObserver;
   std::shared_ptr<AppLaunchIconMarkerView> marker;
+  std::shared_ptr<PressureTrackingView> pressure;  // over the whole tile, for Force Touch
   std::shared_ptr<TileRenameField> renameField;
   std::optional<kit::MonitorToken> escapeMonitor;  // Escape ends the rename while the field has the keys
 
@@ -112,6 +114,13 @@ NonDraggableAppButton::NonDraggableAppButton(Config config, TileEnvironment envi
   observer.install(*this, p.menuObserver);
   p.marker = kit::View::make<AppLaunchIconMarkerView>(launchMarkerId());
   addSubview(p.marker);
+  // The view lives inside the tile: it never calls back into a tile that is gone.
+  p.pressure = kit::View::make<PressureTrackingView>(
+      [this] {
+        if (hasForceTouchHandler()) performForceTouchAction();
+      },
+      environment_.settingsManager());
+  addSubview(p.pressure);
 
   installGestures();
   subscribe();
@@ -437,15 +446,6 @@ void NonDraggableAppButton::performForceTouchAction() {
   after(kTapSuppression, [](NonDraggableAppButton& tile) { tile.suppressNextTap_ = false; });
 }
 
-bool NonDraggableAppButton::pressureChange(const kit::Event& event) {
-  // One action per deep press: the stage has to fall back before the next one counts.
-  const int previous = lastPressureStage_;
-  lastPressureStage_ = event.stage;
-  if (event.stage < 2 || previous >= 2 || !hasForceTouchHandler()) return false;
-  performForceTouchAction();
-  return true;
-}
-
 void NonDraggableAppButton::setRenameDraft(const QString& text) {
   renameDraft_ = text;
   environment_.appManager().renamingDraft = text;
@@ -621,6 +621,7 @@ void NonDraggableAppButton::layout() {
   Parts& p = *parts_;
   if (p.menuObserver) p.menuObserver->setFrame(bounds());
   if (p.marker) p.marker->setFrame(iconFrame());
+  if (p.pressure) p.pressure->setFrame(bounds());
   if (p.renameField) p.renameField->setFrame(titleFrame());
 }
 

@@ -132,7 +132,6 @@ class NonDraggableAppButton : public kit::View {
   void layout() override;
   void update() override;
   void viewDidMoveToWindow() override;
-  bool pressureChange(const kit::Event& event) override;
   std::shared_ptr<kit::Menu> menuForEvent(const kit::Event& event) override;
 
  private:
@@ -161,7 +160,6 @@ class NonDraggableAppButton : public kit::View {
   bool renameFocused_ = false;
   bool isDeparting_ = false;
   bool isContextMenuOpen_ = false;
-  int lastPressureStage_ = 0;
 };
 
 // Sets the pressed look of a tile or of a folders-bar button (any view with setPressed). Callers

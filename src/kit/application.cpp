@@ -10,10 +10,40 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace kit {
 
 Application& application() { return backend().application(); }
+
+namespace {
+
+// Windows closed for good, per application, until the main queue's next turn releases them. The
+// queue's block holds no window: work the queue still holds when the platform's application is
+// torn down at exit is deleted while the platform holds its own event lock, and a window destroyed
+// there would take that lock again for its native side and never return.
+std::map<const Application*, std::vector<std::shared_ptr<Window>>>& releasedWindows() {
+  static std::map<const Application*, std::vector<std::shared_ptr<Window>>> released;
+  return released;
+}
+
+void releaseOnNextTurn(const Application* app, std::shared_ptr<Window> window) {
+  auto& pending = releasedWindows()[app];
+  pending.push_back(std::move(window));
+  if (pending.size() > 1 || !hasBackend()) return;
+  mainQueue().async([app] {
+    const auto it = releasedWindows().find(app);
+    if (it == releasedWindows().end()) return;  // the application went first and took them
+    // A window's release may close another one, which waits for the next turn.
+    auto releasing = std::exchange(it->second, {});
+    releasing.clear();
+  });
+}
+
+}  // namespace
 
 Application::Application(WindowServer& server, NotificationCenter& center, Clock& clock)
     : server_(server), center_(center), clock_(clock) {
@@ -25,6 +55,11 @@ Application::~Application() {
   key_ = main_ = keyBeforeDeactivation_ = nullptr;
   zOrder_.clear();
   // Windows go before the server that made their peers.
+  if (const auto it = releasedWindows().find(this); it != releasedWindows().end()) {
+    auto released = std::move(it->second);
+    releasedWindows().erase(it);
+    released.clear();
+  }
   windows_.clear();
 }
 
@@ -67,9 +102,8 @@ void Application::windowClosed(Window* window) {
   auto it = std::find_if(windows_.begin(), windows_.end(), [window](const auto& w) { return w.get() == window; });
   if (it == windows_.end()) return;
   // Released on a later turn: the caller may still be inside the window.
-  std::shared_ptr<Window> released = *it;
+  releaseOnNextTurn(this, std::move(*it));
   windows_.erase(it);
-  if (hasBackend()) mainQueue().async([released] {});
 }
 
 void Application::windowOrderedFront(Window* window) {

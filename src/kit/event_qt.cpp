@@ -3,7 +3,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace kit {
 namespace {
@@ -116,4 +119,42 @@ std::optional<Event> eventFromQt(const QNativeGestureEvent& qe) {
   return e;
 }
 
+int pressureStage(double pressure, bool pressed, int previousStage) {
+  if (!pressed || !(pressure > 0)) return 0;
+  if (pressure >= kDeepPressPressure || (previousStage >= 2 && pressure >= kDeepReleasePressure)) return 2;
+  return 1;
+}
+
+std::optional<Event> pressureEventFromQt(const QPointerEvent& qe, int& stage, float& level) {
+  const QPointingDevice* device = qe.pointingDevice();
+  if (!device || !device->capabilities().testFlag(QInputDevice::Capability::Pressure) || qe.points().isEmpty()) {
+    return std::nullopt;
+  }
+  const QEventPoint& point = qe.points().first();
+  bool pressed = false;
+  switch (qe.type()) {
+    case QEvent::TabletPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      pressed = true;
+      break;
+    case QEvent::TabletMove:
+    case QEvent::MouseMove:
+      pressed = qe.isSinglePointEvent() && static_cast<const QSinglePointEvent&>(qe).buttons() != Qt::NoButton;
+      break;
+    default:
+      break;
+  }
+  const float pressure = pressed ? static_cast<float>(std::clamp(point.pressure(), 0.0, 1.0)) : 0.0f;
+  const int next = pressureStage(pressure, pressed, stage);
+  if (next == stage && pressure == level) return std::nullopt;
+  stage = next;
+  level = pressure;
+  Event e = Event::pressureEvent(point.position(), pressure, next);
+  e.locationOnScreen = point.globalPosition();
+  e.modifierFlags = modifierFlagsFromQt(qe.modifiers());
+  return e;
+}
+
 }  // namespace kit
+

@@ -85,6 +85,12 @@ void PinchFrameSource::zoom(double step, double timestamp) {
   MultitouchReader::shared().deliver(MultitouchReader::pinchFrame(fingers_, 1 + sum_, timestamp));
 }
 
+void PinchFrameSource::scaleTo(double scale, double timestamp) {
+  if (!active_) return;
+  sum_ = scale - 1;
+  MultitouchReader::shared().deliver(MultitouchReader::pinchFrame(fingers_, scale, timestamp));
+}
+
 void PinchFrameSource::end(double timestamp) {
   if (!active_) return;
   active_ = false;

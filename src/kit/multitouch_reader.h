@@ -2,8 +2,9 @@
 // The trackpad's raw touches, as frames: each frame lists the touches on the surface with their
 // normalised positions and states. The desktop offers no raw touches to programs here; the qt
 // backend makes frames from the touchpad pinches it is given (the zoom gestures over the
-// program's windows, with their finger count): n touches on a circle whose radius follows the
-// gesture's scale, then an empty frame when it ends. Tests deliver frames of their own.
+// program's windows, and on X servers with XInput 2.4 the pinches elsewhere on the desktop, with
+// their finger count): n touches on a circle whose radius follows the gesture's scale, then an
+// empty frame when it ends. Tests deliver frames of their own.
 // The frame handler runs on the thread that delivers (the main thread here).
 
 #include <QtGlobal>
@@ -52,11 +53,13 @@ class MultitouchReader {
 };
 
 // Turns one pinch gesture's zoom steps into frames: each step is a change of scale, so the
-// gesture's scale is 1 plus their sum since it began.
+// gesture's scale is 1 plus their sum since it began. A source that reports the gesture's scale
+// itself (1 at its start) gives it whole.
 class PinchFrameSource {
  public:
   void begin(int fingers);
   void zoom(double step, double timestamp);
+  void scaleTo(double scale, double timestamp);
   void end(double timestamp);
 
  private:

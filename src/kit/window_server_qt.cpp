@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QDebug>
 #include <QDrag>
 #include <QDesktopServices>
 #include <QDialog>
@@ -46,6 +47,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QSocketNotifier>
+#include <QTabletEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -329,14 +331,26 @@ class WindowWidget final : public QWidget {
     lastPress_ = now;
     lastPressPoint_ = e->globalPosition();
     send(eventFromQt(*e, clicks_));
+    sendPressure(*e);
   }
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
     applyBlurBehind();
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
-  void mouseReleaseEvent(QMouseEvent* e) override { send(eventFromQt(*e, clicks_)); }
-  void mouseMoveEvent(QMouseEvent* e) override { send(eventFromQt(*e, e->buttons() ? clicks_ : 0)); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    sendPressure(*e);
+    send(eventFromQt(*e, clicks_));
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    send(eventFromQt(*e, e->buttons() ? clicks_ : 0));
+    sendPressure(*e);
+  }
+  // A pen's pressure; left unaccepted, so that Qt also makes the mouse events of the pen.
+  void tabletEvent(QTabletEvent* e) override {
+    if (auto pressure = pressureEventFromQt(*e, pressureStage_, pressureLevel_)) send(*pressure);
+    e->ignore();
+  }
   void wheelEvent(QWheelEvent* e) override { send(eventFromQt(*e)); }
   void keyPressEvent(QKeyEvent* e) override { send(eventFromQt(*e)); }
   void keyReleaseEvent(QKeyEvent* e) override { send(eventFromQt(*e)); }
@@ -377,6 +391,16 @@ class WindowWidget final : public QWidget {
                  qPrintable(window_.identifier().isEmpty() ? window_.title() : window_.identifier()), window_.alphaValue());
   }
 
+  // Pressure of a pointing device that reports it, other than a pen's (its tablet events carry it).
+  void sendPressure(const QMouseEvent& e) {
+    const QPointingDevice* device = e.pointingDevice();
+    if (!device || device->type() == QInputDevice::DeviceType::Stylus ||
+        device->type() == QInputDevice::DeviceType::Airbrush) {
+      return;
+    }
+    if (auto pressure = pressureEventFromQt(e, pressureStage_, pressureLevel_)) send(*pressure);
+  }
+
   void send(Event e) {
     e.window = &window_;
     e.windowNumber = window_.windowNumber();
@@ -390,6 +414,8 @@ class WindowWidget final : public QWidget {
   QRegion appliedBlur_;
   double lastPress_ = -1;
   QPointF lastPressPoint_;
+  int pressureStage_ = 0;
+  float pressureLevel_ = 0;
   int clicks_ = 0;
 };
 
@@ -547,7 +573,9 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     unsigned xModifiers;
   };
   std::vector<Grab> grabs;
-  std::unique_ptr<QSocketNotifier> x11Events;  // presses of grabbed keys on the kit's connection
+  std::unique_ptr<QSocketNotifier> x11Events;  // grabbed keys and root pinches on the kit's connection
+  int xinputOpcode = -1;                       // set while pinches on the root window are selected
+  PinchFrameSource rootPinch;
   std::optional<RunningApplication> frontmost;
   std::unique_ptr<QMenuBar> menuBar;  // the main menu on a global menu bar
   bool menuBarHeld = false;
@@ -559,6 +587,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     globalTimer.setInterval(16);
     QObject::connect(&globalTimer, &QTimer::timeout, &globalTimer, [this] { pollGlobal(); });
     if (x11->available()) {
+      watchRootPinches();
       activeWindowTimer.setInterval(250);
       QObject::connect(&activeWindowTimer, &QTimer::timeout, &activeWindowTimer, [this] { pollActiveWindow(); });
       activeWindowTimer.start();
@@ -719,6 +748,56 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     grabs.erase(it);
   }
 
+  // Touchpad pinches outside the program's windows reach the root window on servers with
+  // XInput 2.4 (pinches over the program's windows come through Qt). Elsewhere there are none.
+  void watchRootPinches() {
+    const auto without = [](const char* why) {
+      qInfo().noquote() << QStringLiteral("Multitouch - No pinches outside the program's windows: %1")
+                               .arg(QLatin1String(why));
+    };
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    if (!x11->queryExtension || !x11->getEventData || !x11->freeEventData || !x11->xiQueryVersion ||
+        !x11->xiSelectEvents) {
+      without("libXi is not installed");
+      return;
+    }
+    if (!x11->queryExtension(x11->display, "XInputExtension", &opcode, &firstEvent, &firstError)) {
+      without("the X server has no XInput extension");
+      return;
+    }
+    int major = 2, minor = 4;
+    if (x11->xiQueryVersion(x11->display, &major, &minor) != 0 || major < 2 || (major == 2 && minor < 4)) {
+      without("the X server's XInput is older than 2.4");
+      return;
+    }
+    std::array<unsigned char, 4> mask{};
+    for (const int type : {X11Library::kXIGesturePinchBegin, X11Library::kXIGesturePinchUpdate,
+                           X11Library::kXIGesturePinchEnd}) {
+      mask[type >> 3] |= static_cast<unsigned char>(1 << (type & 7));
+    }
+    X11Library::XIEventMask selection{X11Library::kXIAllMasterDevices, static_cast<int>(mask.size()), mask.data()};
+    const X11Library::ErrorHandler previous = x11->setErrorHandler(recordGrabError);
+    x11->xiSelectEvents(x11->display, x11->root, &selection, 1);
+    x11->sync(x11->display, 0);
+    x11->setErrorHandler(previous);
+    xinputOpcode = opcode;
+    watchX11Events();
+  }
+
+  void handleRootPinch(X11Library::Event& event) {
+    X11Library::GenericEventCookie& cookie = event.cookie;
+    if (cookie.header.extension != xinputOpcode || !x11->getEventData(x11->display, &cookie)) return;
+    const auto* pinch = static_cast<const X11Library::XIGesturePinchEvent*>(cookie.data);
+    const double now = hasBackend() ? clock.mediaTime() : 0;
+    switch (cookie.header.evtype) {
+      case X11Library::kXIGesturePinchBegin: rootPinch.begin(pinch->detail); break;
+      case X11Library::kXIGesturePinchUpdate: rootPinch.scaleTo(pinch->scale, now); break;
+      case X11Library::kXIGesturePinchEnd: rootPinch.end(now); break;
+      default: break;
+    }
+    x11->freeEventData(x11->display, &cookie);
+  }
+
   void watchX11Events() {
     if (x11Events) return;
     x11Events = std::make_unique<QSocketNotifier>(x11->connectionNumber(x11->display), QSocketNotifier::Read);
@@ -732,6 +811,10 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     while (x11->pending(x11->display) > 0) {
       X11Library::Event event{};
       x11->nextEvent(x11->display, &event);
+      if (event.type == X11Library::kGenericEvent && xinputOpcode >= 0) {
+        handleRootPinch(event);
+        continue;
+      }
       if (event.type != X11Library::kKeyPress) continue;
       const unsigned held = event.key.state & (kShiftMask | kControlMask | kMod1Mask | kMod4Mask);
       for (const Grab& grab : grabs) {

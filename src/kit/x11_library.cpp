@@ -42,6 +42,13 @@ X11Library::X11Library() {
   load(getWindowAttributes, "XGetWindowAttributes");
   load(changeProperty, "XChangeProperty");
   load(deleteProperty, "XDeleteProperty");
+  load(queryExtension, "XQueryExtension");
+  load(getEventData, "XGetEventData");
+  load(freeEventData, "XFreeEventData");
+  if (void* xi = dlopen("libXi.so.6", RTLD_NOW | RTLD_LOCAL)) {
+    xiQueryVersion = reinterpret_cast<decltype(xiQueryVersion)>(dlsym(xi, "XIQueryVersion"));
+    xiSelectEvents = reinterpret_cast<decltype(xiSelectEvents)>(dlsym(xi, "XISelectEvents"));
+  }
   if (!openDisplay || !closeDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym ||
       !internAtom || !getWindowProperty || !sendEvent || !flush || !free || !getSelectionOwner || !defaultScreen || !grabKey || !ungrabKey || !keysymToKeycode || !sync ||
       !setErrorHandler || !pending || !nextEvent || !connectionNumber) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <cstddef>
 
 namespace kit {
 
@@ -50,14 +51,61 @@ struct X11Library {
     unsigned char minorCode;
   };
   using ErrorHandler = int (*)(Display*, ErrorEvent*);
+  // The leading fields of an extension's event (XGenericEvent), and the event whose data is
+  // fetched apart (XGenericEventCookie).
+  struct GenericEventHeader {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    Display* display;
+    int extension;
+    int evtype;
+  };
+  struct GenericEventCookie {
+    GenericEventHeader header;
+    unsigned cookie;
+    void* data;
+  };
   union Event {
     int type;
     ClientMessageEvent client;
     KeyEvent key;
+    GenericEventCookie cookie;
     long pad[24];
   };
+  // XInput 2: an event selection, and a touchpad pinch (XIGesturePinchEvent of libXi 1.8).
+  struct XIEventMask {
+    int deviceId;
+    int maskLength;
+    unsigned char* mask;
+  };
+  struct XIModifierState {
+    int base, latched, locked, effective;
+  };
+  struct XIGesturePinchEvent {
+    GenericEventHeader header;
+    unsigned long time;
+    int deviceId;
+    int sourceId;
+    int detail;  // the number of touches
+    XWindow root, event, child;
+    double rootX, rootY, eventX, eventY;
+    double deltaX, deltaY, deltaUnacceleratedX, deltaUnacceleratedY;
+    double scale;  // 1 at the gesture's start
+    double deltaAngle;
+    int flags;
+    XIModifierState mods;
+    XIModifierState group;
+  };
+  static_assert(sizeof(void*) != 8 ||
+                    (offsetof(XIGesturePinchEvent, detail) == 56 && offsetof(XIGesturePinchEvent, scale) == 152 &&
+                     sizeof(XIGesturePinchEvent) == 208 && offsetof(GenericEventCookie, data) == 48),
+                "laid out as libXi 1.8 and libX11 on 64-bit systems");
   static constexpr int kClientMessage = 33;
   static constexpr int kKeyPress = 2;
+  static constexpr int kGenericEvent = 35;
+  static constexpr int kXIAllMasterDevices = 1;
+  static constexpr int kXIGesturePinchBegin = 27, kXIGesturePinchUpdate = 28, kXIGesturePinchEnd = 29;
   static constexpr unsigned char kBadAccess = 10;
   static constexpr long kSubstructureNotifyMask = 1L << 19;
   static constexpr long kSubstructureRedirectMask = 1L << 20;
@@ -106,6 +154,12 @@ struct X11Library {
   int (*getWindowAttributes)(Display*, XWindow, WindowAttributes*) = nullptr;
   int (*changeProperty)(Display*, XWindow, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
   int (*deleteProperty)(Display*, XWindow, Atom) = nullptr;
+  int (*queryExtension)(Display*, const char*, int*, int*, int*) = nullptr;
+  int (*getEventData)(Display*, GenericEventCookie*) = nullptr;
+  void (*freeEventData)(Display*, GenericEventCookie*) = nullptr;
+  // libXi, where it is installed.
+  int (*xiQueryVersion)(Display*, int*, int*) = nullptr;
+  int (*xiSelectEvents)(Display*, XWindow, XIEventMask*, int) = nullptr;
   Display* display = nullptr;
   XWindow root = 0;
 

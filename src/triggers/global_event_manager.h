@@ -18,6 +18,7 @@
 #include "kit/hot_keys.h"
 #include "kit/main_queue.h"
 #include "settings/settings_options.h"
+#include "window/force_touch_state.h"
 
 #include <QUuid>
 #include <functional>
@@ -175,10 +176,8 @@ class GlobalEventManager {
   // The shortcut recorder silences the open shortcut while it records and for a moment after.
   bool isRecordingShortcut = false;
   std::optional<double> suppressHotkeyUntil;  // media time
-  // Force Touch on tiles (media times).
-  std::optional<double> suppressIconTapAfterForceTouchUntil;
-  bool isForceTouchIconPressActive = false;
-  std::optional<double> suppressMouseDragDropAfterForceTouchUntil;
+  // Force Touch on tiles, written by the tiles' pressure views.
+  ForceTouchState forceTouch;
   // Serial queue of the Spotlight-key remap's read-modify-write.
   kit::DispatchQueue f4RemapQueue{QStringLiteral("Tilefold.F4HardwareRemap"), kit::DispatchQueue::Kind::Serial,
                                   kit::QualityOfService::Utility};

@@ -129,17 +129,17 @@ bool GlobalEventManager::cancelIconDrag() {
 }
 
 bool GlobalEventManager::shouldSuppressIconTap() {
-  if (!suppressIconTapAfterForceTouchUntil) return false;
-  const double until = *suppressIconTapAfterForceTouchUntil;
-  suppressIconTapAfterForceTouchUntil.reset();
+  if (!forceTouch.suppressIconTapAfterForceTouchUntil) return false;
+  const double until = *forceTouch.suppressIconTapAfterForceTouchUntil;
+  forceTouch.suppressIconTapAfterForceTouchUntil.reset();
   return kit::clock().mediaTime() <= until;
 }
 
 bool GlobalEventManager::shouldSuppressMouseDragDrop() {
-  if (isForceTouchIconPressActive) return true;
-  if (!suppressMouseDragDropAfterForceTouchUntil) return false;
-  if (kit::clock().mediaTime() > *suppressMouseDragDropAfterForceTouchUntil) {
-    suppressMouseDragDropAfterForceTouchUntil.reset();
+  if (forceTouch.isForceTouchIconPressActive) return true;
+  if (!forceTouch.suppressMouseDragDropAfterForceTouchUntil) return false;
+  if (kit::clock().mediaTime() > *forceTouch.suppressMouseDragDropAfterForceTouchUntil) {
+    forceTouch.suppressMouseDragDropAfterForceTouchUntil.reset();
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include "window/compact_window_frame.h"
 #include "window/compact_window_height_controller.h"
 #include "window/compact_window_height_reveal.h"
+#include "window/pressure_touch_view.h"
 #include "app/app_relaunch.h"
 #include "app/dock_wiring.h"
 #include "app/window_control.h"
@@ -237,6 +238,8 @@ TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
 TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
   ASSERT_TRUE(lock);
   GlobalEventManager& hub = GlobalEventManager::shared();
+  // The tiles' pressure views keep the hub's Force Touch state.
+  EXPECT_EQ(&PressureTrackingView::forceTouchState(), &hub.forceTouch);
   const GlobalEventHooks& h = hub.hooks();
   for (const bool set : {bool(h.openShortcut), bool(h.customOpenShortcut), bool(h.closeMainWindow),
                          bool(h.extendLaunchAnimationHold), bool(h.applyAppVisibility), bool(h.usesMenuBarAlpha),
@@ -367,7 +370,7 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
     EXPECT_TRUE(set);
   }
   // A full-screen launcher window on the Qt backend: the chrome follows it, and a timed close
-  // lands on its display link and hides it.
+  // lands on the animator thread and hides it.
   SettingsManager::shared().setCompactMode(false);
   SettingsManager::shared().setHideMenuBarInFullScreen(true);
   auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
@@ -381,6 +384,9 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
   ASSERT_TRUE(QtBackendScope::waitFor([&] { return !window->isVisible(); }));
   EXPECT_FALSE(shell.isGestureSessionOrLandingActive());
   EXPECT_EQ(countLogLines(QStringLiteral("GestureWindowPresenter: begin timed close")), 1);
+  // The close's alpha ran on the window alpha animator's thread.
+  EXPECT_EQ(countLogLines(QStringLiteral("response 0.30s, off the main thread")), 1);
+  EXPECT_EQ(window->alphaValue(), 1) << "a hidden window keeps its alpha for the next show";
   shell.refreshFullScreenPresentation();
   EXPECT_FALSE(window->isFullScreenState());
 

@@ -558,9 +558,12 @@ TEST_F(TileTest, TriggerAnimationAddressesOneTileByItsFlatIndex) {
 // --- Force Touch ----------------------------------------------------------------------------------
 
 TEST_F(TileTest, DeepPressRunsTheChosenActionOnApplicationsOnly) {
-  kit::Event deep;
-  deep.type = kit::EventType::pressure;
-  deep.stage = 2;
+  // A deep push on the tile's pressure view, and the pressure falling back.
+  const auto deepPress = [this](const DraggableAppButton& tile) {
+    window->displayIfNeeded();
+    backend.testWindowServer().send(kit::Event::pressureEvent(centreOf(tile), 1, 2), window.get());
+    backend.testWindowServer().send(kit::Event::pressureEvent(centreOf(tile), 0, 0), window.get());
+  };
 
   settings->setForceTouchAction(ForceTouchAction::hideApp);
   Folder folder;
@@ -570,14 +573,15 @@ TEST_F(TileTest, DeepPressRunsTheChosenActionOnApplicationsOnly) {
   folderApp.path = QStringLiteral("folder_") + uuidString(folder.id);
   for (const AppInfo& app : {folderApp, emptyTile()}) {
     auto tile = makeTile(app);
-    EXPECT_FALSE(tile->pressureChange(deep));
+    deepPress(*tile);
     EXPECT_FALSE(tile->suppressNextTap());
+    EXPECT_FALSE(tile->isHideAnimating());
   }
 
   AppInfo hidden = application(QStringLiteral("Hidden"));
   catalogue->setApps({hidden});
   auto tile = makeTile(hidden);
-  EXPECT_TRUE(tile->pressureChange(deep));
+  deepPress(*tile);
   EXPECT_TRUE(tile->isHideAnimating());
   tile->performTap();
   EXPECT_FALSE(calls.contains(QStringLiteral("launch /Applications/Hidden.app"))) << "the release is swallowed";
@@ -587,7 +591,7 @@ TEST_F(TileTest, DeepPressRunsTheChosenActionOnApplicationsOnly) {
   // Delete on a system application: the error alert, nothing moves.
   settings->setForceTouchAction(ForceTouchAction::deleteApp);
   auto system = makeTile(application(QStringLiteral("Tilefold")));
-  EXPECT_TRUE(system->pressureChange(deep));
+  deepPress(*system);
   ASSERT_EQ(backend.testWindowServer().shownAlerts().size(), 1);
   EXPECT_EQ(backend.testWindowServer().shownAlerts().first().messageText, QStringLiteral("Error"));
 

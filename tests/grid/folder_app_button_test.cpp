@@ -615,16 +615,29 @@ TEST_F(FolderTileActionsTest, DeletingTrashesTheAppOrAlertsAndKeepsTheTile) {
 }
 
 TEST_F(FolderTileActionsTest, ADeepPressRunsTheChosenActionWhereTheTileOffersIt) {
-  const kit::Event deep = kit::Event::pressureEvent(QPointF(60, 40), 1, 2);
-  const kit::Event light = kit::Event::pressureEvent(QPointF(60, 40), 0.5f, 1);
+  // The tile alone in a window, pressed through its pressure view up to `stage` and let go.
+  auto window = kit::Window::create(QRectF(0, 0, 400, 300));
+  window->setContentView(std::make_shared<kit::View>(QRectF(0, 0, 400, 300)));
+  window->orderFront();
+  const auto press = [&](const std::shared_ptr<FolderAppButton>& tile, int stage) {
+    window->contentView()->removeAllSubviews();
+    window->contentView()->addSubview(tile);
+    window->displayIfNeeded();
+    backend.testWindowServer().send(kit::Event::pressureEvent(QPointF(60, 40), stage == 2 ? 1.0f : 0.5f, stage),
+                                    window.get());
+    backend.testWindowServer().send(kit::Event::pressureEvent(QPointF(60, 40), 0, 0), window.get());
+  };
   settings->setForceTouchAction(ForceTouchAction::none);
-  EXPECT_FALSE(tileIn(application(QStringLiteral("Notes")))->pressureChange(deep));
+  auto untouched = tileIn(application(QStringLiteral("Notes")));
+  press(untouched, 2);
+  EXPECT_FALSE(untouched->suppressNextTap());
 
   settings->setForceTouchAction(ForceTouchAction::hideApp);
   const AppInfo notes = application(QStringLiteral("Notes"));
   auto tile = tileIn(notes);
-  EXPECT_FALSE(tile->pressureChange(light));
-  EXPECT_TRUE(tile->pressureChange(deep));
+  press(tile, 1);
+  EXPECT_FALSE(tile->isHideAnimating());
+  press(tile, 2);
   EXPECT_TRUE(tile->isHideAnimating());
   EXPECT_TRUE(tile->suppressNextTap());
   advance(0.25);
@@ -634,14 +647,17 @@ TEST_F(FolderTileActionsTest, ADeepPressRunsTheChosenActionWhereTheTileOffersIt)
 
   AppInfo empty = application(QStringLiteral("Empty"));
   empty.isEmptyIcon = true;
-  EXPECT_FALSE(tileIn(empty)->pressureChange(deep)) << "no surface on empty tiles";
+  auto emptyTile = tileIn(empty);
+  press(emptyTile, 2);
+  EXPECT_FALSE(emptyTile->suppressNextTap()) << "no surface on empty tiles";
 
   // Deleting a system app is refused with its error, without the confirmation.
   settings->setForceTouchAction(ForceTouchAction::deleteApp);
-  auto system = tileIn(application(QStringLiteral("Maps"), QStringLiteral("/System/Applications/Maps.app")));
-  EXPECT_TRUE(system->pressureChange(deep));
+  press(tileIn(application(QStringLiteral("Maps"), QStringLiteral("/System/Applications/Maps.app"))), 2);
   ASSERT_EQ(alerts().size(), 1);
   EXPECT_TRUE(alerts()[0].informativeText.startsWith(QStringLiteral("Failed to remove 'Maps'.")));
+  window->contentView()->removeAllSubviews();
+  window->close();
 }
 
 TEST_F(FolderTileActionsTest, TheDeleteBadgeShowsOnlyInDropModeAndNeverOnProtectedTiles) {

@@ -143,22 +143,22 @@ TEST_F(DragDropModeTest, CancelIconDragAnswersWhetherThereWasOne) {
 
 TEST_F(DragDropModeTest, ForceTouchSuppressesOneTapAndClickAndHoldForAWhile) {
   const double now = backend.virtualClock().mediaTime();
-  manager->suppressIconTapAfterForceTouchUntil = now + 0.5;
+  manager->forceTouch.suppressIconTapAfterForceTouchUntil = now + 0.5;
   EXPECT_TRUE(manager->shouldSuppressIconTap());
   EXPECT_FALSE(manager->shouldSuppressIconTap());  // consumed
-  manager->suppressIconTapAfterForceTouchUntil = now + 0.5;
+  manager->forceTouch.suppressIconTapAfterForceTouchUntil = now + 0.5;
   backend.virtualClock().advance(0.6);
   EXPECT_FALSE(manager->shouldSuppressIconTap());
 
-  manager->isForceTouchIconPressActive = true;
+  manager->forceTouch.isForceTouchIconPressActive = true;
   EXPECT_TRUE(manager->shouldSuppressMouseDragDrop());
-  manager->isForceTouchIconPressActive = false;
-  manager->suppressMouseDragDropAfterForceTouchUntil = backend.virtualClock().mediaTime() + 0.4;
+  manager->forceTouch.isForceTouchIconPressActive = false;
+  manager->forceTouch.suppressMouseDragDropAfterForceTouchUntil = backend.virtualClock().mediaTime() + 0.4;
   EXPECT_TRUE(manager->shouldSuppressMouseDragDrop());
   EXPECT_TRUE(manager->shouldSuppressMouseDragDrop());  // stays during its window
   backend.virtualClock().advance(0.5);
   EXPECT_FALSE(manager->shouldSuppressMouseDragDrop());
-  EXPECT_FALSE(manager->suppressMouseDragDropAfterForceTouchUntil.has_value());
+  EXPECT_FALSE(manager->forceTouch.suppressMouseDragDropAfterForceTouchUntil.has_value());
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// Detects a Force Touch (a deep press) on a launcher tile and reports it once per deep push. The
+// view lies over the tile, takes no part in hit testing and is never first responder: it only
+// watches the program's pressure and left-mouse-down events through a local event monitor, so
+// clicks still reach the tile beneath. It also keeps the input hub's Force Touch state, so that
+// the click which ends a Force Touch is not also a tap and a Force Touch does not start a
+// click-and-hold drag. Main thread only.
+
+#include "kit/event_monitor.h"
+#include "kit/view.h"
+#include "window/force_touch_state.h"
+
+#include <functional>
+#include <optional>
+
+class SettingsManager;
+
+class PressureTrackingView final : public kit::View {
+ public:
+  static constexpr double kIconTapSuppression = 1.5;
+  static constexpr double kMouseDragDropSuppression = 0.2;
+
+  // `onForceClick` runs inside the handling of the pressure event that fires.
+  explicit PressureTrackingView(std::function<void()> onForceClick, const SettingsManager& settings);
+  ~PressureTrackingView() override;
+
+  // Where every pressure view writes the Force Touch state (null: a record of their own).
+  static void setForceTouchState(ForceTouchState* state);
+  static ForceTouchState& forceTouchState();
+  // One deep push fires at most one view: set when any view fires, cleared by the next light
+  // stage inside any view.
+  static bool forceClickLatch();
+  static void resetForceClickLatch();
+
+  bool hasMonitor() const { return localMonitor_.has_value(); }
+
+  View* hitTest(QPointF) override { return nullptr; }
+  bool acceptsFirstResponder() const override { return false; }
+  void viewWillMoveToWindow(kit::Window* window) override;
+  void viewDidMoveToWindow() override;
+
+ private:
+  void installMonitor();
+  void removeMonitor();
+  void handlePressure(const kit::Event& event);
+
+  std::function<void()> onForceClick_;
+  const SettingsManager& settings_;
+  bool hasTriggered_ = false;
+  std::optional<kit::MonitorToken> localMonitor_;
+};

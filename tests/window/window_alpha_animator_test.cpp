@@ -1,0 +1,206 @@
+// The window alpha animator on the virtual clock: its thread's display link computes the landing
+// at each frame's target time and the main thread's link applies the newest value to the window,
+// so the window follows the curve a frame behind and ends on its exact end value. A thread that
+// never answers costs one bounded wait and one log line, and the presenter then lands the window
+// on the main thread.
+
+#include "kit/test_backend.h"
+#include "kit/view.h"
+#include "kit/window.h"
+#include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
+#include "settings/window_fade_state.h"
+#include "window/gesture_entrance_state.h"
+#include "window/gesture_window_presenter.h"
+#include "window/window_alpha_animator.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QStringList* capturedSystemLog = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (capturedSystemLog) capturedSystemLog->append(message);
+}
+
+class WindowAlphaAnimatorTest : public ::testing::Test {
+ protected:
+  WindowAlphaAnimatorTest() {
+    backend.simulatedScreens().setScreens(
+        {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
+    capturedSystemLog = &systemLog;
+    previousHandler = qInstallMessageHandler(captureMessage);
+    window = shownWindow();
+  }
+  ~WindowAlphaAnimatorTest() override {
+    qInstallMessageHandler(previousHandler);
+    capturedSystemLog = nullptr;
+  }
+
+  static std::shared_ptr<kit::Window> shownWindow() {
+    auto w = kit::Window::create(QRectF(0, 0, 1440, 900), kit::WindowStyle::borderless);
+    w->setContentView(std::make_shared<kit::View>());
+    w->orderFront();
+    return w;
+  }
+  double now() { return backend.virtualClock().mediaTime(); }
+  void frames(int n) { backend.virtualClock().advance(n / 60.0); }
+
+  kit::TestBackend backend;
+  QStringList systemLog;
+  QtMessageHandler previousHandler = nullptr;
+  std::shared_ptr<kit::Window> window;
+};
+
+TEST_F(WindowAlphaAnimatorTest, TheWindowFollowsTheCurveFromTheThreadAndEndsOnItsEndValue) {
+  struct Case {
+    double from, to;
+    bool inverted;
+    double startAlpha, endAlpha;
+  } cases[] = {{0, 1, false, 0, 1}, {0, 1, true, 1, 0}, {0.9, 0.4, false, 0.9, 0.4}, {0.2, 0.7, true, 0.8, 0.3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << (c.inverted ? " inverted" : ""));
+    WindowAlphaAnimator animator;
+    window->setAlphaValue(c.startAlpha);
+    const GestureLandingCurve curve = GestureLandingCurve::exit(now(), c.from, c.to);
+    ASSERT_TRUE(animator.start(*window, curve, c.inverted));
+    EXPECT_TRUE(animator.isRunning());
+    EXPECT_EQ(window->alphaValue(), c.startAlpha) << "nothing is applied before the first frame";
+    double previous = c.startAlpha;
+    const double direction = c.endAlpha > c.startAlpha ? 1 : -1;
+    int moving = 0;
+    while (now() < curve.end) {
+      frames(1);
+      const double alpha = window->alphaValue();
+      EXPECT_GE(direction * (alpha - previous), 0) << "at " << now() - curve.start;
+      if (alpha != previous) ++moving;
+      previous = alpha;
+    }
+    EXPECT_GE(moving, 3) << "the landing shows in steps, frame by frame";
+    frames(3);
+    EXPECT_FALSE(animator.isRunning());
+    EXPECT_DOUBLE_EQ(window->alphaValue(), c.endAlpha);
+  }
+  EXPECT_EQ(backend.startedRunLoopThreads().count(WindowAlphaAnimator::kThreadName), 4);
+}
+
+TEST_F(WindowAlphaAnimatorTest, ANewLandingStopsTheRunningOneWhereItWas) {
+  WindowAlphaAnimator animator;
+  auto other = shownWindow();
+  window->setAlphaValue(0);
+  ASSERT_TRUE(animator.start(*window, GestureLandingCurve::exit(now(), 0, 1), false));
+  frames(6);
+  const double stoppedAt = window->alphaValue();
+  ASSERT_GT(stoppedAt, 0);
+  ASSERT_LT(stoppedAt, 1);
+  other->setAlphaValue(1);
+  ASSERT_TRUE(animator.start(*other, GestureLandingCurve::exit(now(), 0, 1), true));
+  frames(30);
+  EXPECT_EQ(window->alphaValue(), stoppedAt) << "a replaced landing gets no final value";
+  EXPECT_EQ(other->alphaValue(), 0);
+  EXPECT_EQ(backend.startedRunLoopThreads().count(WindowAlphaAnimator::kThreadName), 1) << "one thread for the run";
+}
+
+TEST_F(WindowAlphaAnimatorTest, SetWritesItsValueOnlyOverARunningLandingAndNothingOfItComesAfter) {
+  WindowAlphaAnimator animator;
+  window->setAlphaValue(0.3);
+  animator.set(0.9, false);
+  EXPECT_EQ(window->alphaValue(), 0.3) << "no landing runs";
+
+  window->setAlphaValue(0);
+  ASSERT_TRUE(animator.start(*window, GestureLandingCurve::exit(now(), 0, 1), false));
+  frames(4);
+  animator.set(0.25, false);
+  EXPECT_EQ(window->alphaValue(), 0.25);
+  EXPECT_FALSE(animator.isRunning());
+  frames(30);
+  EXPECT_EQ(window->alphaValue(), 0.25);
+
+  ASSERT_TRUE(animator.start(*window, GestureLandingCurve::exit(now(), 0, 1), false));
+  frames(4);
+  const double at = window->alphaValue();
+  animator.set(0, true);
+  frames(30);
+  EXPECT_EQ(window->alphaValue(), at);
+}
+
+TEST_F(WindowAlphaAnimatorTest, AWindowNeverShownIsRefusedWithoutAThread) {
+  WindowAlphaAnimator animator;
+  auto never = kit::Window::create(QRectF(0, 0, 100, 100));
+  EXPECT_FALSE(animator.start(*never, GestureLandingCurve::exit(now(), 0, 1), false));
+  EXPECT_TRUE(backend.startedRunLoopThreads().isEmpty());
+}
+
+TEST_F(WindowAlphaAnimatorTest, AThreadThatNeverAnswersIsReportedOnceAndTheLandingStaysOnTheMainThread) {
+  backend.setRunLoopThreadsAnswer(false);
+  WindowAlphaAnimator animator;
+  EXPECT_FALSE(animator.start(*window, GestureLandingCurve::exit(now(), 0, 1), false));
+  EXPECT_FALSE(animator.start(*window, GestureLandingCurve::exit(now(), 0, 1), false));
+  EXPECT_EQ(systemLog.count(QStringLiteral(
+                "WindowAlphaAnimator - The animator thread did not start within 1 s, landings stay on the main thread")),
+            1);
+  EXPECT_EQ(backend.startedRunLoopThreads().count(WindowAlphaAnimator::kThreadName), 1);
+
+  // The presenter lands the window itself: it still shows.
+  settingsSeams() = SettingsSeams{};
+  SettingsManager settings(backend.standardUserDefaults());
+  WindowFadeState fade;
+  GestureEntranceState entrance;
+  GestureWindowPresenter presenter(settings, fade, entrance);
+  QStringList logs;
+  presenter.services().delegateExists = [] { return true; };
+  presenter.services().log = [&logs](const QString& line) { logs << line; };
+  presenter.setAlphaAnimator(&animator);
+  window->orderOut();
+  ASSERT_TRUE(presenter.presentWindow(*window));
+  frames(60);
+  EXPECT_TRUE(presenter.isIdle());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->alphaValue(), 1);
+  EXPECT_FALSE(logs.join(QLatin1Char('\n')).contains(QStringLiteral("off the main thread")));
+  settingsSeams() = SettingsSeams{};
+}
+
+TEST_F(WindowAlphaAnimatorTest, ThePresentersLandingsRunOnTheAnimatorThread) {
+  settingsSeams() = SettingsSeams{};
+  SettingsManager settings(backend.standardUserDefaults());
+  WindowFadeState fade;
+  GestureEntranceState entrance;
+  auto presenter = std::make_unique<GestureWindowPresenter>(settings, fade, entrance);
+  WindowAlphaAnimator animator;
+  QStringList logs;
+  presenter->services().delegateExists = [] { return true; };
+  presenter->services().log = [&logs](const QString& line) { logs << line; };
+  presenter->services().finishWindowHide = [&settings](kit::Window& w) {
+    w.orderOut();
+    w.setAlphaValue(1);
+    settings.isCloseAnimationInProgress = false;
+  };
+  presenter->setAlphaAnimator(&animator);
+
+  // A timed fade-in, then a timed close: both fade the window off the main thread.
+  window->orderOut();
+  ASSERT_TRUE(presenter->presentWindow(*window));
+  EXPECT_TRUE(animator.isRunning());
+  frames(6);
+  EXPECT_GT(window->alphaValue(), 0);
+  EXPECT_LT(window->alphaValue(), 1);
+  frames(60);
+  EXPECT_TRUE(presenter->isIdle());
+  EXPECT_EQ(window->alphaValue(), 1);
+
+  ASSERT_TRUE(presenter->beginTimedClose(*window, false, {}));
+  EXPECT_TRUE(animator.isRunning());
+  frames(6);
+  EXPECT_LT(window->alphaValue(), 1);
+  frames(60);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(animator.isRunning());
+  EXPECT_EQ(logs.filter(QStringLiteral(", off the main thread")).size(), 2) << logs.join(QLatin1Char('\n')).toStdString();
+  presenter.reset();
+  settingsSeams() = SettingsSeams{};
+}
+
+}  // namespace
