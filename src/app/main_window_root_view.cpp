@@ -9,6 +9,7 @@
 #include "kit/backend.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
+#include "listview/launcher_window_background.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
@@ -83,6 +84,7 @@ void MainWindowRootView::layout() {
   kit::Transaction::withoutActions([this] {
     const QRectF b = bounds();
     background_->setFrame(b);
+    if (launcherBackground_) launcherBackground_->setFrame(b);
     gridStartMarker_->setFrame(folderZoomMarkerFrame(b.center()));
     const QSizeF minimum = isCompact_ ? kCompactGridMinimum : kFullScreenGridMinimum;
     const double top = isCompact_ ? 0.0 : settings_.normalModeTopContentInset();
@@ -102,6 +104,21 @@ void MainWindowRootView::update() {
     kit::Transaction::Scope still;
     kit::Transaction::setDisableActions(true);
     background_->setBackgroundColor(settings_.effectiveTextColorStyle() ? kPlainDarkBackground : kPlainLightBackground);
+    // The compact launcher style draws its own background, placed once as the first row.
+    const bool launcher = isCompact_ && settings_.compactMode() && settings_.macOSLauncherStyle();
+    if (launcher && !launcherBackground_) {
+      launcherBackground_ = std::make_shared<MacOSLauncherWindowBackground>();
+      insertSubview(launcherBackground_, 0);
+      launcherBackground_->setFrame(bounds());
+    } else if (!launcher && launcherBackground_) {
+      launcherBackground_->removeFromSuperview();
+      launcherBackground_.reset();
+    }
+    if (launcherBackground_) {
+      launcherBackground_->setDark(settings_.isSystemAppearanceDark());
+      launcherBackground_->update();
+    }
+    background_->setHidden(launcher);
   }
   gridHost_->layer()->setOpacity(o);
 }

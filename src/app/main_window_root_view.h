@@ -32,6 +32,9 @@ class MainWindowRootView : public kit::View {
   // Puts the main grid view in place of the empty host.
   void setGridView(kit::ViewPtr grid);
   const kit::LayerPtr& backgroundLayer() const { return background_; }
+  // The compact launcher style's own background (glass or blur), the first of the root's rows;
+  // null outside that style.
+  kit::View* launcherBackground() const { return launcherBackground_.get(); }
   // The 1 × 1 point marker placed immediately before the grid.
   kit::View* gridStartMarker() const { return gridStartMarker_.get(); }
 
@@ -52,6 +55,7 @@ class MainWindowRootView : public kit::View {
   LaunchPresentationGate& gate_;
   MainWindowDelegate windowDelegate_;
   kit::LayerPtr background_;
+  std::shared_ptr<class MacOSLauncherWindowBackground> launcherBackground_;
   kit::ViewPtr gridStartMarker_;
   kit::ViewPtr gridHost_;
   kit::ObserverToken shownObserver_ = 0;

@@ -202,6 +202,46 @@ void Window::makeKeyAndOrderFront() {
   makeKeyWindow();
 }
 
+namespace {
+
+// The deepest view under the point that registered dragged types.
+View* dropTargetAt(View* content, QPointF point) {
+  if (!content) return nullptr;
+  View* hit = content->hitTest(point);
+  for (View* v = hit; v; v = v->superview()) {
+    if (!v->registeredDraggedTypes().isEmpty()) return v;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int Window::draggingMoved(const DraggingInfo& info) {
+  View* target = dropTargetAt(content_.get(), info.locationInWindow);
+  const auto current = dropTarget_.lock();
+  if (current.get() != target) {
+    if (current) current->draggingExited();
+    dropTarget_ = target ? target->weak_from_this() : std::weak_ptr<View>();
+    return target ? target->draggingEntered(info) : 0;
+  }
+  return target ? target->draggingUpdated(info) : 0;
+}
+
+void Window::draggingLeft() {
+  if (const auto current = dropTarget_.lock()) current->draggingExited();
+  dropTarget_.reset();
+}
+
+bool Window::performDrop(const DraggingInfo& info) {
+  View* target = dropTargetAt(content_.get(), info.locationInWindow);
+  dropTarget_.reset();
+  return target && target->performDragOperation(info);
+}
+
+void Window::performWindowDrag() {
+  if (peer_) peer_->startSystemMove();
+}
+
 void Window::makeKeyWindow() {
   if (!canBecomeKeyWindow()) return;
   Application& app = application();

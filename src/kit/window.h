@@ -6,6 +6,7 @@
 // Create windows with Window::create; the application keeps them until they are closed with
 // `releasedWhenClosed` set. Main thread only.
 
+#include "kit/dragging_info.h"
 #include "kit/screens.h"
 #include "kit/window_server.h"
 
@@ -139,6 +140,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void orderBelow(Window& other);
   void makeKeyAndOrderFront();
   void makeKeyWindow();
+  // The window follows the pointer until the button is released (a drag by its background).
+  void performWindowDrag();
   void makeMainWindow();
   void orderOut();
   bool isKeyWindow() const;
@@ -190,6 +193,12 @@ class Window : public std::enable_shared_from_this<Window> {
   // tracker (a modal drag session, a drag that follows the pointer by itself) otherwise never
   // sees its release. Nothing without a press location or while no press is being tracked.
   void endHostingViewDrag(std::optional<QPointF> pressLocation);
+
+  // --- Drags over the window (the platform reports them): the drop target under the pointer
+  // is told of entering, moving and leaving; the answer is the operation it offers.
+  int draggingMoved(const DraggingInfo& info);
+  void draggingLeft();
+  bool performDrop(const DraggingInfo& info);
 
   // --- The platform's side
   WindowPeer* peer() const { return peer_.get(); }
@@ -257,6 +266,7 @@ class Window : public std::enable_shared_from_this<Window> {
   Alert* alertSheet_ = nullptr;
   std::optional<int> lastScreenNumber_;
   std::unique_ptr<WindowPeer> peer_;
+  std::weak_ptr<View> dropTarget_;
 };
 
 }  // namespace kit

@@ -6,23 +6,13 @@
 // behind the box). Main thread only.
 
 #include "kit/view.h"
+#include "settings/macos_launcher_glass_options.h"
 #include "settings/settings_options.h"
 
 #include <QColor>
 #include <QString>
 #include <memory>
 #include <optional>
-
-// The launcher-style window's glass choices; the stand-in keeps them for the real glass.
-struct MacOSLauncherGlassOptions {
-  bool usesBlur = false;
-  qint64 lightVariant = 0;
-  qint64 darkVariant = 0;
-  qint64 subduedState = 0;
-  bool pinsAppearance = false;
-
-  friend bool operator==(const MacOSLauncherGlassOptions&, const MacOSLauncherGlassOptions&) = default;
-};
 
 // What a glass view shows, in the order its owner gives it.
 struct RealLiquidGlassConfiguration {
