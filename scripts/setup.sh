@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev
   libplist-dev libsqlite3-dev zlib1g-dev
-  libglib2.0-dev libqt6svg6
+  libglib2.0-dev libqt6svg6 libheif-dev qt6-multimedia-dev
   qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core

@@ -97,11 +97,10 @@ void AppDelegate::applicationWillFinishLaunching() {
 void AppDelegate::applicationDidFinishLaunching() {
   sharedDelegate = this;
   auto& services = shellServices();
-  auto& seams = settingsSeams();
   callSeam(services.createGestureWindowPresenter);
   callSeam(services.applyRelaunchGrace);
-  callSeam(seams.prepareWallpaperSnapshotsIfNeeded);
-  callSeam(seams.primeCustomPictureImage);
+  deps_.settings.prepareWallpaperSnapshotsIfNeeded();
+  deps_.settings.primeCustomPictureImage();
 
   const kit::SystemInfo system = kit::backend().systemInfo();
   log(QStringLiteral("LAUNCH: Tilefold starting (%1 %2), CPUs=%3, RAM=%4")

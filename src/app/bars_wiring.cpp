@@ -1,8 +1,8 @@
 #include "app/bars_wiring.h"
 
 #include "app/shell_services.h"
+#include "window/poof_effect.h"
 #include "bars/add_to_favorites_action.h"
-#include "bars/bars_seams.h"
 #include "bars/bookmarks_section_view.h"
 #include "bars/favorite_apps_store.h"
 #include "bars/favorites_row_drop_target.h"
@@ -130,9 +130,7 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     env.setMouseDragDropMode = [](bool on) {
       if (const auto& set = mainGridTileSeams().setMouseDragDropMode) set(on);
     };
-    env.playPoof = [](kit::Window& window, QPointF point, double size) {
-      if (const auto& poof = BarsSeams::shared().playPoofEffect) poof(window, point, size);
-    };
+    env.playPoof = [](kit::Window& window, QPointF point, double size) { playPoofEffect(&window, point, size); };
     env.findMainWindow = [] { return PagedGridView::findMainWindow(); };
     env.registerScrollRegion = [](const std::shared_ptr<kit::View>& view) {
       PagedGridView::favoritesRowScrollRegionView = view;

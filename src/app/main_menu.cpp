@@ -458,14 +458,7 @@ void MainMenu::setNotificationBadgesFromMenu(bool on) {
   call(on ? commands_.refreshNotificationBadges : commands_.stopNotificationBadges);
 }
 
-void MainMenu::refreshBackgroundWallpaperFromMenu() {
-  settings_.setAppleLaunchpadBlurWallpaperAccess(AppleLaunchpadWallpaperAccess::granted);
-  settings_.saveAppleLaunchpadBlurWallpaperAccess();
-  settings_.isWallpaperFolderAccessRequestInProgress = true;
-  callSeam(settingsSeams().refreshWallpaperSnapshotsOfAllScreens);
-  // The snapshots are taken within the call; the request ends with it.
-  settings_.isWallpaperFolderAccessRequestInProgress = false;
-}
+void MainMenu::refreshBackgroundWallpaperFromMenu() { settings_.grantWallpaperFolderAccess(); }
 
 void MainMenu::handleUpdatePermissionMenuItem() {
   permission_.refresh();

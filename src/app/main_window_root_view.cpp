@@ -14,13 +14,14 @@
 #include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
 #include "window/main_window_lookup.h"
+#include "window/window_backgrounds.h"
 
 #include <QPointer>
 
 namespace {
 constexpr double kRevealDuration = 0.3;
-// Until the backgrounds exist: a plain fill that the titles stand out on (dark under white
-// titles, light under black ones).
+// In the compact launcher-style window until its own background exists: a plain fill that the
+// titles stand out on (dark under white titles, light under black ones).
 const QColor kPlainDarkBackground(16, 18, 26, 214);
 const QColor kPlainLightBackground(236, 237, 241, 235);
 // The grid's smallest frame in each presentation.
@@ -39,6 +40,12 @@ MainWindowRootView::MainWindowRootView(bool isCompact, SettingsManager& settings
                                  [] { callSeam(shellServices().closeSettingsWindow); }}) {
   background_ = kit::Layer::create(QStringLiteral("background"));
   layer()->addSublayer(background_);
+  styleBackground_ = std::make_shared<MainWindowBackgroundView>(settings_);
+  addSubview(styleBackground_);
+  if (!isCompact_) {
+    styleLayer_ = std::make_shared<StyleBackgroundLayer>(settings_);
+    addSubview(styleLayer_);
+  }
   // The folder zoom takes the grid's layers from after this marker, leaving the background out.
   gridStartMarker_ = std::make_shared<FolderZoomGridStartMarkerView>();
   addSubview(gridStartMarker_);
@@ -84,6 +91,8 @@ void MainWindowRootView::layout() {
   kit::Transaction::withoutActions([this] {
     const QRectF b = bounds();
     background_->setFrame(b);
+    styleBackground_->setFrame(b);
+    if (styleLayer_) styleLayer_->setFrame(b);
     if (launcherBackground_) launcherBackground_->setFrame(b);
     gridStartMarker_->setFrame(folderZoomMarkerFrame(b.center()));
     const QSizeF minimum = isCompact_ ? kCompactGridMinimum : kFullScreenGridMinimum;
@@ -100,6 +109,8 @@ void MainWindowRootView::update() {
   kit::Transaction::setAnimationDuration(revealDuration());
   kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
   background_->setOpacity(backgroundFollows ? o : 1.0);
+  styleBackground_->layer()->setOpacity(backgroundFollows ? o : 1.0);
+  if (styleLayer_) styleLayer_->layer()->setOpacity(o);
   {
     kit::Transaction::Scope still;
     kit::Transaction::setDisableActions(true);
@@ -118,7 +129,8 @@ void MainWindowRootView::update() {
       launcherBackground_->setDark(settings_.isSystemAppearanceDark());
       launcherBackground_->update();
     }
-    background_->setHidden(launcher);
+    // The stand-in fill stays hidden: the launcher style has its own background now.
+    background_->setHidden(true);
   }
   gridHost_->layer()->setOpacity(o);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The root of every main window: the window's configuration for its presentation, the
-// background, and the place of the main grid view, kept invisible until the window may appear
-// and then faded in. Until the backgrounds and the grid exist, the background is a plain dark
-// translucent fill and the grid's place an empty view of the grid's frame. Main thread only.
+// background of the chosen style (and in full screen the style layer above it), and the place of
+// the main grid view, kept invisible until the window may appear and then faded in. The compact
+// launcher-style window brings its own background; until it does, a plain translucent fill that
+// suits the titles stands in its place. Main thread only.
 
 #include "kit/notification_center.h"
 #include "kit/view.h"
@@ -12,7 +13,9 @@
 #include <memory>
 
 class LaunchPresentationGate;
+class MainWindowBackgroundView;
 class SettingsManager;
+class StyleBackgroundLayer;
 class WindowControl;
 class WindowFadeState;
 
@@ -31,7 +34,12 @@ class MainWindowRootView : public kit::View {
   kit::View* gridHost() const { return gridHost_.get(); }
   // Puts the main grid view in place of the empty host.
   void setGridView(kit::ViewPtr grid);
+  // The launcher-style stand-in fill (hidden in every other presentation).
   const kit::LayerPtr& backgroundLayer() const { return background_; }
+  // The background of the chosen style, beneath everything.
+  MainWindowBackgroundView* styleBackground() const { return styleBackground_.get(); }
+  // The style layer above it, in full screen only (null in the compact window).
+  StyleBackgroundLayer* styleLayer() const { return styleLayer_.get(); }
   // The compact launcher style's own background (glass or blur), the first of the root's rows;
   // null outside that style.
   kit::View* launcherBackground() const { return launcherBackground_.get(); }
@@ -55,6 +63,8 @@ class MainWindowRootView : public kit::View {
   LaunchPresentationGate& gate_;
   MainWindowDelegate windowDelegate_;
   kit::LayerPtr background_;
+  std::shared_ptr<MainWindowBackgroundView> styleBackground_;
+  std::shared_ptr<StyleBackgroundLayer> styleLayer_;
   std::shared_ptr<class MacOSLauncherWindowBackground> launcherBackground_;
   kit::ViewPtr gridStartMarker_;
   kit::ViewPtr gridHost_;

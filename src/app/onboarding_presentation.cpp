@@ -199,13 +199,11 @@ void OnboardingPresentation::finishOnboardingInCompactMode() {
 }
 
 void OnboardingPresentation::grantWallpaperAccessAfterOnboarding(bool wantsFullScreen) {
-  settings_.setAppleLaunchpadBlurWallpaperAccess(AppleLaunchpadWallpaperAccess::granted);
-  settings_.saveAppleLaunchpadBlurWallpaperAccess();
-  settings_.isWallpaperFolderAccessRequestInProgress = true;
-  callSeam(settingsSeams().refreshWallpaperSnapshotsOfAllScreens);
-  // The snapshots are taken within the call: the request ends with it.
-  settings_.isWallpaperFolderAccessRequestInProgress = false;
-  if (wantsFullScreen) finishOnboardingInFullScreenMode();
+  std::weak_ptr<bool> alive = alive_;
+  settings_.grantWallpaperFolderAccess([this, alive, wantsFullScreen] {
+    if (alive.expired()) return;
+    if (wantsFullScreen) finishOnboardingInFullScreenMode();
+  });
 }
 
 // --- Placement -------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "grid/paged_grid_view.h"
+#include "window/window_backgrounds.h"
 
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_host.h"
@@ -233,6 +234,9 @@ void PagedGridView::observe() {
   add(GridNotification::folderOrderChanged, [this](const kit::Notification&) { handleFolderOrderChanged(); });
   add(GridNotification::triggerLaunchAnimation, [this](const kit::Notification&) { runLaunchAnimation(); });
 
+  updateStyleBackground();
+  connections_.push_back(settings_.observe({SettingName::compactMode, SettingName::macOSLauncherStyle}, &settings_,
+                                           [this] { updateStyleBackground(); }));
   connections_.push_back(settings_.observe({SettingName::pageSwitchingStyle}, &settings_, [this] {
     handlePageSwitchingStyleChange();
   }));
@@ -280,6 +284,19 @@ void PagedGridView::observe() {
   }
 }
 
+void PagedGridView::updateStyleBackground() {
+  const bool wanted = settings_.compactMode() && !settings_.macOSLauncherStyle();
+  if (wanted == bool(styleBackground_)) return;
+  if (wanted) {
+    styleBackground_ = std::make_shared<StyleBackgroundLayer>(settings_);
+    styleBackground_->setFrame(background_->bounds());
+    background_->addSubview(styleBackground_);
+  } else {
+    styleBackground_->removeFromSuperview();
+    styleBackground_.reset();
+  }
+}
+
 void PagedGridView::after(double seconds, std::function<void(PagedGridView&)> work) {
   std::weak_ptr<kit::View> weak = weak_from_this();
   kit::mainQueue().after(seconds, [weak, work = std::move(work)] {
@@ -303,6 +320,7 @@ void PagedGridView::layout() {
   kit::Transaction::withoutActions([this] {
     const QRectF b = bounds();
     background_->setFrame(b);
+    if (styleBackground_) styleBackground_->setFrame(QRectF(QPointF(), b.size()));
     const double inset = settings_.compactMode() ? 0.0 : settings_.normalModeTopContentInset();
     topStrip_->setFrame(QRectF(0, -inset, b.width(), inset));
     topStrip_->setHidden(settings_.compactMode() || inset <= 0);

@@ -495,6 +495,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
 
   // The children, for the composition and for tests.
   kit::View* backgroundView() const { return background_.get(); }
+  // The style layer behind the tiles: present only in the compact window without the launcher
+  // style.
+  kit::View* styleBackground() const { return styleBackground_.get(); }
   kit::View* topStrip() const { return topStrip_.get(); }
   kit::View* gridArea() const { return gridArea_.get(); }
   kit::View* searchResultsView() const { return searchResults_.get(); }
@@ -556,6 +559,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::unique_ptr<GridKeyboardLayer> keyboard_;
 
   kit::ViewPtr background_;
+  kit::ViewPtr styleBackground_;
+  void updateStyleBackground();
   kit::ViewPtr topStrip_;
   kit::ViewPtr mainColumn_;
   kit::ViewPtr gridArea_;

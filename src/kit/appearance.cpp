@@ -24,6 +24,20 @@ class PaletteWatcher final : public QObject {
 
 }  // namespace
 
+QString appearanceRawName(AppearanceName name) {
+  switch (name) {
+    case AppearanceName::aqua: return QStringLiteral("NSAppearanceNameAqua");
+    case AppearanceName::darkAqua: return QStringLiteral("NSAppearanceNameDarkAqua");
+    case AppearanceName::vibrantLight: return QStringLiteral("NSAppearanceNameVibrantLight");
+    case AppearanceName::vibrantDark: return QStringLiteral("NSAppearanceNameVibrantDark");
+  }
+  return {};
+}
+
+bool isDarkAppearance(AppearanceName name) {
+  return name == AppearanceName::darkAqua || name == AppearanceName::vibrantDark;
+}
+
 bool desktopPrefersDark() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
   return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;

@@ -6,7 +6,16 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 namespace kit {
+
+// A named appearance that a view can be given instead of inheriting the desktop's.
+enum class AppearanceName { aqua, darkAqua, vibrantLight, vibrantDark };
+
+// The platform's name of it ("NSAppearanceNameVibrantDark").
+QString appearanceRawName(AppearanceName name);
+bool isDarkAppearance(AppearanceName name);
 
 bool desktopPrefersDark();
 

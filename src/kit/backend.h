@@ -15,12 +15,14 @@
 #include "kit/user_defaults.h"
 
 #include <memory>
+#include <optional>
 
 namespace kit {
 
 class Application;
 class DistributedNotificationCenter;
 class RunLoopThread;
+class Sound;
 class StandardOutput;
 class WindowServer;
 class Workspace;
@@ -53,6 +55,11 @@ class Backend {
   // A new thread with a run loop of its own (RunLoopThread::start); a real thread unless the
   // backend steps it itself.
   virtual std::shared_ptr<RunLoopThread> startRunLoopThread(const QString& name);
+  // A sound from an existing file; by default one that only records (kit::RecordingSound).
+  virtual std::shared_ptr<Sound> makeSound(const QString& path);
+  // The desktop picture the desktop's settings name for `screen` (kit/desktop_picture.h); none
+  // when they name none.
+  virtual std::optional<QString> desktopImageURLForScreen(const ScreenInfo& screen);
 };
 
 // The backend in force. Aborts when none was installed: the composition root or the test

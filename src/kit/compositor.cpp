@@ -1,5 +1,7 @@
 #include "kit/compositor.h"
 
+#include <QLinearGradient>
+
 #include "kit/image_blur.h"
 
 #include <QPainterPath>
@@ -144,6 +146,28 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
       }
     } else {
       painter.fillRect(bounds, values.backgroundColor);
+    }
+  }
+
+  if (const auto& gradient = layer.gradient(); gradient && !gradient->colors.isEmpty() && !bounds.isEmpty()) {
+    painter.setOpacity(opacity);
+    const auto at = [&bounds](QPointF unit) {
+      return QPointF(bounds.left() + unit.x() * bounds.width(), bounds.top() + unit.y() * bounds.height());
+    };
+    QLinearGradient fill(at(gradient->startPoint), at(gradient->endPoint));
+    const qsizetype n = gradient->colors.size();
+    for (qsizetype i = 0; i < n; ++i) {
+      const double stop = i < gradient->locations.size() ? gradient->locations[i] : (n == 1 ? 0.0 : double(i) / (n - 1));
+      fill.setColorAt(std::clamp(stop, 0.0, 1.0), gradient->colors[i]);
+    }
+    if (radius > 0) {
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(fill);
+      painter.drawRoundedRect(bounds, radius, radius);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+    } else {
+      painter.fillRect(bounds, fill);
     }
   }
 

@@ -457,6 +457,18 @@ void Layer::setMask(LayerPtr mask) {
   markChanged();
 }
 
+void Layer::setGradient(std::optional<LayerGradient> gradient) {
+  if (gradient == gradient_) return;
+  gradient_ = std::move(gradient);
+  markChanged();
+}
+
+LayerPtr makeGradientLayer(LayerGradient gradient, const QString& name) {
+  LayerPtr layer = Layer::create(name);
+  layer->setGradient(std::move(gradient));
+  return layer;
+}
+
 void Layer::setContents(const QImage& image) {
   if (image.cacheKey() == contents_.cacheKey() && image.isNull() == contents_.isNull()) return;
   contents_ = image;

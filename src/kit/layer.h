@@ -19,7 +19,9 @@
 
 #include <QImage>
 #include <QStringList>
+#include <QList>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -72,8 +74,24 @@ enum class ContentsGravity : quint8 {
 // around the drawn size, so it changes smoothly (for contents that zoom).
 enum class MinificationFilter : quint8 { Linear, Trilinear };
 
+// A gradient layer's fill: colours spread along the line from `startPoint` to `endPoint`, in
+// units of the layer's bounds (0, 0 the top left; 1, 1 the bottom right), at `locations` (0...1;
+// empty: evenly spread). Drawn above the background colour, inside the same corner radius.
+struct LayerGradient {
+  QList<QColor> colors;
+  QList<double> locations;
+  QPointF startPoint{0.5, 0.0};
+  QPointF endPoint{0.5, 1.0};
+
+  bool operator==(const LayerGradient&) const = default;
+};
+
 // An opacity at or below which a layer and everything under it draws nothing.
 constexpr double kInvisibleOpacity = 0.0005;
+
+class Layer;
+// A new gradient layer.
+LayerPtr makeGradientLayer(LayerGradient gradient, const QString& name = {});
 
 class Layer : public std::enable_shared_from_this<Layer> {
   struct Private {};
@@ -154,6 +172,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setShadowRadius(double radius);
   QSizeF shadowOffset() const { return model_.shadowOffset; }
   void setShadowOffset(QSizeF offset);
+
+  // --- Gradient (a layer with one is a gradient layer)
+  const std::optional<LayerGradient>& gradient() const { return gradient_; }
+  void setGradient(std::optional<LayerGradient> gradient);
+  bool isGradientLayer() const { return gradient_.has_value(); }
 
   // --- Contents
   const QImage& contents() const { return contents_; }
@@ -245,6 +268,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   MinificationFilter minificationFilter_ = MinificationFilter::Linear;
   double contentsScale_ = 1.0;
   QImage contents_;
+  std::optional<LayerGradient> gradient_;
   std::vector<std::unique_ptr<AnimationEntry>> animations_;
   std::function<void()> treeChanged_;
   mutable std::unique_ptr<LayerRenderCache> renderCache_;

@@ -39,6 +39,7 @@ class QtBackend final : public Backend {
   Application& application() override;
   DistributedNotificationCenter& distributedNotificationCenter() override;
   StandardOutput& standardOutput() override;
+  std::shared_ptr<Sound> makeSound(const QString& path) override;
 
  private:
   struct Impl;

@@ -2,6 +2,7 @@
 // The screens attached to the machine. Frames are in points with the origin at the top left of
 // the primary screen, y growing downwards.
 
+#include <QColorSpace>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -17,6 +18,8 @@ struct ScreenInfo {
   int number = 0;       // stable identifier of the display
   double refreshRate = 60.0;
   QString name;
+  // The colour space the screen shows in (sRGB on the desktop here).
+  QColorSpace colorSpace{QColorSpace::SRgb};
 };
 
 class Screens {

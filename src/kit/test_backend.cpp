@@ -347,3 +347,21 @@ std::shared_ptr<RunLoopThread> TestBackend::startRunLoopThread(const QString& na
 }
 
 }  // namespace kit
+
+namespace kit {
+
+void TestBackend::setDesktopPicture(int screenNumber, std::optional<QString> path) {
+  if (path) {
+    desktopPictures_[screenNumber] = *path;
+  } else {
+    desktopPictures_.erase(screenNumber);
+  }
+}
+
+std::optional<QString> TestBackend::desktopImageURLForScreen(const ScreenInfo& screen) {
+  const auto it = desktopPictures_.find(screen.number);
+  if (it == desktopPictures_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace kit

@@ -162,12 +162,16 @@ class TestBackend final : public Backend {
   // The names of the run-loop threads started, in order.
   const QStringList& startedRunLoopThreads() const { return runLoopThreads_; }
 
+  // The simulated desktop's picture of each screen (by screen number); none: the desktop names none.
+  void setDesktopPicture(int screenNumber, std::optional<QString> path);
+  std::optional<QString> desktopImageURLForScreen(const ScreenInfo& screen) override;
   // Drops the in-memory user defaults objects (after writing them), so the next access reads
   // the files again, as a new run of the program would.
   void restartUserDefaults();
 
  private:
   QTemporaryDir dir_;
+  std::map<int, QString> desktopPictures_;
   QString root_ = dir_.path();
   VirtualClock clock_;
   std::unique_ptr<Executor> executor_;

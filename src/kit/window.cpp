@@ -162,6 +162,30 @@ void Window::setFullScreenState(bool fullScreen) {
   if (peer_) peer_->attributesChanged();
 }
 
+void Window::setBlurBehindRect(const void* owner, std::optional<QRectF> rect) {
+  setBlurBehindRegion(owner, rect ? std::optional<QRegion>(QRegion(rect->toAlignedRect())) : std::nullopt);
+}
+
+void Window::setBlurBehindRegion(const void* owner, std::optional<QRegion> region) {
+  auto it = std::find_if(blurBehind_.begin(), blurBehind_.end(), [owner](const auto& e) { return e.first == owner; });
+  if (!region) {
+    if (it == blurBehind_.end()) return;
+    blurBehind_.erase(it);
+  } else if (it == blurBehind_.end()) {
+    blurBehind_.emplace_back(owner, *region);
+  } else {
+    if (it->second == *region) return;
+    it->second = *region;
+  }
+  if (peer_) peer_->attributesChanged();
+}
+
+QRegion Window::blurBehindRegion() const {
+  QRegion region;
+  for (const auto& [owner, part] : blurBehind_) region += part;
+  return region;
+}
+
 void Window::setOpaque(bool opaque) {
   if (opaque == opaque_) return;
   opaque_ = opaque;

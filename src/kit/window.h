@@ -11,6 +11,7 @@
 #include "kit/window_server.h"
 
 #include <QColor>
+#include <QRegion>
 #include <QMetaType>
 #include <QRectF>
 #include <QString>
@@ -130,6 +131,13 @@ class Window : public std::enable_shared_from_this<Window> {
   // set; only windows that already cover their screen should ask for it.
   bool isFullScreenState() const { return fullScreen_; }
   void setFullScreenState(bool fullScreen);
+  // Parts of the window (window coordinates) under which the desktop blurs what lies behind the
+  // window, where its window manager offers that; each owner (a visual-effect view) keeps its own
+  // rectangle, none removes it. The region is the union of them.
+  void setBlurBehindRect(const void* owner, std::optional<QRectF> rect);
+  // The same for a region of any shape (a view with rounded corners).
+  void setBlurBehindRegion(const void* owner, std::optional<QRegion> region);
+  QRegion blurBehindRegion() const;
 
   // --- Ordering, key and main
   bool isVisible() const { return visible_; }
@@ -245,6 +253,7 @@ class Window : public std::enable_shared_from_this<Window> {
   quint32 collectionBehavior_ = 0;
   double alpha_ = 1.0;
   bool hasShadow_ = true;
+  std::vector<std::pair<const void*, QRegion>> blurBehind_;
   bool opaque_ = true;
   QColor background_ = QColor(236, 236, 236);
   bool ignoresMouse_ = false;

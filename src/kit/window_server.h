@@ -126,6 +126,9 @@ class WindowServer {
   // Whether a see-through window can be moved from a thread other than the main one and still be
   // drawn right (X11 with a compositing manager); elsewhere only the main thread moves things.
   virtual bool windowsMoveOffMainThread() const { return false; }
+  // Whether a window's place on its screen is known (false on Wayland, where a window knows its
+  // screen but not where on it it lies).
+  virtual bool knowsWindowPositions() const { return true; }
 };
 
 }  // namespace kit

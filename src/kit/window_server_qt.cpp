@@ -50,6 +50,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QSocketNotifier>
 #include <QPointer>
 #include <QPushButton>
@@ -263,7 +264,33 @@ class WindowWidget final : public QWidget {
     }
     const QSizeF minimum = window_.minSize();
     setMinimumSize(minimum.isValid() ? minimum.toSize() : QSize(0, 0));
+    applyBlurBehind();
     update();
+  }
+
+  // KWin blurs what lies behind a translucent window inside the rectangles of
+  // _KDE_NET_WM_BLUR_BEHIND_REGION (device pixels); other window managers ignore the property.
+  void applyBlurBehind() {
+    const WId id = internalWinId();
+    if (id == 0) return;  // set again once the native window exists (showEvent)
+    const QRegion region = testAttribute(Qt::WA_TranslucentBackground) ? window_.blurBehindRegion() : QRegion();
+    if (region == appliedBlur_) return;
+    const X11Library& x11 = X11Library::shared();
+    if (!x11.available()) return;
+    appliedBlur_ = region;
+    if (region.isEmpty()) {
+      x11.removeProperty(id, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+      return;
+    }
+    const double ratio = devicePixelRatioF();
+    QList<unsigned long> items;
+    for (const QRect& r : region) {
+      const QRect device(QPoint(qRound(r.x() * ratio), qRound(r.y() * ratio)),
+                         QSize(qRound(r.width() * ratio), qRound(r.height() * ratio)));
+      items << static_cast<unsigned long>(device.x()) << static_cast<unsigned long>(device.y())
+            << static_cast<unsigned long>(device.width()) << static_cast<unsigned long>(device.height());
+    }
+    x11.setLongs(id, "_KDE_NET_WM_BLUR_BEHIND_REGION", X11Library::kCardinalType, items);
   }
 
   void scheduleFrame() {
@@ -309,6 +336,10 @@ class WindowWidget final : public QWidget {
     lastPress_ = now;
     lastPressPoint_ = e->globalPosition();
     send(eventFromQt(*e, clicks_));
+  }
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    applyBlurBehind();
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
   void mouseReleaseEvent(QMouseEvent* e) override { send(eventFromQt(*e, clicks_)); }
@@ -400,6 +431,7 @@ class WindowWidget final : public QWidget {
   Clock& clock_;
   Compositor& compositor_;
   QTimer frameTimer_;
+  QRegion appliedBlur_;
   double lastPress_ = -1;
   QPointF lastPressPoint_;
   int clicks_ = 0;
@@ -827,6 +859,17 @@ ModifierFlags QtWindowServer::currentModifierFlags() const {
 }
 
 int QtWindowServer::pressedMouseButtons() const {
+  // While the window manager moves a window the program sees no button events, so on X11 the
+  // pointer's own state is asked for (Button1Mask and up in the pointer query's mask).
+  if (impl_->x11->available()) {
+    X11Library& x11 = *impl_->x11;
+    X11Library::XWindow rootReturn = 0, childReturn = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    if (x11.queryPointer(x11.display, x11.root, &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask)) {
+      return ((mask & (1u << 8)) ? 1 : 0) | ((mask & (1u << 10)) ? 2 : 0) | ((mask & (1u << 9)) ? 4 : 0);
+    }
+  }
   const Qt::MouseButtons b = QGuiApplication::mouseButtons();
   return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0);
 }
@@ -1186,6 +1229,10 @@ bool QtWindowServer::statusItemsAvailable() const { return QSystemTrayIcon::isSy
 
 std::unique_ptr<StatusItemPeer> QtWindowServer::createStatusItemPeer(StatusItem& item) {
   return std::make_unique<TrayPeer>(item);
+}
+
+bool QtWindowServer::knowsWindowPositions() const {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 bool QtWindowServer::windowsMoveOffMainThread() const {

@@ -61,6 +61,7 @@ class QtWindowServer final : public WindowServer {
   void setCursorHidden(bool hidden) override;
   bool statusItemsAvailable() const override;
   bool windowsMoveOffMainThread() const override;
+  bool knowsWindowPositions() const override;
   std::unique_ptr<StatusItemPeer> createStatusItemPeer(StatusItem& item) override;
 
  private:

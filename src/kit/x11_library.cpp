@@ -40,6 +40,8 @@ X11Library::X11Library() {
   load(moveWindow, "XMoveWindow");
   load(queryTree, "XQueryTree");
   load(getWindowAttributes, "XGetWindowAttributes");
+  load(changeProperty, "XChangeProperty");
+  load(deleteProperty, "XDeleteProperty");
   if (!openDisplay || !closeDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym ||
       !internAtom || !getWindowProperty || !sendEvent || !flush || !free || !getSelectionOwner || !defaultScreen || !grabKey || !ungrabKey || !keysymToKeycode || !sync ||
       !setErrorHandler || !pending || !nextEvent || !connectionNumber) {
@@ -84,6 +86,22 @@ QList<unsigned long> X11Library::longs(XWindow window, const char* name, Atom ty
   }
   if (data) free(data);
   return out;
+}
+
+bool X11Library::setLongs(XWindow window, const char* name, Atom type, const QList<unsigned long>& items) const {
+  if (!available() || !changeProperty || window == 0) return false;
+  constexpr int kPropModeReplace = 0;
+  changeProperty(display, window, internAtom(display, name, 0), type, 32, kPropModeReplace,
+                 reinterpret_cast<const unsigned char*>(items.constData()), static_cast<int>(items.size()));
+  flush(display);
+  return true;
+}
+
+bool X11Library::removeProperty(XWindow window, const char* name) const {
+  if (!available() || !deleteProperty || window == 0) return false;
+  deleteProperty(display, window, internAtom(display, name, 0));
+  flush(display);
+  return true;
 }
 
 bool X11Library::compositingManagerRunning() const {

@@ -104,6 +104,8 @@ struct X11Library {
   int (*moveWindow)(Display*, XWindow, int, int) = nullptr;
   int (*queryTree)(Display*, XWindow, XWindow*, XWindow*, XWindow**, unsigned*) = nullptr;
   int (*getWindowAttributes)(Display*, XWindow, WindowAttributes*) = nullptr;
+  int (*changeProperty)(Display*, XWindow, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+  int (*deleteProperty)(Display*, XWindow, Atom) = nullptr;
   Display* display = nullptr;
   XWindow root = 0;
 
@@ -115,6 +117,9 @@ struct X11Library {
   QByteArray property(XWindow window, const char* name, Atom type, bool* ok = nullptr) const;
   // A property of 32-bit items.
   QList<unsigned long> longs(XWindow window, const char* name, Atom type) const;
+  // Replaces a property of 32-bit items (format 32, mode replace); false where that cannot be done.
+  bool setLongs(XWindow window, const char* name, Atom type, const QList<unsigned long>& items) const;
+  bool removeProperty(XWindow window, const char* name) const;
   // Whether a compositing manager runs on the default screen (it owns "_NET_WM_CM_S<n>"). Without
   // one the X server draws the see-through parts of a window black.
   bool compositingManagerRunning() const;

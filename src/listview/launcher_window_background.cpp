@@ -7,7 +7,7 @@
 #include "kit/user_defaults.h"
 #include "settings/macos_launcher_glass_options.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
+#include "kit/system_view_class.h"
 #include "window/real_liquid_glass_effect_view.h"
 
 #include <QPainter>
@@ -58,50 +58,41 @@ QImage LauncherGlassMask::stretched(QSize size) const {
 // --- LauncherBlurEffectView
 
 namespace {
-// The platform's numbers for the popover material, behind-window blending and the active state.
-constexpr int kPopoverMaterial = 6;
-constexpr int kBehindWindowBlending = 0;
-constexpr int kAlwaysActiveState = 1;
-
 bool glassTraceOn() {
   return kit::hasBackend() && kit::standardUserDefaults().boolValue(LauncherGlassDiagnostics::kSwitchKey);
 }
 }  // namespace
 
-LauncherBlurEffectView::LauncherBlurEffectView() : mask_(launcherGlassMaskImage(30)) { updateLook(); }
+LauncherBlurEffectView::LauncherBlurEffectView() : mask_(launcherGlassMaskImage(30)) {
+  setMaterial(kit::VisualEffectMaterial::popover);
+  setBlendingMode(kit::VisualEffectBlendingMode::behindWindow);
+  setState(kit::VisualEffectState::active);
+}
 
 std::optional<LauncherGlassTraceable::Blur> LauncherBlurEffectView::blur() const {
-  return Blur{kPopoverMaterial, kAlwaysActiveState, kBehindWindowBlending};
-}
-
-void LauncherBlurEffectView::setDark(bool dark) {
-  if (dark_ == dark) return;
-  dark_ = dark;
-  updateLook();
-  if (window()) effectiveAppearanceDidChange();
-}
-
-void LauncherBlurEffectView::updateLook() {
-  // The popover material's tone; the desktop behind shows through where a compositor blends it.
-  kit::Transaction::withoutActions([&] {
-    layer()->setBackgroundColor(dark_ ? QColor(38, 38, 42, 214) : QColor(246, 246, 248, 214));
-  });
+  return Blur{static_cast<int>(material()), static_cast<int>(state()), static_cast<int>(blendingMode())};
 }
 
 void LauncherBlurEffectView::layout() {
   const QSize size = bounds().size().toSize();
-  if (size == maskSize_ || size.isEmpty()) return;
-  maskSize_ = size;
-  kit::LayerPtr mask = kit::Layer::create(QStringLiteral("launcherGlassMask"));
-  mask->setActionsDisabled(true);
-  mask->setFrame(bounds());
-  mask->setContents(mask_.stretched(size));
-  mask->setContentsGravity(kit::ContentsGravity::Resize);
-  layer()->setMask(mask);
+  if (size != maskSize_ && !size.isEmpty()) {
+    maskSize_ = size;
+    setMaskImage(mask_.stretched(size));
+  }
+  kit::VisualEffectView::layout();
 }
 
 void LauncherBlurEffectView::viewDidMoveToWindow() {
-  if (!window() || !glassTraceOn()) return;
+  kit::VisualEffectView::viewDidMoveToWindow();
+  if (!window()) {
+    appearanceTrace_.reset();
+    return;
+  }
+  std::weak_ptr<kit::View> weak = weak_from_this();
+  appearanceTrace_ = kit::observeDesktopAppearance([weak](bool) {
+    if (auto self = std::static_pointer_cast<LauncherBlurEffectView>(weak.lock())) self->effectiveAppearanceDidChange();
+  });
+  if (!glassTraceOn()) return;
   auto self = shared_from_this();
   LauncherGlassDiagnostics::shared().track(self);
   LauncherGlassDiagnostics::shared().logGlassState(self, QStringLiteral("blur moved to window"), {0.5});
@@ -143,8 +134,7 @@ MacOSLauncherWindowBackground::~MacOSLauncherWindowBackground() = default;
 bool MacOSLauncherWindowBackground::usesRealGlass() const {
   const bool onMacOS26 = kit::hasBackend() &&
                          kit::backend().systemInfo().compatibilityVersion >= kit::OperatingSystemVersion{26, 0, 0};
-  const bool available = isGlassEffectViewAvailable ? isGlassEffectViewAvailable()
-                                                    : callSeam(settingsSeams().isGlassEffectViewAvailable);
+  const bool available = isGlassEffectViewAvailable ? isGlassEffectViewAvailable() : kit::glassEffectViewAvailable();
   return onMacOS26 && available && !MacOSLauncherGlassOptions::current().usesBlur;
 }
 
@@ -152,7 +142,6 @@ void MacOSLauncherWindowBackground::setDark(bool dark) {
   if (dark_ == dark) return;
   dark_ = dark;
   update();
-  if (blur_) blur_->setDark(dark);
 }
 
 void MacOSLauncherWindowBackground::update() {
@@ -178,7 +167,6 @@ void MacOSLauncherWindowBackground::update() {
     glass_.reset();
     if (!blur_) {
       blur_ = std::make_shared<LauncherBlurEffectView>();
-      blur_->setDark(dark_);
       insertSubview(blur_, 0);
       outline_ = std::make_shared<LauncherBlurOutline>();
       addSubview(outline_);

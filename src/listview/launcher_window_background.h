@@ -6,6 +6,7 @@
 
 #include "diagnostics/launcher_glass_diagnostics.h"
 #include "kit/view.h"
+#include "kit/visual_effect_view.h"
 
 #include <QImage>
 #include <functional>
@@ -22,23 +23,22 @@ struct LauncherGlassMask {
 };
 LauncherGlassMask launcherGlassMaskImage(double cornerRadius);
 
-// The blur form: the popover material blended behind the window, always active, masked.
-class LauncherBlurEffectView : public kit::View, public LauncherGlassTraceable {
+// The blur form: the popover material blended behind the window, always active, cut to the
+// rounded mask (its fill and its blur region).
+class LauncherBlurEffectView : public kit::VisualEffectView, public LauncherGlassTraceable {
  public:
   LauncherBlurEffectView();
   std::optional<Blur> blur() const override;
   const LauncherGlassMask& mask() const { return mask_; }
-  void setDark(bool dark);
   void layout() override;
   void viewDidMoveToWindow() override;
   // The desktop's appearance changed while the view is in a window.
   void effectiveAppearanceDidChange();
 
  private:
-  void updateLook();
   LauncherGlassMask mask_;
-  bool dark_ = false;
   QSize maskSize_;
+  std::shared_ptr<void> appearanceTrace_;
 };
 
 class MacOSLauncherWindowBackground : public kit::View {

@@ -1,5 +1,8 @@
 #include "settings/settings_helpers.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
 #include "kit/localized.h"
@@ -163,10 +166,21 @@ std::optional<kit::ScreenInfo> activeScreenUnderMouse() {
 }
 
 bool isInProtectedHomeFolder(const QString& path) {
+  if (path.isEmpty()) return false;
   const QString home = kit::paths().home;
-  for (const char* name : {"Desktop", "Documents", "Downloads"}) {
-    const QString folder = home + QLatin1Char('/') + QLatin1String(name);
-    if (path == folder || path.startsWith(folder + QLatin1Char('/'))) return true;
+  QStringList homes{QDir::cleanPath(home)};
+  const QString resolvedHome = QFileInfo(home).canonicalFilePath();
+  if (!resolvedHome.isEmpty() && !homes.contains(resolvedHome)) homes << resolvedHome;
+  QStringList candidates{QDir::cleanPath(path)};
+  const QString resolved = QFileInfo(path).canonicalFilePath();  // empty when nothing exists there
+  if (!resolved.isEmpty() && !candidates.contains(resolved)) candidates << resolved;
+  for (const QString& base : homes) {
+    for (const char* name : {"Desktop", "Documents", "Downloads"}) {
+      const QString folder = base + QLatin1Char('/') + QLatin1String(name);
+      for (const QString& candidate : candidates) {
+        if (candidate == folder || candidate.startsWith(folder + QLatin1Char('/'))) return true;
+      }
+    }
   }
   return false;
 }

@@ -66,7 +66,10 @@ std::optional<kit::ScreenInfo> mainDisplayScreen();
 std::optional<kit::ScreenInfo> activeScreenUnderMouse();
 
 // Whether `path` is the home folder's Desktop, Documents or Downloads folder or lies inside one
-// (exact, case-sensitive, links not resolved). Any thread.
+// (case-sensitive, by whole path components). The cleaned path (".." and "." taken out) and, for
+// an existing file, its path with every link resolved are each compared against the home folder
+// as given and as resolved, so neither a detour through ".." nor a link leads into one unnoticed.
+// Any thread.
 bool isInProtectedHomeFolder(const QString& path);
 
 // --- Tiles and texts -----------------------------------------------------------------------

@@ -96,10 +96,14 @@ SettingsManager::SettingsManager(kit::UserDefaults& defaults) : SettingsManager(
 
 SettingsManager::SettingsManager(kit::UserDefaults& defaults, Services services)
     : defaults_(defaults),
+      desktopImageURLForScreen_(std::move(services.desktopImageURLForScreen)),
+      chooseDesktopPicture_(std::move(services.chooseDesktopPicture)),
       log_(std::move(services.log)),
       center_(services.notificationCenter ? services.notificationCenter : &kit::notificationCenter()),
       mainQueue_(services.mainQueue ? services.mainQueue : &kit::mainQueue()) {
   if (!log_) log_ = [](const QString& line) { LogManager::shared().log(line); };
+  if (!desktopImageURLForScreen_) desktopImageURLForScreen_ = systemDesktopImageURLForScreen;
+  if (!chooseDesktopPicture_) chooseDesktopPicture_ = askForDesktopPicture;
   // Built on another thread through the first access, the object still belongs to the main thread.
   if (auto* app = QCoreApplication::instance(); app && thread() != app->thread()) moveToThread(app->thread());
   load();
@@ -506,8 +510,12 @@ void SettingsManager::loadGridAndSizes() {
 
 void SettingsManager::runDeferredSetUp() {
   QPointer<SettingsManager> self(this);
-  auto& seams = settingsSeams();
-  const WallpaperStartupHooks wallpaperHooks{seams.prepareWallpaperSnapshotsIfNeeded, seams.primeCustomPictureImage};
+  const WallpaperStartupHooks wallpaperHooks{[self] {
+                                               if (self) self->prepareWallpaperSnapshotsIfNeeded();
+                                             },
+                                             [self] {
+                                               if (self) self->primeCustomPictureImage();
+                                             }};
   if (mainQueue_->isMainThread()) {
     updateNormalModeTopContentInset();
     prepareWallpaperSnapshotsAtStart(wallpaperHooks);

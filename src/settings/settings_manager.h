@@ -186,6 +186,11 @@ class SettingsManager : public QObject {
     std::function<void(const QString& line)> log;  // the session log (LogManager::shared().log)
     kit::NotificationCenter* notificationCenter = nullptr;
     kit::MainQueue* mainQueue = nullptr;
+    // The desktop picture of a screen (the workspace's), by default the desktop's settings.
+    std::function<std::optional<QString>(const kit::ScreenInfo& screen)> desktopImageURLForScreen;
+    // Asks the user for a picture to stand for the desktop's when the desktop names none; by
+    // default an open panel. Answers the chosen path, or none when cancelled.
+    std::function<std::optional<QString>()> chooseDesktopPicture;
   };
 
   // The one instance, over the standard user defaults; created on first use, never released.
@@ -267,6 +272,54 @@ class SettingsManager : public QObject {
   // Writes `appleLaunchpadBlurWallpaperAccess` under its key (the setter does too).
   void saveAppleLaunchpadBlurWallpaperAccess();
 
+  // --- Custom background picture -------------------------------------------------------------
+  struct ResolvedPicture {
+    QString path;
+    bool needsSecurityScope = false;  // true only for a path that came from the bookmark
+  };
+  // The picture the bookmark "CustomBackgroundImageBookmark" names; a stale or unresolvable one
+  // is removed from the user defaults.
+  std::optional<QString> resolveCustomBackgroundImageBookmark();
+  // The bookmark's picture, else the chosen path outside the protected folders, else the
+  // bundled default picture.
+  std::optional<ResolvedPicture> resolvedCustomPictureURL();
+  // Decodes the picture into the primed pair when the style is "Background picture"; files of
+  // the HEIF family in the background.
+  void primeCustomPictureImage();
+  // The pixel size the picture is primed at: the largest screen's longer side in pixels, at
+  // least 1024; 2048 without screens.
+  static int customPicturePixelSize(const QList<kit::ScreenInfo>& screens);
+
+  // --- Wallpaper snapshots -------------------------------------------------------------------
+  // The default desktop picture: the system's when it is readable (its place under the system
+  // root), else the bundled default picture.
+  std::optional<QString> defaultDesktopPictureURL() const;
+  std::optional<QString> defaultWallpaperSnapshotURL() const;
+  std::optional<QString> userWallpaperSnapshotURL(int screenNumber) const;
+  std::optional<QString> currentDefaultWallpaperSnapshotURL() const;
+  // The desktop picture of a screen as the workspace names it.
+  std::optional<QString> desktopImageURLForScreen(const kit::ScreenInfo& screen) const;
+  static std::optional<WallpaperSourceFingerprint> wallpaperSourceFingerprint(const QString& path, int pixelSize);
+  std::optional<WallpaperSourceFingerprint> storedWallpaperFingerprint(const QString& snapshotPath) const;
+  void prepareWallpaperSnapshotsIfNeeded();
+  // Refreshes the given screens' wallpaper images in the background; the completion runs once on
+  // the main queue afterwards, also when there was nothing to do.
+  void refreshWallpaperSnapshots(const QList<kit::ScreenInfo>& screens, std::function<void()> completion = {});
+  void loadWallpaperImage(const kit::ScreenInfo& screen);
+  // Refreshes the wallpaper of the screen a window is on, once per change of screen.
+  void autoRefreshWallpaper(const std::optional<kit::ScreenInfo>& windowScreen);
+  // The screen's blurred backdrop, made and kept on demand; null without a wallpaper image.
+  QImage launchpadBackdropImage(const std::optional<kit::ScreenInfo>& screen);
+
+  // --- Wallpaper folder access ---------------------------------------------------------------
+  // Whether a desktop picture may be read: outside the protected folders always, inside them
+  // only with access granted.
+  bool canReadWallpaper(const QString& path) const;
+  // Records the user's consent and refreshes every screen; `completion` runs on the main queue
+  // when the refresh is done. When the desktop names no picture at all, the user is first asked
+  // for one.
+  void grantWallpaperFolderAccess(std::function<void()> completion = {});
+
   // Slider stops of the size sliders (21 values) and of the name-scale sliders.
   static const QList<int>& iconSizePercentSteps();
   static const QList<int>& nameScalePercentSteps();
@@ -321,8 +374,18 @@ class SettingsManager : public QObject {
   void applyInvalidationOnMainThread();
   void applyMarkLocalizedOnMainThread();
   void log(const QString& line) const;
+  void loadStoredWallpaperSnapshots();
+  void loadDefaultWallpaperSnapshot();
+  void applyDefaultWallpaperImage(const QImage& image, const std::optional<WallpaperSourceFingerprint>& fingerprint,
+                                  const QList<kit::ScreenInfo>& screens);
+  void cacheWallpaperImage(int screenNumber, const QImage& image,
+                           const std::optional<WallpaperSourceFingerprint>& fingerprint);
+  void storePrimedPictureImage(const QImage& image, const QString& path);
+  std::optional<WallpaperSourceFingerprint> previousFingerprint(int screenNumber) const;
 
   kit::UserDefaults& defaults_;
+  std::function<std::optional<QString>(const kit::ScreenInfo&)> desktopImageURLForScreen_;
+  std::function<std::optional<QString>()> chooseDesktopPicture_;
   std::function<void(const QString&)> log_;
   kit::NotificationCenter* center_;
   kit::MainQueue* mainQueue_;

@@ -3,6 +3,7 @@
 
 #include "settings/settings_manager.h"
 
+#include "kit/system_view_class.h"
 #include "settings/macos_launcher_glass_options.h"
 
 #include "kit/backend.h"
@@ -52,7 +53,7 @@ bool SettingsManager::usesRealLiquidGlass() const {
   if (compactMode_ && macOSLauncherStyle_) {
     const bool launcherUsesBlur = MacOSLauncherGlassOptions::current(defaults_).usesBlur;
     const bool onMacOS26 = kit::backend().systemInfo().compatibilityVersion >= kit::OperatingSystemVersion{26, 0, 0};
-    return onMacOS26 && callSeam(settingsSeams().isGlassEffectViewAvailable) && !launcherUsesBlur;
+    return onMacOS26 && kit::glassEffectViewAvailable() && !launcherUsesBlur;
   }
   return backgroundStyle_ == BackgroundStyle::realLiquidGlass;
 }

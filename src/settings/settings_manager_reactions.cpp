@@ -5,6 +5,7 @@
 
 #include "settings/settings_manager.h"
 
+#include "kit/backend.h"
 #include "kit/main_queue.h"
 #include "kit/notification_center.h"
 #include "kit/user_defaults.h"
@@ -172,9 +173,12 @@ void SettingsManager::setBackgroundStyle(BackgroundStyle value) {
   applyTextColorForBackgroundStyle(value);
   auto& seams = settingsSeams();
   if (value == BackgroundStyle::appleLaunchpadBlur) {
-    mainQueue_->async([hook = seams.refreshWallpaperSnapshotsOfAllScreens] { callSeam(hook); });
+    QPointer<SettingsManager> self(this);
+    mainQueue_->async([self] {
+      if (self) self->refreshWallpaperSnapshots(kit::backend().screens().screens());
+    });
   } else if (value == BackgroundStyle::colorfulBlur) {
-    callSeam(seams.primeCustomPictureImage);
+    primeCustomPictureImage();
   }
   refreshApps();
   callSeam(seams.refreshFolderTiles);
@@ -211,11 +215,19 @@ void SettingsManager::setLiquidGlassTintHex(OptionalString value) {
   defaults_.set(QStringLiteral("liquidGlassTintHex"), storedForm(value));
 }
 
-// Its bookmark and the picture refresh belong to the window-background code.
+// A picture removed takes its bookmark along; any change drops the primed picture and primes the
+// new one when it shows.
 void SettingsManager::setCustomBackgroundImagePath(OptionalString value) {
   store(customBackgroundImagePath_, std::move(value), SettingName::customBackgroundImagePath);
-  defaults_.set(QStringLiteral("customBackgroundImagePath"), storedForm(customBackgroundImagePath_));
-  callSeam(settingsSeams().primeCustomPictureImage);
+  if (customBackgroundImagePath_) {
+    defaults_.set(QStringLiteral("customBackgroundImagePath"), *customBackgroundImagePath_);
+  } else {
+    defaults_.remove(QStringLiteral("customBackgroundImagePath"));
+    defaults_.remove(QStringLiteral("CustomBackgroundImageBookmark"));
+  }
+  primedCustomPictureImage = QImage();
+  primedCustomPictureSourcePath.reset();
+  primeCustomPictureImage();
 }
 
 void SettingsManager::setTextColorStyle(TextColorStyle value) {

@@ -55,11 +55,6 @@ struct SettingsSeams {
   std::function<void()> requestAccessibilityIfNeeded;  // GlobalEventManager.shared.requestAccessibilityIfNeeded
   std::function<void()> refreshLaunchpadDock;          // LaunchpadDockController.shared.refresh
 
-  // Window backgrounds.
-  std::function<void()> refreshWallpaperSnapshotsOfAllScreens;  // refreshWallpaperSnapshots(all screens, no completion)
-  std::function<void()> primeCustomPictureImage;
-  std::function<void()> prepareWallpaperSnapshotsIfNeeded;
-
   // App status decorations.
   std::function<void(bool)> setUpdateIndicatorsEnabled;     // AppUpdateIndicatorManager.isEnabled
   std::function<void()> startObservingLaunchesForUpdates;   // AppUpdateIndicatorManager.startObservingLaunches
@@ -72,10 +67,6 @@ struct SettingsSeams {
   std::function<void()> stopAppStoreProgress;
   std::function<void()> scheduleCalendarIconRefresh;        // CalendarLiveIcon.scheduleRefresh
   std::function<void()> restoreStockCalendarIcon;           // CalendarLiveIcon.restoreStockIcon
-
-  // Launcher-style list view and window backgrounds: whether the platform's glass
-  // effect view exists (no stand-in exists yet: false).
-  std::function<bool()> isGlassEffectViewAvailable;
 };
 
 // The process-wide seams. Main thread only.

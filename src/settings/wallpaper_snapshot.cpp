@@ -1,8 +1,14 @@
 #include "settings/wallpaper_snapshot.h"
 
 #include "kit/backend.h"
+#include "kit/desktop_picture.h"
+#include "kit/localized.h"
+#include "kit/panel.h"
+
+#include <libheif/heif.h>
 
 #include <QColorSpace>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -11,7 +17,10 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <algorithm>
+#include <QHash>
 #include <climits>
+#include <memory>
+#include <mutex>
 #include <cmath>
 
 namespace {
@@ -89,8 +98,95 @@ int wallpaperSnapshotMaxPixelSize(const kit::ScreenInfo& screen) {
   return std::max(256, static_cast<int>(std::ceil(longer)));
 }
 
+namespace {
+
+// Qt has no HEIF reader here: libheif decodes the primary image (its own thumbnail when that is
+// large enough), with its orientation applied; a picture of more than 100 million pixels is refused.
+QImage decodeHeif(const QString& path, int maxPixelSize) {
+  heif_context* context = heif_context_alloc();
+  if (!context) return {};
+  QImage out;
+  heif_image_handle* primary = nullptr;
+  const QByteArray file = QFile::encodeName(path);
+  if (heif_context_read_from_file(context, file.constData(), nullptr).code == heif_error_Ok &&
+      heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok) {
+    heif_image_handle* chosen = primary;
+    heif_image_handle* thumbnail = nullptr;
+    heif_item_id ids[4];
+    const int count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 4);
+    for (int i = 0; i < count; ++i) {
+      heif_image_handle* candidate = nullptr;
+      if (heif_image_handle_get_thumbnail(primary, ids[i], &candidate).code != heif_error_Ok) continue;
+      const int longer = std::max(heif_image_handle_get_width(candidate), heif_image_handle_get_height(candidate));
+      if (longer >= maxPixelSize && !thumbnail) {
+        thumbnail = candidate;
+      } else {
+        heif_image_handle_release(candidate);
+      }
+    }
+    if (thumbnail) chosen = thumbnail;
+    const qint64 pixels = static_cast<qint64>(heif_image_handle_get_width(chosen)) * heif_image_handle_get_height(chosen);
+    heif_image* image = nullptr;
+    if (pixels > 0 && pixels <= 100'000'000 &&
+        heif_decode_image(chosen, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
+            heif_error_Ok) {
+      int stride = 0;
+      const uint8_t* data = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+      const int w = heif_image_get_width(image, heif_channel_interleaved);
+      const int h = heif_image_get_height(image, heif_channel_interleaved);
+      if (data && w > 0 && h > 0) out = QImage(data, w, h, stride, QImage::Format_RGBA8888).copy();
+      heif_image_release(image);
+    }
+    if (thumbnail) heif_image_handle_release(thumbnail);
+    heif_image_handle_release(primary);
+  }
+  heif_context_free(context);
+  if (!out.isNull() && std::max(out.width(), out.height()) > maxPixelSize) {
+    out = out.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool isHeifFamilyPicture(const QString& path) {
+  const QFileInfo info(path);
+  const QString resolved = info.isSymLink() ? info.canonicalFilePath() : path;
+  const QString suffix = QFileInfo(resolved.isEmpty() ? path : resolved).suffix().toLower();
+  return suffix == QLatin1String("heic") || suffix == QLatin1String("heif") || suffix == QLatin1String("heics") ||
+         suffix == QLatin1String("hif");
+}
+
+std::optional<QString> systemDesktopImageURLForScreen(const kit::ScreenInfo& screen) {
+  if (auto desktop = kit::backend().desktopImageURLForScreen(screen)) return desktop;
+  const std::optional<QString> chosen = kit::standardUserDefaults().string(kit::chosenDesktopPicturePathKey);
+  if (chosen && !chosen->isEmpty()) {
+    const QFileInfo info(*chosen);
+    if (info.isFile() && info.isReadable()) return info.absoluteFilePath();
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> askForDesktopPicture() {
+  kit::OpenPanel panel;
+  panel.message = kit::localized("Wallpaper", "Choose the picture your desktop shows", "open panel asking for the desktop picture");
+  panel.prompt = kit::localized("Wallpaper", "Choose", "confirming button of the desktop picture panel");
+  panel.canChooseFiles = true;
+  panel.canChooseDirectories = false;
+  panel.allowedFileExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                 QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("webp"),
+                                 QStringLiteral("svg"), QStringLiteral("bmp"), QStringLiteral("gif"),
+                                 QStringLiteral("tif"), QStringLiteral("tiff")};
+  if (panel.runModal() != kit::ModalResponse::ok || panel.url().isEmpty()) return std::nullopt;
+  const QString path = panel.url().toLocalFile();
+  if (path.isEmpty()) return std::nullopt;
+  kit::standardUserDefaults().set(kit::chosenDesktopPicturePathKey, path);
+  return path;
+}
+
 QImage downsampledImage(const QString& path, int maxPixelSize) {
   if (maxPixelSize < 1) return {};
+  if (isHeifFamilyPicture(path)) return decodeHeif(path, maxPixelSize);
   QImageReader reader(path);
   reader.setAutoTransform(true);
   // The scaled size is applied before the orientation, so it is taken from the stored size; the
@@ -152,8 +248,25 @@ QImage opaqueSnapshotImage(const QImage& image) {
   return opaque;
 }
 
+namespace {
+
+// One lock per snapshot file: a file and its fingerprint key are written as one step, so that
+// overlapping refreshes cannot leave one refresh's file under another refresh's key.
+std::shared_ptr<std::mutex> snapshotFileLock(const QString& path) {
+  static std::mutex guard;
+  static QHash<QString, std::shared_ptr<std::mutex>> locks;
+  std::lock_guard lock(guard);
+  auto& entry = locks[path];
+  if (!entry) entry = std::make_shared<std::mutex>();
+  return entry;
+}
+
+}  // namespace
+
 void writeWallpaperSnapshot(const QImage& image, const QString& snapshotPath,
                             const std::optional<WallpaperSourceFingerprint>& fingerprint) {
+  const auto fileLock = snapshotFileLock(snapshotPath);
+  std::lock_guard serialised(*fileLock);
   QSaveFile file(snapshotPath);
   if (!file.open(QIODevice::WriteOnly)) {
     storeWallpaperSourceFingerprint(std::nullopt, snapshotPath);

@@ -69,6 +69,17 @@ QImage opaqueSnapshotImage(const QImage& image);
 void writeWallpaperSnapshot(const QImage& image, const QString& snapshotPath,
                             const std::optional<WallpaperSourceFingerprint>& fingerprint);
 
+// Whether the picture is of the HEIF family ("heic", "heif", "heics", "hif", any case), by the
+// extension of the path with links resolved. Such pictures decode at a lower priority.
+bool isHeifFamilyPicture(const QString& path);
+
+// The workspace's desktop picture of a screen: what the desktop's settings name, else the picture
+// the user chose for the program.
+std::optional<QString> systemDesktopImageURLForScreen(const kit::ScreenInfo& screen);
+// Asks the user, in an open panel, for a picture to stand for the desktop's; the chosen path
+// (kept under the program's own user-default key) or none when cancelled.
+std::optional<QString> askForDesktopPicture();
+
 // The fallback picture "Mavericks_Wave.jpg" among the bundle's resources; none when absent.
 std::optional<QString> bundledDefaultWallpaperURL();
 

@@ -145,8 +145,12 @@ void MainWindowDelegate::windowDidBecomeKey(kit::Window&) {
 }
 
 void MainWindowDelegate::windowDidMove(kit::Window& window) {
-  if (settings_.compactMode()) compactFrameChanged(window, "moved");
-  else enforceFullScreenFrame(window);
+  if (settings_.compactMode()) {
+    compactFrameChanged(window, "moved");
+    settings_.autoRefreshWallpaper(window.screen());
+  } else {
+    enforceFullScreenFrame(window);
+  }
 }
 
 void MainWindowDelegate::windowDidResize(kit::Window& window) {
@@ -156,6 +160,7 @@ void MainWindowDelegate::windowDidResize(kit::Window& window) {
 
 void MainWindowDelegate::windowDidChangeScreen(kit::Window& window) {
   if (!settings_.compactMode()) updateTopContentInset(window);
+  settings_.autoRefreshWallpaper(window.screen());
 }
 
 void MainWindowDelegate::compactFrameChanged(kit::Window& window, const char* what) {
@@ -261,6 +266,7 @@ void configureFullScreenWindow(kit::Window& window, SettingsManager& settings, M
   window.setDelegate(&delegate);
   delegate.followScreens(window);
   window.setAcceptsMouseMovedEvents(true);
+  settings.autoRefreshWallpaper(window.screen());
   logConfiguration("NormalWindowAccessor", window);
 }
 
@@ -319,5 +325,6 @@ void configureCompactWindow(kit::Window& window, SettingsManager& settings, Main
   delegate.observeLauncherStyle(window);
   window.setDelegate(&delegate);
   window.setAcceptsMouseMovedEvents(true);
+  settings.autoRefreshWallpaper(window.screen());
   logConfiguration("CompactWindowAccessor", window);
 }

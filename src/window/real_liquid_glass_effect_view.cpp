@@ -1,6 +1,12 @@
 #include "window/real_liquid_glass_effect_view.h"
 
+#include "diagnostics/launcher_glass_diagnostics.h"
 #include "kit/appearance.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/system_view_class.h"
+#include "kit/visual_effect_view.h"
+#include "kit/window.h"
 #include "settings/settings_helpers.h"
 
 #include <algorithm>
@@ -9,16 +15,15 @@ namespace {
 
 // Below this a density sheet or a tint would not show.
 constexpr double kInvisible = 0.001;
+constexpr double kLockInterval = 0.08;
+constexpr double kShownTraceInterval = 3.0;
 
-// `top` drawn over `bottom`, as one colour.
-QColor sourceOver(const QColor& top, const QColor& bottom) {
-  const double ta = top.alphaF();
-  const double ba = bottom.alphaF() * (1 - ta);
-  const double a = ta + ba;
-  if (a <= 0) return QColor(Qt::transparent);
-  return QColor::fromRgbF((top.redF() * ta + bottom.redF() * ba) / a, (top.greenF() * ta + bottom.greenF() * ba) / a,
-                          (top.blueF() * ta + bottom.blueF() * ba) / a, a);
-}
+// A view that never takes the mouse: the density sheet and the tint lie over the glass only to be
+// seen.
+class HitThroughView final : public kit::View {
+ public:
+  kit::View* hitTest(QPointF) override { return nullptr; }
+};
 
 }  // namespace
 
@@ -34,92 +39,287 @@ QColor liquidGlassTintColor(const QColor& color) {
   return tinted;
 }
 
-QColor liquidGlassPaneColor(LiquidGlassMaterial material) {
-  // Each material's tone as its name reads: clear and white glasses are light veils, the dark
-  // blur a dark one, the thick glasses nearly opaque.
+qint64 liquidGlassVariant(LiquidGlassMaterial material) {
   switch (material) {
-    case LiquidGlassMaterial::hud: return QColor::fromRgbF(1, 1, 1, 0.10);
-    case LiquidGlassMaterial::sidebar: return QColor::fromRgbF(1, 1, 1, 0.32);
-    case LiquidGlassMaterial::chromatic: return QColor::fromRgbF(0.86, 0.90, 1.0, 0.24);
-    case LiquidGlassMaterial::frosted: return QColor::fromRgbF(0.92, 0.93, 0.95, 0.40);
-    case LiquidGlassMaterial::widgets: return QColor::fromRgbF(0.08, 0.08, 0.10, 0.45);
-    case LiquidGlassMaterial::menu: return QColor::fromRgbF(0.94, 0.94, 0.95, 0.62);
-    case LiquidGlassMaterial::fullscreenUI: return QColor::fromRgbF(0.98, 0.98, 0.99, 0.72);
+    case LiquidGlassMaterial::hud: return 2;
+    case LiquidGlassMaterial::sidebar: return 16;
+    case LiquidGlassMaterial::chromatic: return 19;
+    case LiquidGlassMaterial::frosted: return 11;
+    case LiquidGlassMaterial::widgets: return 4;
+    case LiquidGlassMaterial::menu: return 9;
+    case LiquidGlassMaterial::fullscreenUI: return 6;
   }
-  return QColor::fromRgbF(1, 1, 1, 0.10);
+  return 2;
+}
+
+kit::VisualEffectMaterial liquidGlassFallbackMaterial(LiquidGlassMaterial material) {
+  using M = kit::VisualEffectMaterial;
+  switch (material) {
+    case LiquidGlassMaterial::hud: return M::hudWindow;
+    case LiquidGlassMaterial::sidebar: return M::sidebar;
+    case LiquidGlassMaterial::chromatic: return M::popover;
+    case LiquidGlassMaterial::frosted: return M::headerView;
+    case LiquidGlassMaterial::widgets: return M::contentBackground;
+    case LiquidGlassMaterial::menu: return M::menu;
+    case LiquidGlassMaterial::fullscreenUI: return M::fullScreenUI;
+  }
+  return M::hudWindow;
 }
 
 RealLiquidGlassEffectView::RealLiquidGlassEffectView(RealLiquidGlassConfiguration configuration)
-    : pane_(kit::Layer::create(QStringLiteral("glassPane"))),
-      density_(kit::Layer::create(QStringLiteral("glassDensity"))),
-      tint_(kit::Layer::create(QStringLiteral("glassTint"))) {
-  for (const kit::LayerPtr& part : {pane_, density_, tint_}) {
-    part->setActionsDisabled(true);
-    layer()->addSublayer(part);
+    : density_(std::make_shared<HitThroughView>()), tint_(std::make_shared<HitThroughView>()) {
+  layer()->setActionsDisabled(true);
+  layer()->setBackgroundColor(Qt::transparent);
+  for (const kit::ViewPtr& part : {density_, tint_}) {
+    part->layer()->setActionsDisabled(true);
+    addSubview(part);
   }
+  density_->layer()->setName(QStringLiteral("glassDensity"));
+  tint_->layer()->setName(QStringLiteral("glassTint"));
   dark_ = kit::desktopPrefersDark();
   configure(std::move(configuration));
 }
 
+RealLiquidGlassEffectView::~RealLiquidGlassEffectView() {
+  if (lockTimer_ && kit::hasBackend()) kit::mainQueue().cancel(lockTimer_);
+  removeObservers();
+}
+
+const kit::LayerPtr& RealLiquidGlassEffectView::paneLayer() const { return glass_->layer(); }
+
 void RealLiquidGlassEffectView::configure(RealLiquidGlassConfiguration configuration) {
+  if (configuration.launcherGlass != configuration_.launcherGlass) appliedLauncherVariant_.reset();
+  const bool rebuild = !glass_ || configuration.material != configuration_.material;
   configuration.transparency = std::clamp(configuration.transparency, 0, 100);
   configuration_ = std::move(configuration);
-  update();
+  if (rebuild) rebuildGlassView();
+  applyGlass(false);
+  updateActiveAppearanceLock();
 }
+
+void RealLiquidGlassEffectView::update() { applyGlass(false); }
 
 void RealLiquidGlassEffectView::setDarkAppearance(bool dark) {
   if (dark_ == dark) return;
   dark_ = dark;
-  update();
+  applyGlass(false);
 }
 
-void RealLiquidGlassEffectView::update() {
+void RealLiquidGlassEffectView::rebuildGlassView() {
+  if (glass_) glass_->removeFromSuperview();
+  appliedLauncherVariant_.reset();
+  if (const kit::SystemViewClass glassClass = kit::lookupSystemViewClass(QStringLiteral("NSGlassEffectView"))) {
+    glass_ = glassClass(bounds());
+    systemGlass_ = true;
+  } else {
+    auto fallback = std::make_shared<kit::VisualEffectView>();
+    fallback->setFrame(bounds());
+    fallback->setBlendingMode(kit::VisualEffectBlendingMode::behindWindow);
+    fallback->setState(kit::VisualEffectState::active);
+    fallback->setEmphasized(true);
+    glass_ = fallback;
+    systemGlass_ = false;
+  }
+  glass_->layer()->setName(QStringLiteral("glass"));
+  glass_->layer()->setActionsDisabled(true);
+  insertSubview(glass_, 0);  // directly below the density sheet
+}
+
+void RealLiquidGlassEffectView::perform(const QString& selector, const QVariant& value) {
+  auto* system = dynamic_cast<kit::SystemView*>(glass_.get());
+  if (system && system->respondsTo(selector)) system->perform(selector, value);
+}
+
+bool RealLiquidGlassEffectView::traceOn() const {
+  return kit::hasBackend() &&
+         kit::standardUserDefaults().typedBool(LauncherGlassDiagnostics::kSwitchKey).value_or(false);
+}
+
+void RealLiquidGlassEffectView::applyGlass(bool windowInactive) {
+  std::optional<qint64> variant;
+  qint64 subdued = 1;
+  bool skip = windowInactive;
+  const auto& launcher = configuration_.launcherGlass;
+  if (launcher && glass_) {
+    const bool dark = dark_;
+    if (appliedLauncherIsDark_ && *appliedLauncherIsDark_ != dark && traceOn()) {
+      LauncherGlassDiagnostics::shared().log(QStringLiteral("glass: appearance flipped to ") +
+                                             (dark ? QStringLiteral("Dark") : QStringLiteral("Light")));
+      LauncherGlassDiagnostics::shared().logGlassState(shared_from_this(), QStringLiteral("after the flip"), {});
+    }
+    appliedLauncherIsDark_ = dark;
+    variant = dark ? launcher->darkVariant : launcher->lightVariant;
+    subdued = launcher->subduedState;
+    skip = appliedLauncherVariant_ == variant ? windowInactive : false;
+    const std::optional<kit::AppearanceName> target =
+        launcher->pinsAppearance ? std::optional(dark ? kit::AppearanceName::darkAqua : kit::AppearanceName::aqua)
+                                 : std::nullopt;
+    if (auto* system = dynamic_cast<kit::SystemView*>(glass_.get())) {
+      if (system->appearance() != target) system->setAppearance(target);
+    } else if (auto* fallback = dynamic_cast<kit::VisualEffectView*>(glass_.get())) {
+      if (fallback->appearance() != target) fallback->setAppearance(target);
+    }
+  } else {
+    variant = liquidGlassVariant(configuration_.material);
+  }
+  if (!glass_) return;
+
+  glass_->setFrame(bounds());
+  density_->setFrame(bounds());
+  tint_->setFrame(bounds());
+  glass_->layer()->setOpacity(1.0);
   const double radius = std::max(0.0, configuration_.cornerRadius);
+  if (auto* fallback = dynamic_cast<kit::VisualEffectView*>(glass_.get())) {
+    if (!skip) {
+      fallback->setMaterial(liquidGlassFallbackMaterial(configuration_.material));
+      fallback->setBlendingMode(kit::VisualEffectBlendingMode::behindWindow);
+      fallback->setState(kit::VisualEffectState::active);
+      fallback->setEmphasized(true);
+      fallback->layer()->setCornerRadius(radius);
+      fallback->layer()->setMasksToBounds(radius > 0);
+    }
+  } else {
+    if (!skip) {
+      perform(QStringLiteral("set_variant:"), *variant);
+      if (auto* system = dynamic_cast<kit::SystemView*>(glass_.get());
+          system && system->respondsTo(QStringLiteral("setCornerRadius:"))) {
+        perform(QStringLiteral("setCornerRadius:"), radius);
+        perform(QStringLiteral("setClipsToBounds:"), false);
+      } else {
+        glass_->layer()->setCornerRadius(radius);
+        glass_->layer()->setMasksToBounds(radius > 0);
+      }
+    }
+    perform(QStringLiteral("set_subduedState:"), subdued);
+    perform(QStringLiteral("set_interactionState:"), qint64(0));
+    perform(QStringLiteral("setEffectIsInteractive:"), false);
+  }
+  applyTintAndDensity();
+  if (launcher && !skip) appliedLauncherVariant_ = variant;
+}
+
+void RealLiquidGlassEffectView::applyTintAndDensity() {
   const QColor base = dark_ ? QColor(Qt::black) : QColor(Qt::white);
   const double density = std::clamp((100 - configuration_.transparency) / 100.0, 0.0, 1.0);
   const std::optional<QColor> tint =
       configuration_.tintHex ? colorFromHex(*configuration_.tintHex) : std::optional<QColor>();
-
-  // The pane takes the base colour's veil as the glass's own tint when no tint colour is given.
-  QColor pane = liquidGlassPaneColor(configuration_.material);
-  if (!tint && density > kInvisible) {
+  // The glass's own tint: cleared when the overlay draws one, else the base colour's veil.
+  if (tint) {
+    perform(QStringLiteral("setTintColor:"), QVariant());
+  } else if (density > kInvisible) {
     QColor veil = base;
     veil.setAlphaF(0.42 * density);
-    pane = sourceOver(veil, pane);
-  }
-  pane_->setBackgroundColor(pane);
-
-  if (density > kInvisible) {
-    QColor sheet = base;
-    sheet.setAlphaF(0.18 * density);
-    density_->setBackgroundColor(sheet);
-    density_->setHidden(false);
+    perform(QStringLiteral("setTintColor:"), veil);
   } else {
-    density_->setBackgroundColor(Qt::transparent);
-    density_->setHidden(true);
+    perform(QStringLiteral("setTintColor:"), QVariant());
   }
-
-  tint_->setHidden(!tint);
-  tint_->setBackgroundColor(tint ? liquidGlassTintColor(*tint) : QColor(Qt::transparent));
-
-  for (const kit::LayerPtr& part : {pane_, density_, tint_}) {
-    // Each part draws its own rounded background: no mask, so no offscreen pass.
-    part->setCornerRadius(radius);
+  const double radius = std::max(0.0, configuration_.cornerRadius);
+  const kit::LayerPtr& sheet = density_->layer();
+  sheet->setCornerRadius(radius);
+  if (density > kInvisible) {
+    QColor color = base;
+    color.setAlphaF(0.18 * density);
+    sheet->setBackgroundColor(color);
+    sheet->setHidden(false);
+  } else {
+    sheet->setBackgroundColor(Qt::transparent);
+    sheet->setHidden(true);
   }
+  const kit::LayerPtr& overlay = tint_->layer();
+  overlay->setCornerRadius(radius);
+  overlay->setHidden(!tint);
+  overlay->setBackgroundColor(tint ? liquidGlassTintColor(*tint) : QColor(Qt::transparent));
 }
 
 void RealLiquidGlassEffectView::layout() {
-  for (const kit::LayerPtr& part : {pane_, density_, tint_}) part->setFrame(bounds());
+  if (glass_) glass_->setFrame(bounds());
+  density_->setFrame(bounds());
+  tint_->setFrame(bounds());
+}
+
+bool RealLiquidGlassEffectView::computedWindowInactive() const {
+  kit::Window* w = window();
+  return !(w && w->isKeyWindow() && kit::application().isActive());
+}
+
+void RealLiquidGlassEffectView::removeObservers() {
+  if (!kit::hasBackend()) return;
+  for (kit::ObserverToken token : observers_) kit::application().notificationCenter().removeObserver(token);
+  observers_.clear();
+}
+
+void RealLiquidGlassEffectView::installObservers() {
+  removeObservers();
+  kit::NotificationCenter& center = kit::application().notificationCenter();
+  std::weak_ptr<bool> alive = alive_;
+  const auto onActivity = [this, alive](const kit::Notification&) {
+    if (alive.expired()) return;
+    applyGlass(computedWindowInactive());
+    updateActiveAppearanceLock();
+    kit::mainQueue().async([this, alive] {
+      if (!alive.expired()) applyGlass(computedWindowInactive());
+    });
+  };
+  for (const QString& name : {kit::AppNotification::didResignActive, kit::AppNotification::didBecomeActive}) {
+    observers_.push_back(center.addObserver(name, onActivity));
+  }
+  kit::Window* w = window();
+  if (!w) return;
+  for (const QString& name : {kit::WindowNotification::didBecomeKey, kit::WindowNotification::didResignKey,
+                              kit::WindowNotification::didBecomeMain, kit::WindowNotification::didResignMain}) {
+    const bool resigns = name == kit::WindowNotification::didResignKey || name == kit::WindowNotification::didResignMain;
+    observers_.push_back(center.addObserver(name, [this, alive, w, resigns](const kit::Notification& n) {
+      if (alive.expired() || n.object.value<kit::Window*>() != w || window() != w) return;
+      applyGlass(resigns ? true : computedWindowInactive());
+      updateActiveAppearanceLock();
+      kit::mainQueue().async([this, alive] {
+        if (!alive.expired()) applyGlass(computedWindowInactive());
+      });
+    }));
+  }
+}
+
+void RealLiquidGlassEffectView::updateActiveAppearanceLock() {
+  kit::Window* w = window();
+  if (w && w->isVisible()) {
+    if (lockTimer_) return;
+    std::weak_ptr<bool> alive = alive_;
+    lockTimer_ = kit::mainQueue().every(kLockInterval, [this, alive] {
+      if (alive.expired()) return;
+      kit::Window* current = window();
+      if (current && current->isVisible()) {
+        applyGlass(computedWindowInactive());
+      } else {
+        updateActiveAppearanceLock();
+      }
+    });
+    return;
+  }
+  if (lockTimer_) kit::mainQueue().cancel(lockTimer_);
+  lockTimer_ = 0;
 }
 
 void RealLiquidGlassEffectView::viewDidMoveToWindow() {
-  if (!window()) {
+  installObservers();
+  if (window()) {
+    setDarkAppearance(kit::desktopPrefersDark());
+    std::weak_ptr<bool> alive = alive_;
+    appearanceObservation_ = kit::observeDesktopAppearance([this, alive](bool dark) {
+      if (alive.expired()) return;
+      if (configuration_.launcherGlass && traceOn()) {
+        LauncherGlassDiagnostics::shared().log(QStringLiteral("glass host effectiveAppearance -> ") +
+                                               kit::appearanceRawName(dark ? kit::AppearanceName::darkAqua
+                                                                           : kit::AppearanceName::aqua));
+      }
+      setDarkAppearance(dark);
+    });
+  } else {
     appearanceObservation_.reset();
-    return;
   }
-  setDarkAppearance(kit::desktopPrefersDark());
-  std::weak_ptr<kit::View> self = weak_from_this();
-  appearanceObservation_ = kit::observeDesktopAppearance([self](bool dark) {
-    if (auto view = std::static_pointer_cast<RealLiquidGlassEffectView>(self.lock())) view->setDarkAppearance(dark);
-  });
+  applyGlass(false);
+  updateActiveAppearanceLock();
+  if (configuration_.launcherGlass && window() && traceOn()) {
+    LauncherGlassDiagnostics::shared().track(shared_from_this());
+    LauncherGlassDiagnostics::shared().logGlassState(shared_from_this(), QStringLiteral("glass moved to window"), {});
+  }
 }

@@ -11,7 +11,6 @@
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
 #include "app/shell_wiring.h"
-#include "bars/bars_seams.h"
 #include "bars/favorite_apps_store.h"
 #include "grid/grid_column_bar.h"
 #include "catalogue/app_launching.h"
@@ -50,6 +49,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QLockFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -91,6 +91,9 @@ TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing)
   runInOwnProcess(QStringLiteral("SelectionSeams"));
 }
 TEST(CompositionRootTest, ConnectsTheGlobalTriggers) { runInOwnProcess(QStringLiteral("TriggerHooks")); }
+TEST(CompositionRootTest, TheProgramsSettingsRefreshTheWallpaperOfItsScreens) {
+  runInOwnProcess(QStringLiteral("WallpaperRefresh"));
+}
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
 }
@@ -114,6 +117,28 @@ class CompositionRootProcess : public ::testing::Test {
   TemporaryHome home;
   std::unique_ptr<QLockFile> lock;
 };
+
+// The settings object as the program makes it reads each screen's desktop picture (here the
+// picture chosen for the program, where the desktop names none or one that cannot be read) and
+// refreshes the screens' wallpaper images, from which it makes their backdrops.
+TEST_F(CompositionRootProcess, DISABLED_WallpaperRefresh) {
+  ASSERT_TRUE(lock);
+  const QString picture = home.path() + QStringLiteral("/chosen.png");
+  QImage image(200, 120, QImage::Format_RGB32);
+  image.fill(Qt::darkMagenta);
+  ASSERT_TRUE(image.save(picture));
+  kit::standardUserDefaults().set(QStringLiteral("chosenDesktopPicturePath"), picture);
+  SettingsManager& settings = SettingsManager::shared();
+  settings.setAppleLaunchpadBlurWallpaperAccess(AppleLaunchpadWallpaperAccess::granted);
+  settings.setBackgroundStyle(BackgroundStyle::appleLaunchpadBlur);
+  const QList<kit::ScreenInfo> screens = kit::backend().screens().screens();
+  ASSERT_FALSE(screens.isEmpty());
+  bool done = false;
+  settings.refreshWallpaperSnapshots(screens, [&done] { done = true; });
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return done; }));
+  EXPECT_TRUE(settings.cachedWallpaperImageByScreenNumber.contains(screens.first().number));
+  EXPECT_FALSE(settings.launchpadBackdropImage(screens.first()).isNull());
+}
 
 TEST_F(CompositionRootProcess, DISABLED_FileActionHooks) {
   ASSERT_TRUE(lock);
@@ -221,7 +246,6 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
 
 TEST_F(CompositionRootProcess, DISABLED_BarsHooks) {
   ASSERT_TRUE(lock);
-  EXPECT_EQ(BarsSeams::shared().unsetEntries(), BarsSeams::waitingEntries());
   const ShellServices& shell = shellServices();
   ASSERT_TRUE(shell.startFavoritesStore);
   shell.startFavoritesStore();

@@ -9,6 +9,7 @@
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/key_codes.h"
+#include "kit/desktop_picture.h"
 #include "kit/test_backend.h"
 #include "kit/user_defaults.h"
 #include "kit/window.h"
@@ -386,6 +387,36 @@ TEST_F(MainMenuTest, HelpAndFeedbackOpenTheirAddresses) {
   EXPECT_TRUE(calls.isEmpty());
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(calls, QStringList({"technical data"}));
+}
+
+// Ctrl+Alt+R on a desktop that names no picture: the picture is asked for and kept, access is
+// granted, and the refresh shows it blurred for the screen; the request's flag holds until then.
+TEST_F(MainMenuTest, RefreshingTheWallpaperAsksForAPictureWhereTheDesktopNamesNone) {
+  kit::ScreenInfo screen;
+  screen.number = 3;
+  screen.frame = QRectF(0, 0, 1280, 800);
+  screen.visibleFrame = screen.frame;
+  backend.simulatedScreens().setScreens({screen});
+  const QString picture = backend.root() + QStringLiteral("/chosen.png");
+  QImage image(160, 100, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ASSERT_TRUE(image.save(picture));
+  backend.testWindowServer().queueOpenPanelResult(QList<QUrl>{QUrl::fromLocalFile(picture)});
+  menu->install();
+  settings->setBackgroundStyle(BackgroundStyle::appleLaunchpadBlur);
+  EXPECT_TRUE(kit::application().performKeyEquivalent(ctrlKey(QStringLiteral("r"), kit::ModifierFlag::option)));
+  EXPECT_EQ(backend.standardUserDefaults().string(kit::chosenDesktopPicturePathKey), picture);
+  EXPECT_EQ(settings->appleLaunchpadBlurWallpaperAccess(), AppleLaunchpadWallpaperAccess::granted);
+  EXPECT_TRUE(settings->isWallpaperFolderAccessRequestInProgress);
+  backend.virtualClock().runUntilIdle();
+  EXPECT_FALSE(settings->isWallpaperFolderAccessRequestInProgress);
+  EXPECT_TRUE(settings->cachedWallpaperImageByScreenNumber.contains(3));
+  EXPECT_FALSE(settings->launchpadBackdropImage(screen).isNull());
+  // A second refresh does not ask again.
+  EXPECT_TRUE(kit::application().performKeyEquivalent(ctrlKey(QStringLiteral("r"), kit::ModifierFlag::option)));
+  backend.virtualClock().runUntilIdle();
+  EXPECT_EQ(backend.testWindowServer().panelsShown(), 1);
+  kit::application().setMainMenu(nullptr);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@ namespace {
 
 using RootViewTest = ShellTest;
 
-// The plain fill under the grid stays readable under the titles: dark under white titles, light
-// under the black titles of the launcher-style compact window in a light appearance.
+// The launcher-style compact window's stand-in fill stays readable under the titles: dark under
+// white titles, light under the black titles in a light appearance; other presentations show the
+// style's background instead.
 TEST_F(RootViewTest, PlainFillFollowsTheTitleColour) {
   settings->setTextColorStyle(TextColorStyle::white);
   settings->setMacOSLauncherStyle(true);
@@ -21,7 +22,8 @@ TEST_F(RootViewTest, PlainFillFollowsTheTitleColour) {
 
   settings->setIsSystemAppearanceDark(false);
   settings->setMacOSLauncherStyle(false);
-  EXPECT_LT(lightness(), 0.5);
+  EXPECT_TRUE(root.backgroundLayer()->isHidden());
+  EXPECT_NE(root.styleBackground()->child(), nullptr);
 }
 
 // A grid put into a root that has not appeared yet is hidden at once, not drawn fading out

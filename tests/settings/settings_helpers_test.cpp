@@ -1,5 +1,8 @@
 #include "settings/settings_helpers.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "diagnostics/log_manager.h"
 #include "kit/test_backend.h"
 
@@ -152,6 +155,33 @@ TEST_F(SettingsHelpersTest, ProtectedHomeFolders) {
       {home + "/Documents", true},         {home + "/Downloads/a/b.png", true}, {home + "/Desktop/", true},
       {home + "/Desktop2", false},         {home + "/desktop/x.png", false},    {home, false},
       {home + "/Pictures/x.png", false},   {"/tmp/Desktop/x.png", false},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(isInProtectedHomeFolder(path), expected) << path.toStdString();
+}
+
+// Neither a detour through ".." nor a link leads into a protected folder unnoticed, and a home
+// folder reached through a link is the same home folder.
+TEST_F(SettingsHelpersTest, ProtectedHomeFoldersSeeThroughDetoursAndLinks) {
+  const QString home = backend.paths().home;
+  ASSERT_TRUE(QDir().mkpath(home + "/Downloads") && QDir().mkpath(home + "/Pictures"));
+  QFile picture(home + "/Downloads/p.jpg");
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  picture.close();
+  ASSERT_TRUE(QFile::link(home + "/Downloads/p.jpg", home + "/Pictures/link.jpg"));
+  ASSERT_TRUE(QFile::link(home + "/Downloads", home + "/Pictures/folder"));
+  QFile own(home + "/Pictures/own.jpg");
+  ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+  own.close();
+  const QString linkedHome = backend.root() + "/home-link";
+  ASSERT_TRUE(QFile::link(home, linkedHome));
+  const std::pair<QString, bool> cases[] = {
+      {home + "/Pictures/../Downloads/p.jpg", true},
+      {home + "/Pictures/./../Desktop/missing.jpg", true},
+      {home + "/Pictures/link.jpg", true},
+      {home + "/Pictures/folder/p.jpg", true},
+      {linkedHome + "/Downloads/p.jpg", true},
+      {home + "/Pictures/own.jpg", false},
+      {home + "/Downloads/../Pictures/own.jpg", false},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(isInProtectedHomeFolder(path), expected) << path.toStdString();
 }

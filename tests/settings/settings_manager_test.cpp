@@ -39,8 +39,6 @@ class SettingsManagerTest : public ::testing::Test {
     seams.refreshFullScreenPresentation = [this] { calls << QStringLiteral("refreshFullScreenPresentation"); };
     seams.requestAccessibilityIfNeeded = [this] { calls << QStringLiteral("requestAccessibility"); };
     seams.refreshLaunchpadDock = [this] { calls << QStringLiteral("refreshLaunchpadDock"); };
-    seams.refreshWallpaperSnapshotsOfAllScreens = [this] { calls << QStringLiteral("refreshWallpaperSnapshots"); };
-    seams.primeCustomPictureImage = [this] { calls << QStringLiteral("primeCustomPictureImage"); };
     seams.scheduleCalendarIconRefresh = [this] { calls << QStringLiteral("calendarRefresh"); };
     seams.restoreStockCalendarIcon = [this] { calls << QStringLiteral("calendarStock"); };
     seams.installLeftMouseUpMonitor = [this](std::function<void()> handler) -> std::optional<quint64> {
@@ -233,7 +231,7 @@ TEST_F(SettingsManagerTest, EmptyDefaultsTakeEveryDefaultAndWriteTheMarkers) {
   EXPECT_FALSE(settings->translateAppNamesOnNextLaunch());
   EXPECT_EQ(settings->collapsedOtherSettingsSections(), defaultCollapsedOtherSettingsSections());
   EXPECT_TRUE(settings->isOtherSettingsSectionCollapsed(OtherSettingsSectionID::launchpadImport));
-  EXPECT_EQ(calls, (QStringList{"makePinch", "primeCustomPictureImage", "installMouseUpMonitor"}));
+  EXPECT_EQ(calls, (QStringList{"makePinch", "installMouseUpMonitor"}));
   EXPECT_EQ(pinch->calls, QStringList{"setEnabled(1)"});
 }
 
@@ -504,14 +502,6 @@ TEST_F(SettingsManagerTest, BackgroundStyleSetsTheTextColourAndRefreshes) {
   EXPECT_TRUE(posted.isEmpty());
   settings->setBackgroundStyle(BackgroundStyle::realLiquidGlass);
   EXPECT_TRUE(posted.isEmpty());
-  clearRecords();
-  settings->setBackgroundStyle(BackgroundStyle::appleLaunchpadBlur);
-  EXPECT_FALSE(calls.contains("refreshWallpaperSnapshots"));  // queued
-  backend.virtualClock().runUntilIdle();
-  EXPECT_EQ(calls.last(), QStringLiteral("refreshWallpaperSnapshots"));
-  clearRecords();
-  settings->setBackgroundStyle(BackgroundStyle::colorfulBlur);
-  EXPECT_EQ(calls.first(), QStringLiteral("primeCustomPictureImage"));
 }
 
 TEST_F(SettingsManagerTest, ReactionsReachTheirSubsystems) {
@@ -616,8 +606,7 @@ TEST_F(SettingsManagerTest, ConstructionOnAnotherThreadDefersTheSetUpToTheMainQu
     EXPECT_EQ(settings->normalModeTopContentInset(),
               std::max(0.0, screen.first().visibleFrame.top() - screen.first().frame.top()));
   }
-  EXPECT_EQ(calls.mid(calls.indexOf("primeCustomPictureImage")),
-            (QStringList{"primeCustomPictureImage", "applyAppVisibility", "installMouseUpMonitor"}));
+  EXPECT_EQ(calls.mid(calls.indexOf("applyAppVisibility")), (QStringList{"applyAppVisibility", "installMouseUpMonitor"}));
 }
 
 TEST_F(SettingsManagerTest, EveryAssignmentIsAnnouncedAndWritten) {

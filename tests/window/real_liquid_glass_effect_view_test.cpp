@@ -4,7 +4,10 @@
 #include "window/real_liquid_glass_effect_view.h"
 
 #include "kit/compositor.h"
+#include "kit/system_view_class.h"
 #include "kit/test_backend.h"
+#include "kit/visual_effect_view.h"
+#include "kit/window.h"
 
 #include <gtest/gtest.h>
 
@@ -62,26 +65,84 @@ TEST(RealLiquidGlassEffectViewTest, DensitySheetAndTintFollowTheSettings) {
   }
 }
 
-TEST(RealLiquidGlassEffectViewTest, DrawsATranslucentPaneInTheMaterialsTone) {
+// Without the desktop's glass class the glass is the visual-effect fallback in the material's
+// fallback material; the parts lie bottom to top: glass, density sheet, tint.
+TEST(RealLiquidGlassEffectViewTest, FallsBackToTheVisualEffectView) {
   kit::TestBackend backend;
-  const auto centreOf = [](RealLiquidGlassEffectView& view) {
-    view.setFrame(QRectF(0, 0, 100, 60));
-    view.layoutSubtreeIfNeeded();
-    kit::Compositor compositor;
-    return compositor.renderToImage(*view.layer(), QSize(100, 60), 0).pixelColor(50, 30);
-  };
-  RealLiquidGlassEffectView clear({LiquidGlassMaterial::hud, 0, 100, std::nullopt, false, std::nullopt});
-  RealLiquidGlassEffectView dark({LiquidGlassMaterial::widgets, 0, 100, std::nullopt, false, std::nullopt});
-  RealLiquidGlassEffectView dense({LiquidGlassMaterial::hud, 0, 0, std::nullopt, false, std::nullopt});
-  dense.setDarkAppearance(false);
-  const QColor c = centreOf(clear);
-  const QColor d = centreOf(dark);
-  const QColor e = centreOf(dense);
-  EXPECT_GT(c.alpha(), 0);
-  EXPECT_LT(c.alpha(), 128) << "the clear glass is a veil";
-  EXPECT_GT(c.lightness(), d.lightness()) << "the dark blur is darker than the clear glass";
-  EXPECT_GT(e.alpha(), c.alpha()) << "no transparency makes the glass denser";
-  EXPECT_EQ(clear.layer()->sublayers().size(), 3u);
+  RealLiquidGlassEffectView view({LiquidGlassMaterial::widgets, 12, 100, std::nullopt, false, std::nullopt});
+  ASSERT_FALSE(view.usesSystemGlass());
+  auto* effect = dynamic_cast<kit::VisualEffectView*>(view.glassView());
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->material(), kit::VisualEffectMaterial::contentBackground);
+  EXPECT_EQ(effect->blendingMode(), kit::VisualEffectBlendingMode::behindWindow);
+  EXPECT_TRUE(effect->isEmphasized());
+  EXPECT_EQ(effect->layer()->cornerRadius(), 12);
+  EXPECT_EQ(view.layer()->sublayers().size(), 3u);
+  EXPECT_EQ(view.layer()->sublayers().front(), view.paneLayer());
+
+  const kit::View* first = view.glassView();
+  view.configure({LiquidGlassMaterial::widgets, 20, 50, QStringLiteral("#112233"), false, std::nullopt});
+  EXPECT_EQ(view.glassView(), first) << "radius and tint keep the glass";
+  view.configure({LiquidGlassMaterial::menu, 20, 50, std::nullopt, false, std::nullopt});
+  EXPECT_NE(view.glassView(), first) << "another material replaces it";
+  EXPECT_EQ(dynamic_cast<kit::VisualEffectView*>(view.glassView())->material(), kit::VisualEffectMaterial::menu);
+}
+
+// With the desktop's glass class (a recording stand-in here) the variant, subdued state and tint
+// go through the setters it answers to; an inactive window keeps the variant as it was.
+TEST(RealLiquidGlassEffectViewTest, DrivesTheDesktopGlassThroughItsSetters) {
+  kit::TestBackend backend;
+  std::shared_ptr<kit::RecordingSystemView> made;
+  kit::offerSystemViewClass(QStringLiteral("NSGlassEffectView"), [&made](const QRectF& frame) {
+    made = std::make_shared<kit::RecordingSystemView>(
+        QStringList{"set_variant:", "set_subduedState:", "set_interactionState:", "setEffectIsInteractive:",
+                    "setCornerRadius:", "setClipsToBounds:", "setTintColor:"});
+    made->setFrame(frame);
+    return made;
+  });
+  RealLiquidGlassEffectView view({LiquidGlassMaterial::frosted, 18, 0, std::nullopt, false, std::nullopt});
+  kit::offerSystemViewClass(QStringLiteral("NSGlassEffectView"), {});
+  ASSERT_TRUE(view.usesSystemGlass());
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->callsOf("set_variant:").last().toLongLong(), 11);
+  EXPECT_EQ(made->callsOf("setCornerRadius:").last().toDouble(), 18);
+  EXPECT_EQ(made->callsOf("set_subduedState:").last().toLongLong(), 1);
+  EXPECT_NEAR(made->callsOf("setTintColor:").last().value<QColor>().alphaF(), 0.42, 0.005);
+  made->clearCalls();
+  view.applyGlass(true);
+  EXPECT_TRUE(made->callsOf("set_variant:").isEmpty());
+  EXPECT_EQ(made->callsOf("set_subduedState:").size(), 1);
+
+  // Launcher glass pins the appearance and takes the variant of the appearance.
+  MacOSLauncherGlassOptions launcher{false, 3, 7, 2, true};
+  view.configure({LiquidGlassMaterial::frosted, 18, 100, std::nullopt, false, launcher});
+  view.setDarkAppearance(true);
+  EXPECT_EQ(made->appearance(), kit::AppearanceName::darkAqua);
+  EXPECT_EQ(view.appliedLauncherVariant(), 7);
+  EXPECT_EQ(made->callsOf("set_subduedState:").last().toLongLong(), 2);
+}
+
+// The re-apply timer runs while the window is visible and asks for no redraw when nothing changed.
+TEST(RealLiquidGlassEffectViewTest, TimerKeepsTheGlassWithoutRedrawingIt) {
+  kit::TestBackend backend;
+  auto window = kit::Window::create(QRectF(0, 0, 300, 200), kit::WindowStyle::borderless);
+  auto glass = std::make_shared<RealLiquidGlassEffectView>(
+      RealLiquidGlassConfiguration{LiquidGlassMaterial::hud, 10, 60, std::nullopt, false, std::nullopt});
+  glass->setFrame(QRectF(0, 0, 300, 200));
+  window->setContentView(glass);
+  window->orderFront();
+  glass->updateActiveAppearanceLock();
+  ASSERT_TRUE(glass->isAppearanceLockRunning());
+  backend.virtualClock().advance(0.1);
+  int changes = 0;
+  glass->layer()->setTreeChangedHandler([&changes] { ++changes; });
+  kit::Compositor compositor;
+  compositor.renderToImage(*glass->layer(), QSize(300, 200), backend.virtualClock().mediaTime());
+  backend.virtualClock().advance(0.5);
+  EXPECT_EQ(changes, 0);
+  window->orderOut();
+  backend.virtualClock().advance(0.2);
+  EXPECT_FALSE(glass->isAppearanceLockRunning());
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// The Launchpad backdrop: the filter on a Retina-sized desktop picture for its screen (it may run
+// on the main thread), and one compositor frame of a large window showing the screen-anchored
+// backdrop while the window is dragged. Each must fit in a 120 Hz frame (8.33 ms).
+
+#include "kit/compositor.h"
+#include "kit/test_backend.h"
+#include "kit/window.h"
+#include "kit/window_server_testing.h"
+#include "settings/launchpad_blur_filter.h"
+#include "settings/settings_manager.h"
+#include "window/screen_anchored_wallpaper_view.h"
+
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QImage desktopPicture(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, size.width(), size.height());
+  g.setColorAt(0, QColor(20, 60, 140));
+  g.setColorAt(0.4, QColor(200, 120, 60));
+  g.setColorAt(1, QColor(30, 150, 110));
+  p.fillRect(image.rect(), g);
+  for (int i = 0; i < 40; ++i) {
+    p.setBrush(QColor::fromHsv((i * 53) % 360, 200, 230));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF((i * 211) % size.width(), (i * 137) % size.height()), 120, 80);
+  }
+  return image;
+}
+
+void BM_LaunchpadBlurredImage(benchmark::State& state) {
+  const QImage picture = desktopPicture(QSize(3024, 1964));
+  const QColorSpace sRGB(QColorSpace::SRgb);
+  for (auto _ : state) {
+    QImage out = launchpadBlurredImage(picture, sRGB, 1512, 982);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+}
+BENCHMARK(BM_LaunchpadBlurredImage)->Unit(benchmark::kMillisecond);
+
+// A 2560 × 1600 window on a screen of that size, its wallpaper background following a drag: each
+// frame moves the backdrop by the eased step and draws the window.
+void BM_WallpaperDragFrame(benchmark::State& state) {
+  kit::TestBackend backend;
+  kit::ScreenInfo screen;
+  screen.number = 1;
+  screen.frame = QRectF(0, 0, 2560, 1600);
+  screen.visibleFrame = screen.frame;
+  backend.simulatedScreens().setScreens({screen});
+  SettingsManager settings(backend.standardUserDefaults());
+  settings.setBackgroundStyle(BackgroundStyle::appleLaunchpadBlur);
+  settings.cachedWallpaperImageByScreenNumber.insert(1, desktopPicture(QSize(2560, 1600)));
+  auto window = kit::Window::create(QRectF(0, 0, 2560, 1600), kit::WindowStyle::borderless);
+  auto view = std::make_shared<AppleLaunchpadWallpaperBlurBackgroundView>(settings);
+  view->setFrame(QRectF(0, 0, 2560, 1600));
+  window->setContentView(view);
+  backend.testWindowServer().setPressedMouseButtons(1);
+
+  QImage target(2560, 1600, QImage::Format_ARGB32_Premultiplied);
+  kit::Compositor compositor;
+  double x = 0;
+  for (auto _ : state) {
+    x = x > 40 ? 0 : x + 3;
+    window->setFrame(QRectF(x, 0, 2560, 1600));
+    view->dragTick(backend.virtualClock().mediaTime());
+    backend.virtualClock().advance(1.0 / 120);
+    target.fill(Qt::transparent);
+    QPainter painter(&target);
+    compositor.render(painter, *view->layer(), backend.virtualClock().mediaTime());
+    painter.end();
+    benchmark::DoNotOptimize(target.constBits());
+  }
+}
+BENCHMARK(BM_WallpaperDragFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
