@@ -68,6 +68,8 @@ MainWindowRootView::~MainWindowRootView() {
   QObject::disconnect(textColorConnection_);
 }
 
+kit::View* MainWindowRootView::launcherBackground() const { return launcherBackground_.get(); }
+
 double MainWindowRootView::contentOpacity() const {
   if (fade_.shouldFadeOut()) return 0.0;
   return isVisible_ ? 1.0 : 0.0;

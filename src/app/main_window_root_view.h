@@ -42,7 +42,7 @@ class MainWindowRootView : public kit::View {
   StyleBackgroundLayer* styleLayer() const { return styleLayer_.get(); }
   // The compact launcher style's own background (glass or blur), the first of the root's rows;
   // null outside that style.
-  kit::View* launcherBackground() const { return launcherBackground_.get(); }
+  kit::View* launcherBackground() const;
   // The 1 × 1 point marker placed immediately before the grid.
   kit::View* gridStartMarker() const { return gridStartMarker_.get(); }
 

@@ -17,8 +17,8 @@
 
 // --- LauncherListReorderSession
 
-LauncherListReorderSession::LauncherListReorderSession(kit::Window& window, Tick tick, std::function<void()> end)
-    : window_(window.weak_from_this()), onTick_(std::move(tick)), onEnd_(std::move(end)) {
+LauncherListReorderSession::LauncherListReorderSession(kit::Window& window, Tick onTick, std::function<void()> onEnd)
+    : window_(window.weak_from_this()), onTick_(std::move(onTick)), onEnd_(std::move(onEnd)) {
   lastTime_ = kit::clock().mediaTime();
   std::weak_ptr<bool> alive = alive_;
   // The release still reaches the window; the end runs on the next turn, after it.
@@ -29,7 +29,7 @@ LauncherListReorderSession::LauncherListReorderSession(kit::Window& window, Tick
     return std::optional<kit::Event>(e);
   });
   timer_ = kit::mainQueue().every(kTickInterval, [this, alive] {
-    if (!alive.expired()) tick();
+    if (!alive.expired()) this->tick();
   });
 }
 
@@ -61,6 +61,8 @@ namespace {
 class RowsDocument final : public kit::View {};
 
 }  // namespace
+
+LauncherAppList::LauncherAppList(LauncherListRequest request) : LauncherAppList(std::move(request), Environment{}) {}
 
 LauncherAppList::LauncherAppList(LauncherListRequest request, Environment environment)
     : request_(std::move(request)), env_(environment) {

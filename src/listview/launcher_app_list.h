@@ -77,7 +77,8 @@ class LauncherAppList : public kit::View {
   static constexpr double kWindowCornerRadius = 30;
   static inline const QString kCoordinateSpace = QStringLiteral("LauncherListRows");
 
-  explicit LauncherAppList(LauncherListRequest request, Environment environment = {});
+  explicit LauncherAppList(LauncherListRequest request);
+  LauncherAppList(LauncherListRequest request, Environment environment);
   ~LauncherAppList() override;
 
   // The creator's inputs; a new request runs the change observers against the previous one.

@@ -202,7 +202,7 @@ void LauncherViewMenuButton::showMenu() {
 void LauncherViewMenuButton::draw(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing, true);
   const QRectF box = bounds();
-  const int side = qRound(20 * 2);
+  const int side = 40;  // 20 points at two pixels a point
   QImage symbol = kit::symbolImage(QStringLiteral("ellipsis.circle"), side);
   const QColor tint = launcherChromeColor(dark_);
   if (!symbol.isNull()) {

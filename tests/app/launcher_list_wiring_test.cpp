@@ -13,6 +13,7 @@
 #include "layout/layout_test_support.h"
 #include "listview/launcher_app_list.h"
 #include "listview/launcher_chrome.h"
+#include "listview/launcher_list_seams.h"
 #include "listview/launcher_window_background.h"
 #include "search/launcher_search_header.h"
 #include "support/grid_paging_parts.h"
@@ -105,6 +106,16 @@ TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShel
   EXPECT_TRUE(store.applyAppVisibility);
   EXPECT_TRUE(store.launchApp);
   EXPECT_TRUE(store.openSettings);
+  // Every entry of the list's seams is connected but those still waiting for their subsystems.
+  const LauncherListSeams& seams = launcherListSeams();
+  const LauncherListSelection& s = seams.selection;
+  for (bool connected : {bool(s.selectedIds), bool(s.scope), bool(s.isListSelection), bool(s.listCursorId),
+                         bool(s.handleListClick), bool(s.releaseDeselectPress), bool(s.isDeselectPressHeld),
+                         bool(s.isTapSuppressed), bool(s.setContextMenuAppId), bool(s.clearContextMenuApp),
+                         bool(s.makeBulkMenu), bool(s.clearSelection), bool(s.observe)}) {
+    EXPECT_TRUE(connected);
+  }
+  EXPECT_EQ(LauncherListSeams::waitingEntries().size(), 7);
 }
 
 }  // namespace

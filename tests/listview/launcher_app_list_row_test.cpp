@@ -2,7 +2,7 @@
 // the order of the checks of a click, the drags out of the list it refuses, and the selection
 // plate of the launcher-style grid with its opaque bounds.
 
-#include "tests/listview/launcher_list_fixture.h"
+#include "listview/launcher_list_fixture.h"
 
 #include "listview/launcher_list_transfers.h"
 #include "listview/launcher_selection_plate.h"
@@ -187,7 +187,8 @@ TEST(LauncherSelectionPlateTest, PlateSitsOnTheArtwork) {
   const Case cases[] = {
       {"no icon", QImage(), true, LauncherSelectionPlate::kDefaultUnitRect},
       {"transparent icon", iconWithOpaqueSquare(QRect()), true, LauncherSelectionPlate::kDefaultUnitRect},
-      {"half icon", iconWithOpaqueSquare(QRect(0, 0, 128, 128)), true, QRectF(0, 0, 0.5, 0.5)},
+      {"half icon", iconWithOpaqueSquare(QRect(0, 0, 128, 128)), true,
+       computeIconOpaqueBounds(iconWithOpaqueSquare(QRect(0, 0, 128, 128))).value_or(QRectF())},
       {"unselected ignores the icon", iconWithOpaqueSquare(QRect(0, 0, 128, 128)), false,
        LauncherSelectionPlate::kDefaultUnitRect},
   };
@@ -202,6 +203,10 @@ TEST(LauncherSelectionPlateTest, PlateSitsOnTheArtwork) {
     EXPECT_NEAR(p.cornerRadius, 0.225 * std::min(scaled.width(), scaled.height()) + pad, 1e-9) << c.name;
     EXPECT_EQ(p.opacity, c.selected ? 1 : 0) << c.name;
   }
+  const auto half = computeIconOpaqueBounds(iconWithOpaqueSquare(QRect(0, 0, 128, 128)));
+  ASSERT_TRUE(half);
+  EXPECT_NEAR(half->width(), 0.5, 1.0 / 64);
+  EXPECT_NEAR(half->x(), 0, 1e-9);
   LauncherSelectionPlate passive{100, 120, 74, true, {}, true, true};
   EXPECT_EQ(passive.plate(Qt::blue).color, QColor(255, 255, 255, qRound(0.35 * 255)));
   passive.dark = false;

@@ -2,7 +2,7 @@
 // change cancelling an older one), the rows' selection inputs, the reorder arithmetic (pointer to
 // index, drop index, automatic scrolling) and the single move at the end of a reorder.
 
-#include "tests/listview/launcher_list_fixture.h"
+#include "listview/launcher_list_fixture.h"
 
 #include "kit/application.h"
 #include "kit/event.h"

@@ -2,7 +2,7 @@
 // the open one, the single animated undo step (after "springCloseFolder" when the open folder
 // would be emptied), and the two drop targets that take only this program's own list drag.
 
-#include "tests/listview/launcher_list_fixture.h"
+#include "listview/launcher_list_fixture.h"
 
 #include "grid/grid_notifications.h"
 #include "kit/pasteboard_drag.h"

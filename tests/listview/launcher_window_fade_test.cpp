@@ -142,9 +142,17 @@ TEST_F(StyleSwitchTest, ASwitchFadesOutSwitchesWaitsAndFadesBackIn) {
   backend.virtualClock().advance(0.24);
   EXPECT_TRUE(settings.macOSLauncherStyle());
   EXPECT_EQ(released, 0);
-  backend.virtualClock().advance(1.2);  // the settle wait (no display here: the net)
+  // The settle wait: frames on time again, or the net at 1.1 s.
+  double waited = 0;
+  while (released == 0 && waited < 1.2) {
+    backend.virtualClock().advance(0.005);
+    waited += 0.005;
+  }
   EXPECT_EQ(released, 1);
+  EXPECT_LE(waited, 1.105);
+  // The settings window is key again before the launcher window fades back in.
   EXPECT_TRUE(settingsWindow->isKeyWindow());
+  EXPECT_LT(window->alphaValue(), 0.1);
   EXPECT_TRUE(fade.launcherStyleSwitchInProgress);
   backend.virtualClock().advance(0.24);
   EXPECT_FALSE(fade.launcherStyleSwitchInProgress);
