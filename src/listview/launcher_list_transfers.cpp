@@ -103,9 +103,9 @@ void performLauncherListFolderTransfer(const QList<AppInfo>& apps, LauncherListT
       empties = current->apps.isEmpty() || allLeave;
     }
   }
-  GridUndoHistory* undo = env().undoHistory;
-  auto change = [action = std::move(action), undo] {
-    (undo ? *undo : GridUndoHistory::shared()).beginChange();
+  auto change = [action = std::move(action), undo = env().beginUndoChange] {
+    if (undo) undo();
+    else GridUndoHistory::shared().beginChange();
     kit::Transaction::begin();
     kit::Transaction::setAnimationDuration(0.3);
     kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());

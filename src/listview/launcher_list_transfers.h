@@ -15,7 +15,6 @@
 #include <optional>
 
 class AppManager;
-class GridUndoHistory;
 struct LauncherListSeams;
 
 namespace kit {
@@ -31,7 +30,8 @@ QList<AppInfo>& launcherListDragOthers();
 // What the transfers act on; null entries take the shared objects.
 struct LauncherListTransferEnvironment {
   AppManager* catalogue = nullptr;
-  GridUndoHistory* undoHistory = nullptr;
+  // One undo step before a change (empty: the shared undo history's).
+  std::function<void()> beginUndoChange;
   kit::MainQueue* mainQueue = nullptr;
   kit::NotificationCenter* notificationCenter = nullptr;
   LauncherListSeams* seams = nullptr;

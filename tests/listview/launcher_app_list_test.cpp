@@ -142,6 +142,7 @@ TEST_F(LauncherAppListTest, RowInputsShowSelectionPreselectionAndJoins) {
   EXPECT_FALSE(list->rowInputs(shown, 2).bulkMenuFolders.has_value());
   EXPECT_EQ(list->draggedGroup(abcd[2]).size(), 1);
   // An index beyond the end selects nothing.
+  selected.clear();
   auto far = request(abcd);
   far.selectedIndex = 9;
   list->setRequest(far);

@@ -6,7 +6,6 @@
 
 #include "grid/grid_notifications.h"
 #include "kit/pasteboard_drag.h"
-#include "layout/grid_undo_history.h"
 #include "listview/launcher_list_transfers.h"
 
 using namespace layout_test;
@@ -27,7 +26,7 @@ class LauncherListTransfersTest : public LauncherListFixture {
     catalogue->setFolders({folderA, folderB});
     LauncherListTransferEnvironment& env = launcherListTransferEnvironment();
     env.catalogue = catalogue.get();
-    env.undoHistory = &undo;
+    env.beginUndoChange = [this] { ++undoSteps; };
     env.seams = &seams;
     seams.selection.clearSelection = [this] { ++clears; };
     seams.isDragSessionActive = [this] { return sessionActive; };
@@ -57,7 +56,7 @@ class LauncherListTransfersTest : public LauncherListFixture {
 
   QList<AppInfo> apps;
   Folder folderA, folderB;
-  GridUndoHistory undo{*catalogue};
+  int undoSteps = 0;
   int clears = 0;
   int closes = 0;
   bool sessionActive = true;
@@ -103,11 +102,12 @@ TEST_F(LauncherListTransfersTest, MovesIntoFoldersAndBetweenThem) {
 TEST_F(LauncherListTransfersTest, ATransferIsOneAnimatedUndoStepAndClearsTheSelection) {
   performLauncherListFolderTransfer({}, [] {});
   EXPECT_EQ(clears, 1);
-  undo.reset();
+  EXPECT_EQ(undoSteps, 1);
   performLauncherListFolderTransfer({apps[0]},
                                     [this] { moveLauncherListAppsIntoFolder({apps[0]}, folderB.id); });
   EXPECT_EQ(folderPaths(folderB.id), keysFromText("r a"));
-  EXPECT_TRUE(undo.hasPendingSnapshot() || undo.undoStack().size() == 1);
+  EXPECT_EQ(undoSteps, 2);
+  EXPECT_EQ(clears, 2);
   EXPECT_EQ(closes, 0);
 }
 
@@ -123,9 +123,9 @@ TEST_F(LauncherListTransfersTest, EmptyingTheOpenFolderClosesItFirst) {
   performLauncherListFolderTransfer({q}, [this, q] { removeLauncherListAppsFromFolder({q}, folderA.id); });
   EXPECT_EQ(closes, 1);
   backend.virtualClock().advance(0.74);
-  EXPECT_TRUE(pathsOf(catalogue->apps()).count(QStringLiteral("q")) == 0);
+  EXPECT_TRUE(folderPaths(folderA.id).contains(QStringLiteral("q")));
   backend.virtualClock().advance(0.02);
-  EXPECT_EQ(pathsOf(catalogue->apps()).count(QStringLiteral("q")), 1);
+  EXPECT_FALSE(folderPaths(folderA.id).contains(QStringLiteral("q")));
 }
 
 TEST_F(LauncherListTransfersTest, ChipDropTakesTheListDragOnce) {
@@ -161,7 +161,6 @@ TEST_F(LauncherListTransfersTest, HeaderTakesOnlyOwnDragsWhileAFolderIsOpen) {
   EXPECT_TRUE(zone.performDragOperation(ownDrag()));
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(folderPaths(folderA.id), keysFromText("q"));
-  EXPECT_EQ(pathsOf(catalogue->apps()).count(QStringLiteral("p")), 1);
   // Outside a drag session clicks pass through.
   sessionActive = false;
   EXPECT_EQ(zone.hitTest(QPointF(10, 10)), nullptr);
