@@ -91,11 +91,16 @@ struct Environment {
     }
     auto folder = std::make_shared<kit::View>(QRectF(0, 0, 1280, 800));
     boxFrame = QRectF(140, 120, 1000, 560);
+    // The fill sits in a view of its own, as the folder view places it: a view that holds the
+    // fill directly is the box's background and nothing below it is walked, so a fill straight
+    // under the folder's root would hide every icon from the walk.
+    auto boxBackground = std::make_shared<kit::View>(boxFrame);
     auto box = std::make_shared<FolderZoomBoxBackgroundView>();
-    box->setFrame(boxFrame);
+    box->setFrame(QRectF(QPointF(), boxFrame.size()));
     box->setFillColor(QColor(255, 255, 255, 60));
     box->setCornerRadius(34);
-    folder->addSubview(box);
+    boxBackground->addSubview(box);
+    folder->addSubview(boxBackground);
     auto boxContent = std::make_shared<kit::View>(boxFrame);
     folder->addSubview(boxContent);
     const QImage label = labelImage(100);
@@ -155,6 +160,8 @@ void BM_FolderZoomOpenRun(benchmark::State& state) {
   env.zoom.open(env.geometry());
   state.counters["folderLayers"] = double(env.zoom.run().folderLayers.size());
   state.counters["gridLayers"] = double(env.zoom.run().gridLayers.size());
+  state.counters["tileMinis"] = double(env.zoom.run().tileMinis.size());
+  state.counters["icons"] = double(env.zoom.iconCenters().size());
 }
 BENCHMARK(BM_FolderZoomOpenRun)->Unit(benchmark::kMillisecond);
 

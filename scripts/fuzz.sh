@@ -25,6 +25,11 @@ else
 fi
 
 export QT_QPA_PLATFORM=offscreen
+# The address sanitizer holds freed memory back for 256 MiB by default, to catch late uses of it;
+# a target that frees much (the picture decoders) then grows to that much over its run and would
+# pass the memory limit below without leaking anything. A smaller quarantine keeps the limit a
+# check of what one input makes the reader use.
+export ASAN_OPTIONS="quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 failed=()
 for target in "${TARGETS[@]}"; do
   corpus="$BUILD_DIR/corpus/$target"

@@ -95,9 +95,11 @@ QList<QByteArray> seeds_saved_records() {
 void run_favorites(const QByteArray& input) {
   const auto rowSlots = FavoriteAppsStore::decode(input);
   if (!rowSlots) return;
-  mustHold(rowSlots->size() <= FavoriteAppsStore::maxSlots, "the row never holds more than its slots");
-  mustHold(FavoriteAppsStore::decode(FavoriteAppsStore::encode(*rowSlots)).has_value(),
-           "a favourites row read encodes and reads again");
+  // The file may hold more slots than the row shows (an undone first edit stores every
+  // automatic candidate); the load cuts them, the reader keeps them all.
+  const auto again = FavoriteAppsStore::decode(FavoriteAppsStore::encode(*rowSlots));
+  mustHold(again.has_value(), "a favourites row read encodes and reads again");
+  mustHold(again->size() == rowSlots->size(), "a favourites row keeps its slots through a write");
 }
 
 QList<QByteArray> seeds_favorites() {

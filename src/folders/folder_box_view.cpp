@@ -12,6 +12,7 @@
 #include "grid/page_dots.h"
 #include "kit/animation.h"
 #include "kit/gesture.h"
+#include "kit/press_hand_over.h"
 #include "kit/transaction.h"
 #include "settings/settings_helpers.h"
 #include "settings/settings_manager.h"
@@ -252,6 +253,7 @@ void FolderPageArea::dismantleLayerRow() {
 }
 
 void FolderPageArea::tapEnded(const kit::DragValue& value) {
+  if (kit::isEndingHandedOverPress()) return;
   const QPointF t = value.translation;
   if (std::hypot(t.x(), t.y()) < kTapSlop && owner_.appManager().renamingAppId) owner_.appManager().endRenaming();
 }

@@ -23,6 +23,7 @@
 #include "kit/key_codes.h"
 #include "kit/localized.h"
 #include "kit/menu.h"
+#include "kit/press_hand_over.h"
 #include "kit/standard_output.h"
 #include "kit/transaction.h"
 #include "kit/view_text_field.h"
@@ -474,7 +475,8 @@ void DraggableAppButton::handleDragEnded(QPointF translation, QPointF location) 
   }
   if (isDragging_) {
     if (mainGridTileSeams().completeDrag) mainGridTileSeams().completeDrag(*this, translation, location);
-  } else {
+  } else if (!kit::isEndingHandedOverPress()) {
+    // A press another tracker took over was never released on the tile: no tap.
     performTap();
   }
   dragStartedInDropMode_.reset();
@@ -565,8 +567,12 @@ void DraggableAppButton::performTap() {
     printLine(QStringLiteral("=== FOLDER BUTTON TAPPED ==="));
     printLine(QStringLiteral("Folder: ") + folder->name);
     const QUuid id = folder->id;
-    const std::optional<bool> latched = callOr(seams.effectiveLaunchpadStyleFolderAnimation, std::optional<bool>());
-    const bool launcherStyle = latched.value_or(settings.launchpadStyleFolderAnimation());
+    // The style the grid latched for its open folder wins over the setting. (Asked apart from the
+    // setting's fallback: a missing latch is never read, not even as a byte the result ignores.)
+    bool launcherStyle = settings.launchpadStyleFolderAnimation();
+    if (seams.effectiveLaunchpadStyleFolderAnimation) {
+      if (const std::optional<bool> latched = seams.effectiveLaunchpadStyleFolderAnimation()) launcherStyle = *latched;
+    }
     const QVariantMap info{{QStringLiteral("folderId"), QVariant::fromValue(id)}};
     if (!settings.compactMode() && launcherStyle) {
       kit::notificationCenter().post(QStringLiteral("showFolder"), {}, info);

@@ -17,6 +17,7 @@
 #include "kit/layer.h"
 #include "kit/notification_center.h"
 #include "kit/paths.h"
+#include "kit/press_hand_over.h"
 #include "kit/security_scope.h"
 #include "kit/standard_output.h"
 #include "kit/transaction.h"
@@ -460,7 +461,8 @@ void FolderAppButton::dragGestureEnded(QPointF translation, QPointF location) {
       dragStartedInDropMode_.value_or(callOr(mainGridTileSeams().isDragDropModeActive, false));
   if (isDragging_) {
     if (folderTileSeams().completeDrag) folderTileSeams().completeDrag(*this, translation, location);
-  } else if (!startedInDropMode) {
+  } else if (!startedInDropMode && !kit::isEndingHandedOverPress()) {
+    // (A press another tracker took over was never released on the tile: no click.)
     handleClick();
   }
   dragStartedInDropMode_.reset();

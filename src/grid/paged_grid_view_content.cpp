@@ -13,6 +13,7 @@
 #include "grid/search_results_empty_state.h"
 #include "kit/backend.h"
 #include "kit/main_queue.h"
+#include "kit/press_hand_over.h"
 #include "kit/transaction.h"
 #include "settings/settings_manager.h"
 #include "window/compact_window_frame.h"
@@ -328,7 +329,7 @@ std::optional<LauncherListRequest> PagedGridView::outgoingLauncherListRequest() 
 void PagedGridView::handleSearchResultsClick(const kit::DragValue& value, int resultCount, double width,
                                              const LayoutInfo& layout, double top, double shift,
                                              bool singleRowAllowed) {
-  if (!GridTaps::isTap(value.translation)) return;
+  if (kit::isEndingHandedOverPress() || !GridTaps::isTap(value.translation)) return;
   if (appManager_.renamingAppId) {
     appManager_.endRenaming();
     return;

@@ -5,6 +5,7 @@
 #include "grid/icon_cache.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_titles.h"
+#include "kit/press_hand_over.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
@@ -26,7 +27,9 @@ ClickWatchingView::ClickWatchingView() {
   auto drag = std::make_shared<kit::DragGesture>(0, kit::CoordinateSpace::local);
   drag->setPriority(kit::GesturePriority::simultaneous);
   drag->onEnded = [this](const kit::DragValue& value) {
-    if (onClick) onClick(value);
+    // A press another tracker took over (a tile's drag handed to the spring-loaded drag) ends
+    // here without being released: no click.
+    if (onClick && !kit::isEndingHandedOverPress()) onClick(value);
   };
   addGestureRecognizer(drag);
 }

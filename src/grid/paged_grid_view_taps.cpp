@@ -7,6 +7,7 @@
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/clock.h"
+#include "kit/press_hand_over.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "window/main_window_lookup.h"
@@ -19,6 +20,8 @@ bool PagedGridView::closesOnBackgroundTap() const {
 }
 
 void PagedGridView::handleBackgroundGestureEnd(const kit::DragValue& value) {
+  // A press handed over to another tracker was never released here.
+  if (kit::isEndingHandedOverPress()) return;
   const bool tap = GridTaps::isTap(value.translation);
   if (state_.showingFolderView && !settings_.compactMode()) {
     // The open folder's background belongs to the folder view.
@@ -87,6 +90,7 @@ void PagedGridView::closeWindowFromBackground() {
 
 void PagedGridView::handlePageAreaTap(const kit::DragValue& value, QSizeF pageSize, const LayoutInfo& layout, int page,
                                       double topOffset) {
+  if (kit::isEndingHandedOverPress()) return;
   if (GridTaps::isTap(value.translation)) {
     if (appManager_.renamingAppId) {
       appManager_.endRenaming();

@@ -1,6 +1,7 @@
 #include "kit/gesture.h"
 
 #include "kit/backend.h"
+#include "kit/press_hand_over.h"
 #include "kit/view.h"
 
 #include <QLineF>
@@ -289,7 +290,7 @@ TapGesture::TapGesture(int count) : count_(std::max(1, count)) {}
 void TapGesture::pointerDown(const Event& event) { location_ = locationOf(event, CoordinateSpace::local); }
 
 void TapGesture::pointerUp(const Event& event) {
-  if (event.clickCount >= count_) {
+  if (event.clickCount >= count_ && !isEndingHandedOverPress()) {
     location_ = locationOf(event, CoordinateSpace::local);
     request(Want::recognize);
   } else {

@@ -7,6 +7,7 @@
 #include "kit/gesture.h"
 #include "kit/menu.h"
 #include "kit/notification_center.h"
+#include "kit/press_hand_over.h"
 #include "kit/view.h"
 
 #include <algorithm>
@@ -441,7 +442,11 @@ namespace {
 // Mouse events being dispatched to windows right now (main thread only): a handler may be
 // running inside one of them.
 int mouseDispatchDepth = 0;
+// The release being dispatched ends a press that another tracker took over.
+bool endingHandedOverPress = false;
 }  // namespace
+
+bool isEndingHandedOverPress() { return endingHandedOverPress; }
 
 void Window::endHostingViewDrag(std::optional<QPointF> pressLocation) {
   if (!pressLocation || !content_ || !arena_) return;
@@ -462,6 +467,10 @@ void Window::endHostingViewDrag(std::optional<QPointF> pressLocation) {
   up.locationInWindow = mouseLocationOutsideOfEventStream();
   up.locationOnScreen = convertPointToScreen(up.locationInWindow);
   up.clickCount = 1;
+  struct HandOver {
+    HandOver() { endingHandedOverPress = true; }
+    ~HandOver() { endingHandedOverPress = false; }
+  } handOver;
   dispatchMouse(up);
 }
 

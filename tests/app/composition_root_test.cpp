@@ -45,6 +45,7 @@
 #include "kit/hot_keys.h"
 #include "kit/multitouch_reader.h"
 #include "triggers/hot_corners_manager.h"
+#include "support/launcher_program.h"
 #include "support/qt_backend_fixture.h"
 
 #include <QCoreApplication>
@@ -58,21 +59,7 @@ namespace {
 
 // Runs the disabled case `name` of CompositionRootProcess in a child process of this executable.
 void runInOwnProcess(const QString& name) {
-  QProcess child;
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=CompositionRootProcess.DISABLED_") + name,
-               QStringLiteral("--gtest_also_run_disabled_tests")});
-  ASSERT_TRUE(child.waitForStarted(30000));
-  const bool finished = child.waitForFinished(180000);
-  if (!finished) child.kill();
-  child.waitForFinished(5000);
-  const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
-  ASSERT_TRUE(finished) << output;
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-  EXPECT_EQ(child.exitCode(), 0) << output;
-  // Exactly the one case ran, and passed.
-  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+  runCaseInOwnProcess(QStringLiteral("CompositionRootProcess.DISABLED_") + name);
 }
 
 TEST(CompositionRootTest, FillsEveryFileActionHookButTheWaitingOnes) { runInOwnProcess(QStringLiteral("FileActionHooks")); }

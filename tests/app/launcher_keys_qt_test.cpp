@@ -21,7 +21,7 @@
 #include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
-#include "support/qt_backend_fixture.h"
+#include "support/launcher_program.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,21 +36,8 @@
 
 namespace {
 
-// Runs the disabled case `name` of LauncherKeysProcess in a child process of this executable.
 void runInOwnProcess(const QString& name) {
-  QProcess child;
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=LauncherKeysProcess.DISABLED_") + name,
-               QStringLiteral("--gtest_also_run_disabled_tests")});
-  ASSERT_TRUE(child.waitForStarted(30000));
-  const bool finished = child.waitForFinished(180000);
-  if (!finished) child.kill();
-  child.waitForFinished(5000);
-  const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
-  ASSERT_TRUE(finished) << output;
-  EXPECT_EQ(child.exitCode(), 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+  runCaseInOwnProcess(QStringLiteral("LauncherKeysProcess.DISABLED_") + name);
 }
 
 TEST(LauncherKeysQtTest, ReturnOnATileChosenWithTheArrowsLaunchesItOnce) {
@@ -61,57 +48,10 @@ TEST(LauncherKeysQtTest, TypingAfterAFolderClosesReachesTheSearch) {
   runInOwnProcess(QStringLiteral("TypingAfterFolder"));
 }
 
-template <typename T>
-T* findIn(kit::View* view) {
-  if (auto* found = dynamic_cast<T*>(view)) return found;
-  for (const kit::ViewPtr& child : view->subviews()) {
-    if (T* found = findIn<T>(child.get())) return found;
-  }
-  return nullptr;
-}
+PagedGridView* findGrid(kit::View* view) { return findViewOf<PagedGridView>(view); }
 
-PagedGridView* findGrid(kit::View* view) { return findIn<PagedGridView>(view); }
-
-// The program from its start-up to the first launcher window, on sample applications in a
-// temporary system folder; the backend and the shared objects stay to the end of the process.
-class LauncherKeysProcess : public ::testing::Test {
+class LauncherKeysProcess : public LauncherProgram {
  protected:
-  LauncherKeysProcess() {
-    const QString system = home.path() + QStringLiteral("/system");
-    for (const char* name : {"Alder", "Birch", "Cedar", "Damson", "Elm"}) {
-      const QString bundle = system + QStringLiteral("/Applications/") + QLatin1String(name) + QStringLiteral(".app");
-      QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
-      kit::writePropertyListFile(bundle + QStringLiteral("/Contents/Info.plist"),
-                                 QVariantMap{{"CFBundleName", QLatin1String(name)}, {"CFBundleExecutable", QLatin1String(name)}},
-                                 kit::PropertyListFormat::Xml);
-    }
-    qputenv("TILEFOLD_ROOT", QFile::encodeName(system));
-    kit::installBackend(new kit::QtBackend);
-    lock = acquireInstanceLock(kit::paths().runtime);
-    if (!lock) return;
-    installCompositionRoot(*lock);
-    SettingsManager::shared().setCompactMode(false);
-    delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
-        SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(), LaunchPresentationGate::shared(),
-        &AppManager::shared(), [](const QString&) {}, nullptr});
-    kit::application().setDelegate(delegate.get());
-    delegate->applicationWillFinishLaunching();
-    delegate->applicationDidFinishLaunching();
-    delegate->showMainWindow();
-  }
-
-  // The launcher's window once its grid shows the catalogue's applications.
-  kit::Window* launcherWindow() {
-    kit::Window* found = nullptr;
-    QtBackendScope::waitFor([&] {
-      for (kit::Window* w : kit::application().windows()) {
-        if (w->identifier() == QStringLiteral("TilefoldMainWindow") && w->isVisible()) found = w;
-      }
-      return found && findGrid(found->contentView()) && !AppManager::shared().pages().isEmpty();
-    });
-    return found;
-  }
-
   // A key pressed and released on the window as the desktop delivers it: to the Qt window, which
   // hands it to its focused control.
   static void press(QWindow* window, Qt::Key key, const QString& text = {}) {
@@ -127,17 +67,6 @@ class LauncherKeysProcess : public ::testing::Test {
     QMouseEvent up(QEvent::MouseButtonRelease, point, window->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &up);
   }
-
-  static QWindow* qtWindowOf(const kit::Window& window) {
-    for (QWindow* w : QGuiApplication::topLevelWindows()) {
-      if (w->isVisible() && w->title() == window.title()) return w;
-    }
-    return nullptr;
-  }
-
-  TemporaryHome home;
-  std::unique_ptr<QLockFile> lock;
-  std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(LauncherKeysProcess, DISABLED_ReturnLaunchesOnce) {

@@ -1,6 +1,7 @@
 // The spring-loaded drag as the program wires it, over the full-screen grid the program builds: a
 // tile dragged onto a folder tile and resting there blinks the folder, hands the drag over and
-// opens the folder under the icon; released inside the folder, the application lands in it.
+// opens the folder under the icon; released inside the folder, the application lands in it, and
+// one undo takes it back out; dragged back out of the box, the folder closes under it.
 
 #include "shell_fixture.h"
 
@@ -13,28 +14,25 @@
 #include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/spring_folder_drag.h"
 #include "dragdrop/spring_folder_state.h"
+#include "folders/folder_detail_view.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_tile_drag.h"
 #include "folders/folder_view_seams.h"
 #include "grid/draggable_app_button.h"
+#include "grid/grid_notifications.h"
+#include "grid/icon_press_tracking.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
 #include "kit/window_server_testing.h"
 #include "layout/app_grid_page_store.h"
+#include "layout/grid_undo_history.h"
 #include "layout/layout_test_support.h"
 #include "support/grid_paging_parts.h"
+#include "support/launcher_program.h"
+
+#include <QDir>
 
 namespace {
-
-DraggableAppButton* findTile(kit::View* view, const QString& path) {
-  if (auto* tile = dynamic_cast<DraggableAppButton*>(view); tile && !tile->config().isOverlay && tile->app().path == path) {
-    return tile;
-  }
-  for (const kit::ViewPtr& child : view->subviews()) {
-    if (DraggableAppButton* tile = findTile(child.get(), path)) return tile;
-  }
-  return nullptr;
-}
 
 class SpringDragWiringTest : public ShellTest {
  protected:
@@ -51,6 +49,8 @@ class SpringDragWiringTest : public ShellTest {
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
     const GridPagingParts paging([this] { return settings->compactMode(); });
+    // The press monitor of the process belongs to this test's application.
+    IconPressMouseState::pressState() = {};
     pacer = paging.pacer;
     pager = paging.pager;
   }
@@ -74,6 +74,7 @@ class SpringDragWiringTest : public ShellTest {
     DragOverlayModel::hooks() = savedHooks;
     mainGridTileSeams() = savedTiles;
     delegate.reset();
+    store.reset();
     catalogue.reset();
   }
 
@@ -85,29 +86,42 @@ class SpringDragWiringTest : public ShellTest {
   SpringFolderDragSeams savedSpring;
   DragOverlayModel::Hooks savedHooks;
   MainGridTileSeams savedTiles;
+  void showGridWithFolder();
+  void springOpenFolderUnderA();
+  QPointF centreOf(const QString& path) const;
+  QString folderPath() const;
+  QStringList pathsInFolder() const;
+
   std::unique_ptr<AppManager> catalogue;
   std::shared_ptr<PageTransitionFramePacer> pacer;
   std::shared_ptr<LaunchpadPager> pager;
+  std::unique_ptr<AppGridPageStore> store;
+  QList<AppInfo> apps;
+  Folder folder;
+  kit::Window* window = nullptr;
 };
 
-TEST_F(SpringDragWiringTest, ATileRestingOnAFolderOpensItAndLandsInsideWhenReleasedThere) {
+// The full-screen grid of A, B and the folder "Work" (holding X) in a window, with the drag, the
+// spring-loaded drag and the grid as the program wires them.
+void SpringDragWiringTest::showGridWithFolder() {
   settings->setCompactMode(false);
   settings->setMacOSLauncherStyle(false);
   advance(0);
-  AppGridPageStore store(*catalogue, backend.standardUserDefaults());
+  store = std::make_unique<AppGridPageStore>(*catalogue, backend.standardUserDefaults());
   AppManagerTestAccess::completeInitialLoad(*catalogue);
-  store.start();
-  QList<AppInfo> apps;
+  store->start();
   for (const char* name : {"A", "B", "X"}) {
     AppInfo app;
     app.id = QUuid::createUuid();
     app.name = QString::fromLatin1(name);
-    app.path = QStringLiteral("/Applications/%1.app").arg(app.name);
+    // On disk: an undo brings back only applications that are still there.
+    app.path = backend.root() + QStringLiteral("/Applications/%1.app").arg(app.name);
+    QDir().mkpath(app.path);
     apps << app;
   }
   catalogue->setApps(apps);
   advance(0);
-  const Folder folder = catalogue->createFolder(QStringLiteral("Work"), {apps[2]}, true);
+  folder = catalogue->createFolder(QStringLiteral("Work"), {apps[2]}, true);
   catalogue->addFolderTile(folder, 2);
   advance(0);
 
@@ -118,16 +132,22 @@ TEST_F(SpringDragWiringTest, ATileRestingOnAFolderOpensItAndLandsInsideWhenRelea
   installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
-  kit::Window& window = *mainWindows().front();
-  window.displayIfNeeded();
-  ASSERT_TRUE(SpringFolderDrag::shared().mainGridLayout()) << "the grid published its layout";
+  window = mainWindows().front();
+  window->displayIfNeeded();
+}
 
-  const auto centreOf = [&](const QString& path) {
-    DraggableAppButton* tile = findTile(window.contentView(), path);
-    return tile ? window.convertPointToScreen(tile->convertPointTo(tile->bounds().center(), nullptr)) : QPointF();
-  };
+QPointF SpringDragWiringTest::centreOf(const QString& path) const {
+  DraggableAppButton* tile = findGridTile(window->contentView(), path);
+  return tile ? window->convertPointToScreen(tile->convertPointTo(tile->bounds().center(), nullptr)) : QPointF();
+}
+
+QString SpringDragWiringTest::folderPath() const { return QStringLiteral("folder_") + uuidString(folder.id); }
+
+// Picks A up, rests it on the folder's tile until the spring-loaded drag has taken it over and
+// opened the folder, and moves it into the middle of the open folder.
+void SpringDragWiringTest::springOpenFolderUnderA() {
   const QPointF from = centreOf(apps[0].path);
-  const QPointF onFolder = centreOf(QStringLiteral("folder_") + uuidString(folder.id));
+  const QPointF onFolder = centreOf(folderPath());
   ASSERT_FALSE(from.isNull());
   ASSERT_FALSE(onFolder.isNull());
   kit::TestWindowServer& server = backend.testWindowServer();
@@ -135,34 +155,125 @@ TEST_F(SpringDragWiringTest, ATileRestingOnAFolderOpensItAndLandsInsideWhenRelea
   for (int i = 0; i < 4; ++i) {
     advance(0.1);
     server.mouse(kit::EventType::leftMouseDragged, onFolder + QPointF(i, 0));
-    window.displayIfNeeded();
+    window->displayIfNeeded();
   }
   SpringFolderDrag& spring = SpringFolderDrag::shared();
   ASSERT_EQ(spring.openArmFolderId(), folder.id);
   advance(1.3);
-  window.displayIfNeeded();
+  window->displayIfNeeded();
   ASSERT_TRUE(spring.isActive()) << "the tile drag was handed over";
   EXPECT_TRUE(MainGridPagingSeams::shared().springDragActive());
   EXPECT_EQ(spring.phase(), SpringGrid::ofFolder(folder.id));
   ASSERT_TRUE(catalogue->currentlyOpenFolder());
   EXPECT_EQ(catalogue->currentlyOpenFolder()->id, folder.id) << "the grid opened the folder";
 
-  // Into the middle of the open folder, then the release.
   advance(0.4);
-  const QPointF middle = window.frame().center();
+  const QPointF middle = window->frame().center();
   server.mouse(kit::EventType::leftMouseDragged, middle);
   advance(0.2);
   server.mouse(kit::EventType::leftMouseDragged, middle + QPointF(1, 0));
   advance(0.2);
-  server.mouse(kit::EventType::leftMouseUp, middle + QPointF(1, 0));
-  advance(1.0);
-  EXPECT_FALSE(spring.isActive());
-  const std::optional<Folder> landed = AppManager::findFolder(folder.id, catalogue->folders());
-  ASSERT_TRUE(landed);
+  window->displayIfNeeded();
+}
+
+QStringList SpringDragWiringTest::pathsInFolder() const {
   QStringList paths;
-  for (const AppInfo& a : landed->apps) paths << a.path;
-  EXPECT_TRUE(paths.contains(apps[0].path)) << paths.join(QLatin1Char(' ')).toStdString();
-  EXPECT_FALSE(store.mainLayout().position(apps[0].path).has_value());
+  if (const std::optional<Folder> f = AppManager::findFolder(folder.id, catalogue->folders())) {
+    for (const AppInfo& a : f->apps) paths << a.path;
+  }
+  return paths;
+}
+
+// The messages the program logs while one lives.
+class LoggedMessages {
+ public:
+  LoggedMessages() : previous_(qInstallMessageHandler(&LoggedMessages::capture)) { lines().clear(); }
+  ~LoggedMessages() { qInstallMessageHandler(previous_); }
+  static QStringList& lines() {
+    static QStringList all;
+    return all;
+  }
+
+ private:
+  static void capture(QtMsgType, const QMessageLogContext&, const QString& line) { lines() << line; }
+  QtMessageHandler previous_;
+};
+
+// One story, as the shared controller and its copy overlay live as long as the process: a drag
+// handed over and dropped into the folder, its undo, and a second drag that leaves the folder.
+TEST_F(SpringDragWiringTest, ATileRestingOnAFolderOpensItLandsInsideUndoesInOneStepAndLeavingClosesIt) {
+  GridUndoHistory history(*catalogue);
+  history.connectCatalogueHooks();
+  showGridWithFolder();
+  advance(1);
+  history.reset();
+  const QList<QStringList> pagesBefore = store->mainLayout().pages;
+
+  {
+    const LoggedMessages logged;
+    int shows = 0;
+    const kit::ObserverToken showing = kit::notificationCenter().addObserver(
+        GridNotification::showFolder, [&shows](const kit::Notification&) { ++shows; });
+    springOpenFolderUnderA();
+    kit::notificationCenter().removeObserver(showing);
+    if (HasFatalFailure()) return;
+    // The hand-over ended the tile's press without a release: the grid read no click from it,
+    // and the folder was shown once, by the spring-loaded open.
+    EXPECT_TRUE(LoggedMessages::lines().filter(QStringLiteral("Grid click")).isEmpty())
+        << LoggedMessages::lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(shows, 1);
+  }
+
+  // Released inside the folder: A lands there, as one undo step.
+  backend.testWindowServer().mouse(kit::EventType::leftMouseUp, window->frame().center() + QPointF(1, 0));
+  advance(1.5);
+  EXPECT_FALSE(SpringFolderDrag::shared().isActive());
+  EXPECT_TRUE(pathsInFolder().contains(apps[0].path)) << pathsInFolder().join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(store->mainLayout().position(apps[0].path).has_value());
+  ASSERT_EQ(history.undoStack().size(), 1) << "the drop is one step";
+  history.undo();
+  advance(1.5);
+  EXPECT_EQ(pathsInFolder(), QStringList{apps[2].path});
+  EXPECT_EQ(store->mainLayout().pages, pagesBefore);
+  EXPECT_TRUE(history.undoStack().isEmpty());
+  EXPECT_TRUE(history.canRedo());
+
+  // Once more, and this time out of the box to the window's corner, held past the close delay.
+  PagedGridView* grid = findViewOf<PagedGridView>(window->contentView());
+  ASSERT_TRUE(grid);
+  if (grid->state().showingFolderView) {
+    // A click beside the box closes the folder the drop left open.
+    backend.testWindowServer().click(window->frame().bottomLeft() + QPointF(40, -40));
+    advance(1.5);
+  }
+  ASSERT_FALSE(grid->state().showingFolderView);
+  window->displayIfNeeded();
+  springOpenFolderUnderA();
+  if (HasFatalFailure()) return;
+  SpringFolderDrag& spring = SpringFolderDrag::shared();
+  ASSERT_TRUE(grid->state().showingFolderView);
+  ASSERT_TRUE(findViewOf<FolderDetailView>(window->contentView()));
+  kit::TestWindowServer& server = backend.testWindowServer();
+  const QPointF outside = window->frame().topLeft() + QPointF(30, 60);
+  for (int i = 0; i < 3; ++i) {
+    server.mouse(kit::EventType::leftMouseDragged, outside + QPointF(i, 0));
+    advance(0.1);
+  }
+  advance(0.5);
+  window->displayIfNeeded();
+  EXPECT_EQ(spring.phase(), SpringGrid::main());
+  advance(1.5);
+  window->displayIfNeeded();
+  EXPECT_TRUE(spring.isActive()) << "the drag goes on over the main grid";
+  EXPECT_FALSE(grid->state().showingFolderView) << "the full-screen folder closed";
+  EXPECT_FALSE(catalogue->currentlyOpenFolder());
+  EXPECT_FALSE(findViewOf<FolderDetailView>(window->contentView()));
+
+  // Released over the main grid, A stays out of the folder.
+  server.mouse(kit::EventType::leftMouseUp, outside + QPointF(2, 0));
+  advance(1.5);
+  EXPECT_FALSE(spring.isActive());
+  EXPECT_EQ(pathsInFolder(), QStringList{apps[2].path});
 }
 
 }  // namespace

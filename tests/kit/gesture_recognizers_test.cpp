@@ -2,12 +2,14 @@
 
 #include "kit/application.h"
 #include "kit/gesture.h"
+#include "kit/press_hand_over.h"
 #include "kit/test_backend.h"
 #include "kit/view.h"
 #include "kit/window.h"
 #include "kit/window_server_testing.h"
 
 #include <QStringList>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -245,6 +247,31 @@ TEST_F(GestureTest, EndingTheHostingViewsDragReleasesItAtThePointer) {
     up(QPointF(170, 120));
     EXPECT_EQ(GestureTest::log.count("drag end"), 1);
     tile->removeGestureRecognizer(g.get());
+  }
+}
+
+// The release made up for a hand-over is no click: a tap still undecided fails, and a drag
+// watching the press from an ancestor (the grid's background clicks) learns that it was handed
+// over; a real release is a tap and no hand-over.
+TEST_F(GestureTest, AHandedOverReleaseIsNoTap) {
+  for (const bool handedOver : {false, true}) {
+    SCOPED_TRACE(handedOver ? "handed over" : "released");
+    GestureTest::log.clear();
+    auto tap = addTap();
+    auto watch = std::make_shared<kit::DragGesture>(0);
+    watch->setPriority(kit::GesturePriority::simultaneous);
+    std::optional<bool> watched;  // whether the end was a hand-over
+    watch->onEnded = [&](const kit::DragValue&) { watched = kit::isEndingHandedOverPress(); };
+    window->contentView()->addGestureRecognizer(watch);
+    down(QPointF(120, 120));
+    if (handedOver) window->endHostingViewDrag(QPointF(120, 120));
+    up(QPointF(120, 120));
+    EXPECT_EQ(GestureTest::log.filter(QStringLiteral("tap")).size(), handedOver ? 0 : 1);
+    ASSERT_TRUE(watched);
+    EXPECT_EQ(*watched, handedOver);
+    EXPECT_FALSE(kit::isEndingHandedOverPress()) << "only while the release is handled";
+    tile->removeGestureRecognizer(tap.get());
+    window->contentView()->removeGestureRecognizer(watch.get());
   }
 }
 

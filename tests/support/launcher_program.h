@@ -1,0 +1,122 @@
+#pragma once
+// The program from its start-up (the composition root and the application delegate, as main
+// builds them) to the first full-screen launcher window on the Qt backend, over sample
+// applications in a temporary system folder; the views tests look for in its windows; and the
+// runner of a case in a process of its own, as the shared objects live as long as the process.
+
+#include "app/app_delegate.h"
+#include "app/launch_presentation_gate.h"
+#include "app/shell_wiring.h"
+#include "app/window_control.h"
+#include "catalogue/app_manager.h"
+#include "grid/draggable_app_button.h"
+#include "grid/paged_grid_view.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/property_list.h"
+#include "kit/window.h"
+#include "settings/settings_manager.h"
+#include "settings/window_fade_state.h"
+#include "support/qt_backend_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLockFile>
+#include <QProcess>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+// Runs the disabled cases matching `filter` (a gtest filter) in a child process of this
+// executable and checks that exactly one ran and passed; its merged output goes to `output`.
+inline void runCaseInOwnProcess(const QString& filter, std::string* output = nullptr) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=") + filter, QStringLiteral("--gtest_also_run_disabled_tests")});
+  ASSERT_TRUE(child.waitForStarted(30000));
+  const bool finished = child.waitForFinished(180000);
+  if (!finished) child.kill();
+  child.waitForFinished(5000);
+  const std::string text = QString::fromLocal8Bit(child.readAll()).toStdString();
+  if (output) *output = text;
+  ASSERT_TRUE(finished) << text;
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << text;
+  EXPECT_EQ(child.exitCode(), 0) << text;
+  // Exactly the one case ran, and passed.
+  EXPECT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
+}
+
+// The first view of type T in `view`'s tree, `view` included.
+template <typename T>
+T* findViewOf(kit::View* view) {
+  if (auto* found = dynamic_cast<T*>(view)) return found;
+  for (const kit::ViewPtr& child : view->subviews()) {
+    if (T* found = findViewOf<T>(child.get())) return found;
+  }
+  return nullptr;
+}
+
+// The grid's own tile (not a drag's floating copy) of the application or folder at `path`.
+inline DraggableAppButton* findGridTile(kit::View* view, const QString& path) {
+  if (auto* tile = dynamic_cast<DraggableAppButton*>(view); tile && !tile->config().isOverlay && tile->app().path == path) {
+    return tile;
+  }
+  for (const kit::ViewPtr& child : view->subviews()) {
+    if (DraggableAppButton* tile = findGridTile(child.get(), path)) return tile;
+  }
+  return nullptr;
+}
+
+class LauncherProgram : public ::testing::Test {
+ protected:
+  LauncherProgram() {
+    const QString system = home.path() + QStringLiteral("/system");
+    for (const char* name : {"Alder", "Birch", "Cedar", "Damson", "Elm"}) {
+      const QString bundle = system + QStringLiteral("/Applications/") + QLatin1String(name) + QStringLiteral(".app");
+      QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+      kit::writePropertyListFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                                 QVariantMap{{"CFBundleName", QLatin1String(name)}, {"CFBundleExecutable", QLatin1String(name)}},
+                                 kit::PropertyListFormat::Xml);
+    }
+    qputenv("TILEFOLD_ROOT", QFile::encodeName(system));
+    kit::installBackend(new kit::QtBackend);
+    lock = acquireInstanceLock(kit::paths().runtime);
+    if (!lock) return;
+    installCompositionRoot(*lock);
+    SettingsManager::shared().setCompactMode(false);
+    delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
+        SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(), LaunchPresentationGate::shared(),
+        &AppManager::shared(), [](const QString&) {}, nullptr});
+    kit::application().setDelegate(delegate.get());
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    delegate->showMainWindow();
+  }
+
+  // The launcher's window once its grid shows the catalogue's applications.
+  kit::Window* launcherWindow() {
+    kit::Window* found = nullptr;
+    QtBackendScope::waitFor([&] {
+      for (kit::Window* w : kit::application().windows()) {
+        if (w->identifier() == QStringLiteral("TilefoldMainWindow") && w->isVisible()) found = w;
+      }
+      return found && findViewOf<PagedGridView>(found->contentView()) && !AppManager::shared().pages().isEmpty();
+    });
+    return found;
+  }
+
+  static QWindow* qtWindowOf(const kit::Window& window) {
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+      if (w->isVisible() && w->title() == window.title()) return w;
+    }
+    return nullptr;
+  }
+
+  TemporaryHome home;
+  std::unique_ptr<QLockFile> lock;
+  std::unique_ptr<AppDelegate> delegate;
+};
