@@ -1,5 +1,6 @@
 #include "app/main_window_root_view.h"
 #include "shell_fixture.h"
+#include "window/window_backgrounds.h"
 
 namespace {
 
