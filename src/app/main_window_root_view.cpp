@@ -9,6 +9,7 @@
 #include "kit/backend.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
+#include "listview/launcher_window_background.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
@@ -67,6 +68,8 @@ MainWindowRootView::~MainWindowRootView() {
   QObject::disconnect(textColorConnection_);
 }
 
+kit::View* MainWindowRootView::launcherBackground() const { return launcherBackground_.get(); }
+
 double MainWindowRootView::contentOpacity() const {
   if (fade_.shouldFadeOut()) return 0.0;
   return isVisible_ ? 1.0 : 0.0;
@@ -92,6 +95,7 @@ void MainWindowRootView::layout() {
     background_->setFrame(b);
     styleBackground_->setFrame(b);
     if (styleLayer_) styleLayer_->setFrame(b);
+    if (launcherBackground_) launcherBackground_->setFrame(b);
     gridStartMarker_->setFrame(folderZoomMarkerFrame(b.center()));
     const QSizeF minimum = isCompact_ ? kCompactGridMinimum : kFullScreenGridMinimum;
     const double top = isCompact_ ? 0.0 : settings_.normalModeTopContentInset();
@@ -112,9 +116,23 @@ void MainWindowRootView::update() {
   {
     kit::Transaction::Scope still;
     kit::Transaction::setDisableActions(true);
-    const bool launcherStyle = settings_.compactMode() && settings_.macOSLauncherStyle();
-    background_->setHidden(!launcherStyle);
     background_->setBackgroundColor(settings_.effectiveTextColorStyle() ? kPlainDarkBackground : kPlainLightBackground);
+    // The compact launcher style draws its own background, placed once as the first row.
+    const bool launcher = isCompact_ && settings_.compactMode() && settings_.macOSLauncherStyle();
+    if (launcher && !launcherBackground_) {
+      launcherBackground_ = std::make_shared<MacOSLauncherWindowBackground>();
+      insertSubview(launcherBackground_, 0);
+      launcherBackground_->setFrame(bounds());
+    } else if (!launcher && launcherBackground_) {
+      launcherBackground_->removeFromSuperview();
+      launcherBackground_.reset();
+    }
+    if (launcherBackground_) {
+      launcherBackground_->setDark(settings_.isSystemAppearanceDark());
+      launcherBackground_->update();
+    }
+    // The stand-in fill stays hidden: the launcher style has its own background now.
+    background_->setHidden(true);
   }
   gridHost_->layer()->setOpacity(o);
 }

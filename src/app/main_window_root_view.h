@@ -40,6 +40,9 @@ class MainWindowRootView : public kit::View {
   MainWindowBackgroundView* styleBackground() const { return styleBackground_.get(); }
   // The style layer above it, in full screen only (null in the compact window).
   StyleBackgroundLayer* styleLayer() const { return styleLayer_.get(); }
+  // The compact launcher style's own background (glass or blur), the first of the root's rows;
+  // null outside that style.
+  kit::View* launcherBackground() const;
   // The 1 × 1 point marker placed immediately before the grid.
   kit::View* gridStartMarker() const { return gridStartMarker_.get(); }
 
@@ -62,6 +65,7 @@ class MainWindowRootView : public kit::View {
   kit::LayerPtr background_;
   std::shared_ptr<MainWindowBackgroundView> styleBackground_;
   std::shared_ptr<StyleBackgroundLayer> styleLayer_;
+  std::shared_ptr<class MacOSLauncherWindowBackground> launcherBackground_;
   kit::ViewPtr gridStartMarker_;
   kit::ViewPtr gridHost_;
   kit::ObserverToken shownObserver_ = 0;

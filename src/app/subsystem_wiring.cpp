@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/dock_wiring.h"
 #include "app/bars_wiring.h"
+#include "app/launcher_list_wiring.h"
 #include "app/drag_preview_wiring.h"
 #include "app/folder_tile_icon.h"
 #include "app/grid_keyboard_wiring.h"
@@ -343,6 +344,7 @@ void installSubsystemWiring() {
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   ShellServices& shell = shellServices();
+  installLauncherListWiring(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
   installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
   installAutomaticLayoutBackup(LayoutBackupManager::shared());
   shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
@@ -377,6 +379,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     };
     fillGridKeyboardServices(services.keyboard, catalogue);
     fillGridBarServices(services, settings, catalogue);
+    fillLauncherListServices(services, settings, catalogue);
     services.mainGridPager = pager;
     // The search over the installed applications (hidden ones only when the setting says so);
     // the names' normal forms are kept across keystrokes.

@@ -1280,8 +1280,10 @@ void DraggableAppButton::update() {
   highlight.contentHeight = settings.iconLabelSpacing() + l.iconSize + labelLineHeight(l.fontSize);
   highlight.iconSize = l.iconSize;
   highlight.isSelected = config_.isSelected;
+  highlight.icon = config_.app.icon;
   highlight.blendsWithBackdrop = true;
-  applySelectionPlate(*d.plate, highlight, size, settings.compactMode());
+  applySelectionPlate(*d.plate, highlight, size, settings.compactMode(), settings.macOSLauncherStyle(),
+                      settings.isSystemAppearanceDark());
 
   updateIconLayers();
 

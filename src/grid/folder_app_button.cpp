@@ -730,7 +730,8 @@ void FolderAppButton::update() {
   highlight.isSelected = config_.isSelected;
   highlight.blendsWithBackdrop = false;
   highlight.icon = config_.app.icon;
-  applySelectionPlate(*p.plate, highlight, size, settings.compactMode());
+  applySelectionPlate(*p.plate, highlight, size, settings.compactMode(), settings.macOSLauncherStyle(),
+                      settings.isSystemAppearanceDark());
 
   updateIcon(scale);
   updateTitle(scale);

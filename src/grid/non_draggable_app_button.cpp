@@ -746,7 +746,8 @@ void NonDraggableAppButton::update() {
   highlight.isSelected = config_.isSelected;
   highlight.blendsWithBackdrop = true;
   highlight.icon = config_.app.icon;
-  applySelectionPlate(*p.plate, highlight, size, settings.compactMode());
+  applySelectionPlate(*p.plate, highlight, size, settings.compactMode(), settings.macOSLauncherStyle(),
+                      settings.isSystemAppearanceDark());
 
   updateIcon(scale);
 

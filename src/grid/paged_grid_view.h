@@ -17,6 +17,7 @@
 // activation, launch).
 
 #include "catalogue/app_info.h"
+#include "grid/launcher_list_request.h"
 #include "grid/draggable_app_button.h"
 #include "grid/grid_keyboard_services.h"
 #include "grid/grid_layout_metrics.h"
@@ -96,26 +97,6 @@ struct PageDragOverlayRequest {
   }
 };
 
-// A launcher-style list of apps as the grid asks for it; the list view draws it.
-struct LauncherListRequest {
-  // The multi-selection scope of the rows: the main grid (no folder) or one folder.
-  struct Scope {
-    std::optional<QUuid> folderId;
-    bool operator==(const Scope&) const = default;
-  };
-  QList<AppInfo> items;
-  std::optional<int> selectedIndex;
-  bool isSelectionPreselect = false;
-  std::optional<QUuid> renamingId;
-  bool clipsToWindowCorners = false;
-  // The rows a drag moved and the destination index in the list as shown before the move; empty
-  // when the rows cannot be reordered.
-  std::function<void(const QList<AppInfo>& moved, int destination)> onMove;
-  std::optional<Scope> selectionScope;
-  bool animatesChanges = true;
-  std::function<void(const AppInfo&)> onSelect;
-};
-
 class PagedGridView : public kit::View, public MainGridPagingHost {
  public:
   // The services the grid reaches in other subsystems; empty members take the program's own
@@ -148,7 +129,11 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::function<kit::ViewPtr(const Folder&, int page, QSizeF)> makeCompactFolderPage;
     // Launcher-style list (compact launcher style with a list layout, and the list form of the
     // search results).
+    // Made once per list shown (the main list, a folder's, the results) and then handed each new
+    // request, so that the list's fades, slides and reorder live on; without an update the list
+    // is made again for each request.
     std::function<kit::ViewPtr(const LauncherListRequest&)> makeLauncherList;
+    std::function<void(kit::View& list, const LauncherListRequest&)> updateLauncherList;
     // The App Store's search for a query (the store row of a search without results).
     std::function<void(const QString& query)> openAppStoreSearch;
     // Folder opening: the Dock controller, the folder zoom, the first click into a folder, the

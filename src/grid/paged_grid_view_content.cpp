@@ -133,6 +133,13 @@ class SearchResultsListView : public PassThroughView {
   explicit SearchResultsListView(PagedGridView& grid) : grid_(grid) {}
 
   void setResults(const QList<AppInfo>& results) {
+    const auto& update = grid_.services().updateLauncherList;
+    if (!results.isEmpty() && list_ && update) {
+      update(*list_, grid_.searchResultsListRequest(results));
+      setNeedsLayout();
+      layoutSubtreeIfNeeded();
+      return;
+    }
     removeAllSubviews();
     list_.reset();
     storeRow_.reset();
@@ -465,15 +472,20 @@ void PagedGridView::updateListLayer() {
   const QString key = parts.join(QLatin1Char('|'));
   if (!listSlot_ || key != listSlotKey_) {
     const bool sameIdentity = listSlot_ && listSlotKey_.section(QLatin1Char('|'), 0, 0) == parts.first();
-    if (!sameIdentity) {
+    if (sameIdentity && services_.updateLauncherList && !listSlot_->subviews().empty()) {
+      listSlotKey_ = key;
+      services_.updateLauncherList(*listSlot_->subviews().front(), request);
+    } else if (!sameIdentity) {
       if (listSlot_) listSlot_->removeFromSuperview();
       listSlot_ = std::make_shared<PassThroughView>();
       listLayer_->addSubview(listSlot_);
+      listSlotKey_ = key;
+      if (kit::ViewPtr list = services_.makeLauncherList(request)) listSlot_->addSubview(list);
     } else {
       listSlot_->removeAllSubviews();
+      listSlotKey_ = key;
+      if (kit::ViewPtr list = services_.makeLauncherList(request)) listSlot_->addSubview(list);
     }
-    listSlotKey_ = key;
-    if (kit::ViewPtr list = services_.makeLauncherList(request)) listSlot_->addSubview(list);
   }
   // The list of the folder a switch leaves.
   const std::optional<LauncherListRequest> outgoing = outgoingLauncherListRequest();

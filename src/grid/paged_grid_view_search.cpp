@@ -176,6 +176,15 @@ void PagedGridView::updateSearchArea() {
     config.onLiveTextChange = [this, alive](const QString& text) {
       if (!alive.expired()) state_.launcherSearchLiveText = text;
     };
+    // What Return would open, completed after the text as typed.
+    config.completion = [this, alive](const QString& typed) -> std::optional<LauncherSearchCompletion> {
+      if (alive.expired()) return std::nullopt;
+      const QList<AppInfo> results = searchResults(state_.searchText);
+      std::optional<int> selected;
+      if (state_.isKeyboardNavigationActive) selected = state_.selectedAppIndex;
+      return launcherSearchCompletion(typed, state_.searchText, results, selected, state_.isKeyboardNavigationActive);
+    };
+    config.settings = &settings_;
     config.chrome = searchChrome_;
     config.stopsCursorBlinking = settings_.stopSearchCursorBlinking();
     config.dark = settings_.isSystemAppearanceDark();

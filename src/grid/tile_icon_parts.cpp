@@ -1,5 +1,8 @@
 #include "grid/tile_icon_parts.h"
 
+#include "kit/appearance.h"
+#include "listview/launcher_selection_plate.h"
+
 #include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_titles.h"
@@ -169,10 +172,21 @@ bool TileRenameField::keyDown(const kit::Event& event) {
   return kit::TextField::keyDown(event);
 }
 
-void applySelectionPlate(kit::Layer& plate, const AppSelectionHighlight& highlight, QSizeF cellSize, bool compactMode) {
-  const AppSelectionHighlight::Plate shape = highlight.plate(compactMode);
+void applySelectionPlate(kit::Layer& plate, const AppSelectionHighlight& highlight, QSizeF cellSize, bool compactMode,
+                         bool launcherStyle, bool dark) {
   const QRectF content((cellSize.width() - highlight.width) / 2, (cellSize.height() - highlight.contentHeight) / 2,
                        highlight.width, highlight.contentHeight);
+  if (AppSelectionHighlight::usesLauncherStylePlate(compactMode, launcherStyle)) {
+    LauncherSelectionPlate launcher{highlight.width, highlight.contentHeight, highlight.iconSize, highlight.isSelected,
+                                    highlight.icon, false, dark};
+    const LauncherSelectionPlate::Plate shape = launcher.plate(kit::controlAccentColor());
+    plate.setFrame(shape.frame.translated(content.topLeft()));
+    plate.setCornerRadius(shape.cornerRadius);
+    plate.setBackgroundColor(shape.color);
+    plate.setOpacity(shape.opacity);
+    return;
+  }
+  const AppSelectionHighlight::Plate shape = highlight.plate(compactMode);
   plate.setFrame(shape.frame.translated(content.topLeft()));
   plate.setCornerRadius(shape.cornerRadius);
   plate.setBackgroundColor(selectionBackdropColor(true).value_or(

@@ -34,7 +34,10 @@ struct AppSelectionHighlight;
 
 // Puts the plate of `highlight` on `plate`, around the tile's content (icon and title) centred in
 // a cell of `cellSize`.
-void applySelectionPlate(kit::Layer& plate, const AppSelectionHighlight& highlight, QSizeF cellSize, bool compactMode);
+// In the compact launcher style (`launcherStyle`) the plate is the launcher's own, on the icon's
+// artwork in the accent colour (`dark`: the appearance of its passive tint).
+void applySelectionPlate(kit::Layer& plate, const AppSelectionHighlight& highlight, QSizeF cellSize, bool compactMode,
+                         bool launcherStyle = false, bool dark = false);
 
 // Shows `name` as a tile's title on `title`: the label bitmap placed in `titleBox` on whole
 // device pixels, where the bitmap is copied rather than filtered; the update dot of `kind` goes

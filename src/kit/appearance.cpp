@@ -43,6 +43,11 @@ bool desktopPrefersDark() {
   return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+QColor controlAccentColor() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QColor(0, 122, 255);
+  return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
+
 std::shared_ptr<void> observeDesktopAppearance(std::function<void(bool dark)> onChange) {
   auto* watcher = new PaletteWatcher(std::move(onChange));
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(watcher);

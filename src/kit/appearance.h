@@ -2,6 +2,7 @@
 // The desktop's light or dark appearance. Qt 6.4 has no colour-scheme query, so the window
 // colour of the application palette decides: a dark window colour means a dark appearance.
 
+#include <QColor>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,10 @@ QString appearanceRawName(AppearanceName name);
 bool isDarkAppearance(AppearanceName name);
 
 bool desktopPrefersDark();
+
+// The user's accent colour: the palette's highlight colour (the desktop's selection colour),
+// blue where there is no palette.
+QColor controlAccentColor();
 
 // Calls `onChange` with the new answer whenever the application palette changes; the observation
 // lasts as long as the returned handle.

@@ -256,6 +256,7 @@ void Application::otherApplicationActivated(const RunningApplication& app) {
 }
 
 bool Application::openURL(const QUrl& url) { return server_.openURL(url); }
+bool Application::hasURLHandler(const QString& scheme) const { return server_.hasURLHandler(scheme); }
 
 bool Application::revealInFileManager(const QList<QUrl>& fileURLs) {
   // File managers differ in how they select; opening the folder works everywhere.

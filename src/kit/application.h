@@ -107,6 +107,8 @@ class Application {
   // Called by the platform when another program became frontmost.
   void otherApplicationActivated(const RunningApplication& app);
   bool openURL(const QUrl& url);
+  // Whether a program is registered for the scheme's addresses (see WindowServer).
+  bool hasURLHandler(const QString& scheme) const;
   // Shows the files in the file manager (their folder, where it cannot select them).
   bool revealInFileManager(const QList<QUrl>& fileURLs);
 

@@ -285,6 +285,8 @@ QStringList themeIconNamesForSymbol(const QString& symbolName) {
       {QStringLiteral("finder"), {QStringLiteral("system-file-manager")}},
       {QStringLiteral("info.circle"), {QStringLiteral("dialog-information")}},
       {QStringLiteral("eye"), {QStringLiteral("view-preview"), QStringLiteral("view-reveal")}},
+      {QStringLiteral("ellipsis.circle"), {QStringLiteral("view-more-horizontal"), QStringLiteral("view-more"),
+                                            QStringLiteral("overflow-menu")}},
       // "arrow.forward.folder" (move to another folder) has no icon of that meaning in the
       // freedesktop icon names or the common themes.
   };

@@ -1,10 +1,16 @@
 #pragma once
-// A horizontally scrolling view: a clip over one document view that is wider than it. Every
-// wheel event that reaches it becomes horizontal scrolling (a vertical wheel included) and is
-// consumed, so nothing behind it pages on a wheel that fell on it. Optional edge fades: a
-// gradient mask fades an edge beyond which more of the document lies. Scrolls at once or
-// animated, and once to an initial offset as soon as the document has a width. No scrollers, no
-// background. Main thread only.
+// A scrolling view: a clip over one document view that is larger than it along one axis.
+//
+// Horizontal (the bars): every wheel event that reaches it becomes horizontal scrolling (a
+// vertical wheel included) and is consumed, so nothing behind it pages on a wheel that fell on
+// it. Optional edge fades: a gradient mask fades an edge beyond which more of the document lies.
+// Scrolls at once or animated, and once to an initial offset as soon as the document has a
+// width. No scrollers, no background.
+//
+// Vertical (lists): the document runs from the top down (y grows downwards in the document as in
+// every view); wheels and trackpads scroll it; an overlay scroller (a thin knob over the right
+// edge, no track) shows while it scrolls and fades out after. The owner learns every change of
+// the offset and can build only the part of the document that is visible. Main thread only.
 
 #include "kit/view.h"
 
@@ -16,7 +22,10 @@ namespace kit {
 
 class ScrollView : public View {
  public:
-  ScrollView();
+  enum class Axis { horizontal, vertical };
+  explicit ScrollView(Axis axis = Axis::horizontal);
+  ~ScrollView() override;
+  Axis axis() const { return axis_; }
 
   // The scrolled view; its width is the document's width, its height follows the scroll view.
   void setDocumentView(ViewPtr document);
@@ -32,6 +41,33 @@ class ScrollView : public View {
   // Taken once, without animation, at the first layout where both widths exceed 1 point; an
   // offset of 0.5 point or less is no request.
   void setInitialOffsetX(double x) { pendingInitialX_ = x > 0.5 ? std::optional<double>(x) : std::nullopt; }
+
+  // --- Vertical scrolling
+  // The document's height; its width follows the scroll view.
+  void setDocumentHeight(double height);
+  double documentHeight() const { return documentHeight_; }
+  // The clip's top in the document (0 ... maxOffsetY).
+  double offsetY() const { return offsetY_; }
+  double maxOffsetY() const;
+  // Clamps y (NaN counts 0) and scrolls there; an animated scroll eases out.
+  void scrollToY(double y, bool animated = false, double duration = 0);
+  // Scrolls by a signed distance (positive: down) as far as the document allows; false when the
+  // offset stayed where it was.
+  bool scrollBy(double distance);
+  // The least scrolling that shows the document's rectangle [top, top + height].
+  void scrollRectToVisible(double top, double height, bool animated = false, double duration = 0);
+  // The visible part of the document, in the document's coordinates.
+  QRectF documentVisibleRect() const;
+  // The vertical distance a wheel event scrolls: a trackpad's pixels as they are, a notched
+  // wheel's lines at 40 points each.
+  static double verticalWheelDelta(const Event& event);
+  // The overlay scroller: the knob's frame in the scroll view (empty while the document fits) and
+  // its opacity now.
+  QRectF scrollerKnobFrame() const;
+  double scrollerOpacity() const;
+  static constexpr double kScrollerWidth = 7;
+  static constexpr double kScrollerInset = 2;
+  static constexpr double kScrollerFadeDelay = 0.8;
 
   void setEdgeFades(bool enabled, double fadeWidth);
   // The share of the visible width each edge fades over now (0: no fade at that edge).
@@ -57,8 +93,15 @@ class ScrollView : public View {
   void placeDocument();
   void didScroll();
   void updateEdgeFades();
+  void showScroller();
+  void placeScroller();
 
+  Axis axis_ = Axis::horizontal;
   ViewPtr document_;
+  double documentHeight_ = 0;
+  double offsetY_ = 0;
+  LayerPtr scroller_;
+  quint64 scrollerFadeTimer_ = 0;
   double documentWidth_ = 0;
   double offsetX_ = 0;
   std::optional<double> pendingInitialX_;

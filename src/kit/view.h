@@ -9,6 +9,7 @@
 // subviews are; code may add layers of its own to the view's layer. Views are shared
 // (ViewPtr); a superview holds its subviews. Main thread only.
 
+#include "kit/dragging_info.h"
 #include "kit/event.h"
 #include "kit/layer.h"
 
@@ -143,6 +144,15 @@ class View : public std::enable_shared_from_this<View> {
   // Whether a click that activates the window also reaches the view.
   virtual bool acceptsFirstMouse(const Event&) { return true; }
 
+  // --- Drop target: a view that registered dragged types is offered the drags over it (the
+  // deepest registered view under the pointer); the answers are DragOperation bits.
+  void registerForDraggedTypes(const QStringList& types) { draggedTypes_ = types; }
+  const QStringList& registeredDraggedTypes() const { return draggedTypes_; }
+  virtual int draggingEntered(const DraggingInfo&) { return 0; }
+  virtual int draggingUpdated(const DraggingInfo& info) { return draggingEntered(info); }
+  virtual void draggingExited() {}
+  virtual bool performDragOperation(const DraggingInfo&) { return false; }
+
   // --- Tracking areas and cursor
   int addTrackingArea(const TrackingArea& area);  // returns an id
   void removeTrackingArea(int id);
@@ -194,6 +204,7 @@ class View : public std::enable_shared_from_this<View> {
   int nextTrackingId_ = 1;
   std::optional<CursorShape> cursor_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+  QStringList draggedTypes_;
 };
 
 }  // namespace kit

@@ -99,6 +99,43 @@ std::optional<QRectF> VisualEffectView::blurBehindRect() const {
   return rect;
 }
 
+void VisualEffectView::setMaskImage(const QImage& mask) {
+  mask_ = mask;
+  maskRegion_ = QRegion();
+  if (mask_.isNull()) {
+    layer()->setMask(nullptr);
+  } else {
+    // Runs of inside pixels, row by row.
+    const QImage alpha = mask_.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < alpha.height(); ++y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(alpha.constScanLine(y));
+      int start = -1;
+      for (int x = 0; x <= alpha.width(); ++x) {
+        const bool inside = x < alpha.width() && qAlpha(row[x]) >= 128;
+        if (inside && start < 0) start = x;
+        if (!inside && start >= 0) {
+          maskRegion_ += QRect(start, y, x - start, 1);
+          start = -1;
+        }
+      }
+    }
+    LayerPtr layerMask = Layer::create(QStringLiteral("visualEffectMask"));
+    layerMask->setActionsDisabled(true);
+    layerMask->setFrame(QRectF(QPointF(), QSizeF(mask_.size())));
+    layerMask->setContents(mask_);
+    layerMask->setContentsGravity(ContentsGravity::Resize);
+    layer()->setMask(layerMask);
+  }
+  applyBlurBehind();
+}
+
+std::optional<QRegion> VisualEffectView::blurBehindRegion() const {
+  const std::optional<QRectF> rect = blurBehindRect();
+  if (!rect) return std::nullopt;
+  if (mask_.isNull()) return QRegion(rect->toAlignedRect());
+  return maskRegion_.translated(rect->toAlignedRect().topLeft());
+}
+
 void VisualEffectView::update() { refresh(); }
 
 void VisualEffectView::refresh() {
@@ -136,7 +173,7 @@ void VisualEffectView::applyBlurBehind() {
   Window* w = window();
   if (!w) return;
   blurWindow_ = w;
-  w->setBlurBehindRect(this, blurBehindRect());
+  w->setBlurBehindRegion(this, blurBehindRegion());
 }
 
 }  // namespace kit

@@ -9,6 +9,8 @@
 #include "kit/view.h"
 
 #include <QColor>
+#include <QImage>
+#include <QRegion>
 #include <optional>
 
 namespace kit {
@@ -67,6 +69,13 @@ class VisualEffectView : public View {
   // The rectangle, in window coordinates, that this view asks the window to blur behind; none
   // without a window, when hidden or when blending within the window.
   std::optional<QRectF> blurBehindRect() const;
+  // A mask the view's size (alpha of at least half is inside): it cuts both the fill and the
+  // blur region to its shape. A null image takes it off.
+  void setMaskImage(const QImage& mask);
+  const QImage& maskImage() const { return mask_; }
+  // The region the view asks the window to blur, in window coordinates (the rectangle cut to the
+  // mask); none as for blurBehindRect.
+  std::optional<QRegion> blurBehindRegion() const;
 
   void update() override;
   void layout() override;
@@ -88,6 +97,8 @@ class VisualEffectView : public View {
   bool desktopDark_ = false;
   std::shared_ptr<void> appearanceObservation_;
   Window* blurWindow_ = nullptr;
+  QImage mask_;
+  QRegion maskRegion_;
 };
 
 }  // namespace kit

@@ -164,22 +164,26 @@ void Window::setFullScreenState(bool fullScreen) {
 }
 
 void Window::setBlurBehindRect(const void* owner, std::optional<QRectF> rect) {
+  setBlurBehindRegion(owner, rect ? std::optional<QRegion>(QRegion(rect->toAlignedRect())) : std::nullopt);
+}
+
+void Window::setBlurBehindRegion(const void* owner, std::optional<QRegion> region) {
   auto it = std::find_if(blurBehind_.begin(), blurBehind_.end(), [owner](const auto& e) { return e.first == owner; });
-  if (!rect) {
+  if (!region) {
     if (it == blurBehind_.end()) return;
     blurBehind_.erase(it);
   } else if (it == blurBehind_.end()) {
-    blurBehind_.emplace_back(owner, *rect);
+    blurBehind_.emplace_back(owner, *region);
   } else {
-    if (it->second == *rect) return;
-    it->second = *rect;
+    if (it->second == *region) return;
+    it->second = *region;
   }
   if (peer_) peer_->attributesChanged();
 }
 
 QRegion Window::blurBehindRegion() const {
   QRegion region;
-  for (const auto& [owner, rect] : blurBehind_) region += rect.toAlignedRect();
+  for (const auto& [owner, part] : blurBehind_) region += part;
   return region;
 }
 
@@ -221,6 +225,46 @@ void Window::orderBelow(Window& other) {
 void Window::makeKeyAndOrderFront() {
   orderFront();
   makeKeyWindow();
+}
+
+namespace {
+
+// The deepest view under the point that registered dragged types.
+View* dropTargetAt(View* content, QPointF point) {
+  if (!content) return nullptr;
+  View* hit = content->hitTest(point);
+  for (View* v = hit; v; v = v->superview()) {
+    if (!v->registeredDraggedTypes().isEmpty()) return v;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int Window::draggingMoved(const DraggingInfo& info) {
+  View* target = dropTargetAt(content_.get(), info.locationInWindow);
+  const auto current = dropTarget_.lock();
+  if (current.get() != target) {
+    if (current) current->draggingExited();
+    dropTarget_ = target ? target->weak_from_this() : std::weak_ptr<View>();
+    return target ? target->draggingEntered(info) : 0;
+  }
+  return target ? target->draggingUpdated(info) : 0;
+}
+
+void Window::draggingLeft() {
+  if (const auto current = dropTarget_.lock()) current->draggingExited();
+  dropTarget_.reset();
+}
+
+bool Window::performDrop(const DraggingInfo& info) {
+  View* target = dropTargetAt(content_.get(), info.locationInWindow);
+  dropTarget_.reset();
+  return target && target->performDragOperation(info);
+}
+
+void Window::performWindowDrag() {
+  if (peer_) peer_->startSystemMove();
 }
 
 void Window::makeKeyWindow() {

@@ -6,6 +6,7 @@
 // Create windows with Window::create; the application keeps them until they are closed with
 // `releasedWhenClosed` set. Main thread only.
 
+#include "kit/dragging_info.h"
 #include "kit/screens.h"
 #include "kit/window_server.h"
 
@@ -134,6 +135,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // window, where its window manager offers that; each owner (a visual-effect view) keeps its own
   // rectangle, none removes it. The region is the union of them.
   void setBlurBehindRect(const void* owner, std::optional<QRectF> rect);
+  // The same for a region of any shape (a view with rounded corners).
+  void setBlurBehindRegion(const void* owner, std::optional<QRegion> region);
   QRegion blurBehindRegion() const;
 
   // --- Ordering, key and main
@@ -145,6 +148,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void orderBelow(Window& other);
   void makeKeyAndOrderFront();
   void makeKeyWindow();
+  // The window follows the pointer until the button is released (a drag by its background).
+  void performWindowDrag();
   void makeMainWindow();
   void orderOut();
   bool isKeyWindow() const;
@@ -197,6 +202,12 @@ class Window : public std::enable_shared_from_this<Window> {
   // sees its release. Nothing without a press location or while no press is being tracked.
   void endHostingViewDrag(std::optional<QPointF> pressLocation);
 
+  // --- Drags over the window (the platform reports them): the drop target under the pointer
+  // is told of entering, moving and leaving; the answer is the operation it offers.
+  int draggingMoved(const DraggingInfo& info);
+  void draggingLeft();
+  bool performDrop(const DraggingInfo& info);
+
   // --- The platform's side
   WindowPeer* peer() const { return peer_.get(); }
   // The user or the window manager moved or resized the window; also how the platform confirms
@@ -242,7 +253,7 @@ class Window : public std::enable_shared_from_this<Window> {
   quint32 collectionBehavior_ = 0;
   double alpha_ = 1.0;
   bool hasShadow_ = true;
-  std::vector<std::pair<const void*, QRectF>> blurBehind_;
+  std::vector<std::pair<const void*, QRegion>> blurBehind_;
   bool opaque_ = true;
   QColor background_ = QColor(236, 236, 236);
   bool ignoresMouse_ = false;
@@ -264,6 +275,7 @@ class Window : public std::enable_shared_from_this<Window> {
   Alert* alertSheet_ = nullptr;
   std::optional<int> lastScreenNumber_;
   std::unique_ptr<WindowPeer> peer_;
+  std::weak_ptr<View> dropTarget_;
 };
 
 }  // namespace kit

@@ -50,6 +50,9 @@ class WindowPeer {
   virtual void makeKey() = 0;
   // The layer tree or a view's drawing changed: draw again on the next frame.
   virtual void setNeedsDisplay() = 0;
+  // Hands the pointer's current press to the window manager, which moves the window until the
+  // button is released (a window dragged by its background).
+  virtual void startSystemMove() {}
 };
 
 // The platform's half of a tray icon.
@@ -88,6 +91,10 @@ class WindowServer {
   virtual std::optional<RunningApplication> frontmostApplication() const = 0;
   virtual RunningApplication currentApplication() const = 0;
   virtual bool openURL(const QUrl& url) = 0;
+  // Whether some program is registered to open addresses of the scheme ("https", ...). Opening
+  // reports success once the desktop's opener starts, whether or not it finds a handler, so
+  // callers with a fallback ask first.
+  virtual bool hasURLHandler(const QString& scheme) const { return !scheme.isEmpty(); }
 
   // --- Menus, alerts, panels (modal: they return when the user is done)
   virtual void mainMenuChanged(Menu* menu) = 0;

@@ -23,6 +23,12 @@
 #include "kit/x11_library.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QWindow>
+#include <QDir>
+#include <QFile>
+#include <QDirIterator>
+#include <QStandardPaths>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -217,6 +223,7 @@ class WindowWidget final : public QWidget {
   WindowWidget(Window& window, Clock& clock, Compositor& compositor)
       : window_(window), clock_(clock), compositor_(compositor) {
     setMouseTracking(true);
+    setAcceptDrops(true);
     // A click on the window's drawing leaves the keyboard focus where the kit's first responder
     // put it: a hosted text field keeps the keys (Qt would otherwise move them to this widget
     // while the kit still counts the field as first responder). Without a focused control, keys
@@ -355,6 +362,43 @@ class WindowWidget final : public QWidget {
   void keyPressEvent(QKeyEvent* e) override { send(eventFromQt(*e)); }
   void keyReleaseEvent(QKeyEvent* e) override { send(eventFromQt(*e)); }
   void leaveEvent(QEvent*) override { window_.platformPointerLeft(); }
+
+  // Drags over the window: the drop target under the pointer answers; the source object is
+  // known only for drags of this process.
+  static DraggingInfo draggingInfo(const QDropEvent& e) {
+    DraggingInfo info;
+    info.locationInWindow = e.position();
+    info.isFromThisProcess = e.source() != nullptr;
+    if (const QMimeData* data = e.mimeData()) {
+      info.fileURLs = data->urls();
+      info.text = data->text();
+    }
+    if (e.possibleActions() & Qt::CopyAction) info.sourceOperations |= DragOperation::copy;
+    if (e.possibleActions() & Qt::MoveAction) info.sourceOperations |= DragOperation::move;
+    if (e.possibleActions() & Qt::LinkAction) info.sourceOperations |= DragOperation::link;
+    return info;
+  }
+  static Qt::DropAction qtAction(int operation) {
+    if (operation & DragOperation::move) return Qt::MoveAction;
+    if (operation & DragOperation::copy) return Qt::CopyAction;
+    if (operation & (DragOperation::link | DragOperation::generic)) return Qt::LinkAction;
+    return Qt::IgnoreAction;
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override { dragMoveEvent(e); }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    const int operation = window_.draggingMoved(draggingInfo(*e));
+    if (operation == DragOperation::none) {
+      e->ignore();
+      return;
+    }
+    e->setDropAction(qtAction(operation));
+    e->accept();
+  }
+  void dragLeaveEvent(QDragLeaveEvent*) override { window_.draggingLeft(); }
+  void dropEvent(QDropEvent* e) override {
+    if (window_.performDrop(draggingInfo(*e))) e->acceptProposedAction();
+    else e->ignore();
+  }
   void moveEvent(QMoveEvent*) override { window_.platformFrameChanged(geometry()); }
   void resizeEvent(QResizeEvent*) override {
     window_.platformFrameChanged(geometry());
@@ -455,6 +499,9 @@ class QtWindowPeer final : public WindowPeer {
   }
   void setNeedsDisplay() override {
     if (widget_) widget_->scheduleFrame();
+  }
+  void startSystemMove() override {
+    if (widget_ && widget_->windowHandle()) widget_->windowHandle()->startSystemMove();
   }
   QWidget* widget() const { return widget_; }
 
@@ -980,6 +1027,43 @@ RunningApplication QtWindowServer::currentApplication() const {
 }
 
 bool QtWindowServer::openURL(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+bool QtWindowServer::hasURLHandler(const QString& scheme) const {
+  const QString s = scheme.toLower();
+  if (s == QLatin1String("file") || s == QLatin1String("http") || s == QLatin1String("https")) return true;
+  // The desktop's registry: a default named in a mimeapps.list, or an application entry that
+  // declares the scheme's type.
+  const QString type = QStringLiteral("x-scheme-handler/") + s;
+  QStringList lists;
+  for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+    lists << dir + QStringLiteral("/mimeapps.list");
+  }
+  QStringList entryDirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+  for (const QString& dir : entryDirs) lists << dir + QStringLiteral("/mimeapps.list");
+  for (const QString& path : lists) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+    while (!file.atEnd()) {
+      const QString line = QString::fromUtf8(file.readLine()).trimmed();
+      if (line.startsWith(type + QLatin1Char('=')) && line.size() > type.size() + 1) return true;
+    }
+  }
+  for (const QString& dir : entryDirs) {
+    QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile file(it.next());
+      if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+      while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("MimeType=")) &&
+            line.mid(9).split(QLatin1Char(';'), Qt::SkipEmptyParts).contains(type)) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
 
 namespace {
 

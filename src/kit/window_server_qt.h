@@ -46,6 +46,7 @@ class QtWindowServer final : public WindowServer {
   std::optional<RunningApplication> frontmostApplication() const override;
   RunningApplication currentApplication() const override;
   bool openURL(const QUrl& url) override;
+  bool hasURLHandler(const QString& scheme) const override;
   void mainMenuChanged(Menu* menu) override;
   void setMenuBarHeld(bool held) override;
   MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) override;

@@ -47,6 +47,7 @@ class TestWindowServer::Peer final : public WindowPeer {
   void orderOut() override { ++(*records_)[window_].orderOuts; }
   void makeKey() override { ++(*records_)[window_].makeKeys; }
   void setNeedsDisplay() override { ++(*records_)[window_].displayRequests; }
+  void startSystemMove() override { ++(*records_)[window_].systemMoves; }
 
  private:
   std::shared_ptr<std::map<const Window*, PeerRecord>> records_;

@@ -9,6 +9,7 @@
 #include "kit/pasteboard_drag.h"
 #include "kit/window_server.h"
 
+#include <QSet>
 #include <QStringList>
 #include <deque>
 #include <map>
@@ -30,6 +31,7 @@ class TestWindowServer final : public WindowServer {
     int orderFronts = 0;
     int orderOuts = 0;
     int makeKeys = 0;
+    int systemMoves = 0;
     int displayRequests = 0;
     bool fullScreenState = false;  // as the window manager was last told
     int fullScreenChanges = 0;
@@ -131,6 +133,12 @@ class TestWindowServer final : public WindowServer {
   std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
   RunningApplication currentApplication() const override;
   bool openURL(const QUrl& url) override;
+  // Schemes with a handler: the web and files, and what a test registers.
+  bool hasURLHandler(const QString& scheme) const override { return urlHandlers_.contains(scheme.toLower()); }
+  void setURLHandler(const QString& scheme, bool registered) {
+    if (registered) urlHandlers_.insert(scheme.toLower());
+    else urlHandlers_.remove(scheme.toLower());
+  }
   void mainMenuChanged(Menu*) override {}
   MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) override;
   int runAlert(Alert& alert) override;
@@ -157,6 +165,8 @@ class TestWindowServer final : public WindowServer {
   EventMask watched_ = 0;
   std::optional<RunningApplication> frontmost_;
   QList<QUrl> opened_;
+  QSet<QString> urlHandlers_{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                             QStringLiteral("mailto")};
   int activations_ = 0;
   bool terminated_ = false;
   std::optional<int> exitStatus_;

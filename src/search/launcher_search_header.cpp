@@ -1,6 +1,9 @@
 #include "search/launcher_search_header.h"
 
 #include "kit/gesture.h"
+#include "listview/launcher_chrome.h"
+#include "listview/launcher_list_transfers.h"
+#include "listview/launcher_search_completion.h"
 #include "kit/transaction.h"
 #include "search/app_search.h"
 #include "search/launchpad_search_chrome_model.h"
@@ -97,10 +100,35 @@ AutoFocusSearchField::Description LauncherSearchHeaderView::fieldDescription() c
       "PagedGridView", "Apps", "macOS launcher style: search field placeholder (the localized name of Apps.app)");
   d.launchpadChrome = config_.chrome;
   d.showsIdleCaret = true;
-  d.onLiveTextChange = config_.onLiveTextChange;
+  std::weak_ptr<kit::View> weak = const_cast<LauncherSearchHeaderView*>(this)->weak_from_this();
+  d.onLiveTextChange = [weak, live = config_.onLiveTextChange](const QString& text) {
+    if (auto self = std::static_pointer_cast<LauncherSearchHeaderView>(weak.lock())) {
+      if (self->completionModel_) self->completionModel_->setLiveText(text);
+    }
+    if (live) live(text);
+  };
   d.drawnCaret = AutoFocusSearchField::DrawnCaretStyle{!config_.stopsCursorBlinking, !config_.stopsCursorBlinking};
   d.dragsWindowFromEmptyArea = true;
   return d;
+}
+
+void LauncherSearchHeaderView::makeAccessories() {
+  // Behind the row: a press on its empty parts moves the window.
+  dragArea_ = std::make_shared<WindowDragArea>();
+  insertSubview(dragArea_, 0);
+  completionModel_ = std::make_shared<LauncherSearchCompletionModel>();
+  overlay_ = std::make_shared<LauncherSearchCompletionOverlay>(*completionModel_, nullptr);
+  overlay_->layer()->setMasksToBounds(true);
+  addSubview(overlay_);
+  if (config_.settings) {
+    appStore_ = std::make_shared<AppStoreGlyphButton>();
+    addSubview(appStore_);
+    viewMenu_ = std::make_shared<LauncherViewMenuButton>(*config_.settings);
+    addSubview(viewMenu_);
+  }
+  // Over everything, for the list's own drags only.
+  dropZone_ = std::make_shared<LauncherHeaderDropZone>();
+  addSubview(dropZone_);
 }
 
 void LauncherSearchHeaderView::apply(Config config) {
@@ -108,7 +136,12 @@ void LauncherSearchHeaderView::apply(Config config) {
   if (!field_) {
     field_ = AutoFocusSearchField::make(fieldDescription());
     addSubview(field_);
+    makeAccessories();
   }
+  overlay_->setCompletion(config_.completion);
+  overlay_->setDark(config_.dark);
+  if (auto* button = dynamic_cast<AppStoreGlyphButton*>(appStore_.get())) button->setDark(config_.dark);
+  if (auto* button = dynamic_cast<LauncherViewMenuButton*>(viewMenu_.get())) button->setDark(config_.dark);
   field_->update(fieldDescription());
   const bool hasText = config_.text && !config_.text().isEmpty();
   if (hasText && !clear_) {
@@ -117,7 +150,7 @@ void LauncherSearchHeaderView::apply(Config config) {
       auto self = std::static_pointer_cast<LauncherSearchHeaderView>(weak.lock());
       if (self && self->config_.clear) self->config_.clear();
     });
-    addSubview(clear_);
+    insertSubview(clear_, subviews().size() - 1);  // under the drop zone
   } else if (!hasText && clear_) {
     clear_->removeFromSuperview();
     clear_.reset();
@@ -133,10 +166,27 @@ void LauncherSearchHeaderView::apply(Config config) {
 void LauncherSearchHeaderView::layout() {
   const QSizeF size = bounds().size();
   kit::Transaction::withoutActions([&] {
+    const QRectF row(0, 0, size.width(), kRowHeight);
+    // The App Store glyph leads and the ellipsis ends the row, 12 points from the field.
+    const double leading = appStore_ ? 20 + AppStoreGlyphButton::kWidth + 12 : 20;
+    const double trailing = viewMenu_ ? 20 + LauncherViewMenuButton::kSide + 12 : 20;
     const double clearWidth = clear_ ? 24 + 2 * 12 : 0;
     const double y = (kRowHeight - 34) / 2;
-    if (field_) field_->setFrame(QRectF(20, y, std::max(0.0, size.width() - 40 - clearWidth), 34));
-    if (clear_) clear_->setFrame(QRectF(size.width() - 20 - 12 - 24, (kRowHeight - 24) / 2, 24, 24));
+    const QRectF field(leading, y, std::max(0.0, size.width() - leading - trailing - clearWidth), 34);
+    if (field_) field_->setFrame(field);
+    if (overlay_) overlay_->setFrame(field);
+    if (clear_) clear_->setFrame(QRectF(field.right() + 12, (kRowHeight - 24) / 2, 24, 24));
+    if (appStore_) {
+      appStore_->setFrame(QRectF(20, (kRowHeight - AppStoreGlyphButton::kHeight) / 2, AppStoreGlyphButton::kWidth,
+                                 AppStoreGlyphButton::kHeight));
+    }
+    if (viewMenu_) {
+      viewMenu_->setFrame(QRectF(size.width() - 20 - LauncherViewMenuButton::kSide,
+                                 (kRowHeight - LauncherViewMenuButton::kSide) / 2, LauncherViewMenuButton::kSide,
+                                 LauncherViewMenuButton::kSide));
+    }
+    if (dragArea_) dragArea_->setFrame(row);
+    if (dropZone_) dropZone_->setFrame(row);
   });
 }
 

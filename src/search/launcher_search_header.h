@@ -1,9 +1,9 @@
 #pragma once
-// The compact launcher style's search header: a large borderless search field that keeps its
-// caret while idle and draws its own, with the clear button while there is text, over the
-// launcher's separator line. The App Store glyph, the completion overlay, the drop zone and the
-// view menu belong to the launcher-style list view and are not drawn here. Also the inline
-// completion of the best match that the header shows after the typed text. Main thread only.
+// The compact launcher style's search header: the App Store glyph, a large borderless search
+// field that keeps its caret while idle and draws its own, the clear button while there is text
+// and the view menu's ellipsis, over the launcher's separator line; behind the row the area that
+// moves the window, over it the drop zone for the list's own drags, and after the typed text the
+// inline completion of the best match. Main thread only.
 
 #include "catalogue/app_info.h"
 #include "search/auto_focus_search_field.h"
@@ -15,6 +15,9 @@
 #include <optional>
 
 class LaunchpadSearchChromeModel;
+class LauncherSearchCompletionModel;
+class LauncherSearchCompletionOverlay;
+class SettingsManager;
 
 // The rest of the completed name after the typed text, and the hint after it.
 struct LauncherSearchCompletion {
@@ -41,6 +44,10 @@ class LauncherSearchHeaderView : public kit::View {
     std::shared_ptr<LaunchpadSearchChromeModel> chrome;
     bool stopsCursorBlinking = false;
     bool dark = true;
+    // The completion of the text as typed (none: nothing is drawn after it).
+    std::function<std::optional<LauncherSearchCompletion>(const QString&)> completion;
+    // The settings the view menu reads and writes (none: no App Store glyph and no view menu).
+    SettingsManager* settings = nullptr;
   };
 
   static constexpr double kRowHeight = 56;
@@ -49,6 +56,12 @@ class LauncherSearchHeaderView : public kit::View {
   void apply(Config config);
   AutoFocusSearchField* searchField() const { return field_.get(); }
   kit::View* clearButton() const { return clear_.get(); }
+  kit::View* appStoreButton() const { return appStore_.get(); }
+  kit::View* viewMenuButton() const { return viewMenu_.get(); }
+  kit::View* dragArea() const { return dragArea_.get(); }
+  kit::View* dropZone() const { return dropZone_.get(); }
+  LauncherSearchCompletionModel* completionModel() const { return completionModel_.get(); }
+  LauncherSearchCompletionOverlay* completionOverlay() const { return overlay_.get(); }
 
   void layout() override;
   void draw(QPainter& painter) override;
@@ -56,7 +69,15 @@ class LauncherSearchHeaderView : public kit::View {
  private:
   AutoFocusSearchField::Description fieldDescription() const;
 
+  void makeAccessories();
+
   Config config_;
   std::shared_ptr<AutoFocusSearchField> field_;
   kit::ViewPtr clear_;
+  kit::ViewPtr appStore_;
+  kit::ViewPtr viewMenu_;
+  kit::ViewPtr dragArea_;
+  kit::ViewPtr dropZone_;
+  std::shared_ptr<LauncherSearchCompletionModel> completionModel_;
+  std::shared_ptr<LauncherSearchCompletionOverlay> overlay_;
 };

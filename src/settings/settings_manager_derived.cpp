@@ -4,6 +4,7 @@
 #include "settings/settings_manager.h"
 
 #include "kit/system_view_class.h"
+#include "settings/macos_launcher_glass_options.h"
 
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
@@ -50,10 +51,7 @@ double SettingsManager::iconLabelSpacing() const {
 
 bool SettingsManager::usesRealLiquidGlass() const {
   if (compactMode_ && macOSLauncherStyle_) {
-    // The launcher-style glass options (MacOSLauncherGlassOptions.current): blur or glass.
-    const bool launcherUsesBlur =
-        defaults_.string(QStringLiteral("macOSLauncherBackground")).value_or(QString()).toLower() ==
-        QStringLiteral("blur");
+    const bool launcherUsesBlur = MacOSLauncherGlassOptions::current(defaults_).usesBlur;
     const bool onMacOS26 = kit::backend().systemInfo().compatibilityVersion >= kit::OperatingSystemVersion{26, 0, 0};
     return onMacOS26 && kit::glassEffectViewAvailable() && !launcherUsesBlur;
   }

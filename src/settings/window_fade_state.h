@@ -21,6 +21,11 @@ class WindowFadeState : public QObject {
   explicit WindowFadeState(QObject* parent = nullptr);
 
   bool shouldFadeOut() const { return shouldFadeOut_; }
+
+  // A switch of the launcher style runs: the window fades out, the style changes while it is
+  // transparent, and the fade back in clears it. Set by the launcher-style option; while it is
+  // set the window is not brought to the front or faded in by anyone else.
+  bool launcherStyleSwitchInProgress = false;
   // Writes only a different value, so observers see no change for a repeated request.
   void setShouldFadeOut(bool value);
 

@@ -12,6 +12,7 @@
 #include "kit/main_queue.h"
 #include "kit/notification_center.h"
 #include "kit/view.h"
+#include "settings/macos_launcher_glass_options.h"
 #include "settings/settings_options.h"
 
 #include <QColor>
@@ -24,17 +25,6 @@ namespace kit {
 class VisualEffectView;
 enum class VisualEffectMaterial : int;
 }  // namespace kit
-
-// The launcher-style window's glass choices.
-struct MacOSLauncherGlassOptions {
-  bool usesBlur = false;
-  qint64 lightVariant = 0;
-  qint64 darkVariant = 0;
-  qint64 subduedState = 0;
-  bool pinsAppearance = false;
-
-  friend bool operator==(const MacOSLauncherGlassOptions&, const MacOSLauncherGlassOptions&) = default;
-};
 
 // What a glass view shows, in the order its owner gives it.
 struct RealLiquidGlassConfiguration {

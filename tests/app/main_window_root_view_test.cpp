@@ -1,6 +1,7 @@
 #include "app/main_window_root_view.h"
 #include "window/window_backgrounds.h"
 #include "shell_fixture.h"
+#include "window/window_backgrounds.h"
 
 namespace {
 

@@ -1,0 +1,105 @@
+// The launcher-style list on its hot paths at 2560x1600: the first display of a list of 1,000
+// rows (made, laid out, its visible rows drawn and the frame composited) and one scroll frame of
+// it (a trackpad step, the rows brought in and out, the frame composited). Each should stay
+// within one frame of a 120 Hz display (8.33 ms).
+
+#include "catalogue/app_manager.h"
+#include "kit/compositor.h"
+#include "kit/test_backend.h"
+#include "kit/window.h"
+#include "listview/launcher_app_list.h"
+#include "listview/launcher_list_menu_target.h"
+#include "listview/launcher_list_seams.h"
+#include "settings/settings_manager.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr QSize kFrame(2560, 1600);
+constexpr int kRows = 1000;
+
+QList<AppInfo> thousandApps() {
+  QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
+  icon.fill(QColor(30, 140, 220));
+  QList<AppInfo> apps;
+  for (int i = 0; i < kRows; ++i) {
+    AppInfo app;
+    app.id = QUuid::createUuid();
+    app.name = QStringLiteral("Application %1").arg(i);
+    app.path = QStringLiteral("/Applications/App%1.app").arg(i);
+    app.icon = icon;
+    apps.append(app);
+  }
+  return apps;
+}
+
+struct Scene {
+  kit::TestBackend backend;
+  SettingsManager settings{backend.standardUserDefaults()};
+  AppManager catalogue{backend.standardUserDefaults(), AppManager::Settings{}, false};
+  LauncherListMenuTarget menuTarget{backend.notificationCenter()};
+  LauncherListSeams seams;
+  std::shared_ptr<kit::Window> window = kit::Window::create(QRectF(0, 0, kFrame.width(), kFrame.height()));
+  kit::Compositor compositor;
+  QImage frame{kFrame, QImage::Format_ARGB32_Premultiplied};
+  QList<AppInfo> apps = thousandApps();
+
+  std::shared_ptr<LauncherAppList> show() {
+    LauncherListRequest request;
+    request.items = apps;
+    request.onMove = [](const QList<AppInfo>&, int) {};
+    request.onSelect = [](const AppInfo&) {};
+    auto list = std::make_shared<LauncherAppList>(
+        request, LauncherAppList::Environment{&catalogue, &settings, &menuTarget, &seams});
+    list->setFrame(QRectF(0, 0, kFrame.width(), kFrame.height()));
+    window->contentView()->addSubview(list);
+    render();
+    return list;
+  }
+  void render() {
+    window->displayIfNeeded();
+    QPainter painter(&frame);
+    compositor.render(painter, *window->contentView()->layer(), 0);
+  }
+};
+
+void BM_FirstDisplayOfAThousandRows(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    auto list = scene.show();
+    benchmark::DoNotOptimize(scene.frame.bits());
+    state.PauseTiming();
+    list->removeFromSuperview();
+    list.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstDisplayOfAThousandRows)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollFrameOfAThousandRows(benchmark::State& state) {
+  Scene scene;
+  auto list = scene.show();
+  kit::ScrollView& scroll = *list->scrollView();
+  double direction = 1;
+  for (auto _ : state) {
+    if (scroll.offsetY() >= scroll.maxOffsetY()) direction = -1;
+    if (scroll.offsetY() <= 0) direction = 1;
+    scroll.scrollWheel(kit::Event::scroll(QPointF(400, 400), 0, -40 * direction, true));
+    scene.render();
+    benchmark::DoNotOptimize(scene.frame.bits());
+  }
+}
+BENCHMARK(BM_ScrollFrameOfAThousandRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -1,0 +1,75 @@
+// The launcher-style list view in the program: the list's reach into the shared multi-selection,
+// the App Store's opening through the shell and the catalogue, and the main grid's list and
+// header parts.
+
+#include "app/launcher_list_wiring.h"
+
+#include "app/window_control.h"
+#include "catalogue/app_manager.h"
+#include "dragdrop/app_multi_selection.h"
+#include "kit/application.h"
+#include "kit/backend.h"
+#include "kit/clock.h"
+#include "kit/notification_center.h"
+#include "listview/launcher_app_list.h"
+#include "listview/launcher_chrome.h"
+#include "listview/launcher_list_seams.h"
+#include "settings/settings_manager.h"
+
+namespace {
+
+AppMultiSelection::Scope selectionScope(const LauncherListScope& scope) {
+  return scope.folderId ? AppMultiSelection::Scope::folder(*scope.folderId) : AppMultiSelection::Scope::mainGrid();
+}
+
+}  // namespace
+
+void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control) {
+  LauncherListSelection& s = launcherListSeams().selection;
+  s.selectedIds = [] { return AppMultiSelection::shared().selectedIds(); };
+  s.scope = [] { return LauncherListScope{AppMultiSelection::shared().scope().folderId}; };
+  s.isListSelection = [] { return AppMultiSelection::shared().isListSelection(); };
+  s.listCursorId = [] { return AppMultiSelection::shared().listCursorId(); };
+  s.handleListClick = [](const AppInfo& app, const LauncherListScope& scope, const QList<QUuid>& ordered) {
+    return AppMultiSelection::shared().handleListClick(app, selectionScope(scope), ordered);
+  };
+  s.releaseDeselectPress = [] { AppMultiSelection::shared().releaseDeselectPress(); };
+  s.isDeselectPressHeld = [] { return AppMultiSelection::shared().isDeselectPressHeld(); };
+  s.isTapSuppressed = [] {
+    const auto& until = AppMultiSelection::shared().tapSuppressedUntil();
+    return until && kit::clock().now() < *until;
+  };
+  s.setContextMenuAppId = [](const QUuid& id) { AppMultiSelection::shared().setContextMenuAppId(id); };
+  s.clearContextMenuApp = [] { AppMultiSelection::shared().clearContextMenuApp(); };
+  // The list has no pages: no page moves in its bulk menu.
+  s.makeBulkMenu = [](const QList<TileMenuFolderChoice>& folders) {
+    return AppMultiSelection::shared().makeBulkMenu(folders, false);
+  };
+  s.clearSelection = [] { AppMultiSelection::shared().clearSelection(); };
+  s.observe = [](std::function<void()> changed) {
+    AppMultiSelection& selection = AppMultiSelection::shared();
+    // The connections end with the token's receiver.
+    auto* receiver = new QObject;
+    QObject::connect(&selection, &AppMultiSelection::selectionChanged, receiver, changed);
+    QObject::connect(&selection, &AppMultiSelection::listCursorChanged, receiver, changed);
+    return std::shared_ptr<void>(receiver, [](void* p) { delete static_cast<QObject*>(p); });
+  };
+
+  AppStoreServices& store = appStoreServices();
+  store.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
+  store.applyAppVisibility = [&control] { control.applyAppVisibility(); };
+  store.launchApp = [](const QUrl& url, bool hold, bool record) { AppManager::launchApp(url, std::nullopt, hold, record); };
+  store.usesRealLiquidGlass = [&settings] { return settings.usesRealLiquidGlass(); };
+  store.openSettings = [] { kit::notificationCenter().post(QStringLiteral("OpenAppSettings")); };
+  (void)catalogue;
+}
+
+void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue) {
+  services.makeLauncherList = [&settings, &catalogue](const LauncherListRequest& request) -> kit::ViewPtr {
+    return std::make_shared<LauncherAppList>(request, LauncherAppList::Environment{&catalogue, &settings});
+  };
+  services.updateLauncherList = [](kit::View& view, const LauncherListRequest& request) {
+    if (auto* list = dynamic_cast<LauncherAppList*>(&view)) list->setRequest(request);
+  };
+  services.openAppStoreSearch = [](const QString& query) { openAppStoreSearch(query); };
+}

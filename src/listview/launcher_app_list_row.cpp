@@ -1,0 +1,386 @@
+#include "listview/launcher_app_list_row.h"
+
+#include "catalogue/app_manager.h"
+#include "grid/app_preview_grid_classic.h"
+#include "grid/app_tile_context_menu.h"
+#include "grid/icon_cache.h"
+#include "grid/tile_badges.h"
+#include "kit/appearance.h"
+#include "kit/backend.h"
+#include "kit/main_queue.h"
+#include "kit/menu.h"
+#include "kit/view_text_field.h"
+#include "kit/window.h"
+#include "listview/launcher_list_menu_target.h"
+#include "listview/launcher_list_transfers.h"
+#include "settings/settings_manager.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+LauncherRowCorners launcherRowCorners(bool isSelected, bool joinsAbove, bool joinsBelow) {
+  const double r = LauncherAppListRow::kCornerRadius;
+  if (!isSelected) return {};
+  const double top = joinsAbove ? 0 : r;
+  const double bottom = joinsBelow ? 0 : r;
+  return {top, top, bottom, bottom};
+}
+
+QPainterPath roundedRectPath(const QRectF& rect, const LauncherRowCorners& c) {
+  QPainterPath path;
+  const double maxR = std::min(rect.width(), rect.height()) / 2;
+  const double tl = std::min(c.topLeft, maxR), tr = std::min(c.topRight, maxR);
+  const double br = std::min(c.bottomRight, maxR), bl = std::min(c.bottomLeft, maxR);
+  path.moveTo(rect.left() + tl, rect.top());
+  path.lineTo(rect.right() - tr, rect.top());
+  if (tr > 0) path.arcTo(QRectF(rect.right() - 2 * tr, rect.top(), 2 * tr, 2 * tr), 90, -90);
+  path.lineTo(rect.right(), rect.bottom() - br);
+  if (br > 0) path.arcTo(QRectF(rect.right() - 2 * br, rect.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+  path.lineTo(rect.left() + bl, rect.bottom());
+  if (bl > 0) path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+  path.lineTo(rect.left(), rect.top() + tl);
+  if (tl > 0) path.arcTo(QRectF(rect.left(), rect.top(), 2 * tl, 2 * tl), 180, -90);
+  path.closeSubpath();
+  return path;
+}
+
+QRectF launcherSelectedRingRect(const QRectF& row, bool joinsAbove, bool joinsBelow) {
+  const double beyond = LauncherAppListRow::kCornerRadius + 1.5;  // the corner radius plus 4, less the inset
+  const double top = joinsAbove ? row.top() - beyond : row.top() + 2.5;
+  const double bottom = joinsBelow ? row.bottom() + beyond : row.bottom() - 2.5;
+  return QRectF(row.left() + 2.5, top, row.width() - 5, bottom - top);
+}
+
+std::optional<QString> launcherRowBadgeText(int count) {
+  if (count < 1) return std::nullopt;
+  if (count >= 100) return QStringLiteral("99+");
+  return QString::number(count);
+}
+
+LauncherAppListRow::LauncherAppListRow(AppManager& catalogue, SettingsManager& settings,
+                                       LauncherListMenuTarget& menuTarget, LauncherListSeams& seams)
+    : catalogue_(catalogue), settings_(settings), menuTarget_(menuTarget), seams_(seams) {
+  addTrackingArea(kit::TrackingArea{});
+  std::weak_ptr<bool> alive = alive_;
+  menuTargetConnection_ = QObject::connect(&menuTarget_, &LauncherListMenuTarget::appIdChanged, [this, alive] {
+    if (!alive.expired()) setNeedsDisplay();
+  });
+}
+
+LauncherAppListRow::~LauncherAppListRow() {
+  QObject::disconnect(menuTargetConnection_);
+  if (menuTarget_.hoveredAppId == inputs_.app.id && hovered_) menuTarget_.hoveredAppId.reset();
+}
+
+void LauncherAppListRow::setInputs(LauncherAppListRowInputs inputs) {
+  inputs_ = std::move(inputs);
+  update();
+}
+
+bool LauncherAppListRow::dark() const { return settings_.isSystemAppearanceDark(); }
+
+QColor LauncherAppListRow::labelColor() const { return dark() ? QColor(255, 255, 255) : QColor(0, 0, 0); }
+
+bool LauncherAppListRow::isMenuTargeted() const {
+  const auto& id = menuTarget_.appId();
+  return id && (*id == inputs_.app.id || inputs_.menuSelectionIds.contains(*id));
+}
+
+std::optional<Folder> LauncherAppListRow::shownFolder() const {
+  if (!inputs_.app.isFolderTile()) return std::nullopt;
+  const QUuid id(inputs_.app.path.mid(7));
+  if (id.isNull()) return std::nullopt;
+  return AppManager::findFolder(id, catalogue_.folders());
+}
+
+int LauncherAppListRow::badgeCount() const {
+  if (!settings_.showNotificationBadges()) return 0;
+  if (const auto folder = shownFolder()) {
+    return seams_.badgeCountForFolder ? seams_.badgeCountForFolder(*folder) : 0;
+  }
+  return seams_.badgeCount ? seams_.badgeCount(inputs_.app) : 0;
+}
+
+QRectF LauncherAppListRow::iconFrame() const {
+  return QRectF(kLeading, (kHeight - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+QRectF LauncherAppListRow::nameFrame() const {
+  const double x = kLeading + kIconSize + kSpacing;
+  QFont font;
+  font.setPointSizeF(kNameFontSize);
+  const double available = std::max(0.0, bounds().width() - x - kTrailing);
+  const double width = std::min(available, QFontMetricsF(font).horizontalAdvance(inputs_.app.displayName()) + 1);
+  const double height = QFontMetricsF(font).height();
+  return QRectF(x, (kHeight - height) / 2, width, height);
+}
+
+QRectF LauncherAppListRow::badgeFrame() const {
+  const QRectF icon = iconFrame();
+  // Against the icon's top trailing corner, then 5.04 points right and up.
+  return QRectF(icon.right() - kBadgeDiameter + kBadgeShift, icon.top() - kBadgeShift, kBadgeDiameter, kBadgeDiameter);
+}
+
+QColor LauncherAppListRow::backgroundColor() const {
+  if (inputs_.isSelected) return kit::controlAccentColor();
+  QColor primary = labelColor();
+  double alpha = 0;
+  if (inputs_.isPreselected) alpha = 0.1;
+  else if (hovered_ && !isMenuTargeted() && !settings_.stopSearchCursorBlinking()) alpha = 0.07;
+  primary.setAlphaF(alpha);
+  return primary;
+}
+
+void LauncherAppListRow::update() {
+  // Look changes are never animated (the list sets the row's opacity: leaving, reordered).
+  if (inputs_.isRenaming && !renameField_) showRenameField();
+  else if (!inputs_.isRenaming && renameField_) hideRenameField();
+  if (inputs_.bulkMenuFolders) {
+    StableAppKitContextMenuInstaller installer;
+    const QList<TileMenuFolderChoice> folders = *inputs_.bulkMenuFolders;
+    LauncherListSeams* seams = &seams_;
+    const QUuid id = inputs_.app.id;
+    installer.buildMenu = [seams, folders](const std::shared_ptr<ContextMenuTarget>&) {
+      return seams->selection.makeBulkMenu ? seams->selection.makeBulkMenu(folders) : kit::Menu::create();
+    };
+    installer.makeTarget = [] { return std::make_shared<ContextMenuTarget>(); };
+    installer.onMenuOpen = [seams, id] {
+      if (seams->selection.setContextMenuAppId) seams->selection.setContextMenuAppId(id);
+    };
+    installer.onMenuClose = [seams] {
+      if (seams->selection.clearContextMenuApp) seams->selection.clearContextMenuApp();
+    };
+    installer.install(*this, bulkMenuView_);
+  } else if (bulkMenuView_) {
+    bulkMenuView_->removeFromSuperview();
+    bulkMenuView_.reset();
+  }
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+void LauncherAppListRow::layout() {
+  if (renameField_) {
+    const double x = kLeading + kIconSize + kSpacing;
+    renameField_->setFrame(QRectF(x, 12, std::max(0.0, bounds().width() - x - kTrailing), kHeight - 24));
+  }
+  if (bulkMenuView_) bulkMenuView_->setFrame(bounds());
+}
+
+void LauncherAppListRow::draw(QPainter& painter) {
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  const QRectF row = bounds();
+  const LauncherRowCorners corners = launcherRowCorners(inputs_.isSelected, inputs_.joinsAbove, inputs_.joinsBelow);
+  const QPainterPath shape = roundedRectPath(row, corners);
+  const QColor fill = backgroundColor();
+  if (fill.alpha() > 0) painter.fillPath(shape, fill);
+  if (isMenuTargeted()) {
+    painter.save();
+    if (inputs_.isSelected) {
+      painter.setClipRect(row);
+      const QRectF ring = launcherSelectedRingRect(row, inputs_.joinsAbove, inputs_.joinsBelow);
+      painter.setPen(QPen(Qt::white, 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(ring.adjusted(1, 1, -1, -1), 14.5, 14.5);
+    } else {
+      painter.setClipPath(shape);
+      painter.strokePath(shape, QPen(kit::controlAccentColor(), 4));
+    }
+    painter.restore();
+  }
+
+  // The icon: a folder's own image with its miniatures, else the application's icon.
+  const QRectF icon = iconFrame();
+  if (const auto folder = shownFolder()) {
+    if (!inputs_.app.icon.isNull()) painter.drawImage(icon, inputs_.app.icon);
+    const double side = 28.6875;
+    const QRectF grid(icon.center().x() - side / 2, icon.center().y() - side / 2, side, side);
+    for (const auto& cell : AppPreviewGridClassic::cells(folder->apps, {}, side, false)) {
+      if (!cell.app || cell.app->icon.isNull() || cell.opacity <= 0) continue;
+      painter.setOpacity(cell.opacity);
+      painter.drawImage(cell.frame.translated(grid.topLeft()), cell.app->icon);
+    }
+    painter.setOpacity(1);
+  } else {
+    const QImage image = IconCache::sizedIcons().sizedIconOrSource(inputs_.app.path, inputs_.app.icon, kIconSize);
+    if (!image.isNull()) painter.drawImage(icon, image);
+  }
+  if (AliasBadgeOverlay::shows(inputs_.app.isAlias, inputs_.app.isEmptyIcon, settings_.showAliasIcon())) {
+    const QImage& arrow = AliasBadgeOverlay::image();
+    if (!arrow.isNull()) {
+      // Scaled by 1.4 about the unit point (0.140625, 0.8203125) of the icon.
+      const QPointF anchor(icon.left() + 0.140625 * icon.width(), icon.top() + 0.8203125 * icon.height());
+      const QRectF scaled((icon.left() - anchor.x()) * 1.4 + anchor.x(), (icon.top() - anchor.y()) * 1.4 + anchor.y(),
+                          icon.width() * 1.4, icon.height() * 1.4);
+      painter.drawImage(scaled, arrow);
+    }
+  }
+  if (const auto text = launcherRowBadgeText(badgeCount())) {
+    NotificationBadgeView badge{*text, kBadgeDiameter, QColor(255, 0, 0, qRound(0.9 * 255)), 1.1};
+    const double scale = 2;
+    const QImage image = badge.render(scale);
+    const QRectF frame = badgeFrame();
+    const double room = NotificationBadgeView::kShadowRoom;
+    painter.drawImage(frame.adjusted(-room, -room, room, room), image);
+  }
+
+  if (!renameField_) {
+    QFont font;
+    font.setPointSizeF(kNameFontSize);
+    painter.setFont(font);
+    painter.setPen(inputs_.isSelected ? QColor(Qt::white) : labelColor());
+    const double x = kLeading + kIconSize + kSpacing;
+    const QRectF area(x, 0, std::max(0.0, row.width() - x - kTrailing), kHeight);
+    const QString name = QFontMetricsF(font).elidedText(inputs_.app.displayName(), Qt::ElideRight, area.width());
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
+  }
+}
+
+void LauncherAppListRow::handleTap() {
+  if (inputs_.isRenaming) return;
+  if (catalogue_.renamingAppId) catalogue_.endRenaming();
+  if (inputs_.selectionClick && inputs_.selectionClick()) return;
+  if (seams_.selection.isDeselectPressHeld && seams_.selection.isDeselectPressHeld()) return;
+  if (seams_.selection.isTapSuppressed && seams_.selection.isTapSuppressed()) return;
+  if (inputs_.action) inputs_.action();
+}
+
+void LauncherAppListRow::beginDragOut(QPointF press) {
+  if (dragSessionStarted_ || inputs_.isRenaming || inputs_.app.isEmptyIcon || inputs_.app.isFolderTile()) return;
+  dragSessionStarted_ = true;
+  const QList<AppInfo> items = inputs_.dragApps ? inputs_.dragApps() : QList<AppInfo>{inputs_.app};
+  if (items.size() > 1 && seams_.selection.releaseDeselectPress) seams_.selection.releaseDeselectPress();
+  launcherListDragApp() = inputs_.app;
+  if (seams_.setPressedIcon) {
+    // y-down: the centre lies 18 − y below the press.
+    seams_.setPressedIcon({inputs_.app.id, kIconSize, QPointF(18 - press.x(), 18 - press.y())});
+  }
+  QList<AppInfo> companions;
+  for (const AppInfo& item : items) {
+    if (item.id != inputs_.app.id) companions.append(item);
+  }
+  const bool began = seams_.beginDragSession && seams_.beginDragSession(*this, inputs_.app, companions);
+  if (!began) launcherListDragApp().reset();
+}
+
+void LauncherAppListRow::endDragGesture() {
+  dragGestureActive_ = false;
+  dragSessionStarted_ = false;
+}
+
+bool LauncherAppListRow::mouseDown(const kit::Event& event) {
+  if (event.modifierFlags & kit::ModifierFlag::control) return false;
+  pressPoint_ = locationOf(event);
+  if (iconFrame().contains(pressPoint_)) press_ = Press::icon;
+  else if (nameFrame().contains(pressPoint_)) press_ = Press::name;
+  else press_ = Press::row;
+  reorderDragging_ = false;
+  return true;
+}
+
+bool LauncherAppListRow::mouseDragged(const kit::Event& event) {
+  if (press_ == Press::none) return false;
+  const QPointF p = locationOf(event);
+  const bool moved = std::hypot(p.x() - pressPoint_.x(), p.y() - pressPoint_.y()) >= kDragThreshold;
+  if (press_ == Press::icon && (moved || dragGestureActive_)) {
+    dragGestureActive_ = true;
+    beginDragOut(pressPoint_ - iconFrame().topLeft());
+  } else if (press_ == Press::name && inputs_.reorder && (moved || reorderDragging_)) {
+    reorderDragging_ = true;
+    if (!inputs_.isRenaming && inputs_.reorder->changed) {
+      // The pointer in the list's rows space: the row's top there plus the point in the row.
+      inputs_.reorder->changed(frame().top() + p.y());
+    }
+  }
+  return true;
+}
+
+bool LauncherAppListRow::mouseUp(const kit::Event&) {
+  const Press press = press_;
+  press_ = Press::none;
+  if (dragGestureActive_) {
+    endDragGesture();
+    return true;
+  }
+  if (reorderDragging_) {
+    reorderDragging_ = false;
+    if (inputs_.reorder && inputs_.reorder->ended) inputs_.reorder->ended();
+    return true;
+  }
+  if (press != Press::none) handleTap();
+  return true;
+}
+
+void LauncherAppListRow::mouseEntered(const kit::Event&, const kit::TrackingArea&) {
+  hovered_ = true;
+  menuTarget_.hoveredAppId = inputs_.app.id;
+  setNeedsDisplay();
+}
+
+void LauncherAppListRow::mouseExited(const kit::Event&, const kit::TrackingArea&) {
+  hovered_ = false;
+  if (menuTarget_.hoveredAppId == inputs_.app.id) menuTarget_.hoveredAppId.reset();
+  setNeedsDisplay();
+}
+
+std::shared_ptr<kit::Menu> LauncherAppListRow::menuForEvent(const kit::Event&) {
+  if (inputs_.bulkMenuFolders) return nullptr;  // the bulk menu's own view answers
+  AppTileContextMenu menu;
+  menu.app = inputs_.app;
+  menu.allowsRename = true;
+  menu.environment.catalogue = &catalogue_;
+  menu.environment.settings = &settings_;
+  return menu.makeMenu();
+}
+
+void LauncherAppListRow::viewDidMoveToWindow() {
+  if (!window() && hovered_) {
+    hovered_ = false;
+    if (menuTarget_.hoveredAppId == inputs_.app.id) menuTarget_.hoveredAppId.reset();
+  }
+}
+
+void LauncherAppListRow::showRenameField() {
+  auto field = kit::View::make<kit::TextField>();
+  field->setBordered(false);
+  QFont font;
+  font.setPointSizeF(kNameFontSize);
+  field->setFont(font);
+  field->setTextColor(inputs_.isSelected ? QColor(Qt::white) : labelColor());
+  field->setPlaceholder(QString());
+  std::weak_ptr<bool> alive = alive_;
+  field->onTextChanged = [this, alive](const QString& text) {
+    if (alive.expired()) return;
+    renameDraft_ = text;
+    catalogue_.renamingDraft = text;
+  };
+  field->onSubmit = [this, alive] {
+    if (!alive.expired()) catalogue_.commitRename(inputs_.app.id, renameDraft_);
+  };
+  field->onCancel = [this, alive] {
+    if (!alive.expired()) catalogue_.endRenaming();
+    return true;
+  };
+  field->onEndEditing = [this, alive] {
+    if (!alive.expired() && renameField_) catalogue_.endRenaming();
+  };
+  renameDraft_ = inputs_.app.displayName();
+  field->setText(renameDraft_);
+  renameField_ = field;
+  addSubview(field);
+  kit::mainQueue().async([this, alive] {
+    if (alive.expired() || !renameField_) return;
+    if (kit::Window* w = window()) w->makeFirstResponder(renameField_.get());
+    renameField_->selectAll();
+  });
+}
+
+void LauncherAppListRow::hideRenameField() {
+  auto field = std::move(renameField_);
+  field->onEndEditing = nullptr;
+  if (kit::Window* w = window(); w && w->firstResponder() == field.get()) w->makeFirstResponder(nullptr);
+  field->removeFromSuperview();
+}

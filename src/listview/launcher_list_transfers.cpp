@@ -1,0 +1,197 @@
+#include "listview/launcher_list_transfers.h"
+
+#include "catalogue/app_manager.h"
+#include "grid/grid_notifications.h"
+#include "kit/backend.h"
+#include "kit/main_queue.h"
+#include "kit/notification_center.h"
+#include "kit/pasteboard_drag.h"
+#include "kit/transaction.h"
+#include "layout/grid_undo_history.h"
+#include "listview/launcher_list_seams.h"
+
+#include <QSet>
+
+std::optional<AppInfo>& launcherListDragApp() {
+  static std::optional<AppInfo> app;
+  return app;
+}
+
+QList<AppInfo>& launcherListDragOthers() {
+  static QList<AppInfo> others;
+  return others;
+}
+
+LauncherListTransferEnvironment& launcherListTransferEnvironment() {
+  static LauncherListTransferEnvironment environment;
+  return environment;
+}
+
+AppManager& LauncherListTransferEnvironment::appManager() const {
+  return catalogue ? *catalogue : AppManager::shared();
+}
+
+namespace {
+
+LauncherListTransferEnvironment& env() { return launcherListTransferEnvironment(); }
+kit::MainQueue& queue() { return env().mainQueue ? *env().mainQueue : kit::mainQueue(); }
+kit::NotificationCenter& center() {
+  return env().notificationCenter ? *env().notificationCenter : kit::notificationCenter();
+}
+LauncherListSeams& seams() { return env().seams ? *env().seams : launcherListSeams(); }
+
+bool holdsPath(const Folder& folder, const QString& path) {
+  for (const AppInfo& app : folder.apps) {
+    if (app.path == path) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool launcherListCanAddToFolder(const AppInfo& app, const std::optional<Folder>& folder) {
+  if (app.isFolderTile()) return false;
+  if (app.isEmptyIcon || app.path.isEmpty()) return false;
+  if (!folder) return true;
+  return !holdsPath(*folder, app.path);
+}
+
+void moveLauncherListAppsIntoFolder(const QList<AppInfo>& apps, const QUuid& folderId) {
+  AppManager& catalogue = env().appManager();
+  for (const AppInfo& app : apps) {
+    if (!AppManager::findFolder(folderId, catalogue.folders())) continue;
+    if (app.isEmptyIcon) continue;
+    std::optional<Folder> source;
+    for (const Folder& folder : catalogue.folders()) {
+      if (holdsPath(folder, app.path)) {
+        source = folder;
+        break;
+      }
+    }
+    if (!source) {
+      catalogue.moveAppIntoFolder(app, folderId);
+      continue;
+    }
+    if (source->id == folderId) continue;
+    const std::optional<Folder> target = AppManager::findFolder(folderId, catalogue.folders());
+    if (target && holdsPath(*target, app.path)) continue;
+    catalogue.removeAppFromFolder(app, source->id, false);
+    if (AppManager::findFolder(folderId, catalogue.folders())) catalogue.moveAppIntoFolder(app, folderId);
+  }
+}
+
+void removeLauncherListAppsFromFolder(const QList<AppInfo>& apps, const QUuid& folderId) {
+  AppManager& catalogue = env().appManager();
+  for (const AppInfo& app : apps) {
+    if (!AppManager::findFolder(folderId, catalogue.folders())) continue;
+    catalogue.removeAppFromFolder(app, folderId, true);
+  }
+}
+
+void performLauncherListFolderTransfer(const QList<AppInfo>& apps, LauncherListTransferAction action) {
+  if (seams().selection.clearSelection) seams().selection.clearSelection();
+  AppManager& catalogue = env().appManager();
+  QSet<QString> paths;
+  for (const AppInfo& app : apps) paths.insert(app.path);
+  bool empties = false;
+  if (const auto& open = catalogue.currentlyOpenFolder()) {
+    if (const auto current = AppManager::findFolder(open->id, catalogue.folders())) {
+      bool allLeave = !paths.isEmpty();
+      for (const AppInfo& app : current->apps) {
+        if (!app.isEmptyIcon && !paths.contains(app.path)) allLeave = false;
+      }
+      empties = current->apps.isEmpty() || allLeave;
+    }
+  }
+  auto change = [action = std::move(action), undo = env().beginUndoChange] {
+    if (undo) undo();
+    else GridUndoHistory::shared().beginChange();
+    kit::Transaction::begin();
+    kit::Transaction::setAnimationDuration(0.3);
+    kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+    if (action) action();
+    kit::Transaction::commit();
+  };
+  if (empties) {
+    center().post(GridNotification::springCloseFolder);
+    queue().after(0.75, std::move(change));
+  } else {
+    change();
+  }
+}
+
+QList<AppInfo> takeLauncherListDrag(const std::optional<Folder>& folder) {
+  std::optional<AppInfo>& app = launcherListDragApp();
+  QList<AppInfo>& others = launcherListDragOthers();
+  if (!app) return {};
+  QList<AppInfo> all{*app};
+  all.append(others);
+  QList<AppInfo> kept;
+  for (const AppInfo& item : all) {
+    if (launcherListCanAddToFolder(item, folder)) kept.append(item);
+  }
+  app.reset();
+  others.clear();
+  return kept;
+}
+
+void scheduleLauncherListFolderTransfer(const QList<AppInfo>& apps, LauncherListTransferAction action) {
+  queue().async([apps, action = std::move(action)] { performLauncherListFolderTransfer(apps, action); });
+}
+
+bool dropLauncherListDragOnFolder(const Folder& folder) {
+  const QList<AppInfo> taken = takeLauncherListDrag(folder);
+  if (taken.isEmpty()) return false;
+  const QUuid id = folder.id;
+  scheduleLauncherListFolderTransfer(taken, [taken, id] { moveLauncherListAppsIntoFolder(taken, id); });
+  return true;
+}
+
+bool removeLauncherListDragFromFolder(const Folder& folder) {
+  QSet<QString> paths;
+  for (const AppInfo& app : folder.apps) paths.insert(app.path);
+  QList<AppInfo> kept;
+  for (const AppInfo& app : takeLauncherListDrag(std::nullopt)) {
+    if (paths.contains(app.path)) kept.append(app);
+  }
+  if (kept.isEmpty()) return false;
+  const QUuid id = folder.id;
+  scheduleLauncherListFolderTransfer(kept, [kept, id] { removeLauncherListAppsFromFolder(kept, id); });
+  return true;
+}
+
+// --- LauncherHeaderDropZone
+
+namespace {
+
+bool isSessionActive() { return seams().isDragSessionActive && seams().isDragSessionActive(); }
+
+// Only this program's own list drag counts, and only while a folder is open.
+bool takesDrag(const kit::DraggingInfo& info) {
+  return info.isFromThisProcess && isSessionActive() && env().appManager().currentlyOpenFolder().has_value();
+}
+
+}  // namespace
+
+LauncherHeaderDropZone::LauncherHeaderDropZone() {
+  registerForDraggedTypes({kit::PasteboardType::fileURL, kit::PasteboardType::string, kit::PasteboardType::url});
+}
+
+kit::View* LauncherHeaderDropZone::hitTest(QPointF point) {
+  if (!isSessionActive()) return nullptr;
+  return kit::View::hitTest(point);
+}
+
+int LauncherHeaderDropZone::draggingEntered(const kit::DraggingInfo& info) {
+  return takesDrag(info) ? kit::DragOperation::move : kit::DragOperation::none;
+}
+
+int LauncherHeaderDropZone::draggingUpdated(const kit::DraggingInfo& info) { return draggingEntered(info); }
+
+bool LauncherHeaderDropZone::performDragOperation(const kit::DraggingInfo& info) {
+  if (!takesDrag(info)) return false;
+  AppManager& catalogue = env().appManager();
+  const std::optional<Folder> folder = AppManager::findFolder(catalogue.currentlyOpenFolder()->id, catalogue.folders());
+  if (!folder) return false;
+  return removeLauncherListDragFromFolder(*folder);
+}

@@ -1,0 +1,119 @@
+// The launcher-style list as the program shows it: in the compact launcher style with the list
+// layout the grid's factory makes one list and hands it each new content, the window's root puts
+// the launcher background first, the header carries the App Store glyph and the view menu, and
+// the App Store's opening goes through the window control.
+
+#include "shell_fixture.h"
+
+#include "app/launcher_list_wiring.h"
+#include "app/main_window_root_view.h"
+#include "app/subsystem_wiring.h"
+#include "catalogue/app_manager.h"
+#include "grid/paged_grid_view.h"
+#include "layout/layout_test_support.h"
+#include "listview/launcher_app_list.h"
+#include "listview/launcher_chrome.h"
+#include "listview/launcher_list_seams.h"
+#include "listview/launcher_window_background.h"
+#include "search/launcher_search_header.h"
+#include "support/grid_paging_parts.h"
+
+namespace {
+
+template <typename T>
+T* findView(kit::View* view) {
+  if (auto* found = dynamic_cast<T*>(view)) return found;
+  for (const kit::ViewPtr& child : view->subviews()) {
+    if (T* found = findView<T>(child.get())) return found;
+  }
+  return nullptr;
+}
+
+class LauncherListWiringTest : public ShellTest {
+ protected:
+  LauncherListWiringTest() {
+    AppManager::Settings catalogueSettings;
+    catalogueSettings.compactMode = [this] { return settings->compactMode(); };
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    const GridPagingParts paging([this] { return settings->compactMode(); });
+    monitor = paging.monitor;
+    pacer = paging.pacer;
+    pager = paging.pager;
+    savedStore = appStoreServices();
+  }
+  ~LauncherListWiringTest() override {
+    for (kit::Window* w : mainWindows()) w->close();
+    delegate.reset();
+    appStoreServices() = savedStore;
+    catalogue.reset();
+  }
+
+  kit::Window& showList() {
+    settings->setCompactMode(true);
+    settings->setMacOSLauncherStyle(true);
+    settings->setLauncherContentLayout(LauncherContentLayout::list);
+    advance(0);
+    installLauncherListWiring(*settings, *catalogue, *control);
+    installMainGridView(*settings, *catalogue, *control, pager, pacer);
+    makeDelegate().showMainWindow();
+    advance(1.2);
+    // The applications the window lists (the load found none on disk).
+    catalogue->setPages({layout_test::tiles("Alpha Beta Gamma")});
+    advance(0);
+    kit::Window& window = *mainWindows().front();
+    window.displayIfNeeded();
+    return window;
+  }
+
+  std::unique_ptr<AppManager> catalogue;
+  std::shared_ptr<PresentationCadenceMonitor> monitor;
+  std::shared_ptr<PageTransitionFramePacer> pacer;
+  std::shared_ptr<LaunchpadPager> pager;
+  AppStoreServices savedStore;
+};
+
+TEST_F(LauncherListWiringTest, TheGridShowsOneListThatFollowsItsContent) {
+  kit::Window& window = showList();
+  LauncherAppList* list = findView<LauncherAppList>(window.contentView());
+  ASSERT_NE(list, nullptr);
+  // A change of the catalogue reaches the same list: it is made once and handed new requests.
+  catalogue->setPages({layout_test::tiles("Delta Epsilon")});
+  advance(0);
+  window.displayIfNeeded();
+  EXPECT_EQ(findView<LauncherAppList>(window.contentView()), list);
+
+  // The root's first row is the launcher background, in its blur form here.
+  auto* root = findView<MainWindowRootView>(window.contentView());
+  ASSERT_NE(root, nullptr);
+  auto* background = dynamic_cast<MacOSLauncherWindowBackground*>(root->launcherBackground());
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(root->subviews().front().get(), background);
+  EXPECT_NE(background->blurView(), nullptr);
+
+  // The header carries the glyph and the view menu.
+  auto* header = findView<LauncherSearchHeaderView>(window.contentView());
+  ASSERT_NE(header, nullptr);
+  EXPECT_NE(header->appStoreButton(), nullptr);
+  EXPECT_NE(header->viewMenuButton(), nullptr);
+}
+
+TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShell) {
+  showList();
+  const AppStoreServices& store = appStoreServices();
+  EXPECT_TRUE(store.closeAfterAppLaunch);
+  EXPECT_TRUE(store.applyAppVisibility);
+  EXPECT_TRUE(store.launchApp);
+  EXPECT_TRUE(store.openSettings);
+  // Every entry of the list's seams is connected but those still waiting for their subsystems.
+  const LauncherListSeams& seams = launcherListSeams();
+  const LauncherListSelection& s = seams.selection;
+  for (bool connected : {bool(s.selectedIds), bool(s.scope), bool(s.isListSelection), bool(s.listCursorId),
+                         bool(s.handleListClick), bool(s.releaseDeselectPress), bool(s.isDeselectPressHeld),
+                         bool(s.isTapSuppressed), bool(s.setContextMenuAppId), bool(s.clearContextMenuApp),
+                         bool(s.makeBulkMenu), bool(s.clearSelection), bool(s.observe)}) {
+    EXPECT_TRUE(connected);
+  }
+  EXPECT_EQ(LauncherListSeams::waitingEntries().size(), 7);
+}
+
+}  // namespace

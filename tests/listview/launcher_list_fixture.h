@@ -1,0 +1,62 @@
+#pragma once
+// A launcher-style list over a test catalogue and settings on the test backend, in a window, with
+// a multi-selection the test sets by hand.
+
+#include "catalogue/app_manager.h"
+#include "kit/test_backend.h"
+#include "kit/window.h"
+#include "layout/layout_test_support.h"
+#include "listview/launcher_app_list.h"
+#include "listview/launcher_list_menu_target.h"
+#include "listview/launcher_list_seams.h"
+#include "settings/settings_manager.h"
+
+#include <gtest/gtest.h>
+
+class LauncherListFixture : public layout_test::CatalogueFixture {
+ protected:
+  LauncherListFixture()
+      : settings(backend.standardUserDefaults()), menuTarget(backend.notificationCenter()) {
+    seams.selection.selectedIds = [this] { return selected; };
+    seams.selection.scope = [this] { return scope; };
+    seams.selection.isListSelection = [this] { return !selected.isEmpty(); };
+    seams.selection.listCursorId = [] { return std::optional<QUuid>(); };
+    seams.selection.releaseDeselectPress = [this] { ++releasedPresses; };
+    window = kit::Window::create(QRectF(0, 0, 600, 400));
+  }
+  ~LauncherListFixture() override {
+    if (list) list->removeFromSuperview();
+    list.reset();
+  }
+
+  LauncherListRequest request(const QList<AppInfo>& items) {
+    LauncherListRequest r;
+    r.items = items;
+    r.selectionScope = LauncherListScope{};
+    r.onMove = [this](const QList<AppInfo>& apps, int index) { moves.append({layout_test::pathsOf(apps), index}); };
+    r.onSelect = [this](const AppInfo& app) { selects << app.path; };
+    return r;
+  }
+
+  LauncherAppList& show(LauncherListRequest r, QSizeF size = QSizeF(600, 400)) {
+    list = std::make_shared<LauncherAppList>(std::move(r),
+                                             LauncherAppList::Environment{catalogue.get(), &settings, &menuTarget, &seams});
+    list->setFrame(QRectF(QPointF(), size));
+    window->contentView()->addSubview(list);
+    list->layoutSubtreeIfNeeded();
+    return *list;
+  }
+
+  QStringList displayedPaths() const { return layout_test::pathsOf(list->displayItems()); }
+
+  SettingsManager settings;
+  LauncherListMenuTarget menuTarget;
+  LauncherListSeams seams;
+  QSet<QUuid> selected;
+  LauncherListScope scope;
+  int releasedPresses = 0;
+  std::shared_ptr<kit::Window> window;
+  std::shared_ptr<LauncherAppList> list;
+  QList<std::pair<QStringList, int>> moves;
+  QStringList selects;
+};
