@@ -3,7 +3,9 @@
 # target, or each in turn, for the given seconds.
 #   scripts/fuzz.sh [target|all] [seconds]      (defaults: all, 60)
 # Each run starts from the target's seed inputs plus what earlier runs found (build-fuzz/corpus/).
-# An input that crashes, runs over 1 s or uses over 256 MiB is written to fuzz/crashes/<target>/;
+# An input that crashes, runs over 1 s or asks for over 256 MiB at once is written to
+# fuzz/crashes/<target>/ (the whole process may grow to 1 GiB: the engine's own records and the
+# Qt libraries the readers load take 90-180 MiB before any input);
 # once the reader is mended, move it to fuzz/regressions/<target>/, which the test run replays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,9 +28,8 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 # The address sanitizer holds freed memory back for 256 MiB by default, to catch late uses of it;
-# a target that frees much (the picture decoders) then grows to that much over its run and would
-# pass the memory limit below without leaking anything. A smaller quarantine keeps the limit a
-# check of what one input makes the reader use.
+# a target that frees much (the picture decoders) then grows by that much over its run without
+# leaking anything. A smaller quarantine keeps the process near what the readers really hold.
 export ASAN_OPTIONS="quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 failed=()
 for target in "${TARGETS[@]}"; do
@@ -38,7 +39,7 @@ for target in "${TARGETS[@]}"; do
   log="$BUILD_DIR/fuzz-$target.log"
   echo "== $target: ${SECONDS_EACH}s"
   status=0
-  "$BUILD_DIR/fuzz/fuzz_$target" "$corpus" -max_total_time="$SECONDS_EACH" -timeout=1 -rss_limit_mb=256 \
+  "$BUILD_DIR/fuzz/fuzz_$target" "$corpus" -max_total_time="$SECONDS_EACH" -timeout=1 -rss_limit_mb=1024 \
     -malloc_limit_mb=256 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="fuzz/crashes/$target/" \
     >"$log" 2>&1 || status=$?
   # The engine's last progress line holds the executions and the coverage reached.
