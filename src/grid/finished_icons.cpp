@@ -62,6 +62,8 @@ void applyMask(QImage& image, const QImage& mask) {
 // Samples `source` aspect-fit into a square of `pixels`, without filtering (a placeholder).
 QImage sampledSquare(const QImage& source, int pixels) {
   QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  // No picture for a tile without a size yet (or one too large to make).
+  if (out.isNull()) return out;
   if (source.isNull()) {
     out.fill(Qt::transparent);
     return out;
@@ -130,6 +132,7 @@ class FinishedIcons {
 
 QImage makeFinishedIcon(const QImage& source, int pixels, double radius, bool darkened, bool smooth) {
   QImage image;
+  if (pixels < 1) return image;
   if (smooth) {
     image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
