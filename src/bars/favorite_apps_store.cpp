@@ -3,6 +3,7 @@
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "grid/grid_notifications.h"
+#include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/clock.h"
 #include "kit/main_queue.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -505,15 +505,8 @@ void FavoriteAppsStore::save() {
   }
   keepUnreadableFile_ = false;
   saveQueue_.async([path = filePath_, copy = rowSlots_, log = env_.log] {
-    const QByteArray data = encode(copy);
-    const QString folder = QFileInfo(path).path();
-    if (!QDir().mkpath(folder)) {
-      log(QStringLiteral("FavoriteAppsStore: saving failed: could not create the folder %1").arg(folder));
-      return;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-      log(QStringLiteral("FavoriteAppsStore: saving failed: %1").arg(file.errorString()));
+    if (const auto error = kit::writeFileAtomically(path, encode(copy))) {
+      log(QStringLiteral("FavoriteAppsStore: saving failed: %1").arg(*error));
     }
   });
 }

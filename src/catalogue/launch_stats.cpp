@@ -2,6 +2,7 @@
 
 #include "catalogue/app_bundle.h"
 #include "diagnostics/log_manager.h"
+#include "kit/atomic_file.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -232,15 +232,8 @@ void AppLaunchStats::scheduleSave() {
 
 void AppLaunchStats::save() {
   if (!isDirty_ || filePath_.isEmpty() || fileIsProtected_) return;
-  const QByteArray data = encode(entries_);
-  const QString folder = QFileInfo(filePath_).path();
-  if (!QDir().mkpath(folder)) {
-    log(QStringLiteral("AppLaunchStats: saving failed: could not create the folder %1").arg(folder));
-    return;
-  }
-  QSaveFile file(filePath_);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-    log(QStringLiteral("AppLaunchStats: saving failed: %1").arg(file.errorString()));
+  if (const auto error = kit::writeFileAtomically(filePath_, encode(entries_))) {
+    log(QStringLiteral("AppLaunchStats: saving failed: %1").arg(*error));
     return;
   }
   // Only a write that reached the disk ends the pending state; otherwise the termination save

@@ -1,0 +1,15 @@
+#pragma once
+// Writing a whole file so that readers see the old contents or the new, never a part: the bytes go
+// to a temporary file beside it, which then takes the file's name. Any thread.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace kit {
+
+// Writes `data` as the file at `path`, making its folder first. Nothing on success, else what
+// went wrong ("could not create the folder <folder>", or the file system's error).
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data);
+
+}  // namespace kit
