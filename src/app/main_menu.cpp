@@ -14,6 +14,7 @@
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
+#include "settings/site_pages.h"
 #include "kit/clock.h"
 
 #include <algorithm>
@@ -449,8 +450,7 @@ void MainMenu::openHelpDocument() {
 }
 
 void MainMenu::openFeedbackPage() {
-  const QUrl url(feedbackPageAddress);
-  if (url.isValid()) kit::application().openURL(url);
+  if (const auto url = sitePage(feedbackPagePath)) kit::application().openURL(*url);
 }
 
 void MainMenu::setNotificationBadgesFromMenu(bool on) {

@@ -33,7 +33,8 @@ std::shared_ptr<kit::MenuItem> optionPickerRow(E option, const std::function<QSt
 
 class MainMenu {
  public:
-  static inline const QString feedbackPageAddress = QStringLiteral("https://marvek.com/tilefold/contact");
+  // The contact page under the maker's site (settings/site_pages.h).
+  static inline const QString feedbackPagePath = QStringLiteral("/contact");
 
   // What the items start in other parts of the program. Empty members do nothing.
   struct Commands {
