@@ -45,6 +45,8 @@ class AISortingPanelModel : public QObject {
   AISortingPanelModel(const AISortingPanelModel&) = delete;
   AISortingPanelModel& operator=(const AISortingPanelModel&) = delete;
 
+  SettingsManager& settings() const { return deps_.settings; }
+
   // --- state ------------------------------------------------------------------------------------
   bool isAISortingInProgress() const { return isAISortingInProgress_; }
   bool showAISortingAlert() const { return showAISortingAlert_; }

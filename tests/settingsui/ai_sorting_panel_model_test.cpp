@@ -4,125 +4,14 @@
 
 #include "settingsui/ai_sorting_panel_model.h"
 
-#include "ai/ai_api_key_storage.h"
-#include "ai/ai_http_client.h"
-#include "ai/ai_sorting_layout.h"
-#include "ai/ai_sorting_manager.h"
-#include "ai/folder_suggestion_target.h"
-#include "ai/local_http_server.h"
-#include "catalogue/app_manager.h"
-#include "diagnostics/log_manager.h"
-#include "kit/property_list.h"
-#include "kit/secret_store.h"
-#include "kit/test_backend.h"
-#include "kit/usage_analytics.h"
-#include "kit/window_server_testing.h"
-#include "settings/settings_manager.h"
-#include "settings/usage_analytics_bridge.h"
-
-#include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <gtest/gtest.h>
+#include "ai_sorting_fixture.h"
 
 namespace {
 
+using AISortingPanelModelTest = AISortingFixture;
+
 using Model = AISortingModelPreference;
 using Provider = AISortingProvider;
-
-QByteArray geminiAnswer(const QString& folders) {
-  const QString text = QStringLiteral(R"({"folders":%1,"unassignedAppNames":[]})").arg(folders);
-  return QJsonDocument(QJsonObject{{"candidates", QJsonArray{QJsonObject{
-                                                     {"content", QJsonObject{{"parts", QJsonArray{QJsonObject{{"text", text}}}}}}}}}})
-      .toJson(QJsonDocument::Compact);
-}
-
-const QByteArray kUtilities = geminiAnswer(R"([{"name":"Utilities","appNames":["Chess","Notes"]}])");
-
-class AISortingPanelModelTest : public ::testing::Test {
- protected:
-  AISortingPanelModelTest() {
-    const QString apps = backend.paths().system(QStringLiteral("/Applications"));
-    for (const char* name : {"Chess", "Notes", "Safari", "Launchpad", "Tilefold", "Secret"}) writeBundle(apps, name);
-    http.setSettings({server.baseUrl(), server.baseUrl()});
-    AppManager::Settings catalogueSettings;
-    catalogueSettings.foldersListSortOption = [] { return QStringLiteral("Custom"); };
-    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
-    catalogue->setHiddenApps({apps + QStringLiteral("/Secret.app")});
-    target = std::make_unique<AppManagerSuggestionTarget>(*catalogue, nullptr);
-    layout = std::make_unique<AISortingLayout>(*target, log);
-    server.setHandler([this](const RecordedRequest& r) {
-      if (onRequest) onRequest(r);
-      return answer;
-    });
-    makeModel();
-  }
-
-  void writeBundle(const QString& folder, const QString& name) {
-    const QString bundle = folder + QLatin1Char('/') + name + QStringLiteral(".app");
-    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
-    kit::writePropertyListFile(bundle + QStringLiteral("/Contents/Info.plist"),
-                               QVariantMap{{"CFBundleName", name}, {"CFBundleExecutable", name}});
-  }
-
-  void makeModel() {
-    model = std::make_unique<AISortingPanelModel>(AISortingPanelModel::Dependencies{
-        settings, *catalogue, manager, *layout, analytics,
-        [this](Provider p) -> AIAPIKeyStorage& { return p == Provider::groq ? groqKey : geminiKey; }});
-  }
-
-  void storeKey(const AIAPIKeyStorage& storage, const QString& key) {
-    storage.saveKey(key);
-    run();
-  }
-  void showTab() {
-    model->loadAIKeyState();
-    run();
-  }
-  void run() { backend.virtualClock().runUntilIdle(); }
-
-  // The application names the last request listed.
-  QStringList sentNames() const {
-    if (server.requests().isEmpty()) return {};
-    const QString prompt = QJsonDocument::fromJson(server.requests().last().body)
-                               .object()["contents"].toArray()[0].toObject()["parts"].toArray()[0].toObject()["text"].toString();
-    QStringList out;
-    for (const QString& line : prompt.section(QStringLiteral("Apps (names only):\n"), 1).split(u'\n')) {
-      if (line.startsWith(QStringLiteral("- "))) out << line.mid(2);
-    }
-    return out;
-  }
-  QStringList folderNames() const {
-    QStringList out;
-    for (const Folder& f : catalogue->folders()) out << f.name;
-    return out;
-  }
-  QStringList shownAlerts() {
-    QStringList out;
-    for (const auto& a : backend.testWindowServer().shownAlerts()) out << a.messageText;
-    return out;
-  }
-
-  kit::TestBackend backend;
-  QStringList lines;
-  LogManager log{backend.notificationCenter(), backend.mainBundle(), 1, [this](const QString& l) { lines << l; }};
-  kit::InMemorySecretStore store;
-  AIAPIKeyStorage geminiKey{"com.tilefold.gemini", "google_ai_studio_api_key", "Gemini", store, log};
-  AIAPIKeyStorage groqKey{"com.tilefold.groq", "groq_api_key", "Groq", store, log};
-  LocalHttpServer server;
-  CannedResponse answer{200, kUtilities};
-  std::function<void(const RecordedRequest&)> onRequest;
-  AIHttpClient http;
-  AISortingManager manager{geminiKey, groqKey, http, log, {[] { return QStringList{"en"}; }, [] { return QStringList(); }}};
-  SettingsManager settings{backend.standardUserDefaults()};
-  kit::UsageAnalytics reporter;
-  UsageAnalyticsBridge analytics{settings, reporter, {}};
-  std::unique_ptr<AppManager> catalogue;
-  std::unique_ptr<AppManagerSuggestionTarget> target;
-  std::unique_ptr<AISortingLayout> layout;
-  std::unique_ptr<AISortingPanelModel> model;
-};
 
 TEST_F(AISortingPanelModelTest, KeyStateArrivesOnTheMainQueueAndDecidesWhatIsEnabled) {
   storeKey(groqKey, "gsk_1");
@@ -271,7 +160,7 @@ TEST_F(AISortingPanelModelTest, RunsSendOnlyTheirCandidatesAndRefuseWithoutKeyOr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto requestsBefore = server.requests().size();
+    const auto requestsBefore = service.requests().size();
     storeKey(geminiKey, c.key ? "g" : "");
     reporter.resetAnalyticsData();
     catalogue->setFolders({});
@@ -284,8 +173,10 @@ TEST_F(AISortingPanelModelTest, RunsSendOnlyTheirCandidatesAndRefuseWithoutKeyOr
     showTab();
     model->organizeApps();
     run();
-    EXPECT_EQ(server.requests().size() - requestsBefore, c.sent.isEmpty() ? 0 : 1);
-    if (!c.sent.isEmpty()) EXPECT_EQ(sentNames(), c.sent);
+    EXPECT_EQ(service.requests().size() - requestsBefore, c.sent.isEmpty() ? 0 : 1);
+    if (!c.sent.isEmpty()) {
+      EXPECT_EQ(sentNames(), c.sent);
+    }
     EXPECT_EQ(model->aiSortingAlertTitle(), c.alertTitle);
     EXPECT_EQ(model->alertButtonTitle(), c.alertTitle == "AI sorting complete" ? QString("I’m thrilled") : QString("OK"));
     EXPECT_FALSE(model->isAISortingInProgress());
@@ -319,7 +210,7 @@ TEST_F(AISortingPanelModelTest, ALateAnswerOfACancelledReplacedOrClosedRunIsDrop
     makeModel();
     showTab();
     const auto alertsBefore = shownAlerts().size();
-    const auto requestsBefore = server.requests().size();
+    const auto requestsBefore = service.requests().size();
     // The user acts while the service is answering: the answer reaches the main queue after it.
     onRequest = [&, after](const RecordedRequest&) {
       onRequest = nullptr;
@@ -348,7 +239,7 @@ TEST_F(AISortingPanelModelTest, ALateAnswerOfACancelledReplacedOrClosedRunIsDrop
         EXPECT_EQ(alerts, QStringList{"AI sorting was cancelled."});
         break;
       case After::replaced:
-        EXPECT_EQ(server.requests().size() - requestsBefore, 2);
+        EXPECT_EQ(service.requests().size() - requestsBefore, 2);
         EXPECT_EQ(folderNames(), QStringList{"Games"});
         EXPECT_EQ(model->aiSortingAlertTitle(), QString("AI sorting complete"));
         EXPECT_EQ(alerts, QStringList{"AI sorting was cancelled."});
