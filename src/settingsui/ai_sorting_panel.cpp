@@ -55,6 +55,27 @@ class Padded : public SettingsControl {
 // Whatever lies in the column: laid out at the column's width.
 QSizeF columnSize(const kit::View& view, double width) { return fittingSize(view, width); }
 
+// The header's round button: the window's background behind the chevron, in a thin outline.
+class HeaderButton : public SettingsButton {
+ public:
+  explicit HeaderButton(std::function<void()> action)
+      : SettingsButton(Kind::symbol, QString(), std::move(action), QStringLiteral("chevron.up")) {}
+  void draw(QPainter& painter) override {
+    const kit::ControlStyle look = style();
+    QColor outline = look.secondaryLabel();
+    outline.setAlphaF(outline.alphaF() * 0.4);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(outline, 0.5));
+    painter.setBrush(look.windowBackground());
+    painter.drawEllipse(bounds().adjusted(0.25, 0.25, -0.25, -0.25));
+    // "chevron.up" at 10 points, semibold.
+    const QPointF c = bounds().center();
+    painter.setPen(QPen(look.secondaryLabel(), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(QPolygonF{c + QPointF(-3.5, 1.75), c + QPointF(0, -1.75), c + QPointF(3.5, 1.75)});
+  }
+};
+
 }  // namespace
 
 // The key field, with the "AI key is saved" label over its leading edge while a key is saved.
@@ -170,8 +191,7 @@ AISortingPanelModel::Dependencies AISortingPanel::sharedDependencies(SettingsMan
 
 AISortingPanel::AISortingPanel(AISortingPanelModel::Dependencies dependencies)
     : model_(std::make_unique<AISortingPanelModel>(std::move(dependencies))) {
-  collapseButton_ = std::make_shared<SettingsButton>(SettingsButton::Kind::symbol, QString(), [this] { toggleCollapsed(); },
-                                                     QStringLiteral("chevron.up"));
+  collapseButton_ = std::make_shared<HeaderButton>([this] { toggleCollapsed(); });
   collapseButton_->setFixedSize(QSizeF(headerButtonSize, headerButtonSize));
   collapseButton_->setFont(kit::ControlStyle::font(10, QFont::DemiBold));
   addSubview(collapseButton_);
@@ -208,7 +228,7 @@ void AISortingPanel::toggleCollapsed() {
 
 void AISortingPanel::buildExpandedContent() {
   scroll_ = std::make_shared<SettingsScrollView>();
-  scroll_->setFeathersEnabled(false);
+  scroll_->setFeathersEnabled(true);
   SettingsStack& column = scroll_->stack();
   column.setSpacing(8);
   column.setInsets({19, kMargin, 30, kMargin});
@@ -255,14 +275,17 @@ void AISortingPanel::buildExpandedContent() {
   auto runRow = std::make_shared<SettingsRow>(12);
   organizeButton_ = std::make_shared<SettingsButton>(SettingsButton::Kind::prominent, QString(),
                                                      [this] { model_->organizeApps(); });
-  organizeButton_->setTint(ComplementaryAccentTint().tint());
+  accentTint_ = std::make_unique<ComplementaryAccentTint>();
+  organizeButton_->setTint(accentTint_->tint());
+  accentTint_->onChange = [button = std::weak_ptr<SettingsButton>(organizeButton_)](const QColor& tint) {
+    if (auto b = button.lock()) b->setTint(tint);
+  };
   spinner_ = std::make_shared<Spinner>(16 * 0.7);
   status_ = std::make_shared<SettingsText>(QString(), kit::ControlStyle::caption());
-  auto statusGroup = std::make_shared<SettingsRow>(6);
-  statusGroup->addLeading(spinner_);
-  statusGroup->addLeading(status_);
   runRow->addLeading(organizeButton_);
-  runRow->addStretching(statusGroup);
+  runRow->addLeading(spinner_);
+  runRow->addItem({status_, std::nullopt, true, false, -6});  // 6 points after the spinner
+  runRow_ = runRow;
   column.addArrangedSubview(std::make_shared<Padded>(runRow, 14));
 
   description_ = std::make_shared<SettingsText>(QString(), kit::ControlStyle::body(), std::nullopt, true);
@@ -291,6 +314,8 @@ void AISortingPanel::update() {
   if (collapsed && scroll_) {
     scroll_->removeFromSuperview();
     scroll_.reset();
+    runRow_.reset();
+    accentTint_.reset();
     keyRow_.reset();
     saveButton_.reset();
     removeButton_.reset();
@@ -331,6 +356,7 @@ void AISortingPanel::update() {
     description_->setColor(SettingsControl::style().secondaryLabel());
     description_->setText(m.aiSortingDescription());
     sentence_->setText(m.aiKeyPageSentence(), m.aiKeyPageLinkText());
+    runRow_->setNeedsLayout();
     scroll_->stack().setNeedsLayout();
   }
   presentAlertIfNeeded();

@@ -10,11 +10,13 @@
 #include "settingsui/settings_control.h"
 
 #include <memory>
+#include <optional>
 
 namespace kit {
 class TextField;
 }
 class CheckBox;
+class ComplementaryAccentTint;
 class PopUpButton;
 class SettingsButton;
 class SettingsScrollView;
@@ -75,11 +77,13 @@ class AISortingPanel : public kit::View {
   std::shared_ptr<CheckBox> scopeToggle_;
   std::shared_ptr<PopUpButton> modelPicker_;
   std::shared_ptr<SettingsButton> organizeButton_;
+  std::shared_ptr<SettingsControl> runRow_;
+  std::unique_ptr<ComplementaryAccentTint> accentTint_;
   std::shared_ptr<Spinner> spinner_;
   std::shared_ptr<SettingsText> status_;
   std::shared_ptr<SettingsText> description_;
   std::shared_ptr<AISortingLinkSentence> sentence_;
-  bool collapsedShown_ = false;
+  std::optional<bool> collapsedShown_;
   bool alertShown_ = false;
   bool shownInWindow_ = false;
   kit::TimerId timer_ = 0;
