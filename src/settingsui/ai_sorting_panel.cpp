@@ -223,7 +223,6 @@ void AISortingPanel::toggleCollapsed() {
     SettingsManager& settings = model_->settings();
     settings.setAiSortingCollapsedInSettings(!settings.aiSortingCollapsedInSettings());
   });
-  if (onHeightChange) onHeightChange();
 }
 
 void AISortingPanel::buildExpandedContent() {
@@ -328,10 +327,12 @@ void AISortingPanel::update() {
     sentence_.reset();
   }
   if (collapsed != collapsedShown_) {
+    const bool changed = collapsedShown_.has_value();
     collapsedShown_ = collapsed;
     collapseButton_->layer()->setTransform(collapsed ? QTransform::fromTranslate(0, -0.5)
                                                      : QTransform::fromTranslate(0, 0.5).rotate(180));
     setNeedsLayout();
+    if (changed && onHeightChange) onHeightChange();
   }
   const AISortingPanelModel& m = *model_;
   if (scroll_) {

@@ -41,7 +41,8 @@ class AISortingPanel : public kit::View {
   AISortingPanelModel& model() const { return *model_; }
   bool isCollapsed() const;
   double preferredHeight() const { return isCollapsed() ? collapsedHeight : expandedHeight; }
-  // Called after the collapsed state changed (the tab gives the panel its new height).
+  // Called after the collapsed state changed, from the header or elsewhere (the tab gives the
+  // panel its new height).
   std::function<void()> onHeightChange;
 
   // The parts, for the tab and for tests; the expanded ones are null while collapsed.
