@@ -52,9 +52,6 @@ class Padded : public SettingsControl {
   double bottom_;
 };
 
-// Whatever lies in the column: laid out at the column's width.
-QSizeF columnSize(const kit::View& view, double width) { return fittingSize(view, width); }
-
 // The header's round button: the window's background behind the chevron, in a thin outline.
 class HeaderButton : public SettingsButton {
  public:
@@ -391,8 +388,8 @@ void AISortingPanel::layout() {
   collapseButton_->setFrame(QRectF((w - headerButtonSize) / 2, -headerButtonSize / 2, headerButtonSize, headerButtonSize));
   if (scroll_) {
     scroll_->setFrame(QRectF(0, headerHeight, w, std::max(0.0, bounds().height() - headerHeight)));
-    scroll_->stack().setFrame(QRectF(0, 0, w, columnSize(scroll_->stack(), w).height()));
-    scroll_->setDocumentHeight(columnSize(scroll_->stack(), w).height());
+    scroll_->stack().setFrame(QRectF(0, 0, w, fittingSize(scroll_->stack(), w).height()));
+    scroll_->setDocumentHeight(fittingSize(scroll_->stack(), w).height());
   }
 }
 
