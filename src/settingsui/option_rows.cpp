@@ -24,11 +24,19 @@ void setAvailable(kit::View& view, bool available) {
 }
 
 std::shared_ptr<SettingsRow> checkboxRow(const QString& title, Binding<bool> isOn, bool available) {
-  auto row = std::make_shared<SettingsRow>(16);
-  auto box = std::make_shared<CheckBox>(std::move(isOn), title, CheckBox::Look::native);
+  auto row = std::make_shared<SettingsRow>(6);
+  auto box = std::make_shared<CheckBox>(std::move(isOn), QString(), CheckBox::Look::native);
   box->setAccessibilityLabel(title);
   setAvailable(*box, available);
+  // The text wraps in a narrow window and, as the platform's check box title does, toggles too.
+  auto text = std::make_shared<SettingsText>(title, kit::ControlStyle::body(), std::nullopt, true);
+  std::weak_ptr<CheckBox> weak = box;
+  text->onClick = [weak] {
+    if (auto b = weak.lock(); b && b->isEnabled()) b->toggle();
+  };
+  text->layer()->setOpacity(available ? 1 : 0.5);
   row->addLeading(box);
+  row->addStretching(text);
   return row;
 }
 
