@@ -80,6 +80,8 @@ class AISortingKeyField : public SettingsControl {
  public:
   AISortingKeyField() {
     field_ = std::make_shared<kit::TextField>();
+    // An access key is a secret: typed, it shows as dots.
+    field_->setSecure(true);
     addSubview(field_);
     saved_ = std::make_shared<SettingsText>(text("AI key is saved", "Saved AI key placeholder"));
     addSubview(saved_);

@@ -49,6 +49,7 @@ TEST_F(AISortingPanelTest, ShownItReadsTheKeysAndEnablesWhatTheKeyStateAllows) {
   EXPECT_FALSE(panel->isSavedKeyLabelShown());
   EXPECT_TRUE(panel->keyField()->isEditable());
   EXPECT_EQ(panel->keyField()->placeholder(), QString("Google AI Studio API key"));
+  EXPECT_TRUE(panel->keyField()->isSecure()) << "a typed key shows as dots";
   EXPECT_FALSE(panel->organizeButton()->isEnabled());
 
   panel->keyField()->onTextChanged(" new-key ");
