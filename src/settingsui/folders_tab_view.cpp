@@ -1,6 +1,7 @@
 #include "settingsui/folders_tab_view.h"
 
 #include "settings/settings_manager.h"
+#include "settingsui/ai_sorting_panel.h"
 
 FoldersTabView::FoldersTabView(SettingsTabContext context) : context_(std::move(context)) {
   aiPanelSlot_ = std::make_shared<kit::View>();
@@ -14,7 +15,11 @@ double FoldersTabView::aiPanelHeight() const {
   return context_.settings.aiSortingCollapsedInSettings() ? aiPanelCollapsedHeight : aiPanelExpandedHeight;
 }
 
-void FoldersTabView::installAISortingPanel() {}
+void FoldersTabView::installAISortingPanel() {
+  auto panel = std::make_shared<AISortingPanel>(AISortingPanel::sharedDependencies(context_.settings, context_.appManager));
+  panel->onHeightChange = [this] { setNeedsLayout(); };
+  aiPanelSlot_->addSubview(panel);
+}
 
 void FoldersTabView::layout() {
   const double h = std::min(aiPanelHeight(), bounds().height());
