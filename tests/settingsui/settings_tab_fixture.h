@@ -31,7 +31,9 @@ class SettingsTabFixture : public ControlsFixture {
   void loadCatalogue(const QStringList& names) {
     for (const QString& name : names) installApp(name);
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
-    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
+    AppManager::Settings reads;
+    reads.foldersListSortOption = [this] { return rawValue(settings->foldersListSortOption()); };
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), std::move(reads), false);
     catalogue->loadApps(false);
     advance(0);
     undo = std::make_unique<GridUndoHistory>(*catalogue);
