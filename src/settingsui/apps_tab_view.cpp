@@ -135,6 +135,7 @@ AppsTabView::AppsTabView(SettingsTabContext context) : context_(std::move(contex
 
   filterButton_ = kit::View::make<SettingsButton>(SettingsButton::Kind::plain, label(listFilter_), nullptr,
                                                   QStringLiteral("chevron.down"));
+  filterButton_->setSymbolTrailing(true);
   filterButton_->menu = kit::Menu::create();
   for (AppsListFilter filter : {AppsListFilter::all, AppsListFilter::hidden, AppsListFilter::visible}) {
     filterButton_->menu->addItem(label(filter), [this, filter](kit::MenuItem&) { setListFilter(filter); });

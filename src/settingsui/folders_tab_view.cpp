@@ -110,6 +110,7 @@ void FoldersTabView::buildList() {
 
   countText_ = kit::View::make<SettingsText>(QString(), kit::ControlStyle::body(), kit::ControlStyle::current().secondaryLabel());
   sortButton_ = kit::View::make<SettingsButton>(SettingsButton::Kind::plain, QString(), nullptr, QStringLiteral("chevron.down"));
+  sortButton_->setSymbolTrailing(true);
   sortButton_->menu = kit::Menu::create();
   for (FoldersListSortOption option : allCases<FoldersListSortOption>()) {
     sortButton_->menu->addItem(displayName(option), [this, option](kit::MenuItem&) { selectFoldersSortOption(option); });
