@@ -1,5 +1,6 @@
 #include "app/settings_window_wiring.h"
 
+#include "app/folder_tile_icon.h"
 #include "app/settings_window_host.h"
 #include "settingsui/apps_list_icon_cache.h"
 #include "settingsui/folder_sheets.h"
@@ -13,7 +14,8 @@ SettingsTabContext settingsTabContext(SettingsManager& settings, AppManager& cat
   sheets.presentCreateFolderSheet = [](FolderSheetPresenters::Builder builder) {
     FolderSheets::presentCreateFolderSheet(0, std::move(builder));
   };
-  return SettingsTabContext{settings, catalogue, undo, AppsListIconCache::shared(), std::move(sheets)};
+  return SettingsTabContext{settings, catalogue, undo, AppsListIconCache::shared(), std::move(sheets),
+                            [] { return cachedFolderIconBackground(); }};
 }
 
 void installSettingsWindowWiring(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo) {

@@ -11,7 +11,8 @@
 #include "settingsui/app_list_filtering.h"
 #include "settingsui/apps_list_icon_cache.h"
 #include "settingsui/settings_buttons.h"
-#include "settingsui/settings_scroll_view.h"
+#include "settingsui/settings_search_box.h"
+#include "settingsui/lazy_row_list.h"
 #include "settingsui/spinner.h"
 #include "settingsui/toggle_controls.h"
 
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr double kMargin = 20;
-constexpr double kSearchBoxHeight = 30;
-constexpr double kStride = AppsTabView::rowHeight + AppsTabView::rowSpacing;
 constexpr double kListTop = 0.5;
 
 QString tr(const char* english, const char* comment) { return kit::localized("AppsTab", english, comment); }
@@ -93,9 +92,6 @@ class AppsTabView::Row : public kit::View {
   std::shared_ptr<CheckBox> box_;
 };
 
-// The list's document: as high as all rows; the tab builds the rows in view into it.
-class AppsTabView::ListDocument : public kit::View {};
-
 AppsTabView::AppsTabView(SettingsTabContext context) : context_(std::move(context)) {
   SettingsManager& settings = context_.settings;
   top_ = kit::View::make<SettingsStack>(16);
@@ -130,33 +126,16 @@ AppsTabView::AppsTabView(SettingsTabContext context) : context_(std::move(contex
   buttonsRow->addArrangedSubview(buttons);
   top_->addArrangedSubview(buttonsRow);
 
-  // The search box: a rounded outline holding the magnifier (while empty), the field and the
-  // clear button (while not empty).
-  searchBox_ = std::make_shared<kit::View>();
-  searchBox_->layer()->setCornerRadius(6);
-  searchBox_->layer()->setBorderWidth(1);
-  searchBox_->layer()->setBorderColor(QColor(128, 128, 128, 128));
-  searchField_ = std::make_shared<kit::TextField>();
-  searchField_->setPlaceholder(tr("Search...", "Apps search placeholder"));
-  searchField_->setBordered(false);
-  searchField_->onTextChanged = [this](const QString& text) { setSearchText(text); };
-  clearSearch_ = kit::View::make<SettingsButton>(SettingsButton::Kind::symbol, QString(), [this] { setSearchText({}); },
-                                                 QStringLiteral("xmark.circle.fill"));
-  clearSearch_->setTint(kit::ControlStyle::current().secondaryLabel());
-  magnifier_ = kit::View::make<SymbolImageView>(QStringLiteral("magnifyingglass"), 14, kit::ControlStyle::current().secondaryLabel());
-  searchBox_->addSubview(magnifier_);
-  searchBox_->addSubview(searchField_);
-  searchBox_->addSubview(clearSearch_);
-  auto searchRow = kit::View::make<SettingsRow>(0);
-  searchRow->addStretching(searchBox_);
-  searchRow->setMinimumHeight(kSearchBoxHeight);
+  searchBox_ = kit::View::make<SettingsSearchBox>(tr("Search...", "Apps search placeholder"));
+  searchBox_->onTextChanged = [this](const QString& text) { setSearchText(text); };
   auto searchStack = kit::View::make<SettingsStack>();
   searchStack->setInsets({0, kMargin, 0, kMargin});
-  searchStack->addArrangedSubview(searchRow);
+  searchStack->addArrangedSubview(searchBox_);
   top_->addArrangedSubview(searchStack);
 
   filterButton_ = kit::View::make<SettingsButton>(SettingsButton::Kind::plain, label(listFilter_), nullptr,
                                                   QStringLiteral("chevron.down"));
+  filterButton_->setSymbolTrailing(true);
   filterButton_->menu = kit::Menu::create();
   for (AppsListFilter filter : {AppsListFilter::all, AppsListFilter::hidden, AppsListFilter::visible}) {
     filterButton_->menu->addItem(label(filter), [this, filter](kit::MenuItem&) { setListFilter(filter); });
@@ -176,11 +155,14 @@ AppsTabView::AppsTabView(SettingsTabContext context) : context_(std::move(contex
                                                         kit::ControlStyle::current().secondaryLabel()));
   addSubview(loadingRow_);
 
-  list_ = kit::View::make<SettingsScrollView>();
-  document_ = std::make_shared<ListDocument>();
-  list_->setDocumentView(document_);
+  list_ = kit::View::make<LazyRowList>(rowHeight, rowSpacing, kListTop, listEndSpacer);
   list_->setFeathersEnabled(true);
-  list_->onGeometryChange = [this] { buildVisibleRows(); };
+  LazyRowList::Source source;
+  source.count = [this] { return static_cast<int>(shown_.size()); };
+  source.identity = [this](int i) { return shown_[i].path; };
+  source.makeRow = [this](int i) -> kit::ViewPtr { return std::make_shared<Row>(*this, shown_[i]); };
+  source.refreshRow = [](kit::View& row, int) { static_cast<Row&>(row).refresh(); };
+  list_->setSource(std::move(source));
   addSubview(list_);
   updateHeader();
 }
@@ -240,7 +222,7 @@ void AppsTabView::setVisible(const AppInfo& app, bool visible) {
 }
 
 void AppsTabView::setSearchText(const QString& text) {
-  if (searchField_->text() != text) searchField_->setText(text);
+  if (searchBox_->text() != text) searchBox_->setText(text);  // reported back here
   if (text == searchText_) return;
   searchText_ = text;
   refreshList();
@@ -296,9 +278,6 @@ void AppsTabView::updateHeader() {
   filterButton_->setTitle(label(listFilter_));
   for (int i = 0; i < filterButton_->menu->numberOfItems(); ++i)
     filterButton_->menu->itemAt(i)->setState(i == static_cast<int>(listFilter_) ? kit::MenuItem::State::on : kit::MenuItem::State::off);
-  clearSearch_->setHidden(searchText_.isEmpty());
-  magnifier_->setHidden(!searchText_.isEmpty());
-  searchBox_->setNeedsDisplay();
   searchOption_->update();
   loadingRow_->setHidden(!(isLoading_ && allApps_.isEmpty()));
   list_->setHidden(!loadingRow_->isHidden());
@@ -308,61 +287,11 @@ void AppsTabView::updateHeader() {
 
 void AppsTabView::refreshList() {
   shown_ = filteredApps();
-  // Rows whose application left the list go; the rest are redrawn in their new places.
-  QSet<QString> shownPaths;
-  for (const AppInfo& app : shown_) shownPaths.insert(app.path);
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    if (!shownPaths.contains(it->first)) {
-      it->second->removeFromSuperview();
-      it = rows_.erase(it);
-    } else {
-      static_cast<Row&>(*it->second).refresh();
-      ++it;
-    }
-  }
-  const double height = shown_.isEmpty() ? kListTop : kListTop + shown_.size() * kStride - rowSpacing;
-  list_->setBottomPadding(listEndSpacer);
-  list_->setDocumentHeight(height);
+  list_->reload();
   updateHeader();
-  buildVisibleRows();
 }
 
-void AppsTabView::buildVisibleRows() {
-  if (!document_) return;
-  const QRectF visible = list_->scrollView().documentVisibleRect();
-  const double width = document_->bounds().width() > 0 ? document_->bounds().width() : bounds().width();
-  if (visible.height() <= 0 || shown_.isEmpty()) return;
-  const int first = std::max(0, static_cast<int>(std::floor((visible.top() - kListTop) / kStride)));
-  const int last = std::min<int>(static_cast<int>(shown_.size()) - 1, static_cast<int>(std::ceil((visible.bottom() - kListTop) / kStride)));
-  QSet<QString> keep;
-  for (int i = first; i <= last; ++i) {
-    const AppInfo& app = shown_[i];
-    keep.insert(app.path);
-    auto it = rows_.find(app.path);
-    if (it == rows_.end()) {
-      auto row = std::make_shared<Row>(*this, app);
-      document_->addSubview(row);
-      it = rows_.emplace(app.path, row).first;
-    }
-    it->second->setFrame(QRectF(0, kListTop + i * kStride, width, rowHeight));
-    it->second->layoutSubtreeIfNeeded();
-  }
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    if (!keep.contains(it->first)) {
-      it->second->removeFromSuperview();
-      it = rows_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-std::vector<std::pair<QString, kit::View*>> AppsTabView::builtRows() const {
-  std::vector<std::pair<QString, kit::View*>> out;
-  for (const auto& [path, row] : rows_) out.emplace_back(path, row.get());
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second->frame().top() < b.second->frame().top(); });
-  return out;
-}
+std::vector<std::pair<QString, kit::View*>> AppsTabView::builtRows() const { return list_->builtRows(); }
 
 void AppsTabView::layout() {
   const double w = bounds().width();
@@ -372,16 +301,11 @@ void AppsTabView::layout() {
   const QRectF area(0, listTop, w, std::max(0.0, bounds().height() - listTop));
   loadingRow_->setFrame(QRectF(kMargin, listTop + 20, w - 2 * kMargin, 16));
   list_->setFrame(area);
-  const QSizeF box = searchBox_->bounds().size();
-  searchField_->setFrame(QRectF(28, (box.height() - 22) / 2, std::max(0.0, box.width() - 28 - 28), 22));
-  clearSearch_->setFrame(QRectF(box.width() - 6 - 20, (box.height() - 20) / 2, 20, 20));
-  magnifier_->setFrame(QRectF(6, (box.height() - 16) / 2, 16, 16));
   list_->layoutSubtreeIfNeeded();
-  buildVisibleRows();
 }
 
 bool AppsTabView::mouseDown(const kit::Event&) {
   // A click that no control takes ends the search field's editing.
-  if (kit::Window* w = window(); w && searchField_->isFirstResponder()) w->makeFirstResponder(nullptr);
+  if (kit::Window* w = window(); w && searchBox_->field().isFirstResponder()) w->makeFirstResponder(nullptr);
   return true;
 }

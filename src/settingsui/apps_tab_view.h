@@ -12,14 +12,11 @@
 #include "settingsui/settings_tab_context.h"
 
 #include <QSet>
-#include <map>
 
-namespace kit {
-class TextField;
-}
 class SettingsButton;
 class SettingsLeadingCheckboxRow;
-class SettingsScrollView;
+class SettingsSearchBox;
+class LazyRowList;
 class Spinner;
 
 enum class AppsListFilter { all, hidden, visible };
@@ -64,8 +61,8 @@ class AppsTabView : public kit::View {
   bool isHideAllEnabled() const;
 
   // --- Parts (for the window's owner and tests)
-  kit::TextField& searchField() const { return *searchField_; }
-  SettingsScrollView& list() const { return *list_; }
+  SettingsSearchBox& searchBox() const { return *searchBox_; }
+  LazyRowList& list() const { return *list_; }
   SettingsButton& hideAllButton() const { return *hideAll_; }
   SettingsButton& showAllButton() const { return *showAll_; }
   SettingsButton& filterButton() const { return *filterButton_; }
@@ -78,10 +75,8 @@ class AppsTabView : public kit::View {
 
  private:
   class Row;
-  class ListDocument;
   void commitHidden();
   void refreshList();
-  void buildVisibleRows();
   void updateHeader();
 
   SettingsTabContext context_;
@@ -97,14 +92,9 @@ class AppsTabView : public kit::View {
   std::shared_ptr<SettingsLeadingCheckboxRow> searchOption_;
   std::shared_ptr<SettingsButton> hideAll_;
   std::shared_ptr<SettingsButton> showAll_;
-  std::shared_ptr<kit::View> searchBox_;
-  std::shared_ptr<SymbolImageView> magnifier_;
-  std::shared_ptr<kit::TextField> searchField_;
-  std::shared_ptr<SettingsButton> clearSearch_;
+  std::shared_ptr<SettingsSearchBox> searchBox_;
   std::shared_ptr<SettingsButton> filterButton_;
   std::shared_ptr<SettingsText> hiddenCount_;
   std::shared_ptr<SettingsRow> loadingRow_;
-  std::shared_ptr<SettingsScrollView> list_;
-  std::shared_ptr<ListDocument> document_;
-  std::map<QString, kit::ViewPtr> rows_;
+  std::shared_ptr<LazyRowList> list_;
 };

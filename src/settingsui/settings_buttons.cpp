@@ -49,6 +49,11 @@ void SettingsButton::setFixedSize(std::optional<QSizeF> size) {
   if (superview()) superview()->setNeedsLayout();
 }
 
+void SettingsButton::setSymbolTrailing(bool trailing) {
+  symbolTrailing_ = trailing;
+  setNeedsDisplay();
+}
+
 void SettingsButton::setFont(const QFont& font) {
   font_ = font;
   setNeedsDisplay();
@@ -141,13 +146,15 @@ void SettingsButton::draw(QPainter& painter) {
     drawSymbol(painter, symbol_, QRectF((bounds().width() - side) / 2, (bounds().height() - side) / 2, side, side), content);
     return;
   }
+  const double symbolX = symbolTrailing_ ? x + textWidth + gap : x;
+  const double textX = symbolTrailing_ ? x : x + symbolWidth + gap;
   if (symbolWidth > 0) {
-    drawSymbol(painter, symbol_, QRectF(x, (bounds().height() - kSymbolSide) / 2, kSymbolSide, kSymbolSide), content);
-    x += symbolWidth + gap;
+    const double side = symbolTrailing_ ? 10 : kSymbolSide;
+    drawSymbol(painter, symbol_, QRectF(symbolX + (kSymbolSide - side) / 2, (bounds().height() - side) / 2, side, side), content);
   }
   painter.setFont(font);
   painter.setPen(content);
-  painter.drawText(QRectF(x, 0, textWidth + 1, bounds().height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
+  painter.drawText(QRectF(textX, 0, textWidth + 1, bounds().height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
 }
 
 // --- SegmentedPicker -------------------------------------------------------------------------------

@@ -37,6 +37,8 @@ class SettingsButton : public SettingsControl {
   // A fixed size instead of the content's (e.g. a 24 × 24 symbol frame).
   void setFixedSize(std::optional<QSizeF> size);
   void setFont(const QFont& font);
+  // The symbol after the title (a menu's chevron) instead of before it.
+  void setSymbolTrailing(bool trailing);
   bool isHighlighted() const { return pressed_ && inside_; }
   // Does what a click does: runs the action when enabled.
   void performClick();
@@ -58,6 +60,7 @@ class SettingsButton : public SettingsControl {
   std::optional<QColor> tint_;
   std::optional<QSizeF> fixedSize_;
   std::optional<QFont> font_;
+  bool symbolTrailing_ = false;
   bool pressed_ = false;
   bool inside_ = false;
 };

@@ -70,6 +70,60 @@ void drawSymbol(QPainter& painter, const QString& name, const QRectF& rect, cons
     painter.drawLine(QPointF(box.left() + side * 0.2, box.center().y()), QPointF(box.right() - side * 0.2, box.center().y()));
     if (name == QLatin1String("plus"))
       painter.drawLine(QPointF(box.center().x(), box.top() + side * 0.2), QPointF(box.center().x(), box.bottom() - side * 0.2));
+  } else if (name == QLatin1String("chevron.down")) {
+    painter.setPen(pen);
+    QPainterPath path;
+    path.moveTo(box.left() + side * 0.2, box.top() + side * 0.36);
+    path.lineTo(box.center().x(), box.top() + side * 0.66);
+    path.lineTo(box.right() - side * 0.2, box.top() + side * 0.36);
+    painter.drawPath(path);
+  } else if (name == QLatin1String("magnifyingglass")) {
+    painter.setPen(pen);
+    const QRectF lens(box.left() + side * 0.12, box.top() + side * 0.12, side * 0.55, side * 0.55);
+    painter.drawEllipse(lens);
+    painter.drawLine(lens.center() + QPointF(side * 0.2, side * 0.2), QPointF(box.right() - side * 0.1, box.bottom() - side * 0.1));
+  } else if (name == QLatin1String("xmark.circle.fill")) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(box.adjusted(side * 0.05, side * 0.05, -side * 0.05, -side * 0.05));
+    painter.setPen(QPen(Qt::white, line, Qt::SolidLine, Qt::RoundCap));
+    const double arm = side * 0.18;
+    const QPointF c = box.center();
+    painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
+    painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
+  } else if (name == QLatin1String("trash")) {
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(box.left() + side * 0.15, box.top() + side * 0.25), QPointF(box.right() - side * 0.15, box.top() + side * 0.25));
+    painter.drawLine(QPointF(box.center().x() - side * 0.12, box.top() + side * 0.12), QPointF(box.center().x() + side * 0.12, box.top() + side * 0.12));
+    QPainterPath can;
+    can.moveTo(box.left() + side * 0.25, box.top() + side * 0.25);
+    can.lineTo(box.left() + side * 0.3, box.bottom() - side * 0.1);
+    can.lineTo(box.right() - side * 0.3, box.bottom() - side * 0.1);
+    can.lineTo(box.right() - side * 0.25, box.top() + side * 0.25);
+    painter.drawPath(can);
+  } else if (name == QLatin1String("square.and.pencil")) {
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(box.left() + side * 0.1, box.top() + side * 0.2, side * 0.65, side * 0.65), side * 0.1, side * 0.1);
+    painter.drawLine(QPointF(box.left() + side * 0.42, box.top() + side * 0.55), QPointF(box.right() - side * 0.08, box.top() + side * 0.08));
+  } else if (name == QLatin1String("folder") || name == QLatin1String("folder.badge.plus")) {
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    path.moveTo(box.left() + side * 0.08, box.top() + side * 0.25);
+    path.lineTo(box.left() + side * 0.38, box.top() + side * 0.25);
+    path.lineTo(box.left() + side * 0.46, box.top() + side * 0.33);
+    path.lineTo(box.right() - side * 0.08, box.top() + side * 0.33);
+    path.lineTo(box.right() - side * 0.08, box.bottom() - side * 0.18);
+    path.lineTo(box.left() + side * 0.08, box.bottom() - side * 0.18);
+    path.closeSubpath();
+    painter.drawPath(path);
+    if (name == QLatin1String("folder.badge.plus")) {
+      const QPointF c(box.center().x(), box.center().y() + side * 0.08);
+      painter.drawLine(c + QPointF(-side * 0.14, 0), c + QPointF(side * 0.14, 0));
+      painter.drawLine(c + QPointF(0, -side * 0.14), c + QPointF(0, side * 0.14));
+    }
   } else {
     const int pixels = std::max(1, static_cast<int>(std::ceil(side * 2)));
     QImage image = kit::symbolImage(name, pixels);

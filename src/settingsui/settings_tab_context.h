@@ -2,6 +2,7 @@
 // What the settings window's tabs are built with: the shared objects they read and change, the
 // icon cache of their application lists, and the shell's presenters of the folder sheets.
 
+#include <QImage>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,8 @@ struct SettingsTabContext {
   GridUndoHistory& undoHistory;
   AppsListIconCache& iconCache;
   FolderSheetPresenters sheets;
+  // The plain folder-tile picture a folder whose applications changed gets as its icon.
+  std::function<QImage()> folderIconBackground;
 };
 
 // The Options tab (src/settingsui/options_tab_slot.cpp), built afresh each time it is selected.

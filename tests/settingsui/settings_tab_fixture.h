@@ -31,11 +31,14 @@ class SettingsTabFixture : public ControlsFixture {
   void loadCatalogue(const QStringList& names) {
     for (const QString& name : names) installApp(name);
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
-    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
+    AppManager::Settings reads;
+    reads.foldersListSortOption = [this] { return rawValue(settings->foldersListSortOption()); };
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), std::move(reads), false);
     catalogue->loadApps(false);
     advance(0);
     undo = std::make_unique<GridUndoHistory>(*catalogue);
     undo->connectCatalogueHooks();
+    for (const AppInfo& a : catalogue->apps()) loaded.insert(a.name, a);
   }
   SettingsTabContext context() {
     FolderSheetPresenters sheets;
@@ -49,15 +52,13 @@ class SettingsTabFixture : public ControlsFixture {
     };
     return SettingsTabContext{*settings, *catalogue, *undo, iconCache, std::move(sheets)};
   }
-  const AppInfo& app(const QString& name) const {
-    for (const AppInfo& a : catalogue->apps()) {
-      if (a.name == name) return a;
-    }
-    static AppInfo none;
-    ADD_FAILURE() << "no tile " << name.toStdString();
-    return none;
+  // The application as the catalogue loaded it (it stays findable after it went into a folder).
+  AppInfo app(const QString& name) const {
+    if (!loaded.contains(name)) ADD_FAILURE() << "no application " << name.toStdString();
+    return loaded.value(name);
   }
 
+  QHash<QString, AppInfo> loaded;
   std::unique_ptr<SettingsManager> settings;
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<GridUndoHistory> undo;
