@@ -149,11 +149,9 @@ struct DraggableAppButton::Impl : TileLayers {
   FolderTileFace folderFace;
   std::shared_ptr<void> selectionObservation;
   bool lastHighlighted = false;
-  // The App Store progress over the icon and in place of the title, and the grey picture.
+  // The App Store progress over the icon and in place of the title.
   TileProgressDecoration progress;
   std::function<void()> progressChanged;
-  qint64 greyedKey = 0;
-  QImage greyed;
 };
 
 DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl>()), config_(std::move(config)) {
@@ -1197,13 +1195,7 @@ void DraggableAppButton::updateIconLayers() {
   }
   // A download shows the picture grey and half transparent under its progress capsule.
   const bool downloading = d.progress.item() && !isFolderTile();
-  if (downloading) {
-    if (d.greyedKey != picture.cacheKey() || d.greyed.isNull()) {
-      d.greyedKey = picture.cacheKey();
-      d.greyed = greyedIcon(picture);
-    }
-    picture = d.greyed;
-  }
+  if (downloading) picture = d.progress.greyedPicture(picture);
   d.progress.applyBar(S, scale, downloading);
   d.icon->setFrame(box);
   d.icon->setContents(picture);

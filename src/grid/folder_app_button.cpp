@@ -82,11 +82,9 @@ struct FolderAppButton::Parts : TileLayers {
   bool waitingForSizedIcon = false;
   int sizedIconLooks = 0;
   std::shared_ptr<void> selectionObservation;
-  // The App Store progress over the icon and in place of the title, and the grey picture.
+  // The App Store progress over the icon and in place of the title.
   TileProgressDecoration progress;
   std::function<void()> progressChanged;
-  qint64 greyedKey = 0;
-  QImage greyed;
 };
 
 FolderAppButton::Hooks& FolderAppButton::hooks() {
@@ -675,13 +673,7 @@ void FolderAppButton::updateIcon(double scale) {
   const auto& progressItem = tileProgressSeams().progressItem;
   p.progress.follow(app.isEmptyIcon || !progressItem ? nullptr : progressItem(app), p.progressChanged);
   const bool downloading = p.progress.item() != nullptr;
-  if (downloading) {
-    if (p.greyedKey != picture.cacheKey() || p.greyed.isNull()) {
-      p.greyedKey = picture.cacheKey();
-      p.greyed = greyedIcon(picture);
-    }
-    picture = p.greyed;
-  }
+  if (downloading) picture = p.progress.greyedPicture(picture);
   p.progress.applyBar(S, scale, downloading);
   const QRectF box(0, 0, S, S);
   p.icon->setFrame(box);

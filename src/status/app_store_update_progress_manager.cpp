@@ -64,7 +64,7 @@ AppStoreUpdateProgressManager::AppStoreUpdateProgressManager(AppManager& catalog
       dock_(dock),
       settings_(settings),
       env_(std::move(environment)),
-      downloadProbe_(env_.useDefaultCacheRoot ? AppStoreDownloadProbe::cacheRoot() : env_.downloadCacheRoot) {
+      downloadProbe_(AppStoreDownloadProbe::cacheRoot()) {
   if (!env_.subscriptions) env_.subscriptions = &kit::fileProgressSubscriptions();
   if (env_.applicationsFolder.isEmpty()) env_.applicationsFolder = kit::paths().system(QStringLiteral("/Applications"));
 }

@@ -63,8 +63,6 @@ class AppStoreUpdateProgressManager : public QObject {
   struct Environment {
     kit::FileProgressSubscriptions* subscriptions = nullptr;  // null: kit::fileProgressSubscriptions()
     QString applicationsFolder;                               // empty: "/Applications" of the system
-    std::optional<QString> downloadCacheRoot;                  // none: AppStoreDownloadProbe::cacheRoot()
-    bool useDefaultCacheRoot = true;                            // false: `downloadCacheRoot` as given
     std::function<QImage(const QString& path)> workspaceIcon;  // the icon of a file; null: the bundle's icon
     std::function<QImage(const QString& path, const QString& bundleIdentifier)> loadIcon;  // null: the icon cache
     std::function<void(const QString& path)> pruneIconCaches;  // null: the shared icon caches
@@ -160,6 +158,6 @@ class AppStoreUpdateProgressManager : public QObject {
   QStringList newInstallCandidates_;
   QHash<QUuid, double> appearingTiles_;  // media time of the addition
   double nextBounceTime_ = -1e300;
-  // Sent every pass; ended items keep their last snapshot for the end's classification.
+  // The paths of `items_` in the order their downloads began: ended paths are handed on in it.
   QStringList itemOrder_;
 };

@@ -184,6 +184,14 @@ void TileProgressDecoration::applyBar(double iconSize, double pixelsPerPoint, bo
   shownFraction_ = fraction;
 }
 
+const QImage& TileProgressDecoration::greyedPicture(const QImage& picture) {
+  if (greyedKey_ != picture.cacheKey() || greyed_.isNull()) {
+    greyedKey_ = picture.cacheKey();
+    greyed_ = greyedIcon(picture);
+  }
+  return greyed_;
+}
+
 bool TileProgressDecoration::applyLabel(kit::Layer& title, kit::Layer& dot, const std::optional<QString>& folderName,
                                         double fontSize, double cellWidth, const QRectF& titleBox,
                                         const SettingsManager& settings, double pixelsPerPoint, double opacity) {

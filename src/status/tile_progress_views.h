@@ -93,6 +93,9 @@ class TileProgressDecoration {
                   double cellWidth, const QRectF& titleBox, const SettingsManager& settings, double pixelsPerPoint,
                   double opacity);
 
+  // The grey picture of `picture`, made once per picture.
+  const QImage& greyedPicture(const QImage& picture);
+
   kit::LayerPtr barLayer() const { return track_; }
   kit::LayerPtr fillLayer() const { return fill_; }
   kit::LayerPtr secondLineLayer() const { return secondLine_; }
@@ -105,4 +108,6 @@ class TileProgressDecoration {
   kit::LayerPtr secondLine_;
   double trackKey_ = -1;  // icon size x scale the track was drawn for
   std::optional<double> shownFraction_;
+  qint64 greyedKey_ = 0;
+  QImage greyed_;
 };

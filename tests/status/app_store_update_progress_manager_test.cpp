@@ -9,12 +9,11 @@
 #include "status/app_update_indicator_manager.h"
 #include "status/dock_tile_bridge.h"
 
+#include "preallocated_file.h"
+
 #include <QDir>
 #include <QFile>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/falloc.h>
-#include <unistd.h>
 
 namespace {
 
@@ -290,16 +289,6 @@ TEST_F(ProgressManagerTest, APublicationQueuedBeforeStopTracksNothing) {
 }
 
 // --- The download cache
-
-bool writePreallocated(const QString& path, qint64 size, qint64 allocated) {
-  QDir().mkpath(QFileInfo(path).path());
-  const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(allocated)) == 0;
-  ok = ok && ::ftruncate(fd, off_t(size)) == 0;
-  ::close(fd);
-  return ok;
-}
 
 TEST_F(ProgressManagerTest, TheDownloadCacheFillsInBytesAndTheInstallingPhase) {
   const QString placeholder = apps + "/Notes.appdownload";
