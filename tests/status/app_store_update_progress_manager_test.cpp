@@ -160,6 +160,17 @@ TEST_F(ProgressManagerTest, ANewApplicationGetsAnInstallingTileThatEndsAsTheAppl
   EXPECT_EQ(center().requests().size(), 1u);
   EXPECT_TRUE(manager->consumeAppearingTile(tile.id));
   EXPECT_FALSE(manager->consumeAppearingTile(tile.id));
+  // A second installing tile first shown after two seconds does not play its appearance.
+  const auto late = center().publish(download(apps + "/Late.app", 0, 1000000));
+  run();
+  const auto lateTile = std::find_if(catalogue.apps().cbegin(), catalogue.apps().cend(),
+                                     [&](const AppInfo& a) { return a.path == apps + "/Late.app"; });
+  ASSERT_NE(lateTile, catalogue.apps().cend());
+  const QUuid lateId = lateTile->id;
+  run(AppStoreUpdateProgressManager::kAppearWindow);
+  EXPECT_FALSE(manager->consumeAppearingTile(lateId));
+  center().unpublish(late);
+  run();
 
   change(progress, download(apps + "/Notes.appdownload", 1000000, 1000000));
   writeBundle("Notes", "com.example.Notes");
