@@ -19,6 +19,12 @@
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
 #include "app/shell_wiring.h"
+#include "app/status_wiring.h"
+#include "kit/distributed_notification_center.h"
+#include "kit/file_progress.h"
+#include "status/app_store_update_progress_manager.h"
+#include "status/dock_tile_bridge.h"
+#include "status/tile_progress_views.h"
 #include "bars/bookmarks_section_view.h"
 #include "bars/folder_bar_reorder.h"
 #include "kit/scroll_view.h"
@@ -65,10 +71,12 @@
 #include "support/qt_backend_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLockFile>
 #include <QProcess>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +108,9 @@ TEST(CompositionRootTest, TheProgramsSettingsRefreshTheWallpaperOfItsScreens) {
 }
 TEST(CompositionRootTest, ConnectsTheDockAndTheTrayItem) { runInOwnProcess(QStringLiteral("DockHooks")); }
 TEST(CompositionRootTest, ConnectsTheStatusDecorations) { runInOwnProcess(QStringLiteral("StatusHooks")); }
+TEST(CompositionRootTest, AnotherProcesssDownloadBecomesAnInstallingTile) {
+  runInOwnProcess(QStringLiteral("AppStoreProgress"));
+}
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
 }
@@ -214,6 +225,11 @@ TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
               settingsSeams().setUpdateIndicatorsEnabled);
   EXPECT_TRUE(iconCacheHooks().liveCalendarIcon && appLaunchServices().noteLaunch);
   EXPECT_TRUE(mainGridTileSeams().indicatorKind && folderTileSeams().indicatorKind);
+  EXPECT_TRUE(tileProgressSeams().progressItem && tileProgressSeams().folderProgressItem &&
+              mainGridTileSeams().togglePauseResume && mainGridTileSeams().consumeAppearingTile &&
+              appLaunchServices().isTrackingInstall && shell.syncAppStoreProgress);
+  EXPECT_TRUE(settingsSeams().isAppStoreProgressEnabled && settingsSeams().setAppStoreProgressEnabled &&
+              settingsSeams().startAppStoreProgress && settingsSeams().stopAppStoreProgress);
   AppManager& catalogue = AppManager::shared();
   EXPECT_TRUE(catalogue.operationHooks.refreshLastUsedDates && catalogue.operationHooks.refreshUpdateDots &&
               catalogue.hooks().afterLoadFollowUps && catalogue.hooks().applyCachedCalendarIcon);
@@ -238,6 +254,50 @@ TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   appLaunchServices().noteLaunch(app.path);
   dots.waitForQueue();
   EXPECT_TRUE(dots.recordsSnapshot().value(app.path).dismissed);
+}
+
+// A download another process of the user publishes reaches the catalogue as an installing tile
+// with its progress item, which the tiles' click pauses through the publisher; the setting stops
+// it all.
+TEST_F(CompositionRootProcess, DISABLED_AppStoreProgress) {
+  ASSERT_TRUE(lock);
+  const QString apps = kit::paths().system(QStringLiteral("/Applications"));
+  ASSERT_TRUE(QDir().mkpath(apps + QStringLiteral("/Pebble.appdownload/Contents")));
+  shellServices().syncAppStoreProgress();
+  ASSERT_TRUE(appStoreProgressManager().isSubscribed());
+
+  kit::FileProgressPublisher publisher(kit::backend().distributedNotificationCenter());
+  QList<bool> controls;
+  publisher.onControl = [&](const QString&, bool pause) { controls << pause; };
+  kit::FileProgressState state;
+  state.filePath = apps + QStringLiteral("/Pebble.appdownload");
+  state.fileOperationKind = kit::kFileOperationDownloading;
+  state.kind = kit::kProgressKindFile;
+  state.totalUnitCount = 100;
+  state.completedUnitCount = 30;
+  state.fractionCompleted = 0.3;
+  state.pausable = true;
+  const QString id = publisher.publish(state);
+  const QString path = apps + QStringLiteral("/Pebble.app");
+  AppManager& catalogue = AppManager::shared();
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return catalogue.installingAppPaths.contains(path); }));
+  const auto tile = std::find_if(catalogue.apps().cbegin(), catalogue.apps().cend(),
+                                 [&](const AppInfo& a) { return a.path == path; });
+  ASSERT_NE(tile, catalogue.apps().cend());
+  EXPECT_EQ(tile->name, QStringLiteral("Pebble"));
+  const auto item = tileProgressSeams().progressItem(*tile);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->snapshot().fraction, 0.3);
+  EXPECT_TRUE(appLaunchServices().isTrackingInstall(path));
+  EXPECT_TRUE(mainGridTileSeams().togglePauseResume(*tile));
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return !controls.isEmpty(); }));
+  EXPECT_EQ(controls, (QList<bool>{true}));
+
+  SettingsManager::shared().setShowDockUpdateProgress(false);
+  EXPECT_FALSE(appStoreProgressManager().isSubscribed());
+  EXPECT_FALSE(appLaunchServices().isTrackingInstall(path));
+  EXPECT_FALSE(dockTileBridge().lastValue());
+  publisher.unpublish(id);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
