@@ -31,7 +31,6 @@ struct ShellServices {
   // --- Start-up, in the delegate's order --------------------------------------------------------
   std::function<void()> createGestureWindowPresenter;
   std::function<void()> applyRelaunchGrace;            // AppRelaunch.applyRelaunchGrace
-  std::function<void()> applyAnalyticsPreference;      // the usage-analytics bridge
   std::function<void()> initializeGlobalEventManager;  // GlobalEventManager.initializeMonitors
   std::function<void()> startFullScreenPresentation;   // FullScreenPresentationController.start
   std::function<void()> startLaunchpadDock;            // LaunchpadDockController.start
