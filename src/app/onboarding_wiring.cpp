@@ -13,7 +13,7 @@
 
 void installOnboardingWiring(SettingsManager& settings) {
   ShellCommands::hooks().showAboutWindow = [&settings] { AboutWindowController::show(settings, AppIconStore::shared()); };
-  LoopingVideoPlayerView::log() = [](const QString& line) { LogManager::shared().log(line); };
+  LoopingVideoPlayerView::setLog([](const QString& line) { LogManager::shared().log(line); });
 }
 
 kit::ViewPtr makeOnboardingView(OnboardingModel& model, const OnboardingActions& actions) {

@@ -274,8 +274,8 @@ bool AppIconStore::appliedIconMatchesSelection(const QString& entryId) {
   return !icon.isEmpty() && QFileInfo(iconFolder() + u'/' + icon + QStringLiteral(".png")).isFile();
 }
 
-int runCommand(const QString& path, const QStringList& arguments) {
-  const kit::CommandResult result = kit::backend().commandRunner().run(path, arguments);
+int runCommand(const QString& path, const QStringList& arguments, kit::CommandRunner* runner) {
+  const kit::CommandResult result = (runner ? *runner : kit::backend().commandRunner()).run(path, arguments);
   if (!result.started) return -1;
   return result.exitCode;
 }

@@ -108,6 +108,9 @@ class AppIconStore : public QObject {
   std::optional<QString> selectionName_;
 };
 
-// Runs the program at `path` with `arguments` and waits for it; its exit status, or -1 when it
-// cannot be started. Any thread.
-int runCommand(const QString& path, const QStringList& arguments);
+namespace kit {
+class CommandRunner;
+}
+// Runs the program at `path` with `arguments` on `runner` (none: the backend's) and waits for it;
+// its exit status, or -1 when it cannot be started. Any thread.
+int runCommand(const QString& path, const QStringList& arguments, kit::CommandRunner* runner = nullptr);

@@ -14,16 +14,26 @@
 namespace {
 
 // One line per run at most: a machine without a media backend fails on every page.
-bool& failureLogged() {
-  static bool logged = false;
-  return logged;
+struct FailureLog {
+  std::function<void(const QString&)> sink;
+  bool logged = false;
+
+  void once(const QString& line) {
+    if (logged) return;
+    logged = true;
+    if (sink) sink(line);
+  }
+};
+
+FailureLog& failureLog() {
+  static FailureLog log;
+  return log;
 }
 
 }  // namespace
 
-std::function<void(const QString&)>& LoopingVideoPlayerView::log() {
-  static std::function<void(const QString&)> sink;
-  return sink;
+void LoopingVideoPlayerView::setLog(std::function<void(const QString&)> sink) {
+  failureLog() = FailureLog{std::move(sink), false};
 }
 
 std::unique_ptr<LoopingVideoCoordinator> LoopingVideoCoordinator::make(const QString& resourceName) {
@@ -62,8 +72,7 @@ void LoopingVideoPlayerView::viewDidMoveToWindow() {
   if (!window() || coordinator_) return;
   coordinator_ = LoopingVideoCoordinator::make(resourceName_);
   if (!coordinator_) {
-    if (!failureLogged() && log()) log()(QStringLiteral("ONBOARDING: video \"%1\" is missing").arg(resourceName_));
-    failureLogged() = true;
+    failureLog().once(QStringLiteral("ONBOARDING: video \"%1\" is missing").arg(resourceName_));
     return;
   }
   std::weak_ptr<bool> alive = alive_;
@@ -72,9 +81,7 @@ void LoopingVideoPlayerView::viewDidMoveToWindow() {
     if (!alive.expired()) show(frame);
   };
   player.onError = [name = resourceName_](const QString& message) {
-    if (failureLogged()) return;
-    failureLogged() = true;
-    if (log()) log()(QStringLiteral("ONBOARDING: video \"%1\" cannot be played: %2").arg(name, message));
+    failureLog().once(QStringLiteral("ONBOARDING: video \"%1\" cannot be played: %2").arg(name, message));
   };
   // Started on the next turn, once the view is in place.
   kit::mainQueue().async([this, alive] {

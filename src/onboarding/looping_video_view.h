@@ -45,8 +45,9 @@ class LoopingVideoPlayerView : public kit::View {
   void layout() override;
   kit::View* hitTest(QPointF) override { return nullptr; }
 
-  // Where failures are told (the session log in the program); none: nowhere.
-  static std::function<void(const QString&)>& log();
+  // Where failures are told (the session log in the program); none: nowhere. Setting it also
+  // starts a new "once".
+  static void setLog(std::function<void(const QString&)> sink);
 
  private:
   void show(const QImage& frame);
