@@ -149,10 +149,12 @@ void OnboardingPresentation::showOnboardingWindow(bool reset) {
   model_.setPrefersCompactMode(settings_.compactMode());
   kit::ViewPtr content = hooks_.makeView ? hooks_.makeView(model_, actions_) : nullptr;
   if (!content) content = std::make_shared<kit::View>(QRectF(0, 0, contentWidth, contentHeight));
+  // The content's own size is its fitting size; the window fits itself to it.
+  const QSizeF fitting = content->frame().size();
   window->setContentView(content);
   window_ = window;
-  if (content->frame().width() > 0 && content->frame().height() > 0 && content->frame().size() != window->frame().size()) {
-    window->setFrame(QRectF(window->frame().topLeft(), content->frame().size()), true);
+  if (fitting.width() > 0 && fitting.height() > 0 && fitting != window->frame().size()) {
+    window->setFrame(QRectF(window->frame().topLeft(), fitting), true);
   }
   positionOnboardingWindow(*window);
   window->makeKeyAndOrderFront();

@@ -53,6 +53,10 @@ class QtVideoPlayer final : public VideoPlayer {
 }  // namespace
 
 std::shared_ptr<VideoPlayer> makeQtVideoPlayer(const QString& path) {
+  // Qt 6.4's GStreamer pipeline stops on these MPEG-4 files with a stream error where its FFmpeg
+  // backend plays them; the backend is chosen when the first player is made. An explicit choice
+  // in the environment stands.
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
   return std::make_shared<QtVideoPlayer>(path);
 }
 

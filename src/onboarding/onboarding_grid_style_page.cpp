@@ -42,6 +42,7 @@ GridStyleOptionCard::GridStyleOptionCard(std::optional<QImage> image, QString ti
   ring_->setOpacity(isSelected ? 1 : 0);
   layer()->addSublayer(ring_);
   setFrame(QRectF(QPointF(), intrinsicSize()));
+  setNeedsDisplay();
 }
 
 QSizeF GridStyleOptionCard::intrinsicSize() const {

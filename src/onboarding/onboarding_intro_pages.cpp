@@ -4,7 +4,6 @@
 #include "kit/backend.h"
 #include "kit/bundle_resources.h"
 #include "kit/localized.h"
-#include "kit/menu.h"
 #include "kit/transaction.h"
 #include "onboarding/looping_video_view.h"
 #include "onboarding/onboarding_text.h"
@@ -12,37 +11,69 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QPainterPath>
 #include <QUrl>
 
 namespace {
 
-// A symbol of the platform drawn in the accent colour; a plain accent disc where the desktop has
-// no picture of that meaning.
+// The bullets' symbols (a book with a wrench, a pointer with rays, a grid of tiles), drawn in the
+// accent colour: the desktop's icon themes have no pictures of these meanings.
 class AccentSymbolView : public kit::View {
  public:
-  AccentSymbolView(QString symbol, double side) : symbol_(std::move(symbol)) { setFrame(QRectF(0, 0, side, side)); }
+  enum class Kind { guide, pointer, grid };
+  AccentSymbolView(Kind kind, double side) : kind_(kind) {
+    setFrame(QRectF(0, 0, side, side));
+    setNeedsDisplay();
+  }
   void draw(QPainter& p) override {
     const QColor accent = OnboardingColors::current().accent();
-    const QImage symbol = kit::symbolImage(symbol_, int(bounds().width() * 2));
-    if (symbol.isNull()) {
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(accent);
-      p.drawRoundedRect(bounds().adjusted(4, 4, -4, -4), 8, 8);
-      return;
+    const double s = bounds().width();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    switch (kind_) {
+      case Kind::guide: {
+        p.drawRoundedRect(QRectF(s * 0.12, s * 0.14, s * 0.36, s * 0.72), s * 0.05, s * 0.05);
+        p.drawRoundedRect(QRectF(s * 0.52, s * 0.14, s * 0.36, s * 0.72), s * 0.05, s * 0.05);
+        p.setPen(QPen(Qt::white, s * 0.04, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 3; ++i) {
+          const double y = s * (0.32 + 0.14 * i);
+          p.drawLine(QPointF(s * 0.2, y), QPointF(s * 0.4, y));
+          p.drawLine(QPointF(s * 0.6, y), QPointF(s * 0.8, y));
+        }
+        break;
+      }
+      case Kind::pointer: {
+        QPainterPath arrow;
+        arrow.moveTo(s * 0.38, s * 0.3);
+        arrow.lineTo(s * 0.38, s * 0.86);
+        arrow.lineTo(s * 0.52, s * 0.72);
+        arrow.lineTo(s * 0.62, s * 0.92);
+        arrow.lineTo(s * 0.7, s * 0.88);
+        arrow.lineTo(s * 0.6, s * 0.68);
+        arrow.lineTo(s * 0.8, s * 0.68);
+        arrow.closeSubpath();
+        p.drawPath(arrow);
+        p.setPen(QPen(accent, s * 0.05, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(s * 0.38, s * 0.08), QPointF(s * 0.38, s * 0.2));
+        p.drawLine(QPointF(s * 0.14, s * 0.3), QPointF(s * 0.26, s * 0.34));
+        p.drawLine(QPointF(s * 0.2, s * 0.12), QPointF(s * 0.28, s * 0.22));
+        p.drawLine(QPointF(s * 0.56, s * 0.12), QPointF(s * 0.48, s * 0.22));
+        break;
+      }
+      case Kind::grid:
+        for (int r = 0; r < 3; ++r) {
+          for (int c = 0; c < 4; ++c) {
+            p.drawRoundedRect(QRectF(s * (0.08 + 0.22 * c), s * (0.18 + 0.22 * r), s * 0.17, s * 0.17), s * 0.04, s * 0.04);
+          }
+        }
+        break;
     }
-    QImage tinted = symbol.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter t(&tinted);
-    t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    t.fillRect(tinted.rect(), accent);
-    t.end();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(bounds(), tinted);
   }
   kit::View* hitTest(QPointF) override { return nullptr; }
 
  private:
-  QString symbol_;
+  Kind kind_;
 };
 
 // A picture of the program's resources drawn to fit its frame; nothing when it is missing.
@@ -119,13 +150,14 @@ OnboardingPage1View::OnboardingPage1View(std::function<bool()> hasPlayedIntroAni
       QList<TextRun>{{kit::localized("Onboarding", "Open it the way you want", "Onboarding bullet 2")}}, 22, false);
   auto feel = kit::View::make<OnboardingTextView>(
       QList<TextRun>{{kit::localized("Onboarding", "Make it feel like Launchpad", "Onboarding bullet 3")}}, 22, false);
-  const char* symbols[] = {"book.and.wrench.fill", "cursorarrow.rays", "square.grid.4x3.fill"};
+  const AccentSymbolView::Kind symbols[] = {AccentSymbolView::Kind::guide, AccentSymbolView::Kind::pointer,
+                                            AccentSymbolView::Kind::grid};
   std::shared_ptr<OnboardingTextView> texts[] = {guideText_, openIt, feel};
   double y = 0;
   double widest = 0;
   for (int i = 0; i < 3; ++i) {
     if (i == 2) y += 5;
-    auto symbol = kit::View::make<AccentSymbolView>(QString::fromLatin1(symbols[i]), 44);
+    auto symbol = kit::View::make<AccentSymbolView>(symbols[i], 44);
     texts[i]->setColor(c.primary());
     const QSizeF textSize = texts[i]->sizeThatFits(0);
     const double rowHeight = std::max(44.0, textSize.height());

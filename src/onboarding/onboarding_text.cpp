@@ -33,7 +33,9 @@ std::unique_ptr<QTextDocument> layoutDocument(const QList<TextRun>& runs, double
 QFont onboardingFont(double pointSize, QFont::Weight weight) { return kit::ControlStyle::font(pointSize, weight); }
 
 OnboardingTextView::OnboardingTextView(QList<TextRun> runs, double pointSize, bool centred)
-    : runs_(std::move(runs)), pointSize_(pointSize), centred_(centred) {}
+    : runs_(std::move(runs)), pointSize_(pointSize), centred_(centred) {
+  setNeedsDisplay();
+}
 
 QString OnboardingTextView::text() const {
   QString all;

@@ -26,7 +26,7 @@ constexpr double kDotsHeight = 8;
 
 // --- Dots
 
-OnboardingPageDots::OnboardingPageDots(OnboardingModel& model) : model_(model) {}
+OnboardingPageDots::OnboardingPageDots(OnboardingModel& model) : model_(model) { setNeedsDisplay(); }
 
 int OnboardingPageDots::dotCount() const { return model_.pageCount(); }
 

@@ -166,7 +166,9 @@ void paintSettingsWindowIllustration(QPainter& p, QSizeF size, double fadeMargin
 }
 
 SettingsWindowIllustration::SettingsWindowIllustration(QSizeF size, double fadeMargin)
-    : size_(size), fadeMargin_(fadeMargin) {}
+    : size_(size), fadeMargin_(fadeMargin) {
+  setNeedsDisplay();
+}
 
 void SettingsWindowIllustration::setDark(bool dark) {
   if (dark == dark_) return;
