@@ -1,7 +1,8 @@
-// The onboarding and About windows as the program wires them, on the Qt backend: a first start
-// shows the onboarding's pages in its window, and the About command of the menus leaves one About
+// The onboarding and About windows as the program wires them, on the Qt backend: presenting the
+// onboarding shows its pages in its window, and the About command of the menus leaves one About
 // window however often it runs.
 
+#include "app/onboarding_presentation.h"
 #include "app/shell_commands.h"
 #include "kit/application.h"
 #include "kit/window.h"
@@ -16,13 +17,18 @@ namespace {
 
 class OnboardingWiringProcess : public LauncherProgram {};
 
-TEST(OnboardingWiringQtTest, AFirstStartShowsThePagesAndAboutOpensOnce) {
-  runCaseInOwnProcess(QStringLiteral("OnboardingWiringProcess.DISABLED_FirstStart"));
+TEST(OnboardingWiringQtTest, TheTutorialShowsThePagesAndAboutOpensOnce) {
+  runCaseInOwnProcess(QStringLiteral("OnboardingWiringProcess.DISABLED_Tutorial"));
 }
 
-TEST_F(OnboardingWiringProcess, DISABLED_FirstStart) {
+TEST_F(OnboardingWiringProcess, DISABLED_Tutorial) {
   ASSERT_TRUE(lock);
   ASSERT_TRUE(launcherWindow());
+  // The shell's commands as the program's entry makes them.
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
+  // The Help menu's "Show tutorial" path (a first start takes the same one).
+  ASSERT_TRUE(OnboardingPresentation::shared());
+  OnboardingPresentation::shared()->presentInitialOnboarding(true);
   kit::Window* onboarding = nullptr;
   EXPECT_TRUE(QtBackendScope::waitFor([&] {
     for (kit::Window* w : kit::application().windows()) {
