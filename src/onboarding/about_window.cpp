@@ -141,14 +141,23 @@ void AboutWindow::layout() {
   const double usageRow = std::max(usageLabel.height(), box.height() + 1);
   const double links = feedback.height() + 12 + privacy.height();
   // gap, icon, name, version, update row (+4), usage row, empty item, links (+15 below), gap.
-  const double stack = 20 + kIconSide + name.height() + version.height() + 4 + updateRow + usageRow + 0 + links + 15 +
-                       35 + 8 * kSpacing;
-  double y = std::max(kPadding, (height - stack) / 2);
+  double topGap = 20, bottomGap = 35, padding = kPadding;
+  const double content = kIconSide + name.height() + version.height() + 4 + updateRow + usageRow + links + 15 + 8 * kSpacing;
+  // Texts taller than the platform's (a longer translation, larger fonts) take the fixed gaps
+  // first, then the padding, so that nothing is cut off.
+  double over = content + topGap + bottomGap + 2 * padding - height;
+  for (double* room : {&bottomGap, &topGap}) {
+    const double taken = std::clamp(over, 0.0, *room);
+    *room -= taken;
+    over -= taken;
+  }
+  if (over > 0) padding = std::max(8.0, padding - over / 2);
+  double y = std::max(padding, (height - (content + topGap + bottomGap)) / 2);
   const auto centred = [&](kit::View& v, QSizeF size) {
     v.setFrame(QRectF(std::round((width - size.width()) / 2), std::round(y), size.width(), size.height()));
     y += size.height() + kSpacing;
   };
-  y += 20 + kSpacing;
+  y += topGap + kSpacing;
   centred(*iconArea_, QSizeF(kIconSide, kIconSide));
   centred(*name_, name);
   centred(*version_, version);
@@ -164,8 +173,11 @@ void AboutWindow::layout() {
     balance.setFrame(QRectF(std::round(x), y + 1, box.width(), box.height()));
     y += rowHeight + kSpacing;
   };
-  checkRow(*updateBox_, *updateLabel_, *updateBalance_, updateLabel, updateRowSpacing(), updateRow, 0);
-  checkRow(*usageBox_, *usageLabel_, *usageBalance_, usageLabel, -5, usageRow, 6);
+  // The platform's check box keeps room around its box that ours has not: the rows' spacings are
+  // measured from that room (9 points).
+  constexpr double kBoxRoom = 9;
+  checkRow(*updateBox_, *updateLabel_, *updateBalance_, updateLabel, updateRowSpacing() + kBoxRoom, updateRow, 0);
+  checkRow(*usageBox_, *usageLabel_, *usageBalance_, usageLabel, -5 + kBoxRoom, usageRow, 6);
   y += kSpacing;  // the empty item
   centred(*feedback_, feedback);
   y -= kSpacing - 12;
