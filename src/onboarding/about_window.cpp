@@ -22,9 +22,11 @@ constexpr double kIconSide = 128;
 constexpr double kIconDrop = 10;
 constexpr double kTwoLineThreshold = 22;
 
+// Kept for the whole run: the last controller lives until the next showing replaces it, and is
+// not torn down at exit after the platform has gone.
 std::unique_ptr<AboutWindowController>& currentSlot() {
-  static std::unique_ptr<AboutWindowController> slot;
-  return slot;
+  static auto* slot = new std::unique_ptr<AboutWindowController>;
+  return *slot;
 }
 
 void openPage(const QString& path) {
