@@ -1,6 +1,6 @@
 #include "app/app_delegate.h"
 
-#include "app/app_icon_store.h"
+#include "onboarding/app_icon_store.h"
 #include "app/launch_presentation_gate.h"
 #include "app/main_window_root_view.h"
 #include "app/shell_services.h"

@@ -6,6 +6,7 @@
 #include "kit/alert.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/bundle_resources.h"
 #include "kit/dispatch_queue.h"
 #include "kit/localized.h"
 #include "kit/main_bundle.h"
@@ -404,20 +405,10 @@ void MainMenu::chooseLaunchpadDatabaseFolder() {
   if (folder && commands_.importLaunchpadFromFolderInBackground) commands_.importLaunchpadFromFolderInBackground(*folder);
 }
 
-QStringList MainMenu::helpDocumentCandidates() {
-  const QString base = kit::backend().mainBundle().bundlePath;
-  const QString name = QStringLiteral("Tilefold | Docs.pdf");
-  return {base + u'/' + name, base + QStringLiteral("/../share/tilefold/") + name};
-}
-
 void MainMenu::openHelpDocument() {
-  QString document;
-  for (const QString& candidate : helpDocumentCandidates()) {
-    if (QFileInfo(candidate).isFile()) {
-      document = QFileInfo(candidate).absoluteFilePath();
-      break;
-    }
-  }
+  QString document = kit::pathForResource(kit::backend().mainBundle(), QStringLiteral("Tilefold | Docs"),
+                                          QStringLiteral("pdf"));
+  if (!document.isEmpty()) document = QFileInfo(document).absoluteFilePath();
   if (document.isEmpty()) {
     kit::Alert alert;
     alert.messageText = tr("Error", "Error alert title");

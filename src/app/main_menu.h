@@ -78,8 +78,6 @@ class MainMenu {
 
   // "TilefoldLayout_yyyy-MM-dd_HH-mm.tilefoldbackup" for the moment in local time.
   static QString suggestedExportFileName(const QDateTime& localTime);
-  // Where the help document is looked for, first match wins.
-  static QStringList helpDocumentCandidates();
   // "Ctrl+Shift+C" for Shift-Command-C: the key equivalent as this desktop writes it.
   static QString shortcutText(const kit::MenuItem& item);
 

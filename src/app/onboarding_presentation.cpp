@@ -115,8 +115,8 @@ void OnboardingPresentation::presentInitialOnboarding(bool reset) {
 
 void OnboardingPresentation::showOnboardingWindow(bool reset) {
   if (reset) {
-    model_.navigationDirection = OnboardingModel::NavigationDirection::forward;
-    model_.currentPage = 0;
+    model_.setNavigationDirection(OnboardingModel::NavigationDirection::forward);
+    model_.setCurrentPage(0);
   }
   if (window_) {
     if (!window_->isVisible()) positionOnboardingWindow(*window_);
@@ -146,13 +146,15 @@ void OnboardingPresentation::showOnboardingWindow(bool reset) {
   });
   window->setDelegate(windowDelegate_.get());
 
-  model_.prefersCompactMode = settings_.compactMode();
+  model_.setPrefersCompactMode(settings_.compactMode());
   kit::ViewPtr content = hooks_.makeView ? hooks_.makeView(model_, actions_) : nullptr;
   if (!content) content = std::make_shared<kit::View>(QRectF(0, 0, contentWidth, contentHeight));
+  // The content's own size is its fitting size; the window fits itself to it.
+  const QSizeF fitting = content->frame().size();
   window->setContentView(content);
   window_ = window;
-  if (content->frame().width() > 0 && content->frame().height() > 0 && content->frame().size() != window->frame().size()) {
-    window->setFrame(QRectF(window->frame().topLeft(), content->frame().size()), true);
+  if (fitting.width() > 0 && fitting.height() > 0 && fitting != window->frame().size()) {
+    window->setFrame(QRectF(window->frame().topLeft(), fitting), true);
   }
   positionOnboardingWindow(*window);
   window->makeKeyAndOrderFront();
@@ -175,7 +177,7 @@ void OnboardingPresentation::fadeOnboardingWindow(std::function<void()> followUp
   });
 }
 
-bool OnboardingPresentation::wantsFullScreen() const { return settings_.compactMode() && !model_.prefersCompactMode; }
+bool OnboardingPresentation::wantsFullScreen() const { return settings_.compactMode() && !model_.prefersCompactMode(); }
 
 void OnboardingPresentation::finishOnboardingInFullScreenMode() {
   if (!settings_.compactMode()) return;

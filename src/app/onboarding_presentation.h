@@ -4,8 +4,10 @@
 // placed in the middle of the part of the screen that the Dock leaves free, faded out by every way
 // out of it, which also records that onboarding was completed; finishing in the other window mode
 // relaunches the program. The window group's readiness also configures the updater once per run.
-// The pages themselves come from `OnboardingPresentation::Content::makeView`; until they exist the
-// window is empty. Main thread only.
+// The pages come from `Hooks::makeView` (the onboarding's root view); without it the window is
+// empty. Main thread only.
+
+#include "onboarding/onboarding_model.h"
 
 #include <QRectF>
 #include <QString>
@@ -21,14 +23,6 @@ using ViewPtr = std::shared_ptr<View>;
 }  // namespace kit
 class SettingsManager;
 
-// The pages' shared state, kept for the whole run.
-struct OnboardingModel {
-  enum class NavigationDirection { forward, backward };
-  int currentPage = 0;
-  NavigationDirection navigationDirection = NavigationDirection::forward;
-  bool prefersCompactMode = false;
-};
-
 class OnboardingPresentation {
  public:
   static constexpr double contentWidth = 700;
@@ -37,13 +31,7 @@ class OnboardingPresentation {
   static constexpr double secondCheckDelay = 0.75;
 
   // The ways out of the pages, handed to the pages' view.
-  struct Actions {
-    std::function<void()> onFinish;
-    std::function<void()> onSetUpWallpaperAccess;
-    std::function<void()> onFinishInCompactMode;
-    std::function<void()> onRequestAutomaticImport;
-    std::function<void()> onRequestManualImport;
-  };
+  using Actions = OnboardingActions;
   struct Hooks {
     std::function<kit::ViewPtr(OnboardingModel&, const Actions&)> makeView;  // empty: an empty view
     std::function<void()> configureAutomaticUpdates;

@@ -4,6 +4,7 @@
 #include "app/app_relaunch.h"
 #include "app/menu_pruning.h"
 #include "app/onboarding_presentation.h"
+#include "app/onboarding_wiring.h"
 #include "app/settings_window_host.h"
 #include "app/shell_services.h"
 #include "app/software_updates.h"
@@ -40,6 +41,7 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
   AppRelaunch::hooks().log = logLine;
 
   OnboardingPresentation::Hooks onboardingHooks;
+  onboardingHooks.makeView = makeOnboardingView;
   onboardingHooks.configureAutomaticUpdates = [&settings] {
     configureAutomaticUpdates(settings, SoftwareUpdateController::shared(), kit::standardUserDefaults());
   };

@@ -31,6 +31,7 @@
 #include "dragdrop/folder_drag_out_geometry.h"
 #include "dragdrop/main_grid_drag_manager.h"
 #include "dragdrop/main_grid_drag_seams.h"
+#include "app/onboarding_wiring.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/selection_wiring.h"
 #include "folders/classic_grid_fade.h"
@@ -357,6 +358,7 @@ void installSubsystemWiring() {
   AppLaunchIconFlight::readinessHook() = [] { return AppDelegate::shared() != nullptr; };
   // The File menu's "Import Layout…" opens one more recovery window each time.
   ShellCommands::hooks().showRecoveryWindow = [] { showLayoutRecoveryWindow(); };
+  installOnboardingWiring(SettingsManager::shared());
 }
 
 void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,

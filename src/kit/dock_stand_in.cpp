@@ -49,4 +49,18 @@ void DockStandIn::restart() {
   if (log) log(QStringLiteral("Dock stand-in: restarted"));
 }
 
+void DockStandIn::refreshIcons() {
+  {
+    std::lock_guard lock(mutex_);
+    ++iconRefreshes_;
+  }
+  removeIconCache();
+  restart();
+}
+
+int DockStandIn::iconRefreshes() const {
+  std::lock_guard lock(mutex_);
+  return iconRefreshes_;
+}
+
 }  // namespace kit

@@ -35,6 +35,9 @@ class DockStandIn {
   // The Dock's restart and its icon cache's removal, as a pin or unpin asks for them.
   void removeIconCache();
   void restart();
+  // Both, in that order, as a change of the program's icon asks for them; counted for tests.
+  void refreshIcons();
+  int iconRefreshes() const;
   // Where the lines of what the stand-in was asked go (none: nowhere).
   std::function<void(const QString&)> log;
 
@@ -43,6 +46,7 @@ class DockStandIn {
   mutable std::mutex mutex_;
   std::function<bool(bool, bool)> writeFilter_;
   int writes_ = 0;
+  int iconRefreshes_ = 0;
 };
 
 }  // namespace kit

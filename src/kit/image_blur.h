@@ -1,5 +1,6 @@
 #pragma once
-// Box blurs of alpha channels, the one blur the layer compositor and the tile drawings share.
+// Box blurs of alpha channels, the one blur the layer compositor and the tile drawings share, and
+// the same three-box Gaussian over the colours of a picture.
 
 #include <QImage>
 #include <QtGlobal>
@@ -14,5 +15,9 @@ void gaussianBlurAlpha(std::vector<quint8>& alpha, int w, int h, double sigma);
 // Three box passes of `radius` in each direction over the alpha of a premultiplied image; the
 // result is a black shadow of that alpha.
 void boxBlurShadow(QImage& image, int radius);
+// A Gaussian blur of deviation `sigma` (pixels) over every channel of `image`, its edge pixels
+// extended outwards so the edges do not darken; the result is premultiplied ARGB32 of the same
+// size.
+QImage gaussianBlurImage(const QImage& image, double sigma);
 
 }  // namespace kit

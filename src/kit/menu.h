@@ -119,6 +119,9 @@ class MenuDelegate {
   virtual void menuNeedsUpdate(Menu&) {}
   virtual void menuWillOpen(Menu&) {}
   virtual void menuDidClose(Menu&) {}
+  // The pointer or the keyboard highlights an item of the open menu; null when none is
+  // highlighted any more (the pointer left the items).
+  virtual void menuWillHighlightItem(Menu&, MenuItem*) {}
 };
 
 class Menu : public std::enable_shared_from_this<Menu> {

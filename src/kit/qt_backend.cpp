@@ -1,4 +1,5 @@
 #include "kit/qt_backend.h"
+#include "kit/video_player.h"
 
 #include "kit/qt_context_queue.h"
 
@@ -134,7 +135,10 @@ std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
   return application;
 }
 
-QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) { noteDesktopIconTheme(); }
+QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {
+  noteDesktopIconTheme();
+  setVideoPlayerFactory(makeQtVideoPlayer);
+}
 
 QtBackend::~QtBackend() {
   impl_->distributedCenter.reset();

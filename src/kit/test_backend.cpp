@@ -1,4 +1,5 @@
 #include "kit/test_backend.h"
+#include "kit/video_player.h"
 
 #include "kit/hot_keys.h"
 
@@ -205,6 +206,8 @@ TestBackend::TestBackend(Options options)
     : executor_(options.inlineDispatch ? std::unique_ptr<Executor>(new InlineExecutor)
                                        : std::unique_ptr<Executor>(new ThreadPoolExecutor)) {
   paths_ = Paths::underRoot(dir_.path());
+  // Videos record what they are asked, whatever backend ran before.
+  setVideoPlayerFactory({});
   QDir().mkpath(paths_.home);
   // Every test starts on a desktop without hot keys.
   hotKeys().setGrabber(nullptr);

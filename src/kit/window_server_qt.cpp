@@ -1095,13 +1095,35 @@ void fillQMenu(QMenu* qmenu, Menu& source, QHash<QAction*, MenuItem*>& items) {
   }
 }
 
+// Tells the menu's delegate that no item is highlighted once the pointer leaves the menu.
+class MenuLeaveFilter final : public QObject {
+ public:
+  explicit MenuLeaveFilter(Menu& menu) : menu_(menu) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Leave) {
+      if (MenuDelegate* delegate = menu_.delegate()) delegate->menuWillHighlightItem(menu_, nullptr);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  Menu& menu_;
+};
+
 }  // namespace
 
 MenuItem* QtWindowServer::popUpMenu(Menu& menu, QPointF screenLocation) {
   QHash<QAction*, MenuItem*> items;
   QMenu qmenu;
   fillQMenu(&qmenu, menu, items);
+  // Highlights reach the menu's delegate: the hovered item, and none once the pointer leaves.
+  QObject::connect(&qmenu, &QMenu::hovered, &qmenu, [&menu, &items](QAction* action) {
+    if (MenuDelegate* delegate = menu.delegate()) delegate->menuWillHighlightItem(menu, items.value(action, nullptr));
+  });
+  MenuLeaveFilter leaveFilter(menu);
+  qmenu.installEventFilter(&leaveFilter);
   QAction* chosen = qmenu.exec(screenLocation.toPoint());
+  qmenu.removeEventFilter(&leaveFilter);
   return items.value(chosen, nullptr);
 }
 

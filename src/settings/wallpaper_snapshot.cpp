@@ -1,5 +1,7 @@
 #include "settings/wallpaper_snapshot.h"
 
+#include "kit/bundle_resources.h"
+
 #include "kit/backend.h"
 #include "kit/desktop_picture.h"
 #include "kit/localized.h"
@@ -280,10 +282,9 @@ void writeWallpaperSnapshot(const QImage& image, const QString& snapshotPath,
 }
 
 std::optional<QString> bundledDefaultWallpaperURL() {
-  const QString bundlePath = kit::backend().mainBundle().bundlePath;
-  if (bundlePath.isEmpty()) return std::nullopt;
-  const QString path = bundlePath + QStringLiteral("/Resources/Mavericks_Wave.jpg");
-  if (!QFileInfo(path).isFile()) return std::nullopt;
+  const QString path = kit::pathForResource(kit::backend().mainBundle(), QStringLiteral("Mavericks_Wave"),
+                                            QStringLiteral("jpg"));
+  if (path.isEmpty()) return std::nullopt;
   return path;
 }
 

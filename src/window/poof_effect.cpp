@@ -3,6 +3,7 @@
 #include "kit/backend.h"
 #include "kit/transaction.h"
 #include "kit/view.h"
+#include "kit/bundle_resources.h"
 
 #include <QImageReader>
 #include <algorithm>
@@ -10,7 +11,7 @@
 namespace {
 
 QString resourcePath(const QString& name) {
-  return kit::backend().mainBundle().bundlePath + QStringLiteral("/Resources/") + name;
+  return kit::pathForResource(kit::backend().mainBundle(), name, {});
 }
 
 // The raw value of a non-activating panel's style: no title bar, no border.

@@ -124,7 +124,7 @@ TEST_F(OnboardingTest, FinishingInTheOtherModeRelaunches) {
 
   // In compact mode with compact mode left unchosen: back to full screen.
   p.showOnboardingWindow(true);
-  p.model().prefersCompactMode = false;
+  p.model().setPrefersCompactMode(false);
   p.actions().onFinish();
   backend.virtualClock().advance(0.3);
   EXPECT_FALSE(settings->compactMode());

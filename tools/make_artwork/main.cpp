@@ -65,9 +65,10 @@ QImage drawIcon(const IconVariant& v, int side) {
   QColor bottom = v.bottom;
   switch (v.tone) {
     case Tone::standard: break;
-    case Tone::dark: top = QColor(44, 46, 52); bottom = QColor(18, 19, 22); break;
-    case Tone::clearLight: top = QColor(255, 255, 255, 170); bottom = QColor(225, 232, 240, 150); break;
-    case Tone::clearDark: top = QColor(60, 64, 72, 190); bottom = QColor(20, 22, 26, 170); break;
+    // The other tones keep a trace of the family's colour.
+    case Tone::dark: top = v.bottom.darker(300); bottom = v.bottom.darker(600); break;
+    case Tone::clearLight: top = QColor(255, 255, 255, 170); bottom = v.top.lighter(150); bottom.setAlpha(150); break;
+    case Tone::clearDark: top = v.bottom.darker(250); top.setAlpha(190); bottom = QColor(20, 22, 26, 170); break;
   }
   // A soft shadow under the plate.
   for (int i = 6; i > 0; --i) {
@@ -93,7 +94,9 @@ QImage drawIcon(const IconVariant& v, int side) {
     for (int col = 0; col < 3; ++col) {
       const QRectF tile(origin + col * (cell + gap), origin + row * (cell + gap), cell, cell);
       QColor color = QColor(255, 255, 255, 235);
-      if (v.tone != Tone::standard) color = QColor::fromHsvF(std::fmod(0.08 + 0.11 * (row * 3 + col), 1.0), 0.65, 0.95);
+      if (v.tone != Tone::standard) {
+        color = QColor::fromHsvF(std::fmod(v.top.hueF() + 0.06 * (row * 3 + col) + 1.0, 1.0), 0.6, 0.95);
+      }
       p.setPen(Qt::NoPen);
       p.setBrush(color);
       p.drawRoundedRect(tile, cell * 0.28, cell * 0.28);

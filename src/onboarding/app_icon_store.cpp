@@ -1,0 +1,281 @@
+#include "onboarding/app_icon_store.h"
+
+#include "kit/application.h"
+#include "kit/atomic_file.h"
+#include "kit/backend.h"
+#include "kit/bundle_resources.h"
+#include "kit/command_runner.h"
+#include "kit/desktop_entry_editing.h"
+#include "kit/dock_stand_in.h"
+#include "kit/main_bundle.h"
+#include "kit/user_defaults.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+constexpr int kIconPixels = 512;
+
+QString entryBaseName(const QString& entryId) {
+  return entryId.endsWith(QStringLiteral(".desktop")) ? entryId.chopped(8) : entryId;
+}
+
+// The largest picture of an icon file (an .icns holds several).
+QImage readLargestImage(const QString& path) {
+  QImageReader reader(path);
+  QImage best;
+  do {
+    const QImage image = reader.read();
+    if (!image.isNull() && image.width() * image.height() > best.width() * best.height()) best = image;
+  } while (reader.jumpToNextImage());
+  return best;
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isWrittenByUs(const QByteArray& contents) {
+  return kit::desktopEntryValue(contents, AppIconStore::markerKey).has_value();
+}
+
+// The program's own entry when the desktop has none: its name and program.
+QByteArray programEntry() {
+  const kit::MainBundle& bundle = kit::backend().mainBundle();
+  QString exec = bundle.executablePath;
+  if (exec.contains(u' ')) exec = u'"' + exec + u'"';
+  return kit::makeDesktopEntry(QStringLiteral("Tilefold"), exec, entryBaseName(AppIconStore::programEntryId));
+}
+
+}  // namespace
+
+AppIconStore& AppIconStore::shared() {
+  static AppIconStore* store = [] {
+    auto* s = new AppIconStore;
+    s->load();
+    return s;
+  }();
+  return *store;
+}
+
+AppIconStore::Hooks& AppIconStore::hooks() {
+  static Hooks h;
+  return h;
+}
+
+AppIconStore::AppIconStore(kit::DockStandIn* dock) : dock_(dock) {}
+
+void AppIconStore::set(const QImage& icon, const std::optional<QString>& selectionName) {
+  currentIcon_ = icon;
+  selectionName_ = selectionName;
+  emit changed();
+}
+
+void AppIconStore::load() {
+  const kit::MainBundle& bundle = kit::backend().mainBundle();
+  const QString stored = kit::standardUserDefaults().string(selectedIconKey).value_or(QString());
+  std::optional<QString> name;
+  if (!stored.isEmpty()) name = stored;
+  QImage icon;
+  if (name) {
+    const QString path = kit::pathForResource(bundle, QString(*name).remove(QStringLiteral(".icns")), QStringLiteral("icns"));
+    if (!path.isEmpty()) icon = readLargestImage(path);
+  }
+  set(icon.isNull() ? originalAppIcon(bundle) : icon, name);
+}
+
+QImage AppIconStore::originalAppIcon(const kit::MainBundle& bundle) {
+  const QString iconFile = bundle.infoString(QStringLiteral("CFBundleIconFile"));
+  if (!iconFile.isEmpty()) {
+    const QString path = kit::pathForResource(bundle, QString(iconFile).remove(QStringLiteral(".icns")), QStringLiteral("icns"));
+    if (!path.isEmpty()) {
+      const QImage image = readLargestImage(path);
+      if (!image.isNull()) return image;
+    }
+  }
+  for (const QString& type : {QStringLiteral("png"), QStringLiteral("icns")}) {
+    const QString path = kit::pathForResource(bundle, QStringLiteral("AppIcon"), type);
+    if (path.isEmpty()) continue;
+    const QImage image = readLargestImage(path);
+    if (!image.isNull()) return image;
+  }
+  return kit::application().applicationIconImage();
+}
+
+std::optional<QString> AppIconStore::selectedIconPath() {
+  const QString stored = kit::standardUserDefaults().string(selectedIconKey).value_or(QString());
+  if (stored.isEmpty()) return std::nullopt;
+  const QString path = kit::pathForResource(kit::backend().mainBundle(), QFileInfo(stored).completeBaseName(),
+                                            QStringLiteral("icns"));
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+void AppIconStore::applyChosenIcon(kit::UserDefaults& defaults, const kit::MainBundle& bundle) {
+  const QString chosen = defaults.string(selectedIconKey).value_or(QString());
+  if (!chosen.isEmpty()) {
+    const QString path = kit::pathForResource(bundle, QFileInfo(chosen).completeBaseName(), QStringLiteral("icns"));
+    const QImage image = path.isEmpty() ? QImage() : readLargestImage(path);
+    if (!image.isNull()) {
+      kit::application().setApplicationIconImage(image);
+      set(image, chosen);
+      return;
+    }
+  }
+  kit::application().setApplicationIconImage(QImage());
+  set(originalAppIcon(bundle), std::nullopt);
+}
+
+bool AppIconStore::applyIcon(const std::optional<QString>& icnsPath) {
+  kit::UserDefaults& defaults = kit::standardUserDefaults();
+  if (icnsPath) {
+    const QImage image = readLargestImage(*icnsPath);
+    QImage icon = currentIcon_;
+    if (!image.isNull()) {
+      kit::application().setApplicationIconImage(image);
+      icon = image;
+    }
+    const QString name = QFileInfo(*icnsPath).fileName();
+    defaults.set(selectedIconKey, name);
+    set(icon, name);
+    if (!writeCustomIcon(*icnsPath, programEntryId)) return false;
+  } else {
+    kit::application().setApplicationIconImage(QImage());
+    defaults.remove(selectedIconKey);
+    set(originalAppIcon(kit::backend().mainBundle()), std::nullopt);
+    removeCustomIcon(programEntryId);
+  }
+  syncDockTileIcon();
+  (dock_ ? *dock_ : kit::DockStandIn::shared()).refreshIcons();
+  return true;
+}
+
+QString AppIconStore::userEntryPath(const QString& entryId) {
+  return kit::paths().dataHome + QStringLiteral("/applications/") + entryId;
+}
+
+QString AppIconStore::iconFolder() {
+  return kit::paths().dataHome + QStringLiteral("/icons/hicolor/%1x%1/apps").arg(kIconPixels);
+}
+
+QString AppIconStore::setAsidePath(const QString& entryId) {
+  return kit::paths().applicationSupport + QStringLiteral("/Replaced desktop entries/") + entryId;
+}
+
+QString AppIconStore::installedEntryPath(const QString& entryId) {
+  QStringList folders{kit::paths().dataHome};
+  folders << kit::paths().dataDirs;
+  for (const QString& folder : folders) {
+    const QString path = folder + QStringLiteral("/applications/") + entryId;
+    if (QFileInfo(path).isFile()) return path;
+  }
+  return {};
+}
+
+bool AppIconStore::writeEntry(const QString& entryId, const std::optional<QString>& iconName, const QString& marker) {
+  const QString userPath = userEntryPath(entryId);
+  QByteArray base;
+  const QByteArray current = readFile(userPath);
+  if (QFileInfo(userPath).isFile() && !isWrittenByUs(current)) {
+    // The user's own entry: kept aside, once, to come back with the original icon. One that does
+    // not parse is kept as it is and the new entry starts from the system's.
+    const QString aside = setAsidePath(entryId);
+    if (!QFileInfo(aside).exists() && kit::writeFileAtomically(aside, current)) return false;
+    if (kit::desktopEntryValue(current, QStringLiteral("Type"))) base = current;
+  } else if (!current.isEmpty()) {
+    base = current;
+  }
+  if (base.isEmpty()) {
+    for (const QString& folder : kit::paths().dataDirs) {
+      const QByteArray system = readFile(folder + QStringLiteral("/applications/") + entryId);
+      if (kit::desktopEntryValue(system, QStringLiteral("Type"))) {
+        base = system;
+        break;
+      }
+    }
+  }
+  if (base.isEmpty()) base = programEntry();
+  QList<QPair<QString, QString>> keys{{markerKey, marker}};
+  if (iconName) keys.prepend({QStringLiteral("Icon"), *iconName});
+  const std::optional<QByteArray> entry = kit::setDesktopEntryKeys(base, keys);
+  return entry && !kit::writeFileAtomically(userPath, *entry);
+}
+
+bool AppIconStore::writeCustomIcon(const QString& icnsPath, const QString& entryId) {
+  QImage image = readLargestImage(icnsPath);
+  if (image.isNull()) return false;
+  if (image.width() != kIconPixels || image.height() != kIconPixels) {
+    image = image.scaled(kIconPixels, kIconPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+  const QString iconName = entryBaseName(entryId) + u'-' + QFileInfo(icnsPath).completeBaseName();
+  const QString iconPath = iconFolder() + u'/' + iconName + QStringLiteral(".png");
+  if (kit::writeFileAtomically(iconPath, png)) return false;
+  if (!writeEntry(entryId, iconName, QFileInfo(icnsPath).fileName())) {
+    QFile::remove(iconPath);
+    return false;
+  }
+  // Pictures of earlier choices for this entry are no longer named anywhere.
+  const QString prefix = entryBaseName(entryId) + u'-';
+  for (const QFileInfo& file : QDir(iconFolder()).entryInfoList({prefix + QStringLiteral("*.png")}, QDir::Files)) {
+    if (file.filePath() != iconPath) QFile::remove(file.filePath());
+  }
+  return true;
+}
+
+bool AppIconStore::applyCustomIcon(const QString& icnsPath, const QString& entryId) {
+  if (installedEntryPath(entryId).isEmpty()) return false;
+  return writeCustomIcon(icnsPath, entryId);
+}
+
+void AppIconStore::removeCustomIcon(const QString& entryId) {
+  const QString userPath = userEntryPath(entryId);
+  if (isWrittenByUs(readFile(userPath))) QFile::remove(userPath);
+  const QString aside = setAsidePath(entryId);
+  if (QFileInfo(aside).isFile() && !QFileInfo(userPath).exists()) {
+    if (!kit::writeFileAtomically(userPath, readFile(aside))) QFile::remove(aside);
+  }
+  const QString prefix = entryBaseName(entryId) + u'-';
+  for (const QFileInfo& file : QDir(iconFolder()).entryInfoList({prefix + QStringLiteral("*.png")}, QDir::Files)) {
+    QFile::remove(file.filePath());
+  }
+}
+
+bool AppIconStore::syncBundleIcon(const QString& entryId) {
+  if (installedEntryPath(entryId).isEmpty()) return false;
+  if (const auto chosen = selectedIconPath()) return applyCustomIcon(*chosen, entryId);
+  removeCustomIcon(entryId);
+  // The original icon is the entry's own: only the marker is added, over the entry the desktop
+  // reads now.
+  return writeEntry(entryId, std::nullopt, defaultMarker);
+}
+
+void AppIconStore::syncDockTileIcon() {
+  if (!hooks().companionEntryId) return;
+  if (const auto entry = hooks().companionEntryId()) syncBundleIcon(*entry);
+}
+
+bool AppIconStore::appliedIconMatchesSelection(const QString& entryId) {
+  const QByteArray entry = readFile(userEntryPath(entryId));
+  const auto marker = kit::desktopEntryValue(entry, markerKey);
+  if (!marker) return false;
+  const auto chosen = selectedIconPath();
+  const QString expected = chosen ? QFileInfo(*chosen).fileName() : defaultMarker;
+  if (*marker != expected) return false;
+  if (!chosen) return true;
+  const QString icon = kit::desktopEntryValue(entry, QStringLiteral("Icon")).value_or(QString());
+  return !icon.isEmpty() && QFileInfo(iconFolder() + u'/' + icon + QStringLiteral(".png")).isFile();
+}
+
+int runCommand(const QString& path, const QStringList& arguments, kit::CommandRunner* runner) {
+  const kit::CommandResult result = (runner ? *runner : kit::backend().commandRunner()).run(path, arguments);
+  if (!result.started) return -1;
+  return result.exitCode;
+}
