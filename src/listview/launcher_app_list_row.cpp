@@ -21,6 +21,18 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The name's font: the design's points are logical pixels here, whatever the screen's density
+// (a point size would be scaled by the screen's 96 dots per inch, a third too large).
+QFont nameFont() {
+  QFont font;
+  font.setPixelSize(qRound(LauncherAppListRow::kNameFontSize));
+  return font;
+}
+
+}  // namespace
+
 LauncherRowCorners launcherRowCorners(bool isSelected, bool joinsAbove, bool joinsBelow) {
   const double r = LauncherAppListRow::kCornerRadius;
   if (!isSelected) return {};
@@ -126,8 +138,7 @@ QRectF LauncherAppListRow::iconFrame() const {
 
 QRectF LauncherAppListRow::nameFrame() const {
   const double x = kLeading + kIconSize + kSpacing;
-  QFont font;
-  font.setPointSizeF(kNameFontSize);
+  const QFont font = nameFont();
   const double available = std::max(0.0, bounds().width() - x - kTrailing);
   const double width = std::min(available, QFontMetricsF(font).horizontalAdvance(inputs_.app.displayName()) + 1);
   const double height = QFontMetricsF(font).height();
@@ -327,8 +338,7 @@ void LauncherAppListRow::refreshName(double scale) {
                           .arg(scale);
   if (key == nameKey_) return;
   nameKey_ = key;
-  QFont font;
-  font.setPointSizeF(kNameFontSize);
+  const QFont font = nameFont();
   const QFontMetricsF metrics(font);
   const QString text = metrics.elidedText(inputs_.app.displayName(), Qt::ElideRight, available);
   const QRectF frame(x, (kHeight - metrics.height()) / 2,
@@ -458,8 +468,7 @@ void LauncherAppListRow::viewDidMoveToWindow() {
 void LauncherAppListRow::showRenameField() {
   auto field = kit::View::make<kit::TextField>();
   field->setBordered(false);
-  QFont font;
-  font.setPointSizeF(kNameFontSize);
+  const QFont font = nameFont();
   field->setFont(font);
   field->setTextColor(inputs_.isSelected ? QColor(Qt::white) : labelColor());
   field->setPlaceholder(QString());
