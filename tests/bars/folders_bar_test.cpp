@@ -9,6 +9,7 @@
 #include "kit/test_backend.h"
 #include "kit/pasteboard_drag.h"
 #include "kit/window.h"
+#include "layout/layout_test_support.h"
 #include "listview/launcher_list_transfers.h"
 #include "settings/settings_manager.h"
 
@@ -42,10 +43,7 @@ class BookmarkButtonTest : public ::testing::Test {
 };
 
 TEST_F(BookmarkButtonTest, ADropIsTakenOnlyWhenTheMoveHappened) {
-  AppInfo mail;
-  mail.id = QUuid::createUuid();
-  mail.name = QStringLiteral("Mail");
-  mail.path = QStringLiteral("/Applications/Mail.app");
+  const AppInfo mail = layout_test::tile(QStringLiteral("Mail"));
   catalogue->setApps({mail});
   const Folder known{QUuid::createUuid(), QStringLiteral("Work"), {}};
   catalogue->setFolders({known});
@@ -159,15 +157,9 @@ TEST(BookmarksSectionViewTest, TheRowSpacesItsButtonsAndCentresTheSelection) {
 TEST_F(BookmarkButtonTest, ChipsTakeTheListDragOfThisProgramOnly) {
   // The list drag of a row dropped on a folder chip of either bar puts the record into that
   // folder; a drag from another program, or onto the open folder's tab, is refused.
-  AppInfo mail;
-  mail.id = QUuid::createUuid();
-  mail.name = QStringLiteral("Mail");
-  mail.path = QStringLiteral("/Applications/Mail.app");
+  const AppInfo mail = layout_test::tile(QStringLiteral("Mail"));
+  const AppInfo notes = layout_test::tile(QStringLiteral("Notes"));
   catalogue->setApps({mail});
-  AppInfo notes;
-  notes.id = QUuid::createUuid();
-  notes.name = QStringLiteral("Notes");
-  notes.path = QStringLiteral("/Applications/Notes.app");
   const Folder work{QUuid::createUuid(), QStringLiteral("Work"), {}};
   const Folder open{QUuid::createUuid(), QStringLiteral("Open"), {notes}};
   catalogue->setFolders({work, open});
