@@ -13,6 +13,7 @@
 #include "kit/process_signals.h"
 #include "kit/qt_backend.h"
 #include "settings/settings_manager.h"
+#include "settings/usage_analytics_bridge.h"
 #include "settings/window_fade_state.h"
 
 #include <QGuiApplication>
@@ -46,7 +47,7 @@ int main(int argc, char* argv[]) {
       installCompositionRoot(*instanceLock);
 
       AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),
-                            LaunchPresentationGate::shared(), &AppManager::shared(),
+                            LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(), &AppManager::shared(),
                             [](const QString& line) { LogManager::shared().log(line); }, &distributed});
       kit::application().setDelegate(&delegate);
       // The desktop's menu bar gets the main menu once the first window shows its content: making

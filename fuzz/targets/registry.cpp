@@ -25,6 +25,7 @@ std::span<const Target> targets() {
       TILEFOLD_FUZZ_ENTRY(lzfse),
       TILEFOLD_FUZZ_ENTRY(calendar_cache),
       TILEFOLD_FUZZ_ENTRY(xar),
+      TILEFOLD_FUZZ_ENTRY(file_progress),
   };
   return all;
 }

@@ -1,7 +1,10 @@
 // The status decorations' readers: LZFSE streams (the Calendar icon's cache payload, also
-// checked to encode and decode back) and the Calendar icon's cache file.
+// checked to encode and decode back), the Calendar icon's cache file, the App Store agent's
+// preflight packages, and the file progress other programs publish.
 
 #include "fuzz_targets.h"
+#include "kit/file_progress.h"
+#include "kit/property_list.h"
 #include "status/app_store_download_probe.h"
 #include "status/calendar_icon_cache_file.h"
 #include "status/lzfse.h"
@@ -71,6 +74,28 @@ QList<QByteArray> seeds_xar() {
   }
   header += QByteArray(4, '\0');
   return {header + compressed + distribution};
+}
+
+void run_file_progress(const QByteArray& input) {
+  const auto root = kit::parsePropertyList(input);
+  if (!root || root->metaType().id() != QMetaType::QVariantMap) return;
+  const auto state = kit::FileProgressState::fromMap(root->toMap());
+  if (!state) return;
+  mustHold(!state->filePath || state->filePath->startsWith(u'/'), "a published progress took a relative path");
+  mustHold(kit::FileProgressState::fromMap(state->toMap()) == state, "a published progress did not read back");
+}
+
+QList<QByteArray> seeds_file_progress() {
+  kit::FileProgressState state;
+  state.filePath = QStringLiteral("/Applications/Notes.appdownload");
+  state.fileOperationKind = kit::kFileOperationDownloading;
+  state.kind = kit::kProgressKindFile;
+  state.totalUnitCount = 100;
+  state.completedUnitCount = 42;
+  state.fractionCompleted = 0.42;
+  state.pausable = true;
+  return {kit::serializePropertyList(state.toMap(), kit::PropertyListFormat::Binary),
+          kit::serializePropertyList(state.toMap(), kit::PropertyListFormat::Xml)};
 }
 
 }  // namespace fuzzing

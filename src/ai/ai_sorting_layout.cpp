@@ -2,7 +2,9 @@
 
 #include "ai/ai_name_order.h"
 #include "ai/folder_suggestion_target.h"
+#include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
+#include "layout/app_grid_page_store.h"
 #include "layout/grid_page_layout.h"
 
 #include <QHash>
@@ -69,6 +71,12 @@ struct AISortingLayout::FirstPhase {
   QList<AppInfo> grid;
   QSet<QUuid> removedExistingFolders;  // partial layout: existing folders emptied by a fixed placement
 };
+
+AISortingLayout& AISortingLayout::shared() {
+  static AppManagerSuggestionTarget* target = new AppManagerSuggestionTarget(AppManager::shared(), &AppGridPageStore::shared());
+  static AISortingLayout* layout = new AISortingLayout(*target, LogManager::shared());
+  return *layout;
+}
 
 AISortingLayout::AISortingLayout(FolderSuggestionTarget& target, LogManager& log) : target_(target), log_(log) {}
 

@@ -15,6 +15,8 @@ class LogManager;
 class AISortingLayout {
  public:
   AISortingLayout(FolderSuggestionTarget& target, LogManager& log);
+  // Over the shared catalogue and its page layout store.
+  static AISortingLayout& shared();
 
   void applyAISortingLayout(const QList<AISortingFolderSuggestion>& suggestions, const QList<AppInfo>& offered);
   void applyPartialAISortingLayout(const QList<AISortingFolderSuggestion>& suggestions, const QList<AppInfo>& offered);

@@ -12,6 +12,7 @@
 #include "settings/settings_helpers.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
+#include "settings/usage_analytics_bridge.h"
 #include "settings/window_fade_state.h"
 #include "window/compact_window_frame.h"
 #include "window/main_window_configuration.h"
@@ -108,7 +109,7 @@ void AppDelegate::applicationDidFinishLaunching() {
           .arg(system.processorCount)
           .arg(memoryText(system.memorySize)));
   log(QStringLiteral("LAUNCH: Applying analytics preference"));
-  callSeam(services.applyAnalyticsPreference);
+  deps_.analytics.applyAnalyticsPreference();
   log(QStringLiteral("LAUNCH: Analytics preference applied"));
   log(QStringLiteral("LAUNCH: Initializing GlobalEventManager..."));
   callSeam(services.initializeGlobalEventManager);
@@ -153,7 +154,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   center.addObserver(kit::AppNotification::didBecomeActive,
                      [](const kit::Notification&) { callSeam(shellServices().restartPinchOnActivation); });
   center.addObserver(anonymousUsageDataSettingChangedNotification,
-                     [](const kit::Notification&) { callSeam(shellServices().applyAnalyticsPreference); });
+                     guarded([this](const kit::Notification&) { deps_.analytics.applyAnalyticsPreference(); }));
 
   later(0, [] { callSeam(shellServices().checkInitialOnboarding); });
   later(kOnboardingSecondCheck, [] { callSeam(shellServices().checkInitialOnboarding); });

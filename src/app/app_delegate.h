@@ -24,6 +24,7 @@ class Window;
 class AppManager;
 class LaunchPresentationGate;
 class SettingsManager;
+class UsageAnalyticsBridge;
 class WindowControl;
 class WindowFadeState;
 
@@ -40,6 +41,7 @@ class AppDelegate : public kit::ApplicationDelegate {
     WindowControl& control;
     WindowFadeState& fade;
     LaunchPresentationGate& gate;
+    UsageAnalyticsBridge& analytics;                        // the usage-analytics reporter's switch
     AppManager* catalogue = nullptr;                        // none: no catalogue to refresh
     std::function<void(const QString&)> log;                // the session log
     kit::DistributedNotificationCenter* distributed = nullptr;  // the companion tile's toggle

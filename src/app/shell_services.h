@@ -31,7 +31,6 @@ struct ShellServices {
   // --- Start-up, in the delegate's order --------------------------------------------------------
   std::function<void()> createGestureWindowPresenter;
   std::function<void()> applyRelaunchGrace;            // AppRelaunch.applyRelaunchGrace
-  std::function<void()> applyAnalyticsPreference;      // the usage-analytics bridge
   std::function<void()> initializeGlobalEventManager;  // GlobalEventManager.initializeMonitors
   std::function<void()> startFullScreenPresentation;   // FullScreenPresentationController.start
   std::function<void()> startLaunchpadDock;            // LaunchpadDockController.start
@@ -60,7 +59,6 @@ struct ShellServices {
   std::function<void()> startMissionControlWatcher;
   std::function<void()> stopMissionControlWatcher;
   std::function<void()> updateBadgePolling;  // AppNotificationManager.updatePolling
-  std::function<void(bool on)> setNotificationBadgesEnabled;  // AppNotificationManager.setBadgesEnabled
   // LaunchpadDockController.handDockBack: the Dock comes back while the launcher closes.
   std::function<void(const QString& reason)> handDockBack;
 

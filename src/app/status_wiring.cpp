@@ -1,5 +1,6 @@
 #include "app/status_wiring.h"
 
+#include "app/dock_wiring.h"
 #include "app/shell_services.h"
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
@@ -7,13 +8,19 @@
 #include "grid/folder_app_button.h"
 #include "grid/icon_cache.h"
 #include "grid/tile_badges.h"
+#include "kit/user_attention.h"
 #include "kit/backend.h"
+#include "kit/distributed_notification_center.h"
+#include "kit/file_progress.h"
 #include "kit/notification_center.h"
 #include "kit/system_time_events.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
+#include "status/app_store_update_progress_manager.h"
 #include "status/app_update_indicator_manager.h"
 #include "status/calendar_live_icon.h"
+#include "status/dock_tile_bridge.h"
+#include "status/tile_progress_views.h"
 
 namespace {
 
@@ -65,9 +72,61 @@ void installUpdateDots() {
                    [] { kit::notificationCenter().post(kUpdateIndicatorsChangedNotification); });
 }
 
+void installAppStoreProgress(bool watchMachine) {
+  // Downloads published by other processes of the user (on the test backend, by the test).
+  if (watchMachine) {
+    kit::installFileProgressSubscriptions(
+        new kit::DistributedFileProgressCenter(kit::backend().distributedNotificationCenter(), kit::mainQueue()));
+  }
+  AppStoreUpdateProgressManager& progress = appStoreProgressManager();
+  SettingsSeams& settings = settingsSeams();
+  settings.isAppStoreProgressEnabled = [&progress] { return progress.isEnabled(); };
+  settings.setAppStoreProgressEnabled = [&progress](bool on) { progress.setEnabled(on); };
+  settings.startAppStoreProgress = [&progress] { progress.start(); };
+  settings.stopAppStoreProgress = [&progress] { progress.stop(); };
+  shellServices().syncAppStoreProgress = [&progress] {
+    const bool wanted = SettingsManager::shared().showDockUpdateProgress();
+    if (wanted == progress.isEnabled()) return;
+    progress.setEnabled(wanted);
+    if (wanted) {
+      progress.start();
+    } else {
+      progress.stop();
+    }
+  };
+  appLaunchServices().isTrackingInstall = [&progress](const QString& path) { return progress.isTracking(path); };
+  MainGridTileSeams& tiles = mainGridTileSeams();
+  tiles.togglePauseResume = [&progress](const AppInfo& tile) { return progress.togglePauseResume(tile); };
+  tiles.consumeAppearingTile = [&progress](const AppInfo& tile) { return progress.consumeAppearingTile(tile.id); };
+  tileProgressSeams().progressItem = [&progress](const AppInfo& tile) { return progress.item(tile); };
+  tileProgressSeams().folderProgressItem = [&progress](const QList<AppInfo>& apps) {
+    return progress.folderItem(apps);
+  };
+  // Tiles pick their items up again when one comes or goes.
+  QObject::connect(&progress, &AppStoreUpdateProgressManager::itemsChanged, &progress,
+                   [] { kit::notificationCenter().post(kAppStoreProgressItemsChangedNotification); });
+}
+
 }  // namespace
+
+AppStoreUpdateProgressManager& appStoreProgressManager() {
+  static auto* manager = new AppStoreUpdateProgressManager(AppManager::shared(), AppUpdateIndicatorManager::shared(),
+                                                           dockTileBridge(), SettingsManager::shared());
+  return *manager;
+}
+
+DockTileBridge& dockTileBridge() {
+  static auto* bridge =
+      new DockTileBridge(programLauncherEntry(), [] { kit::requestUserAttention(); });
+  return *bridge;
+}
+
+void fillGridStatusServices(PagedGridView::Services& services) {
+  services.togglePauseResume = [](const AppInfo& tile) { return appStoreProgressManager().togglePauseResume(tile); };
+}
 
 void installStatusWiring(bool watchMachine) {
   installCalendarIcon(watchMachine);
   installUpdateDots();
+  installAppStoreProgress(watchMachine);
 }

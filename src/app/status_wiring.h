@@ -1,7 +1,19 @@
 #pragma once
 // The app status decorations in the program: the live Calendar icon behind the icon cache, the
 // catalogue, the settings and the shell, with the system's time notifications it follows; the
-// update dots behind the catalogue's loads and launches, the settings and both kinds of tile.
+// update dots behind the catalogue's loads and launches, the settings and both kinds of tile;
+// App Store progress behind the settings, the shell's start-up, launching and the tiles.
+
+#include "grid/paged_grid_view.h"
+
+class AppStoreUpdateProgressManager;
+class DockTileBridge;
 
 // `watchMachine`: also follow the real clock and time zone (the qt backend).
 void installStatusWiring(bool watchMachine);
+
+// The program's one App Store progress manager and launcher-tile bridge, made on first use.
+AppStoreUpdateProgressManager& appStoreProgressManager();
+DockTileBridge& dockTileBridge();
+// The grid's click on a downloading application pauses or resumes it instead of launching.
+void fillGridStatusServices(PagedGridView::Services& services);

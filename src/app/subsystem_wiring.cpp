@@ -9,7 +9,9 @@
 #include "app/grid_keyboard_wiring.h"
 #include "app/launched_app_activation.h"
 #include "app/shell_commands.h"
+#include "app/settings_window_wiring.h"
 #include "app/shell_services.h"
+#include "app/status_wiring.h"
 #include "app/trigger_wiring.h"
 #include "app/window_control.h"
 #include "app/window_presentation_wiring.h"
@@ -346,6 +348,7 @@ void installSubsystemWiring() {
   ShellServices& shell = shellServices();
   installLauncherListWiring(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
   installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
+  installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared());
   installAutomaticLayoutBackup(LayoutBackupManager::shared());
   shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
   shell.isLaunchFlightPlaying = [] { return AppLaunchIconFlight::isFlying(); };
@@ -380,6 +383,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     fillGridKeyboardServices(services.keyboard, catalogue);
     fillGridBarServices(services, settings, catalogue);
     fillLauncherListServices(services, settings, catalogue);
+    fillGridStatusServices(services);
     services.mainGridPager = pager;
     // The search over the installed applications (hidden ones only when the setting says so);
     // the names' normal forms are kept across keystrokes.

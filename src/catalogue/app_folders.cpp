@@ -31,11 +31,11 @@ AppInfo AppManager::makeFolderTile(const Folder& folder, const QUuid& id) {
 
 QString AppManager::folderTilePath(const QUuid& folderId) { return QStringLiteral("folder_") + uuidString(folderId); }
 
-bool AppManager::loadFolders(bool refresh) {
+bool AppManager::loadFolders(bool refresh, AppInfo::IconReading icons) {
   log(QStringLiteral("FOLDERS: Loading saved folders from UserDefaults"));
   const QVariant stored = defaults_.object(foldersKey);
   std::optional<QList<Folder>> decoded;
-  if (stored.metaType().id() == QMetaType::QByteArray) decoded = decodeFolders(stored.toByteArray());
+  if (stored.metaType().id() == QMetaType::QByteArray) decoded = decodeFolders(stored.toByteArray(), icons);
   if (!decoded) {
     if (stored.isValid()) {
       unreadableFolders_->reject(
@@ -131,7 +131,10 @@ void AppManager::refreshFolderApps(const std::optional<QList<AppInfo>>& fresh) {
         app.isEmptyIcon = false;
         apps << app;
       } else if (!stored.isAlias) {
-        apps << stored;
+        // Kept though the scan did not find it; a start that skipped the icons reads its own now.
+        AppInfo kept = stored;
+        if (kept.icon.isNull() && recordImageSources().icon) kept.icon = recordImageSources().icon(kept.path, kept.bundleIdentifier);
+        apps << kept;
       }
     }
     folder.apps = apps;

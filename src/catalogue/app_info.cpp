@@ -123,7 +123,7 @@ QJsonObject Folder::toJson() const {
   return o;
 }
 
-std::optional<Folder> Folder::fromJson(const QJsonObject& o) {
+std::optional<Folder> Folder::fromJson(const QJsonObject& o, AppInfo::IconReading icons) {
   Folder f;
   const auto id = requiredUuid(o, "id");
   const auto name = requiredString(o, "name");
@@ -133,7 +133,7 @@ std::optional<Folder> Folder::fromJson(const QJsonObject& o) {
   f.name = *name;
   for (const QJsonValue& v : apps.toArray()) {
     if (!v.isObject()) return std::nullopt;
-    auto app = AppInfo::fromJson(v.toObject());
+    auto app = AppInfo::fromJson(v.toObject(), icons);
     if (!app) return std::nullopt;
     f.apps.append(std::move(*app));
   }
@@ -175,14 +175,14 @@ QByteArray encodeFolders(const QList<Folder>& folders) {
   return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<Folder>> decodeFolders(const QByteArray& json) {
+std::optional<QList<Folder>> decodeFolders(const QByteArray& json, AppInfo::IconReading icons) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
   QList<Folder> out;
   for (const QJsonValue& v : doc.array()) {
     if (!v.isObject()) return std::nullopt;
-    auto folder = Folder::fromJson(v.toObject());
+    auto folder = Folder::fromJson(v.toObject(), icons);
     if (!folder) return std::nullopt;
     out.append(std::move(*folder));
   }

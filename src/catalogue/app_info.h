@@ -49,7 +49,8 @@ struct Folder {
   QDateTime createdAt;
 
   QJsonObject toJson() const;
-  static std::optional<Folder> fromJson(const QJsonObject& object);
+  static std::optional<Folder> fromJson(const QJsonObject& object,
+                                       AppInfo::IconReading icons = AppInfo::IconReading::read);
 };
 
 // Seconds since 2001-01-01 00:00 UTC, the stored form of dates in these records.
@@ -66,7 +67,8 @@ QByteArray encodeAppInfos(const QList<AppInfo>& apps);
 std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json,
                                              AppInfo::IconReading icons = AppInfo::IconReading::read);
 QByteArray encodeFolders(const QList<Folder>& folders);
-std::optional<QList<Folder>> decodeFolders(const QByteArray& json);
+std::optional<QList<Folder>> decodeFolders(const QByteArray& json,
+                                           AppInfo::IconReading icons = AppInfo::IconReading::read);
 
 // Where tile and folder decoding get what they cannot know themselves: the icon of a path,
 // the folder background and the empty-tile placeholder. Filled by the icon cache and the

@@ -83,7 +83,10 @@ AppManager::AppManager(kit::UserDefaults& defaults, Settings settings, bool star
       unreadableApps_(std::make_unique<RejectedDefaultsValue>(appsKey)),
       unreadableFolders_(std::make_unique<RejectedDefaultsValue>(foldersKey)) {
   if (settings_.showDynamicCalendarIcon() && hooks_.scheduleCalendarRefresh) hooks_.scheduleCalendarRefresh();
-  foundSavedFoldersAtStart_ = loadFolders(false);
+  // A start that loads the applications refreshes the folders' records from the scan before
+  // anything is shown: their icons are read there once, not first here on the main thread.
+  foundSavedFoldersAtStart_ =
+      loadFolders(false, startLoading ? AppInfo::IconReading::skipped : AppInfo::IconReading::read);
   if (startLoading) loadApps(foundSavedFoldersAtStart_);
   updateFolderTilesInGrid();
   compactModeObserver_ =

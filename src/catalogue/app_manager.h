@@ -235,7 +235,7 @@ class AppManager : public QObject, public CatalogueReportSource {
 
   // --- folders -------------------------------------------------------------------------------
   // Reads "savedFolders"; true when saved folders were decoded.
-  bool loadFolders(bool refresh);
+  bool loadFolders(bool refresh, AppInfo::IconReading icons = AppInfo::IconReading::read);
   void saveFolders();
   // Orders the folders by the sort option; true when the order changed (and was saved).
   bool sortFolders(bool notify);

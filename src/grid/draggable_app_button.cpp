@@ -33,6 +33,8 @@
 #include "layout/grid_page_layout.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
+#include "status/app_store_update_progress_manager.h"
+#include "status/tile_progress_views.h"
 #include "window/pressure_touch_view.h"
 
 #include <QDebug>
@@ -147,12 +149,15 @@ struct DraggableAppButton::Impl : TileLayers {
   FolderTileFace folderFace;
   std::shared_ptr<void> selectionObservation;
   bool lastHighlighted = false;
-
+  // The App Store progress over the icon and in place of the title.
+  TileProgressDecoration progress;
+  std::function<void()> progressChanged;
 };
 
 DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl>()), config_(std::move(config)) {
-  // Read while the tile is on screen; the reporter withdraws it when the tile goes.
-  d_->frameReporter.setFrameReader([this] { return convertRectTo(bounds(), nullptr); });
+  // Read while the tile is on screen; the reporter withdraws it when the tile goes. A folder tile's
+  // frame is its icon's square: the box grows out of it and the miniatures are sized by it.
+  d_->frameReporter.setFrameReader([this] { return convertRectTo(iconFrame(), nullptr); });
   buildLayers();
   installGestures();
   subscribe();
@@ -937,6 +942,8 @@ void DraggableAppButton::subscribe() {
     on(GridNotification::notificationBadgesChanged, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
 
     on(kUpdateIndicatorsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
+    on(kAppStoreProgressItemsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
+    d_->progressChanged = scheduleUpdate;
     AppManager& catalogue = tileCatalogue();
     d_->connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
     d_->connections.push_back(QObject::connect(&catalogue, &AppManager::foldersChanged, scheduleUpdate));
@@ -994,7 +1001,7 @@ void DraggableAppButton::viewDidMoveToWindow() {
 
 void DraggableAppButton::viewWillMoveToWindow(kit::Window* newWindow) {
   // The last frame on screen stays for the zoom of a folder whose tile has gone.
-  if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
+  if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(iconFrame(), nullptr));
   if (!newWindow && window() && !config_.isOverlay && isDragging_ && !isHandedToSpringDrag_ &&
       mainGridTileSeams().endDragOnDisappear) {
     mainGridTileSeams().endDragOnDisappear(*this);
@@ -1031,6 +1038,7 @@ void DraggableAppButton::buildLayers() {
   Impl& d = *d_;
   static_cast<TileLayers&>(d) = TileLayers::make();
   d.iconBox->insertSublayerAbove(d.folderFace.layer(), d.icon.get());
+  d.progress.attach(*d.iconBox, *d.cell);
   layer()->addSublayer(d.cell);
   if (!config_.isOverlay) {
     d.marker = kit::View::make<AppLaunchIconMarkerView>(launchMarkerId());
@@ -1069,7 +1077,7 @@ QRectF DraggableAppButton::titleFrame() const {
 }
 
 void DraggableAppButton::layout() {
-  if (window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
+  if (window()) d_->frameReporter.reportFrame(convertRectTo(iconFrame(), nullptr));
   if (d_->marker) d_->marker->setFrame(iconFrame());
   if (d_->pressure) d_->pressure->setFrame(bounds());
   if (d_->renameField) d_->renameField->setFrame(titleFrame());
@@ -1186,13 +1194,17 @@ void DraggableAppButton::updateIconLayers() {
   } else {
     picture = finishedIcon(picture, pixels, radius, pressed);
   }
+  // A download shows the picture grey and half transparent under its progress capsule.
+  const bool downloading = d.progress.item() && !isFolderTile();
+  if (downloading) picture = d.progress.greyedPicture(picture);
+  d.progress.applyBar(S, scale, downloading);
   d.icon->setFrame(box);
   d.icon->setContents(picture);
   d.icon->setContentsScale(picture.isNull() ? pixels / std::max(S, 1.0)
                                             : std::max(picture.width(), picture.height()) / std::max(S, 1.0));
   const double emptyOpacity = EmptyIconAppearance::shared().isVisible() ? 0.3 : 0;
-  d.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : 1);
-  const bool shadow = light && !app.isEmptyIcon && !isFolderTile();
+  d.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : downloading ? kDownloadingIconOpacity : 1);
+  const bool shadow = light && !app.isEmptyIcon && !isFolderTile() && !downloading;
   d.iconShadow->setHidden(!shadow);
   if (shadow) {
     d.iconShadow->setFrame(box);
@@ -1286,6 +1298,20 @@ void DraggableAppButton::update() {
   applySelectionPlate(*d.plate, highlight, size, settings.compactMode(), settings.macOSLauncherStyle(),
                       settings.isSystemAppearanceDark());
 
+  {
+    // The App Store progress of the application, or of a folder's applications.
+    std::shared_ptr<AppStoreProgressItem> item;
+    const TileProgressSeams& progress = tileProgressSeams();
+    if (!config_.app.isEmptyIcon) {
+      if (isFolderTile()) {
+        const std::optional<Folder> folder = resolvedFolder();
+        if (folder && progress.folderProgressItem) item = progress.folderProgressItem(folder->apps);
+      } else if (progress.progressItem) {
+        item = progress.progressItem(config_.app);
+      }
+    }
+    d.progress.follow(std::move(item), d.progressChanged);
+  }
   updateIconLayers();
 
   // Title (or the rename field in its place).
@@ -1295,8 +1321,15 @@ void DraggableAppButton::update() {
   d.titleDot->setHidden(true);
   if (hasTitle) {
     const double shown = isSpringExpandedFolder() ? 0 : settings.showsAppNames() ? 1 : 0;
-    applyTileTitleWithDot(*d.title, *d.titleDot, config_.app.displayName(), indicatorKind(), l.fontSize, l.cellWidth,
-                          titleFrame(), settings, scale, shown);
+    const std::optional<QString> folderName =
+        isFolderTile() ? std::optional(config_.app.displayName()) : std::nullopt;
+    if (!d.progress.applyLabel(*d.title, *d.titleDot, folderName, l.fontSize, l.cellWidth, titleFrame(), settings,
+                               scale, shown)) {
+      applyTileTitleWithDot(*d.title, *d.titleDot, config_.app.displayName(), indicatorKind(), l.fontSize,
+                            l.cellWidth, titleFrame(), settings, scale, shown);
+    }
+  } else {
+    d.progress.secondLineLayer()->setHidden(true);
   }
   updateRenameField();
   if (renaming && !d.escapeMonitor && kit::hasBackend()) {

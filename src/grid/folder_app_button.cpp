@@ -24,6 +24,8 @@
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
+#include "status/app_store_update_progress_manager.h"
+#include "status/tile_progress_views.h"
 #include "window/pressure_touch_view.h"
 
 #include <QDir>
@@ -80,6 +82,9 @@ struct FolderAppButton::Parts : TileLayers {
   bool waitingForSizedIcon = false;
   int sizedIconLooks = 0;
   std::shared_ptr<void> selectionObservation;
+  // The App Store progress over the icon and in place of the title.
+  TileProgressDecoration progress;
+  std::function<void()> progressChanged;
 };
 
 FolderAppButton::Hooks& FolderAppButton::hooks() {
@@ -102,6 +107,7 @@ FolderAppButton::FolderAppButton(Config config, TileEnvironment environment)
     : config_(std::move(config)), environment_(environment), parts_(std::make_shared<Parts>()) {
   Parts& p = *parts_;
   static_cast<TileLayers&>(p) = TileLayers::make();
+  p.progress.attach(*p.iconBox, *p.cell);
   layer()->addSublayer(p.cell);
   if (!config_.isOverlay) {
     p.marker = kit::View::make<AppLaunchIconMarkerView>(launchMarkerId());
@@ -556,6 +562,8 @@ void FolderAppButton::subscribe() {
     });
   }
   on(kUpdateIndicatorsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
+  on(kAppStoreProgressItemsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
+  p.progressChanged = scheduleUpdate;
   AppManager& catalogue = environment_.appManager();
   p.connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
   p.connections.push_back(
@@ -661,13 +669,19 @@ void FolderAppButton::updateIcon(double scale) {
       }
     }
   }
+  // A download shows the picture grey and half transparent under its progress capsule.
+  const auto& progressItem = tileProgressSeams().progressItem;
+  p.progress.follow(app.isEmptyIcon || !progressItem ? nullptr : progressItem(app), p.progressChanged);
+  const bool downloading = p.progress.item() != nullptr;
+  if (downloading) picture = p.progress.greyedPicture(picture);
+  p.progress.applyBar(S, scale, downloading);
   const QRectF box(0, 0, S, S);
   p.icon->setFrame(box);
   p.icon->setContents(picture);
   p.icon->setContentsScale(double(pixels) / std::max(S, 1.0));
   const double emptyOpacity = EmptyIconAppearance::shared().isVisible() ? 0.3 : 0;
-  p.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : 1);
-  const bool shadow = light && !app.isEmptyIcon;
+  p.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : downloading ? kDownloadingIconOpacity : 1);
+  const bool shadow = light && !app.isEmptyIcon && !downloading;
   p.iconShadow->setHidden(!shadow);
   if (shadow) {
     p.iconShadow->setFrame(box);
@@ -703,9 +717,17 @@ void FolderAppButton::updateTitle(double scale) {
   p.title->setHidden(!hasTitle);
   p.titleDot->setHidden(true);
   updateRenameField();
-  if (!hasTitle) return;
+  if (!hasTitle) {
+    p.progress.secondLineLayer()->setHidden(true);
+    return;
+  }
+  const double shown = settings.showsAppNames() ? 1 : 0;
+  if (p.progress.applyLabel(*p.title, *p.titleDot, std::nullopt, l.fontSize, l.cellWidth, titleFrame(), settings,
+                            scale, shown)) {
+    return;
+  }
   applyTileTitleWithDot(*p.title, *p.titleDot, displayName(), indicatorKind(), l.fontSize, l.cellWidth, titleFrame(),
-                        settings, scale, settings.showsAppNames() ? 1 : 0);
+                        settings, scale, shown);
 }
 
 void FolderAppButton::update() {

@@ -274,6 +274,11 @@ void TextField::setBordered(bool bordered) {
   applyLook();
 }
 
+void TextField::setSecure(bool secure) {
+  secure_ = secure;
+  applyLook();
+}
+
 void TextField::setCaretHidden(bool hidden) {
   caretHidden_ = hidden;
   applyLook();
@@ -363,6 +368,7 @@ void TextField::applyLook() {
   edit->setPlaceholderText(placeholder_);
   edit->setReadOnly(!editable_);
   edit->setFrame(bordered_);
+  edit->setEchoMode(secure_ ? QLineEdit::Password : QLineEdit::Normal);
   edit->setAlignment(alignment_);
   if (font_) edit->setFont(*font_);
   QString style;

@@ -47,6 +47,10 @@ class TextField : public View {
   void setAlignment(Qt::Alignment alignment);
   // Draws no frame or background of its own (the launcher's search field draws its own).
   void setBordered(bool bordered);
+  // Shows a dot for each character (a secret such as an access key); copying and dragging the
+  // text out are refused by the native control meanwhile.
+  void setSecure(bool secure);
+  bool isSecure() const { return secure_; }
   // Shows or hides the insertion point while the field keeps the focus.
   void setCaretHidden(bool hidden);
   bool isCaretHidden() const { return caretHidden_; }
@@ -124,6 +128,7 @@ class TextField : public View {
   QString placeholder_;
   bool editable_ = true;
   bool bordered_ = true;
+  bool secure_ = false;
   bool caretHidden_ = false;
   bool hitsOnlyText_ = false;
   bool selectsAllOnCreation_ = false;

@@ -15,7 +15,6 @@ class DelegateTest : public ShellTest {
     const auto rec = [this](const char* name) { return [this, name] { lines << QStringLiteral("hook ") + QLatin1String(name); }; };
     s.createGestureWindowPresenter = rec("gesture presenter");
     s.applyRelaunchGrace = rec("relaunch grace");
-    s.applyAnalyticsPreference = rec("analytics");
     s.initializeGlobalEventManager = rec("global event manager");
     s.startFullScreenPresentation = rec("full-screen presentation");
     s.startLaunchpadDock = rec("Dock auto-hide");
@@ -53,7 +52,8 @@ TEST_F(DelegateTest, StartUpPreparesGesturesAnalyticsInputAndVisibilityThenStart
       "hook relaunch grace",
       "LAUNCH: Tilefold starting (Debian GNU/Linux 12), CPUs=8, RAM=16 GB",
       "LAUNCH: Applying analytics preference",
-      "hook analytics",
+      "Usage analytics stand-in: configured (events stay in memory)",
+      "Usage analytics stand-in: collection on",
       "LAUNCH: Analytics preference applied",
       "LAUNCH: Initializing GlobalEventManager...",
       "hook global event manager",
@@ -219,6 +219,22 @@ TEST_F(DelegateTest, TerminationWaitsForThePresentationControllerThenShutsDownIn
   EXPECT_TRUE(backend.testWindowServer().terminated());
   EXPECT_EQ(steps, (QStringList{"Dock", "presentation", "event manager"}));
   kit::application().setDelegate(nullptr);
+}
+
+TEST_F(DelegateTest, TurningUsageDataOffAfterLaunchStopsCollectionAndResetsItsDataOnce) {
+  makeDelegate();
+  delegate->applicationDidFinishLaunching();
+  analytics->logAnalyticsEvent(QStringLiteral("ai_sorting_organize_apps"), {{"source", "settings_folders_tab"}});
+  ASSERT_EQ(reporter.events().size(), 1);
+  lines.clear();
+  settings->setSendAnonymousUsageData(false);
+  advance(0.1);
+  settings->setSendAnonymousUsageData(false);
+  advance(0.1);
+  EXPECT_FALSE(reporter.isCollectionEnabled());
+  EXPECT_TRUE(reporter.events().isEmpty());
+  EXPECT_EQ(lines.filter(QStringLiteral("Usage analytics stand-in: data reset")).size(), 1);
+  EXPECT_EQ(lines.count(QStringLiteral("Analytics collection disabled by the user's preference")), 1);
 }
 
 }  // namespace

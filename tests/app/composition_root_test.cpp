@@ -10,6 +10,7 @@
 #include "window/pressure_touch_view.h"
 #include "app/app_relaunch.h"
 #include "app/dock_wiring.h"
+#include "dock/app_notification_manager.h"
 #include "app/window_control.h"
 #include "dock/dock_menu_builder.h"
 #include "kit/status_item.h"
@@ -18,6 +19,12 @@
 #include "app/shell_commands.h"
 #include "app/shell_services.h"
 #include "app/shell_wiring.h"
+#include "app/status_wiring.h"
+#include "kit/distributed_notification_center.h"
+#include "kit/file_progress.h"
+#include "status/app_store_update_progress_manager.h"
+#include "status/dock_tile_bridge.h"
+#include "status/tile_progress_views.h"
 #include "bars/bookmarks_section_view.h"
 #include "bars/folder_bar_reorder.h"
 #include "kit/scroll_view.h"
@@ -49,6 +56,9 @@
 #include "grid/app_file_actions.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
+#include "settings/notification_badge_switch.h"
+#include "settingsui/option_section_services.h"
+#include "kit/localized.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
 #include "settings/settings_seams.h"
@@ -61,10 +71,12 @@
 #include "support/qt_backend_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLockFile>
 #include <QProcess>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +98,7 @@ TEST(CompositionRootTest, PresentsTheLauncherThroughThePresenterAndTheFullScreen
 }
 TEST(CompositionRootTest, ConnectsTheFavouritesRowAndTheFoldersBar) { runInOwnProcess(QStringLiteral("BarsHooks")); }
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
+TEST(CompositionRootTest, ConnectsTheOptionSections) { runInOwnProcess(QStringLiteral("OptionSections")); }
 TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
   runInOwnProcess(QStringLiteral("SelectionSeams"));
 }
@@ -95,6 +108,9 @@ TEST(CompositionRootTest, TheProgramsSettingsRefreshTheWallpaperOfItsScreens) {
 }
 TEST(CompositionRootTest, ConnectsTheDockAndTheTrayItem) { runInOwnProcess(QStringLiteral("DockHooks")); }
 TEST(CompositionRootTest, ConnectsTheStatusDecorations) { runInOwnProcess(QStringLiteral("StatusHooks")); }
+TEST(CompositionRootTest, AnotherProcesssDownloadBecomesAnInstallingTile) {
+  runInOwnProcess(QStringLiteral("AppStoreProgress"));
+}
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
 }
@@ -209,6 +225,11 @@ TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
               settingsSeams().setUpdateIndicatorsEnabled);
   EXPECT_TRUE(iconCacheHooks().liveCalendarIcon && appLaunchServices().noteLaunch);
   EXPECT_TRUE(mainGridTileSeams().indicatorKind && folderTileSeams().indicatorKind);
+  EXPECT_TRUE(tileProgressSeams().progressItem && tileProgressSeams().folderProgressItem &&
+              mainGridTileSeams().togglePauseResume && mainGridTileSeams().consumeAppearingTile &&
+              appLaunchServices().isTrackingInstall && shell.syncAppStoreProgress);
+  EXPECT_TRUE(settingsSeams().isAppStoreProgressEnabled && settingsSeams().setAppStoreProgressEnabled &&
+              settingsSeams().startAppStoreProgress && settingsSeams().stopAppStoreProgress);
   AppManager& catalogue = AppManager::shared();
   EXPECT_TRUE(catalogue.operationHooks.refreshLastUsedDates && catalogue.operationHooks.refreshUpdateDots &&
               catalogue.hooks().afterLoadFollowUps && catalogue.hooks().applyCachedCalendarIcon);
@@ -233,6 +254,50 @@ TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   appLaunchServices().noteLaunch(app.path);
   dots.waitForQueue();
   EXPECT_TRUE(dots.recordsSnapshot().value(app.path).dismissed);
+}
+
+// A download another process of the user publishes reaches the catalogue as an installing tile
+// with its progress item, which the tiles' click pauses through the publisher; the setting stops
+// it all.
+TEST_F(CompositionRootProcess, DISABLED_AppStoreProgress) {
+  ASSERT_TRUE(lock);
+  const QString apps = kit::paths().system(QStringLiteral("/Applications"));
+  ASSERT_TRUE(QDir().mkpath(apps + QStringLiteral("/Pebble.appdownload/Contents")));
+  shellServices().syncAppStoreProgress();
+  ASSERT_TRUE(appStoreProgressManager().isSubscribed());
+
+  kit::FileProgressPublisher publisher(kit::backend().distributedNotificationCenter());
+  QList<bool> controls;
+  publisher.onControl = [&](const QString&, bool pause) { controls << pause; };
+  kit::FileProgressState state;
+  state.filePath = apps + QStringLiteral("/Pebble.appdownload");
+  state.fileOperationKind = kit::kFileOperationDownloading;
+  state.kind = kit::kProgressKindFile;
+  state.totalUnitCount = 100;
+  state.completedUnitCount = 30;
+  state.fractionCompleted = 0.3;
+  state.pausable = true;
+  const QString id = publisher.publish(state);
+  const QString path = apps + QStringLiteral("/Pebble.app");
+  AppManager& catalogue = AppManager::shared();
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return catalogue.installingAppPaths.contains(path); }));
+  const auto tile = std::find_if(catalogue.apps().cbegin(), catalogue.apps().cend(),
+                                 [&](const AppInfo& a) { return a.path == path; });
+  ASSERT_NE(tile, catalogue.apps().cend());
+  EXPECT_EQ(tile->name, QStringLiteral("Pebble"));
+  const auto item = tileProgressSeams().progressItem(*tile);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->snapshot().fraction, 0.3);
+  EXPECT_TRUE(appLaunchServices().isTrackingInstall(path));
+  EXPECT_TRUE(mainGridTileSeams().togglePauseResume(*tile));
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return !controls.isEmpty(); }));
+  EXPECT_EQ(controls, (QList<bool>{true}));
+
+  SettingsManager::shared().setShowDockUpdateProgress(false);
+  EXPECT_FALSE(appStoreProgressManager().isSubscribed());
+  EXPECT_FALSE(appLaunchServices().isTrackingInstall(path));
+  EXPECT_FALSE(dockTileBridge().lastValue());
+  publisher.unpublish(id);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
@@ -413,7 +478,7 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   for (const bool set : {bool(shell.startLaunchpadDock), bool(shell.refreshLaunchpadDock), bool(shell.handDockBack),
                          bool(shell.shutdownLaunchpadDock), bool(shell.startDockClickMonitor),
                          bool(shell.isDockLaunchPending), bool(shell.updateBadgePolling),
-                         bool(shell.setNotificationBadgesEnabled), bool(settingsSeams().refreshLaunchpadDock),
+                         bool(notificationBadgeMonitoring()), bool(settingsSeams().refreshLaunchpadDock),
                          bool(appLaunchServices().handDockBack), bool(mainGridTileSeams().badgeCount),
                          bool(mainGridTileSeams().badgeCountForFolder), bool(FolderViewSeams::shared().folderWillClose),
                          bool(FolderViewSeams::shared().handDockBack),
@@ -460,6 +525,19 @@ TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
   const int before = countLogLines(refresh);
   kit::notificationCenter().post(QStringLiteral("ReloadApps"));
   EXPECT_EQ(countLogLines(refresh), before + 1);
+}
+
+// The badges switch reaches the Dock-badge poller, the Localization section's relaunch the shell,
+// and texts under symbolic keys read as words.
+TEST_F(CompositionRootProcess, DISABLED_OptionSections) {
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(optionSectionServices().relaunch);
+  EXPECT_EQ(kit::localized("OtherOptionsSection", "GestureSensitivityDefault"), QStringLiteral("Default"));
+  showNotificationBadgesToggle(SettingsManager::shared(), true);
+  EXPECT_TRUE(appNotificationManager().isMonitoringEnabled());
+  showNotificationBadgesToggle(SettingsManager::shared(), false);
+  EXPECT_FALSE(appNotificationManager().isMonitoringEnabled());
+  EXPECT_FALSE(SettingsManager::shared().showNotificationBadges());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {

@@ -10,9 +10,11 @@
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/test_backend.h"
+#include "kit/usage_analytics.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
+#include "settings/usage_analytics_bridge.h"
 #include "settings/window_fade_state.h"
 #include "window/compact_window_frame.h"
 #include "window/favorites_row_reveal.h"
@@ -33,6 +35,8 @@ class ShellTest : public ::testing::Test {
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setTilefoldVisibility(TilefoldVisibility::dockOnly);
     control = std::make_unique<WindowControl>(*settings, fade, WindowControl::Dependencies{logger(), backend.root() + QStringLiteral("/autostart"), QStringLiteral("/opt/tilefold/bin/tilefold"), [this] { return menuBarItemVisible; }, [this](bool on) { menuBarItemVisible = on; }});
+    reporter.log = logger();
+    analytics = std::make_unique<UsageAnalyticsBridge>(*settings, reporter, logger());
     gate = std::make_unique<LaunchPresentationGate>(LaunchPresentationGate::Dependencies{[this] { return catalogueLoaded; }, logger()});
   }
   ~ShellTest() override {
@@ -49,7 +53,7 @@ class ShellTest : public ::testing::Test {
   }
 
   AppDelegate& makeDelegate() {
-    delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{*settings, *control, fade, *gate, nullptr, logger(), nullptr});
+    delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{*settings, *control, fade, *gate, *analytics, nullptr, logger(), nullptr});
     return *delegate;
   }
 
@@ -84,6 +88,8 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<SettingsManager> settings;
   std::unique_ptr<WindowControl> control;
   bool menuBarItemVisible = false;  // the tray item as the window control sets it
+  kit::UsageAnalytics reporter;
+  std::unique_ptr<UsageAnalyticsBridge> analytics;
   std::unique_ptr<LaunchPresentationGate> gate;
   std::unique_ptr<AppDelegate> delegate;
 };

@@ -81,6 +81,38 @@ TEST_F(LoadingTest, ALoadReadsEachApplicationsIconOnce) {
   EXPECT_EQ(reads, (QMap<QString, int>{{apps + "/Mail.app", 1}, {apps + "/Notes.app", 1}, {apps + "/Safari.app", 1}}));
 }
 
+// The start's own load refreshes the saved folders from its scan: their applications' icons are
+// read there, once, and not first on the main thread while the folders are read. A folder's
+// application the scan does not find keeps its record and gets its icon then.
+TEST_F(LoadingTest, TheStartReadsTheIconsOfFolderApplicationsOnlyInItsScan) {
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = "Work";
+  folder.createdAt = QDateTime::currentDateTimeUtc();
+  const QString elsewhere = writeBundle(systemPath("/Volumes/Drive"), "Drawing", "com.example.drawing");
+  folder.apps = {savedTile("Notes", apps + "/Notes.app", "com.apple.Notes"),
+                 savedTile("Drawing", elsewhere, "com.example.drawing")};
+  backend.standardUserDefaults().set("savedFolders", encodeFolders({folder}));
+  const RecordImageSources saved = recordImageSources();
+  QMap<QString, int> reads;
+  recordImageSources().icon = [&](const QString& path, const std::optional<QString>& identifier) {
+    ++reads[path];
+    return saved.icon(path, identifier);
+  };
+  AppManager catalogue(backend.standardUserDefaults(), {}, true);
+  EXPECT_TRUE(reads.isEmpty()) << "nothing read before the scan";
+  backend.virtualClock().runUntilIdle();
+  recordImageSources() = saved;
+  ASSERT_EQ(catalogue.folders().size(), 1);
+  const QList<AppInfo>& held = catalogue.folders().first().apps;
+  ASSERT_EQ(names(held), (QStringList{"Notes", "Drawing"}));
+  for (const AppInfo& app : held) EXPECT_FALSE(app.icon.isNull()) << app.name.toStdString();
+  EXPECT_EQ(reads, (QMap<QString, int>{{apps + "/Mail.app", 1},
+                                       {apps + "/Notes.app", 1},
+                                       {apps + "/Safari.app", 1},
+                                       {elsewhere, 1}}));
+}
+
 TEST_F(LoadingTest, RequestsDuringALoadCollapseIntoOneMoreLoad) {
   auto catalogue = makeCatalogue();
   catalogue->loadApps(false);  // the worker has run; its result waits on the main queue

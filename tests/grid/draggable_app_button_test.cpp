@@ -18,6 +18,8 @@
 #include "kit/window.h"
 #include "kit/window_server_testing.h"
 #include "settings/settings_manager.h"
+#include "status/app_store_update_progress_manager.h"
+#include "status/tile_progress_views.h"
 
 #include <QImage>
 #include <QPainter>
@@ -303,6 +305,51 @@ TEST_F(TileTest, AFolderTileShowsItsMiniGridOnThePictureOrOnTheGlassPlate) {
   settings->setCompactMode(true);
   tile->update();
   EXPECT_TRUE(plate->isHidden());
+}
+
+// While the App Store downloads an application its tile shows the picture grey and half
+// transparent under the progress capsule, and the phase with the bytes for a title; a folder tile
+// keeps its name over the bytes of its applications and no capsule.
+TEST_F(TileTest, DownloadingTilesShowTheirProgressInsteadOfThePlainLook) {
+  const TileProgressSeams saved = tileProgressSeams();
+  const AppInfo app = application(QStringLiteral("Notes"));
+  auto item = std::make_shared<AppStoreProgressItem>(
+      app.path, app_store_progress::Snapshot{app_store_progress::Phase::downloading, 0.5, 1000000, 2000000});
+  tileProgressSeams().progressItem = [&](const AppInfo& tile) {
+    return tile.path == app.path ? item : nullptr;
+  };
+  tileProgressSeams().folderProgressItem = [&](const QList<AppInfo>&) { return item; };
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("Work");
+  folder.apps << app;
+  catalogue->setFolders({folder});
+  AppInfo folderTile = application(QStringLiteral("Work"));
+  folderTile.path = QStringLiteral("folder_") + uuidString(folder.id);
+  auto downloading = makeTile(app);
+  auto plain = makeTile(application(QStringLiteral("Maps")));
+  auto folderView = makeTile(folderTile);
+  advance(0);
+  window->displayIfNeeded();
+  kit::Compositor compositor;
+  const QImage shot =
+      compositor.renderToImage(*window->contentView()->layer(), QSize(600, 400), backend.clock().mediaTime() + 1);
+  const QPointF at = downloading->frame().topLeft() + downloading->iconFrame().center() - QPointF(0, 15);
+  const QColor grey = shot.pixelColor(at.toPoint());
+  EXPECT_EQ(grey.red(), grey.green());
+  EXPECT_EQ(grey.green(), grey.blue());
+  EXPECT_FALSE(layerNamed(*downloading->layer(), QStringLiteral("progressTrack"))->isHidden());
+  EXPECT_FALSE(layerNamed(*downloading->layer(), QStringLiteral("progressBytes"))->isHidden());
+  EXPECT_TRUE(layerNamed(*plain->layer(), QStringLiteral("progressTrack"))->isHidden());
+  EXPECT_TRUE(layerNamed(*plain->layer(), QStringLiteral("progressBytes"))->isHidden());
+  EXPECT_TRUE(layerNamed(*folderView->layer(), QStringLiteral("progressTrack"))->isHidden());
+  EXPECT_FALSE(layerNamed(*folderView->layer(), QStringLiteral("progressBytes"))->isHidden());
+
+  // The download ends: the tile is plain again.
+  tileProgressSeams().progressItem = [](const AppInfo&) { return std::shared_ptr<AppStoreProgressItem>(); };
+  downloading->update();
+  EXPECT_TRUE(layerNamed(*downloading->layer(), QStringLiteral("progressTrack"))->isHidden());
+  tileProgressSeams() = saved;
 }
 
 TEST_F(TileTest, PressDarkeningWaitsForTheDelayOfItsKind) {
@@ -736,7 +783,9 @@ TEST_F(TileTest, FolderTilesOfTheFullScreenGridReportTheirFrameWhileOnScreen) {
   auto tile = makeTile(app);
   makeTile(application(QStringLiteral("Chess")));  // an application reports nothing
   window->displayIfNeeded();
-  const QRectF inWindow = tile->convertRectTo(tile->bounds(), nullptr);
+  // The frame is the icon's square, which the folder grows out of, not the whole cell.
+  const QRectF inWindow = tile->convertRectTo(tile->iconFrame(), nullptr);
+  EXPECT_EQ(inWindow.width(), inWindow.height());
   EXPECT_EQ(frames.frame(folder.id), inWindow);
   EXPECT_EQ(frames.folderID(inWindow.center()), folder.id);
   EXPECT_EQ(frames.frames.size(), 1);

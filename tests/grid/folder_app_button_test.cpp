@@ -21,6 +21,8 @@
 #include "kit/window_server_testing.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
+#include "status/app_store_update_progress_manager.h"
+#include "status/tile_progress_views.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -460,6 +462,47 @@ TEST_F(FolderAppButtonTest, ATileDrawsItsIconAliasArrowBadgeAndPressedLook) {
   EXPECT_LT(badgeColour.green(), 90) << "the red badge on the top-trailing corner";
   EXPECT_LT(at(*pressed, 0.5, 0.5).red(), 200 * 0.6) << "the held icon is darkened";
   window->contentView()->removeAllSubviews();
+}
+
+// A tile inside a folder whose application downloads shows it as the grid's tile does: grey
+// under the capsule, the phase with the bytes under it; it is plain again when the item goes.
+TEST_F(FolderAppButtonTest, ADownloadingApplicationShowsItsProgress) {
+  const TileProgressSeams saved = tileProgressSeams();
+  auto item = std::make_shared<AppStoreProgressItem>(
+      QStringLiteral("/Applications/Notes.app"),
+      app_store_progress::Snapshot{app_store_progress::Phase::downloading, 0.25, 500000, 2000000});
+  std::shared_ptr<AppStoreProgressItem> current = item;
+  tileProgressSeams().progressItem = [&](const AppInfo&) { return current; };
+  auto window = kit::Window::create(QRectF(0, 0, 400, 200), kit::WindowStyle::titled);
+  auto tile = makeTile(application(QStringLiteral("Notes")));
+  tile->setFrame(QRectF(QPointF(20, 20), tile->frame().size()));
+  window->contentView()->addSubview(tile);
+  window->displayIfNeeded();
+  kit::Compositor compositor;
+  const QImage shot =
+      compositor.renderToImage(*window->contentView()->layer(), QSize(400, 200), backend.clock().mediaTime() + 1);
+  const QRectF icon = tile->iconFrame().translated(tile->frame().topLeft());
+  const QColor grey = shot.pixelColor((icon.topLeft() + QPointF(0.5 * icon.width(), 0.3 * icon.height())).toPoint());
+  EXPECT_EQ(grey.red(), grey.green());
+  EXPECT_EQ(grey.green(), grey.blue());
+  const auto named = [&](const QString& name) {
+    std::function<const kit::Layer*(const kit::Layer&)> find = [&](const kit::Layer& l) -> const kit::Layer* {
+      if (l.name() == name) return &l;
+      for (const kit::LayerPtr& sub : l.sublayers()) {
+        if (const kit::Layer* hit = find(*sub)) return hit;
+      }
+      return nullptr;
+    };
+    return find(*tile->layer());
+  };
+  EXPECT_FALSE(named(QStringLiteral("progressTrack"))->isHidden());
+  EXPECT_FALSE(named(QStringLiteral("progressBytes"))->isHidden());
+  current = nullptr;
+  tile->update();
+  EXPECT_TRUE(named(QStringLiteral("progressTrack"))->isHidden());
+  EXPECT_TRUE(named(QStringLiteral("progressBytes"))->isHidden());
+  window->contentView()->removeAllSubviews();
+  tileProgressSeams() = saved;
 }
 
 TEST_F(FolderAppButtonTest, EditModeWobblesEveryTileButTheDraggedOneAndTheLiftedCopy) {

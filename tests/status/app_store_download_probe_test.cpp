@@ -1,13 +1,12 @@
 #include "status/app_store_download_probe.h"
 
+#include "preallocated_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/falloc.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -115,16 +114,6 @@ TEST(AppStoreDownloadProbeTest, InflatesOnlyWithinTheExpectedSize) {
   EXPECT_FALSE(AppStoreDownloadProbe::inflateZlibStream(z, 67108864));
   EXPECT_FALSE(AppStoreDownloadProbe::inflateZlibStream("ab", 10));
   EXPECT_FALSE(AppStoreDownloadProbe::inflateZlibStream(QByteArray("xx") + QByteArray(20, '\xff'), 10));
-}
-
-// A package file whose blocks are allocated ahead of its size, as the agent makes it.
-bool writePreallocated(const QString& path, qint64 size, qint64 allocated) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(allocated)) == 0;
-  ok = ok && ::ftruncate(fd, off_t(size)) == 0;
-  ::close(fd);
-  return ok;
 }
 
 TEST(AppStoreDownloadProbeTest, ListsDownloadsWithTheirPreallocatedTotals) {

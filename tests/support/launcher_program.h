@@ -16,6 +16,7 @@
 #include "kit/property_list.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
+#include "settings/usage_analytics_bridge.h"
 #include "settings/window_fade_state.h"
 #include "support/qt_backend_fixture.h"
 
@@ -89,7 +90,7 @@ class LauncherProgram : public ::testing::Test {
     installCompositionRoot(*lock);
     SettingsManager::shared().setCompactMode(false);
     delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
-        SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(), LaunchPresentationGate::shared(),
+        SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(), LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(),
         &AppManager::shared(), [](const QString&) {}, nullptr});
     kit::application().setDelegate(delegate.get());
     delegate->applicationWillFinishLaunching();
