@@ -1,7 +1,7 @@
-// The launcher-style list on its hot paths at 2560x1600: the first display of a list of 1,000
-// rows (made, laid out, its visible rows drawn and the frame composited) and one scroll frame of
-// it (a trackpad step, the rows brought in and out, the frame composited). Each should stay
-// within one frame of a 120 Hz display (8.33 ms).
+// The launcher-style list on its hot paths in a 1280 x 800 point window at 2x (a 2560 x 1600
+// pixel frame): the first display of a list of 1,000 rows (made, laid out, its visible rows drawn
+// and the frame composited) and one scroll frame of it (a trackpad step, the rows brought in and
+// out, the frame composited). Each should stay within one frame of a 120 Hz display (8.33 ms).
 
 #include "catalogue/app_manager.h"
 #include "kit/compositor.h"
@@ -19,6 +19,8 @@
 namespace {
 
 constexpr QSize kFrame(2560, 1600);
+constexpr QSizeF kWindow(1280, 800);
+constexpr double kScale = 2;
 constexpr int kRows = 1000;
 
 QList<AppInfo> thousandApps() {
@@ -37,12 +39,17 @@ QList<AppInfo> thousandApps() {
 }
 
 struct Scene {
+  Scene() {
+    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(QPointF(), kWindow), QRectF(QPointF(), kWindow),
+                                                           kScale, 1, 120.0, QStringLiteral("Main")}});
+    window->orderFront();
+  }
   kit::TestBackend backend;
   SettingsManager settings{backend.standardUserDefaults()};
   AppManager catalogue{backend.standardUserDefaults(), AppManager::Settings{}, false};
   LauncherListMenuTarget menuTarget{backend.notificationCenter()};
   LauncherListSeams seams;
-  std::shared_ptr<kit::Window> window = kit::Window::create(QRectF(0, 0, kFrame.width(), kFrame.height()));
+  std::shared_ptr<kit::Window> window = kit::Window::create(QRectF(QPointF(), kWindow));
   kit::Compositor compositor;
   QImage frame{kFrame, QImage::Format_ARGB32_Premultiplied};
   QList<AppInfo> apps = thousandApps();
@@ -54,7 +61,7 @@ struct Scene {
     request.onSelect = [](const AppInfo&) {};
     auto list = std::make_shared<LauncherAppList>(
         request, LauncherAppList::Environment{&catalogue, &settings, &menuTarget, &seams});
-    list->setFrame(QRectF(0, 0, kFrame.width(), kFrame.height()));
+    list->setFrame(QRectF(QPointF(), kWindow));
     window->contentView()->addSubview(list);
     render();
     return list;
@@ -62,6 +69,7 @@ struct Scene {
   void render() {
     window->displayIfNeeded();
     QPainter painter(&frame);
+    painter.scale(kScale, kScale);
     compositor.render(painter, *window->contentView()->layer(), 0);
   }
 };

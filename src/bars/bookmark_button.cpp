@@ -4,10 +4,13 @@
 #include "bars/folder_bar_glide.h"
 #include "catalogue/app_manager.h"
 #include "kit/backend.h"
+#include "kit/dragging_info.h"
 #include "kit/gesture.h"
 #include "kit/main_queue.h"
+#include "kit/pasteboard_drag.h"
 #include "kit/standard_output.h"
 #include "kit/transaction.h"
+#include "listview/launcher_list_transfers.h"
 #include "settings/settings_manager.h"
 
 BookmarkButton::BookmarkButton(Folder folder, std::function<void()> onTap, bool isSelected, Environment environment)
@@ -18,6 +21,7 @@ BookmarkButton::BookmarkButton(Folder folder, std::function<void()> onTap, bool 
   auto tap = std::make_shared<kit::TapGesture>(1);
   tap->onEnded = [this](QPointF) { handleTap(); };
   addGestureRecognizer(tap);
+  registerForDraggedTypes({kit::PasteboardType::string, kit::PasteboardType::fileURL});
   targetedConnection_ = QObject::connect(env_.targets, &FolderBarDropTargets::targetedFolderChanged, [this] {
     kit::Transaction::begin();
     kit::Transaction::setAnimationDuration(0.2);
@@ -36,7 +40,32 @@ void BookmarkButton::setInputs(const Folder& folder, std::function<void()> onTap
   isSelected_ = isSelected;
 }
 
-bool BookmarkButton::isTargeted() const { return env_.targets->targetedFolderId() == folder().id; }
+bool BookmarkButton::isTargeted() const {
+  return isDropTargeted_ || env_.targets->targetedFolderId() == folder().id;
+}
+
+void BookmarkButton::setDropTargeted(bool targeted) {
+  if (targeted == isDropTargeted_) return;
+  isDropTargeted_ = targeted;
+  kit::Transaction::begin();
+  kit::Transaction::setAnimationDuration(0.2);
+  kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+  setNeedsDisplay();
+  kit::Transaction::commit();
+}
+
+int BookmarkButton::draggingEntered(const kit::DraggingInfo& info) {
+  setDropTargeted(info.isFromThisProcess);
+  return info.isFromThisProcess ? kit::DragOperation::move : kit::DragOperation::none;
+}
+
+void BookmarkButton::draggingExited() { setDropTargeted(false); }
+
+bool BookmarkButton::performDragOperation(const kit::DraggingInfo& info) {
+  setDropTargeted(false);
+  if (!info.isFromThisProcess) return false;
+  return handleDrop(!info.fileURLs.isEmpty());
+}
 
 QColor BookmarkButton::fillColor() const {
   const bool dark = prefersDark();
@@ -69,7 +98,7 @@ void BookmarkButton::handleTap() {
 }
 
 bool BookmarkButton::handleDrop(bool hasFileURL) {
-  (void)hasFileURL;  // the launcher-style list's own drag is not built: no pending application
+  if (launcherListDragApp() && hasFileURL) return dropLauncherListDragOnFolder(currentFolder());
   const bool compact = env_.settings && env_.settings->compactMode();
   if (!compact || !env_.isDragDropModeActive || !env_.isDragDropModeActive()) {
     env_.printLine(QStringLiteral("📋 Drop ignored - not in compact mode or drag & drop mode not active"));

@@ -30,6 +30,14 @@ class BookmarkButton : public FolderBarChip {
   // A drop of the dragged application (`hasFileURL`: a provider carries a file URL); whether the
   // drop was taken.
   bool handleDrop(bool hasFileURL);
+  // A drag over the button that its own drop target accepts (only this program's drags).
+  bool isDropTargeted() const { return isDropTargeted_; }
+
+  // Drop target: the launcher-style list's drag, and the grid's application in drag-and-drop
+  // mode; drags from other programs are refused.
+  int draggingEntered(const kit::DraggingInfo& info) override;
+  void draggingExited() override;
+  bool performDragOperation(const kit::DraggingInfo& info) override;
 
   void layout() override;
   void draw(QPainter& painter) override;
@@ -37,11 +45,13 @@ class BookmarkButton : public FolderBarChip {
 
  private:
   void setPressed(bool pressed);
+  void setDropTargeted(bool targeted);
   void recordFrame();
 
   std::function<void()> onTap_;
   bool isSelected_ = false;
   bool isPressed_ = false;
+  bool isDropTargeted_ = false;
   std::shared_ptr<FolderBarButtonMarker> marker_;
   QMetaObject::Connection targetedConnection_;
   std::optional<QRectF> reportedFrame_;

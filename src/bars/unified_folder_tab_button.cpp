@@ -2,8 +2,12 @@
 
 #include "bars/folder_bar_drop_targets.h"
 #include "bars/folder_bar_glide.h"
+#include "catalogue/app_manager.h"
+#include "kit/dragging_info.h"
 #include "kit/gesture.h"
+#include "kit/pasteboard_drag.h"
 #include "kit/transaction.h"
+#include "listview/launcher_list_transfers.h"
 #include "settings/settings_manager.h"
 
 UnifiedFolderTabButton::UnifiedFolderTabButton(Folder folder, bool isKeyboardSelected, bool isCurrentFolder,
@@ -17,6 +21,7 @@ UnifiedFolderTabButton::UnifiedFolderTabButton(Folder folder, bool isKeyboardSel
     if (onTap_) onTap_();
   };
   addGestureRecognizer(tap);
+  registerForDraggedTypes({kit::PasteboardType::fileURL});
   targetedConnection_ = QObject::connect(env_.targets, &FolderBarDropTargets::targetedFolderChanged, [this] {
     kit::Transaction::begin();
     kit::Transaction::setAnimationDuration(0.2);
@@ -35,6 +40,32 @@ void UnifiedFolderTabButton::setInputs(const Folder& folder, bool isKeyboardSele
   isCurrentFolder_ = isCurrentFolder;
   onTap_ = std::move(onTap);
   setFolder(folder);
+}
+
+bool UnifiedFolderTabButton::isOpenFolder() const {
+  const std::optional<Folder> open = env_.catalogue ? env_.catalogue->currentlyOpenFolder() : std::nullopt;
+  return open && open->id == folder().id;
+}
+
+bool UnifiedFolderTabButton::takesListDrag(const kit::DraggingInfo& info) const {
+  return info.isFromThisProcess && launcherListDragApp().has_value() && !isOpenFolder();
+}
+
+int UnifiedFolderTabButton::draggingEntered(const kit::DraggingInfo& info) {
+  if (!takesListDrag(info)) return kit::DragOperation::none;
+  env_.targets->setTargetedFolder(folder().id);
+  return kit::DragOperation::move;
+}
+
+void UnifiedFolderTabButton::draggingExited() {
+  if (env_.targets->targetedFolderId() == folder().id) env_.targets->setTargetedFolder(std::nullopt);
+}
+
+bool UnifiedFolderTabButton::performDragOperation(const kit::DraggingInfo& info) {
+  draggingExited();
+  if (!takesListDrag(info) || !env_.catalogue) return false;
+  const std::optional<Folder> current = AppManager::findFolder(folder().id, env_.catalogue->folders());
+  return current && dropLauncherListDragOnFolder(*current);
 }
 
 bool UnifiedFolderTabButton::isDropTargeted() const { return env_.targets->targetedFolderId() == folder().id; }

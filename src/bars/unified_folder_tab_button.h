@@ -35,11 +35,20 @@ class UnifiedFolderTabButton : public FolderBarChip {
   // Reports the tab's frame in the window, when it changed (the bar calls it after scrolls too).
   void recordFrame();
 
+  // Drop target for the launcher-style list's drag (this program's own drags only): it lights
+  // the tab and puts the dragged records into the folder; the open folder's tab refuses.
+  int draggingEntered(const kit::DraggingInfo& info) override;
+  void draggingExited() override;
+  bool performDragOperation(const kit::DraggingInfo& info) override;
+
   void layout() override;
   void draw(QPainter& painter) override;
   void viewDidMoveToWindow() override;
 
  private:
+  bool takesListDrag(const kit::DraggingInfo& info) const;
+  bool isOpenFolder() const;
+
   bool isKeyboardSelected_ = false;
   bool isCurrentFolder_ = false;
   std::function<void()> onTap_;

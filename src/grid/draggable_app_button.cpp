@@ -1293,6 +1293,7 @@ void DraggableAppButton::update() {
   highlight.iconSize = l.iconSize;
   highlight.isSelected = config_.isSelected;
   highlight.icon = config_.app.icon;
+  highlight.isPassive = config_.selectionIsPassive;
   highlight.blendsWithBackdrop = true;
   applySelectionPlate(*d.plate, highlight, size, settings.compactMode(), settings.macOSLauncherStyle(),
                       settings.isSystemAppearanceDark());

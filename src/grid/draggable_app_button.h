@@ -117,6 +117,9 @@ class DraggableAppButton : public kit::View {
     bool overlayFolderMoveIn = false;
     bool overlayPressed = false;
     bool isSelected = false;
+    // The selection is the search's automatic first result (not moved with the keys): the
+    // launcher style's plate then shows a neutral tint instead of the accent colour.
+    bool selectionIsPassive = false;
     bool shouldAnimate = false;
     const PageContentEffects* launchZoom = nullptr;  // the page's launch zoom; none: scale 1
     bool followsGestureEntrance = false;

@@ -91,6 +91,7 @@ class SearchResultsGridView : public kit::View {
         r.appIndex = static_cast<int>(i);
         r.layout = layout_;
         r.isSelected = grid_.state().selectedAppIndex == static_cast<int>(i);
+        r.selectionIsPassive = grid_.state().selectionBelongsToSearch && !grid_.state().searchSelectionMovedByKeys;
         updateMainGridTile(*tiles_[i], r);
         tiles_[i]->setFrame(frames[static_cast<int>(i)]);
       }

@@ -44,7 +44,8 @@ struct AppSelectionHighlight {
   double iconSize = 0;
   bool isSelected = false;
   bool blendsWithBackdrop = false;
-  QImage icon;  // for the launcher-style plate
+  QImage icon;             // for the launcher-style plate
+  bool isPassive = false;  // the launcher-style plate of the search's automatic first result
 
   struct Plate {
     double scale;         // k

@@ -178,7 +178,7 @@ void applySelectionPlate(kit::Layer& plate, const AppSelectionHighlight& highlig
                        highlight.width, highlight.contentHeight);
   if (AppSelectionHighlight::usesLauncherStylePlate(compactMode, launcherStyle)) {
     LauncherSelectionPlate launcher{highlight.width, highlight.contentHeight, highlight.iconSize, highlight.isSelected,
-                                    highlight.icon, false, dark};
+                                    highlight.icon, highlight.isPassive, dark};
     const LauncherSelectionPlate::Plate shape = launcher.plate(kit::controlAccentColor());
     plate.setFrame(shape.frame.translated(content.topLeft()));
     plate.setCornerRadius(shape.cornerRadius);

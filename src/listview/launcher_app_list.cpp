@@ -156,6 +156,12 @@ void LauncherAppList::setZoomScale(double scale) {
 
 QList<AppInfo> LauncherAppList::displayItems() const {
   if (!shownItems_) return request_.items;
+  // Settled (no change under way): the request's own list, shared rather than copied.
+  if (shownItems_->size() == request_.items.size() &&
+      std::equal(shownItems_->cbegin(), shownItems_->cend(), request_.items.cbegin(),
+                 [](const AppInfo& a, const AppInfo& b) { return a.id == b.id; })) {
+    return request_.items;
+  }
   QHash<QUuid, int> current;
   current.reserve(request_.items.size());
   for (int i = 0; i < request_.items.size(); ++i) current.insert(request_.items.at(i).id, i);
@@ -203,12 +209,16 @@ QList<TileMenuFolderChoice> LauncherAppList::bulkMenuFolders() const {
 }
 
 LauncherAppListRowInputs LauncherAppList::rowInputs(const QList<AppInfo>& displayed, int p) const {
+  return rowInputs(displayed, p, selectedIdsInScope());
+}
+
+LauncherAppListRowInputs LauncherAppList::rowInputs(const QList<AppInfo>& displayed, int p,
+                                                    const QSet<QUuid>& S) const {
   const AppInfo& app = displayed.at(p);
   std::optional<QUuid> selectedId;
   if (request_.selectedIndex && *request_.selectedIndex >= 0 && *request_.selectedIndex < request_.items.size()) {
     selectedId = request_.items.at(*request_.selectedIndex).id;
   }
-  const QSet<QUuid> S = selectedIdsInScope();
   const bool inS = S.contains(app.id);
   const bool above = p > 0 && S.contains(displayed.at(p - 1).id);
   const bool below = p + 1 < displayed.size() && S.contains(displayed.at(p + 1).id);
@@ -498,6 +508,7 @@ void LauncherAppList::viewDidMoveToWindow() {
 
 void LauncherAppList::refreshRows() {
   const QList<AppInfo> displayed = displayItems();
+  const QSet<QUuid> selected = selectedIdsInScope();
   const double width = document_->bounds().width();
   const QRectF visible = scroll_->documentVisibleRect();
   // The rows whose slot or drawn place (slot plus slide offset) is near the visible part.
@@ -528,7 +539,7 @@ void LauncherAppList::refreshRows() {
     kit::Transaction::withoutActions([&] {
       row->setFrame(
           QRectF(kHorizontalPadding, kVerticalPadding + p * kRowPitch, width - 2 * kHorizontalPadding, kRowPitch));
-      row->setInputs(rowInputs(displayed, p));
+      row->setInputs(rowInputs(displayed, p, selected));
     });
     // Offsets and fades follow the transaction in force (the slide, the fade); the 45 % of a
     // row being reordered does not.

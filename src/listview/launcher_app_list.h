@@ -105,6 +105,8 @@ class LauncherAppList : public kit::View {
   QList<AppInfo> draggedGroup(const AppInfo& app) const;
   QList<TileMenuFolderChoice> bulkMenuFolders() const;
   LauncherAppListRowInputs rowInputs(const QList<AppInfo>& displayed, int position) const;
+  // The same with the multi-selection in scope read once by the caller.
+  LauncherAppListRowInputs rowInputs(const QList<AppInfo>& displayed, int position, const QSet<QUuid>& selected) const;
   QPointF zoomAnchor() const;
   // The scroll area's frame in the window's content (origin top left).
   QRectF viewportFrame() const;

@@ -9,6 +9,7 @@
 #include "kit/backend.h"
 #include "kit/main_queue.h"
 #include "kit/menu.h"
+#include "kit/transaction.h"
 #include "kit/view_text_field.h"
 #include "kit/window.h"
 #include "listview/launcher_list_menu_target.h"
@@ -19,6 +20,18 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The name's font: the design's points are logical pixels here, whatever the screen's density
+// (a point size would be scaled by the screen's 96 dots per inch, a third too large).
+QFont nameFont() {
+  QFont font;
+  font.setPixelSize(qRound(LauncherAppListRow::kNameFontSize));
+  return font;
+}
+
+}  // namespace
 
 LauncherRowCorners launcherRowCorners(bool isSelected, bool joinsAbove, bool joinsBelow) {
   const double r = LauncherAppListRow::kCornerRadius;
@@ -63,9 +76,25 @@ LauncherAppListRow::LauncherAppListRow(AppManager& catalogue, SettingsManager& s
                                        LauncherListMenuTarget& menuTarget, LauncherListSeams& seams)
     : catalogue_(catalogue), settings_(settings), menuTarget_(menuTarget), seams_(seams) {
   addTrackingArea(kit::TrackingArea{});
+  auto part = [this](const QString& name) {
+    kit::LayerPtr l = kit::Layer::create(name);
+    l->setActionsDisabled(true);
+    l->setHidden(true);
+    layer()->addSublayer(l);
+    return l;
+  };
+  plate_ = part(QStringLiteral("rowPlate"));
+  plate_->setCornerRadius(kCornerRadius);
+  ring_ = part(QStringLiteral("rowMenuRing"));
+  icon_ = part(QStringLiteral("rowIcon"));
+  icon_->setContentsGravity(kit::ContentsGravity::Resize);
+  iconMarks_ = part(QStringLiteral("rowIconMarks"));
+  iconMarks_->setContentsGravity(kit::ContentsGravity::Resize);
+  name_ = part(QStringLiteral("rowName"));
+  name_->setContentsGravity(kit::ContentsGravity::Resize);
   std::weak_ptr<bool> alive = alive_;
   menuTargetConnection_ = QObject::connect(&menuTarget_, &LauncherListMenuTarget::appIdChanged, [this, alive] {
-    if (!alive.expired()) setNeedsDisplay();
+    if (!alive.expired()) refreshPlate();
   });
 }
 
@@ -109,8 +138,7 @@ QRectF LauncherAppListRow::iconFrame() const {
 
 QRectF LauncherAppListRow::nameFrame() const {
   const double x = kLeading + kIconSize + kSpacing;
-  QFont font;
-  font.setPointSizeF(kNameFontSize);
+  const QFont font = nameFont();
   const double available = std::max(0.0, bounds().width() - x - kTrailing);
   const double width = std::min(available, QFontMetricsF(font).horizontalAdvance(inputs_.app.displayName()) + 1);
   const double height = QFontMetricsF(font).height();
@@ -158,7 +186,7 @@ void LauncherAppListRow::update() {
     bulkMenuView_.reset();
   }
   setNeedsLayout();
-  setNeedsDisplay();
+  refreshLayers();
 }
 
 void LauncherAppListRow::layout() {
@@ -167,76 +195,168 @@ void LauncherAppListRow::layout() {
     renameField_->setFrame(QRectF(x, 12, std::max(0.0, bounds().width() - x - kTrailing), kHeight - 24));
   }
   if (bulkMenuView_) bulkMenuView_->setFrame(bounds());
+  refreshLayers();
 }
 
-void LauncherAppListRow::draw(QPainter& painter) {
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  const QRectF row = bounds();
-  const LauncherRowCorners corners = launcherRowCorners(inputs_.isSelected, inputs_.joinsAbove, inputs_.joinsBelow);
-  const QPainterPath shape = roundedRectPath(row, corners);
-  const QColor fill = backgroundColor();
-  if (fill.alpha() > 0) painter.fillPath(shape, fill);
-  if (isMenuTargeted()) {
-    painter.save();
+double LauncherAppListRow::backingScale() const {
+  if (const kit::Window* w = window()) {
+    if (const auto screen = w->screen()) return screen->backingScale;
+  }
+  return 1;
+}
+
+void LauncherAppListRow::refreshLayers() {
+  kit::Transaction::withoutActions([&] {
+    refreshPlate();
+    if (bounds().isEmpty()) return;
+    const double scale = backingScale();
+    refreshIcon(scale);
+    refreshName(scale);
+  });
+}
+
+void LauncherAppListRow::refreshPlate() {
+  kit::Transaction::withoutActions([&] {
+    const QRectF row = bounds();
+    // A selected row joined to its neighbours squares the joined edges: its plate and ring reach
+    // past them and the row clips them.
+    const bool joins = inputs_.isSelected && (inputs_.joinsAbove || inputs_.joinsBelow);
+    layer()->setMasksToBounds(joins);
+    const double above = inputs_.isSelected && inputs_.joinsAbove ? kCornerRadius : 0;
+    const double below = inputs_.isSelected && inputs_.joinsBelow ? kCornerRadius : 0;
+    const QColor fill = backgroundColor();
+    plate_->setHidden(fill.alpha() == 0 || row.isEmpty());
+    plate_->setBackgroundColor(fill);
+    plate_->setFrame(row.adjusted(0, -above, 0, below));
+
+    const bool ring = isMenuTargeted() && !row.isEmpty();
+    ring_->setHidden(!ring);
+    if (!ring) return;
     if (inputs_.isSelected) {
-      painter.setClipRect(row);
-      const QRectF ring = launcherSelectedRingRect(row, inputs_.joinsAbove, inputs_.joinsBelow);
-      painter.setPen(QPen(Qt::white, 2));
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRoundedRect(ring.adjusted(1, 1, -1, -1), 14.5, 14.5);
+      // A white line inside the accent plate, open where selected rows meet.
+      ring_->setFrame(launcherSelectedRingRect(row, inputs_.joinsAbove, inputs_.joinsBelow));
+      ring_->setCornerRadius(15.5);
+      ring_->setBorderColor(Qt::white);
     } else {
-      painter.setClipPath(shape);
-      painter.strokePath(shape, QPen(kit::controlAccentColor(), 4));
+      ring_->setFrame(row);
+      ring_->setCornerRadius(kCornerRadius);
+      ring_->setBorderColor(kit::controlAccentColor());
     }
-    painter.restore();
-  }
+    ring_->setBorderWidth(2);
+  });
+}
 
-  // The icon: a folder's own image with its miniatures, else the application's icon.
+void LauncherAppListRow::refreshIcon(double scale) {
+  // The icon: a folder's own image with its miniatures, else the application's cached bitmap.
   const QRectF icon = iconFrame();
-  if (const auto folder = shownFolder()) {
-    if (!inputs_.app.icon.isNull()) painter.drawImage(icon, inputs_.app.icon);
-    const double side = 28.6875;
-    const QRectF grid(icon.center().x() - side / 2, icon.center().y() - side / 2, side, side);
-    for (const auto& cell : AppPreviewGridClassic::cells(folder->apps, {}, side, false)) {
-      if (!cell.app || cell.app->icon.isNull() || cell.opacity <= 0) continue;
-      painter.setOpacity(cell.opacity);
-      painter.drawImage(cell.frame.translated(grid.topLeft()), cell.app->icon);
+  const std::optional<Folder> folder = shownFolder();
+  QImage picture;
+  QString key;
+  if (folder) {
+    key = QStringLiteral("folder:%1:%2").arg(inputs_.app.icon.cacheKey()).arg(scale);
+    for (const AppInfo& app : folder->apps) key += QLatin1Char(':') + QString::number(app.icon.cacheKey());
+    if (key != iconKey_) {
+      QImage image((icon.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      painter.scale(scale, scale);
+      const QRectF area(QPointF(), icon.size());
+      if (!inputs_.app.icon.isNull()) painter.drawImage(area, inputs_.app.icon);
+      const double side = 28.6875;
+      const QPointF origin(area.center().x() - side / 2, area.center().y() - side / 2);
+      for (const auto& cell : AppPreviewGridClassic::cells(folder->apps, {}, side, false)) {
+        if (!cell.app || cell.app->icon.isNull() || cell.opacity <= 0) continue;
+        painter.setOpacity(cell.opacity);
+        painter.drawImage(cell.frame.translated(origin), cell.app->icon);
+      }
+      painter.end();
+      picture = image;
     }
-    painter.setOpacity(1);
   } else {
-    const QImage image = IconCache::sizedIcons().sizedIconOrSource(inputs_.app.path, inputs_.app.icon, kIconSize);
-    if (!image.isNull()) painter.drawImage(icon, image);
+    picture = IconCache::sizedIcons().sizedIconOrSource(inputs_.app.path, inputs_.app.icon, kIconSize);
+    key = QStringLiteral("app:%1").arg(picture.cacheKey());
   }
-  if (AliasBadgeOverlay::shows(inputs_.app.isAlias, inputs_.app.isEmptyIcon, settings_.showAliasIcon())) {
-    const QImage& arrow = AliasBadgeOverlay::image();
-    if (!arrow.isNull()) {
-      // Scaled by 1.4 about the unit point (0.140625, 0.8203125) of the icon.
-      const QPointF anchor(icon.left() + 0.140625 * icon.width(), icon.top() + 0.8203125 * icon.height());
-      const QRectF scaled((icon.left() - anchor.x()) * 1.4 + anchor.x(), (icon.top() - anchor.y()) * 1.4 + anchor.y(),
-                          icon.width() * 1.4, icon.height() * 1.4);
-      painter.drawImage(scaled, arrow);
-    }
+  if (key != iconKey_) {
+    iconKey_ = key;
+    icon_->setContents(picture);
+    icon_->setHidden(picture.isNull());
   }
-  if (const auto text = launcherRowBadgeText(badgeCount())) {
-    NotificationBadgeView badge{*text, kBadgeDiameter, QColor(255, 0, 0, qRound(0.9 * 255)), 1.1};
-    const double scale = 2;
-    const QImage image = badge.render(scale);
-    const QRectF frame = badgeFrame();
-    const double room = NotificationBadgeView::kShadowRoom;
-    painter.drawImage(frame.adjusted(-room, -room, room, room), image);
-  }
+  icon_->setFrame(icon);
 
-  if (!renameField_) {
-    QFont font;
-    font.setPointSizeF(kNameFontSize);
-    painter.setFont(font);
-    painter.setPen(inputs_.isSelected ? QColor(Qt::white) : labelColor());
-    const double x = kLeading + kIconSize + kSpacing;
-    const QRectF area(x, 0, std::max(0.0, row.width() - x - kTrailing), kHeight);
-    const QString name = QFontMetricsF(font).elidedText(inputs_.app.displayName(), Qt::ElideRight, area.width());
-    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
+  // The alias arrow and the count badge, drawn over the icon's corner when either shows.
+  const bool alias = AliasBadgeOverlay::shows(inputs_.app.isAlias, inputs_.app.isEmptyIcon, settings_.showAliasIcon()) &&
+                     !AliasBadgeOverlay::image().isNull();
+  const std::optional<QString> badge = launcherRowBadgeText(badgeCount());
+  if (!alias && !badge) {
+    iconMarks_->setHidden(true);
+    iconMarks_->setContents(QImage());
+    marksKey_.clear();
+    return;
   }
+  const double room = NotificationBadgeView::kShadowRoom;
+  // Scaled by 1.4 about the unit point (0.140625, 0.8203125) of the icon.
+  const QPointF anchor(icon.left() + 0.140625 * icon.width(), icon.top() + 0.8203125 * icon.height());
+  const QRectF arrow((icon.left() - anchor.x()) * 1.4 + anchor.x(), (icon.top() - anchor.y()) * 1.4 + anchor.y(),
+                     icon.width() * 1.4, icon.height() * 1.4);
+  const QRectF badgeArea = badgeFrame().adjusted(-room, -room, room, room);
+  const QRectF area = (alias ? arrow : QRectF()).united(badge ? badgeArea : QRectF()).toAlignedRect();
+  const QString marks = QStringLiteral("%1:%2:%3").arg(alias).arg(badge.value_or(QString())).arg(scale);
+  if (marks != marksKey_) {
+    QImage image((area.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    painter.translate(-area.topLeft());
+    if (alias) painter.drawImage(arrow, AliasBadgeOverlay::image());
+    if (badge) {
+      NotificationBadgeView view{*badge, kBadgeDiameter, QColor(255, 0, 0, qRound(0.9 * 255)), 1.1};
+      painter.drawImage(badgeArea, view.render(std::max(2.0, scale)));
+    }
+    painter.end();
+    iconMarks_->setContents(image);
+    marksKey_ = marks;
+  }
+  iconMarks_->setFrame(area);
+  iconMarks_->setHidden(false);
+}
+
+void LauncherAppListRow::refreshName(double scale) {
+  if (renameField_) {
+    name_->setHidden(true);
+    nameKey_.clear();
+    return;
+  }
+  const double x = kLeading + kIconSize + kSpacing;
+  const double available = std::max(0.0, bounds().width() - x - kTrailing);
+  const QColor colour = inputs_.isSelected ? QColor(Qt::white) : labelColor();
+  // Measured, shortened and drawn again only when the name, its room, colour or scale changed.
+  const QString key = QStringLiteral("%1\n%2:%3:%4")
+                          .arg(inputs_.app.displayName(), colour.name(QColor::HexArgb))
+                          .arg(available)
+                          .arg(scale);
+  if (key == nameKey_) return;
+  nameKey_ = key;
+  const QFont font = nameFont();
+  const QFontMetricsF metrics(font);
+  const QString text = metrics.elidedText(inputs_.app.displayName(), Qt::ElideRight, available);
+  const QRectF frame(x, (kHeight - metrics.height()) / 2,
+                     std::min(available, std::ceil(metrics.horizontalAdvance(text)) + 2), metrics.height());
+  name_->setHidden(text.isEmpty() || frame.isEmpty());
+  if (name_->isHidden()) return;
+  QImage image((frame.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setFont(font);
+  painter.setPen(colour);
+  painter.drawText(QRectF(QPointF(), frame.size()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+  painter.end();
+  name_->setContents(image);
+  name_->setContentsScale(scale);
+  name_->setFrame(frame);
 }
 
 void LauncherAppListRow::handleTap() {
@@ -317,13 +437,13 @@ bool LauncherAppListRow::mouseUp(const kit::Event&) {
 void LauncherAppListRow::mouseEntered(const kit::Event&, const kit::TrackingArea&) {
   hovered_ = true;
   menuTarget_.hoveredAppId = inputs_.app.id;
-  setNeedsDisplay();
+  refreshPlate();
 }
 
 void LauncherAppListRow::mouseExited(const kit::Event&, const kit::TrackingArea&) {
   hovered_ = false;
   if (menuTarget_.hoveredAppId == inputs_.app.id) menuTarget_.hoveredAppId.reset();
-  setNeedsDisplay();
+  refreshPlate();
 }
 
 std::shared_ptr<kit::Menu> LauncherAppListRow::menuForEvent(const kit::Event&) {
@@ -341,13 +461,14 @@ void LauncherAppListRow::viewDidMoveToWindow() {
     hovered_ = false;
     if (menuTarget_.hoveredAppId == inputs_.app.id) menuTarget_.hoveredAppId.reset();
   }
+  // Pictures follow the backing scale of the window the row went into.
+  if (window()) refreshLayers();
 }
 
 void LauncherAppListRow::showRenameField() {
   auto field = kit::View::make<kit::TextField>();
   field->setBordered(false);
-  QFont font;
-  font.setPointSizeF(kNameFontSize);
+  const QFont font = nameFont();
   field->setFont(font);
   field->setTextColor(inputs_.isSelected ? QColor(Qt::white) : labelColor());
   field->setPlaceholder(QString());

@@ -3,7 +3,9 @@
 // field), and a rounded background that shows selection, preselection, hover and an open context
 // menu. A click runs the row's action; a drag on the name reorders the list; a drag on the icon
 // carries the item out of the list (onto folder chips, the header, the Dock or other programs).
-// Main thread only.
+// The row draws through layers (the plate and the ring as coloured rounded layers, the icon as
+// its cached bitmap, the name as a bitmap of its own width), so a row costs its icon and its text
+// and never a bitmap of the whole row. Main thread only.
 
 #include "catalogue/app_info.h"
 #include "grid/context_menu_installer.h"
@@ -108,7 +110,6 @@ class LauncherAppListRow : public kit::View {
 
   void update() override;
   void layout() override;
-  void draw(QPainter& painter) override;
   bool mouseDown(const kit::Event& event) override;
   bool mouseDragged(const kit::Event& event) override;
   bool mouseUp(const kit::Event& event) override;
@@ -123,6 +124,13 @@ class LauncherAppListRow : public kit::View {
   void hideRenameField();
   QColor labelColor() const;
   bool dark() const;
+  double backingScale() const;
+  // Brings the layers in line with the inputs, the hover and the menu; pictures are drawn again
+  // only when what they show changed.
+  void refreshLayers();
+  void refreshPlate();
+  void refreshIcon(double scale);
+  void refreshName(double scale);
 
   AppManager& catalogue_;
   SettingsManager& settings_;
@@ -135,6 +143,14 @@ class LauncherAppListRow : public kit::View {
   bool reorderDragging_ = false;
   Press press_ = Press::none;
   QPointF pressPoint_;
+  kit::LayerPtr plate_;
+  kit::LayerPtr ring_;
+  kit::LayerPtr icon_;
+  kit::LayerPtr iconMarks_;  // the alias arrow and the count badge
+  kit::LayerPtr name_;
+  QString iconKey_;
+  QString marksKey_;
+  QString nameKey_;
   std::shared_ptr<kit::TextField> renameField_;
   QString renameDraft_;
   std::shared_ptr<PassThroughRightClickNSView> bulkMenuView_;

@@ -1,13 +1,11 @@
 #pragma once
 // What the launcher-style list reaches outside its level: the shared multi-selection (which lives
-// above it), the Dock-drag controller and the notification badges (not built yet), and the
-// window alpha animator of the fades (not built yet). The composition root fills them; an empty
+// above it), the Dock-drag controller and the notification badges (not built yet). The composition root fills them; an empty
 // entry answers as an idle program would. Main thread only.
 
 #include "catalogue/app_info.h"
 #include "grid/launcher_list_request.h"
 #include "grid/tile_menu_services.h"
-#include "window/gesture_landing_curve.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -22,7 +20,6 @@
 namespace kit {
 class Menu;
 class View;
-class Window;
 }  // namespace kit
 
 using LauncherListScope = LauncherListRequest::Scope;
@@ -67,16 +64,10 @@ struct LauncherListSeams {
   std::function<int(const AppInfo&)> badgeCount;
   std::function<int(const Folder&)> badgeCountForFolder;
 
-  // The window alpha animator: true when it took the job of moving `window`'s alpha along the
-  // curve on its own thread (not inverted, no scale); `setAlpha` ends a job at a value.
-  std::function<bool(kit::Window& window, const GestureLandingCurve& curve)> startAlphaJob;
-  std::function<void(kit::Window& window, double alpha)> setAlpha;
-
   // The entries still waiting for the subsystems that fill them.
   static QStringList waitingEntries() {
     return {QStringLiteral("setPressedIcon"), QStringLiteral("beginDragSession"), QStringLiteral("isDragSessionActive"),
-            QStringLiteral("badgeCount"),     QStringLiteral("badgeCountForFolder"), QStringLiteral("startAlphaJob"),
-            QStringLiteral("setAlpha")};
+            QStringLiteral("badgeCount"),     QStringLiteral("badgeCountForFolder")};
   }
 };
 

@@ -8,7 +8,9 @@
 #include "settings/macos_launcher_glass_options.h"
 #include "settings/settings_manager.h"
 #include "kit/system_view_class.h"
+#include "window/favorites_row_reveal.h"
 #include "window/real_liquid_glass_effect_view.h"
+#include "window/reveal_glass_reporter.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -127,7 +129,21 @@ class LauncherBlurOutline final : public kit::View {
 
 }  // namespace
 
-MacOSLauncherWindowBackground::MacOSLauncherWindowBackground() { update(); }
+MacOSLauncherWindowBackground::MacOSLauncherWindowBackground(FavoritesRowReveal* reveal)
+    : reveal_(reveal ? *reveal : FavoritesRowReveal::shared()) {
+  // Behind either form, centred: the reporter of the visible glass's height.
+  reporter_ = std::make_shared<RevealGlassReporter>(reveal_);
+  addSubview(reporter_);
+  std::weak_ptr<bool> alive = alive_;
+  reveal_.observe([this, alive] {
+    if (!alive.expired()) setNeedsLayout();
+  });
+  update();
+}
+
+double MacOSLauncherWindowBackground::revealBottomPadding() const {
+  return reveal_.bottomInset + reveal_.layoutNudge;
+}
 
 MacOSLauncherWindowBackground::~MacOSLauncherWindowBackground() = default;
 
@@ -160,28 +176,28 @@ void MacOSLauncherWindowBackground::update() {
       glass->configure(configuration);
     } else {
       glass_ = std::make_shared<RealLiquidGlassEffectView>(configuration);
-      insertSubview(glass_, 0);
+      insertSubview(glass_, 1);  // above the reporter
     }
   } else {
     if (glass_) glass_->removeFromSuperview();
     glass_.reset();
     if (!blur_) {
       blur_ = std::make_shared<LauncherBlurEffectView>();
-      insertSubview(blur_, 0);
+      insertSubview(blur_, 1);  // above the reporter
       outline_ = std::make_shared<LauncherBlurOutline>();
       addSubview(outline_);
     }
     static_cast<LauncherBlurOutline*>(outline_.get())->dark = dark_;
     outline_->setNeedsDisplay();
   }
+  // The forms draw themselves; the background has nothing of its own to draw.
   setNeedsLayout();
-  setNeedsDisplay();
 }
 
 void MacOSLauncherWindowBackground::layout() {
-  const double bottom = revealBottomPadding ? revealBottomPadding() : 0;
-  const QRectF area(0, 0, bounds().width(), std::max(0.0, bounds().height() - bottom));
+  const QRectF area(0, 0, bounds().width(), std::max(0.0, bounds().height() - revealBottomPadding()));
   kit::Transaction::withoutActions([&] {
+    reporter_->setFrame(area);
     if (blur_) blur_->setFrame(area);
     if (outline_) outline_->setFrame(area);
     if (glass_) glass_->setFrame(area);

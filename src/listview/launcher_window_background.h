@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+class FavoritesRowReveal;
+class RevealGlassReporter;
+
 // A resizable mask for a corner radius r: a square of side 2a + 1 (a = ceil(1.6 r)) holding the
 // rounded rectangle, with cap insets of a on every side so that only the one-point centre
 // repeats when it is stretched.
@@ -46,11 +49,14 @@ class MacOSLauncherWindowBackground : public kit::View {
   static constexpr double kCornerRadius = 30;
   static constexpr double kOutlineWidth = 0.5;
 
-  MacOSLauncherWindowBackground();
+  // Follows `reveal` (the shared favourites-row reveal by default): the background ends its bottom
+  // inset plus its layout nudge above the window's bottom, and redraws at each change of them.
+  explicit MacOSLauncherWindowBackground(FavoritesRowReveal* reveal = nullptr);
   ~MacOSLauncherWindowBackground() override;
 
-  // The favourites row's reveal: the bottom inset plus the layout nudge (none: 0).
-  std::function<double()> revealBottomPadding;
+  // The reveal's bottom inset plus its layout nudge.
+  double revealBottomPadding() const;
+  RevealGlassReporter* revealReporter() const { return reporter_.get(); }
   // Whether the system's glass view exists (the backgrounds' lookup; none: it does not).
   std::function<bool()> isGlassEffectViewAvailable;
 
@@ -63,8 +69,11 @@ class MacOSLauncherWindowBackground : public kit::View {
   kit::View* hitTest(QPointF) override { return nullptr; }
 
  private:
+  FavoritesRowReveal& reveal_;
+  std::shared_ptr<RevealGlassReporter> reporter_;
   std::shared_ptr<LauncherBlurEffectView> blur_;
   kit::ViewPtr outline_;
   kit::ViewPtr glass_;
   bool dark_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

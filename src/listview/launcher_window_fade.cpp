@@ -4,10 +4,10 @@
 #include "kit/clock.h"
 #include "kit/main_queue.h"
 #include "kit/window.h"
-#include "listview/launcher_list_seams.h"
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
 #include "window/gesture_landing_curve.h"
+#include "window/window_alpha_animator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,10 +58,15 @@ namespace LauncherWindowFade {
 
 namespace {
 WindowFadeState* stateOverride = nullptr;
+WindowAlphaAnimating* animatorOverride = nullptr;
 }  // namespace
 
 void setFadeState(WindowFadeState* state) { stateOverride = state; }
 WindowFadeState& fadeState() { return stateOverride ? *stateOverride : WindowFadeState::shared(); }
+void setAlphaAnimator(WindowAlphaAnimating* animator) { animatorOverride = animator; }
+WindowAlphaAnimating& alphaAnimator() {
+  return animatorOverride ? *animatorOverride : static_cast<WindowAlphaAnimating&>(WindowAlphaAnimator::shared());
+}
 
 double fadeDuration(double from, double to) {
   const GestureLandingCurve curve = GestureLandingCurve::exit(0, from, to);
@@ -73,13 +78,11 @@ void animateAlpha(kit::Window& window, double from, double to, std::function<voi
   const GestureLandingCurve curve = GestureLandingCurve::exit(now, from, to);
   const double duration = curve.end - curve.start;
   std::weak_ptr<kit::Window> weak = window.weak_from_this();
-  LauncherListSeams& seams = launcherListSeams();
-  if (seams.startAlphaJob && seams.startAlphaJob(window, curve)) {
+  if (alphaAnimator().start(window, curve, false)) {
     kit::mainQueue().after(duration + 0.02, [weak, to, completion = std::move(completion)] {
-      if (const auto w = weak.lock()) {
-        if (launcherListSeams().setAlpha) launcherListSeams().setAlpha(*w, to);
-        w->setAlphaValue(to);
-      }
+      // Ends the job at the end value whether or not its window still exists.
+      alphaAnimator().set(to, false);
+      if (const auto w = weak.lock()) w->setAlphaValue(to);
       if (completion) completion();
     });
     return;

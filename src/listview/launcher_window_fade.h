@@ -10,6 +10,7 @@
 #include <memory>
 
 class SettingsManager;
+class WindowAlphaAnimating;
 class WindowFadeState;
 
 namespace kit {
@@ -67,5 +68,9 @@ bool switchLauncherStyle(SettingsManager& settings, bool newValue, kit::Window* 
 // The flag's holder (the shared fade state unless a test gives its own).
 void setFadeState(WindowFadeState* state);
 WindowFadeState& fadeState();
+// The animator that moves the alpha off the main thread (the shared window alpha animator unless
+// a test gives its own).
+void setAlphaAnimator(WindowAlphaAnimating* animator);
+WindowAlphaAnimating& alphaAnimator();
 
 }  // namespace LauncherWindowFade

@@ -113,7 +113,15 @@ TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShel
                          bool(s.makeBulkMenu), bool(s.clearSelection), bool(s.observe)}) {
     EXPECT_TRUE(connected);
   }
-  EXPECT_EQ(LauncherListSeams::waitingEntries().size(), 7);
+  // The waiting ones are the Dock-drag controller's and the badges'; the fades use the window
+  // alpha animator itself.
+  EXPECT_EQ(LauncherListSeams::waitingEntries(),
+            QStringList({"setPressedIcon", "beginDragSession", "isDragSessionActive", "badgeCount",
+                         "badgeCountForFolder"}));
+  for (bool waiting : {bool(seams.setPressedIcon), bool(seams.beginDragSession), bool(seams.isDragSessionActive),
+                       bool(seams.badgeCount), bool(seams.badgeCountForFolder)}) {
+    EXPECT_FALSE(waiting);
+  }
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include "bars/bookmark_button.h"
 #include "bars/bookmarks_section_view.h"
 #include "bars/folder_bar_drop_targets.h"
+#include "bars/unified_folder_tab_button.h"
 #include "catalogue/app_manager.h"
 #include "kit/test_backend.h"
+#include "kit/pasteboard_drag.h"
 #include "kit/window.h"
+#include "layout/layout_test_support.h"
+#include "listview/launcher_list_transfers.h"
 #include "settings/settings_manager.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +43,7 @@ class BookmarkButtonTest : public ::testing::Test {
 };
 
 TEST_F(BookmarkButtonTest, ADropIsTakenOnlyWhenTheMoveHappened) {
-  AppInfo mail;
-  mail.id = QUuid::createUuid();
-  mail.name = QStringLiteral("Mail");
-  mail.path = QStringLiteral("/Applications/Mail.app");
+  const AppInfo mail = layout_test::tile(QStringLiteral("Mail"));
   catalogue->setApps({mail});
   const Folder known{QUuid::createUuid(), QStringLiteral("Work"), {}};
   catalogue->setFolders({known});
@@ -151,6 +152,60 @@ TEST(BookmarksSectionViewTest, TheRowSpacesItsButtonsAndCentresTheSelection) {
   EXPECT_EQ(BookmarksSectionView::mainViewportInset(true), 12);
   EXPECT_EQ(BookmarksSectionView::mainViewportInset(false), 50);
   EXPECT_EQ(BookmarkButton::preferredWidth(QStringLiteral("A")), 120);  // at least 120
+}
+
+TEST_F(BookmarkButtonTest, ChipsTakeTheListDragOfThisProgramOnly) {
+  // The list drag of a row dropped on a folder chip of either bar puts the record into that
+  // folder; a drag from another program, or onto the open folder's tab, is refused.
+  const AppInfo mail = layout_test::tile(QStringLiteral("Mail"));
+  const AppInfo notes = layout_test::tile(QStringLiteral("Notes"));
+  catalogue->setApps({mail});
+  const Folder work{QUuid::createUuid(), QStringLiteral("Work"), {}};
+  const Folder open{QUuid::createUuid(), QStringLiteral("Open"), {notes}};
+  catalogue->setFolders({work, open});
+  catalogue->setCurrentlyOpenFolder(open);
+  launcherListTransferEnvironment().catalogue = catalogue.get();
+  launcherListTransferEnvironment().beginUndoChange = [] {};
+  struct Case {
+    const char* what;
+    bool tab;
+    Folder folder;
+    bool fromThisProgram;
+    int operation;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"main bar chip", false, work, true, kit::DragOperation::move, true},
+      {"main bar chip, another program", false, work, false, kit::DragOperation::none, false},
+      {"tab", true, work, true, kit::DragOperation::move, true},
+      {"tab, another program", true, work, false, kit::DragOperation::none, false},
+      {"the open folder's tab", true, open, true, kit::DragOperation::none, false},
+  };
+  for (const Case& c : cases) {
+    catalogue->setFolders({work, open});
+    launcherListDragApp() = mail;
+    kit::DraggingInfo info;
+    info.isFromThisProcess = c.fromThisProgram;
+    info.fileURLs = {QUrl::fromLocalFile(mail.path)};
+    std::shared_ptr<kit::View> chip;
+    if (c.tab) {
+      chip = std::make_shared<UnifiedFolderTabButton>(c.folder, false, false, [] {}, env());
+    } else {
+      chip = std::make_shared<BookmarkButton>(c.folder, [] {}, false, env());
+    }
+    EXPECT_EQ(chip->draggingEntered(info), c.operation) << c.what;
+    EXPECT_EQ(targets.targetedFolderId() == c.folder.id, c.tab && c.taken) << c.what;
+    EXPECT_EQ(chip->performDragOperation(info), c.taken) << c.what;
+    EXPECT_FALSE(targets.targetedFolderId().has_value()) << c.what;
+    // A taken drag is cleared; a refused one is left to its source.
+    EXPECT_EQ(launcherListDragApp().has_value(), !c.taken) << c.what;
+    backend.virtualClock().runUntilIdle();
+    const auto folder = AppManager::findFolder(c.folder.id, catalogue->folders());
+    ASSERT_TRUE(folder.has_value()) << c.what;
+    EXPECT_EQ(folder->apps.size() - c.folder.apps.size(), c.taken ? 1 : 0) << c.what;
+  }
+  launcherListDragApp().reset();
+  launcherListTransferEnvironment() = {};
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "grid/tile_decorations.h"
 
+#include "grid/tile_icon_parts.h"
+#include "kit/appearance.h"
+#include "kit/layer.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,6 +62,27 @@ TEST(TileDecorationTest, SelectionPlateGeometry) {
   EXPECT_EQ(plate.opacity, 0);
   EXPECT_TRUE(AppSelectionHighlight::usesLauncherStylePlate(true, true));
   EXPECT_FALSE(AppSelectionHighlight::usesLauncherStylePlate(false, true));
+}
+
+TEST(TileDecorationTest, TheLauncherPlateOfThePassiveSearchResultIsNeutral) {
+  // The search's automatic first result shows a neutral plate in the launcher style; a selection
+  // moved with the keys (or any other) shows the accent colour.
+  struct Case {
+    bool passive, dark;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {false, false, kit::controlAccentColor()},
+      {true, false, QColor(0, 0, 0, qRound(0.40 * 255))},
+      {true, true, QColor(255, 255, 255, qRound(0.35 * 255))},
+  };
+  for (const Case& c : cases) {
+    AppSelectionHighlight highlight{120, 70, 44, true, false, {}};
+    highlight.isPassive = c.passive;
+    const kit::LayerPtr plate = kit::Layer::create();
+    applySelectionPlate(*plate, highlight, QSizeF(140, 100), true, true, c.dark);
+    EXPECT_EQ(plate->backgroundColor().rgba(), c.colour.rgba()) << c.passive << c.dark;
+  }
 }
 
 TEST(TileDecorationTest, SelectionBackdropColors) {

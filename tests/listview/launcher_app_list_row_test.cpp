@@ -7,6 +7,9 @@
 #include "listview/launcher_list_transfers.h"
 #include "listview/launcher_selection_plate.h"
 
+#include "kit/appearance.h"
+#include "kit/compositor.h"
+
 #include <QPainter>
 
 using namespace layout_test;
@@ -168,6 +171,54 @@ TEST_F(LauncherRowTest, BackgroundTintsAndTheMenuMark) {
   in.isPreselected = true;
   row->setInputs(in);
   EXPECT_NEAR(row->backgroundColor().alphaF(), 0.1, 0.01);
+}
+
+TEST_F(LauncherRowTest, TheCompositedRowShowsPlateRingAndName) {
+  // Pixels of the row's layers composited: the plate's corners, the menu ring, the name.
+  const QColor accent = kit::controlAccentColor();
+  auto near = [](QRgb pixel, QColor colour) {
+    return qAbs(qRed(pixel) - colour.red()) < 8 && qAbs(qGreen(pixel) - colour.green()) < 8 &&
+           qAbs(qBlue(pixel) - colour.blue()) < 8 && qAlpha(pixel) > 240;
+  };
+  struct Case {
+    const char* name;
+    bool selected, joinsAbove, menu;
+    bool topCornerFilled, middleAccent, edgeAccent, edgeWhite;
+  };
+  const Case cases[] = {
+      {"plain", false, false, false, false, false, false, false},
+      {"selected", true, false, false, false, true, true, false},
+      {"selected below another", true, true, false, true, true, true, false},
+      {"menu on a plain row", false, false, true, false, false, true, false},
+      {"menu on a selected row", true, false, true, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    const AppInfo app = tile("Calculator");
+    auto row = makeRow(app);
+    row->setFrame(QRectF(0, 0, 580, 56));
+    window->contentView()->addSubview(row);
+    LauncherAppListRowInputs in = row->inputs();
+    in.isSelected = c.selected;
+    in.joinsAbove = c.joinsAbove;
+    row->setInputs(in);
+    if (c.menu) {
+      menuTarget.hoveredAppId = app.id;
+      menuTarget.menuDidBeginTracking();
+    }
+    const QImage image = kit::Compositor().renderToImage(*row->layer(), QSize(580, 56), 0, 1);
+    EXPECT_EQ(qAlpha(image.pixel(1, 1)) > 200, c.topCornerFilled) << c.name;
+    EXPECT_EQ(near(image.pixel(560, 28), accent), c.middleAccent) << c.name;
+    // The ring lies on the plate's edge for a plain row and 2.5 points inside it on a selected one.
+    EXPECT_EQ(near(image.pixel(290, c.selected ? 3 : 0), accent), c.edgeAccent) << c.name;
+    EXPECT_EQ(near(image.pixel(290, 3), Qt::white), c.edgeWhite) << c.name;
+    bool inked = false;
+    const QRect name = row->nameFrame().toAlignedRect();
+    for (int x = name.left(); x < name.right() && !inked; ++x) inked = qAlpha(image.pixel(x, 28)) > 0 && !c.selected;
+    for (int x = name.left(); x < name.right() && !inked; ++x) inked = c.selected && near(image.pixel(x, 28), Qt::white);
+    EXPECT_TRUE(inked) << c.name;
+    if (c.menu) menuTarget.menuDidEndTracking();
+    row->removeFromSuperview();
+  }
 }
 
 QImage iconWithOpaqueSquare(QRect square) {

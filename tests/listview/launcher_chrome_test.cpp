@@ -4,14 +4,18 @@
 #include "kit/menu.h"
 #include "kit/test_backend.h"
 #include "kit/user_defaults.h"
+#include "kit/window.h"
 #include "kit/window_server_testing.h"
 #include "listview/launcher_chrome.h"
 #include "listview/launcher_window_background.h"
 #include "settings/macos_launcher_glass_options.h"
 #include "settings/settings_manager.h"
+#include "window/favorites_row_reveal.h"
+#include "window/reveal_glass_reporter.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -239,6 +243,40 @@ TEST(LauncherChromeTest, BackgroundAlwaysShowsTheBlurFormHere) {
   MacOSLauncherWindowBackground background;
   EXPECT_FALSE(background.usesRealGlass());
   EXPECT_NE(background.blurView(), nullptr);
+}
+
+TEST(LauncherChromeTest, BackgroundEndsAboveTheRevealedRowAndReportsTheVisibleGlass) {
+  // A favourites row shown with its reveal: the window grows at once and the background's glass
+  // starts the row's height short of the bottom, following the inset down to 0; its reporter
+  // gives the reveal's shadow the part of the window below the glass.
+  kit::TestBackend backend;
+  FavoritesRowReveal reveal;
+  reveal.gridHeight = 400;
+  auto window = kit::Window::create(QRectF(100, 100, 600, 500));
+  window->orderFront();
+  auto background = std::make_shared<MacOSLauncherWindowBackground>(&reveal);
+  window->contentView()->addSubview(background);
+  const auto fill = [&] {
+    background->setFrame(window->contentView()->bounds());
+    window->displayIfNeeded();
+  };
+  fill();
+  EXPECT_EQ(background->blurView()->frame().height(), 500);
+  reveal.resize(*window, true, true, {}, 80, {});
+  fill();
+  EXPECT_EQ(window->frame().height(), 580);
+  EXPECT_EQ(background->revealBottomPadding(), 80);
+  EXPECT_EQ(background->blurView()->frame().height(), 500);
+  EXPECT_EQ(background->revealReporter()->frame(), background->blurView()->frame());
+  backend.virtualClock().advance(0.2);
+  fill();
+  const double mid = background->blurView()->frame().height();
+  EXPECT_GT(mid, 500);
+  EXPECT_LT(mid, 580);
+  EXPECT_DOUBLE_EQ(reveal.revealShadow().currentInset(), 580 - mid);
+  backend.virtualClock().advance(1.0);
+  fill();
+  EXPECT_EQ(background->blurView()->frame().height(), 580);
 }
 
 TEST(LauncherChromeTest, GlyphFillsItsBox) {

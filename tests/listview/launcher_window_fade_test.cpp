@@ -3,10 +3,10 @@
 
 #include "kit/test_backend.h"
 #include "kit/window.h"
-#include "listview/launcher_list_seams.h"
 #include "listview/launcher_window_fade.h"
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
+#include "window/gesture_window_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -87,35 +87,56 @@ TEST_F(SettleWaiterTest, TheNetFinishesAWaitWithoutFramesOnce) {
   EXPECT_FALSE(MainThreadSettleWaiter::current());
 }
 
+// The alpha animator as the fades see it: it takes jobs or refuses them, and records the ends.
+class RecordingAlphaAnimator final : public WindowAlphaAnimating {
+ public:
+  bool start(kit::Window&, const GestureLandingCurve& curve, bool inverted) override {
+    curves << std::make_pair(curve.start, curve.end);
+    invertedStarts += inverted ? 1 : 0;
+    return takes;
+  }
+  void set(double alpha, bool skipWrite) override {
+    if (!skipWrite) sets << alpha;
+  }
+  bool takes = false;
+  QList<std::pair<double, double>> curves;
+  int invertedStarts = 0;
+  QList<double> sets;
+};
+
 class StyleSwitchTest : public ::testing::Test {
  protected:
   StyleSwitchTest() : settings(backend.standardUserDefaults()) {
     LauncherWindowFade::setFadeState(&fade);
+    LauncherWindowFade::setAlphaAnimator(&animator);
     window = kit::Window::create(QRectF(0, 0, 763, 632));
     window->makeKeyAndOrderFront();
   }
   ~StyleSwitchTest() override {
     LauncherWindowFade::setFadeState(nullptr);
-    launcherListSeams().startAlphaJob = nullptr;
-    launcherListSeams().setAlpha = nullptr;
+    LauncherWindowFade::setAlphaAnimator(nullptr);
   }
   kit::TestBackend backend;
+  RecordingAlphaAnimator animator;
   SettingsManager settings;
   WindowFadeState fade;
   std::shared_ptr<kit::Window> window;
 };
 
 TEST_F(StyleSwitchTest, AnimatorJobEndsTwentyMillisecondsAfterTheCurve) {
-  QList<double> set;
-  launcherListSeams().startAlphaJob = [](kit::Window&, const GestureLandingCurve&) { return true; };
-  launcherListSeams().setAlpha = [&set](kit::Window&, double a) { set << a; };
+  animator.takes = true;
   bool completed = false;
+  const double now = backend.clock().mediaTime();
   LauncherWindowFade::animateAlpha(*window, 1, 0, [&] { completed = true; });
+  ASSERT_EQ(animator.curves.size(), 1);
+  EXPECT_DOUBLE_EQ(animator.curves[0].first, now);
+  EXPECT_NEAR(animator.curves[0].second - now, 0.23, 1e-9);
+  EXPECT_EQ(animator.invertedStarts, 0);
   backend.virtualClock().advance(0.249);
   EXPECT_FALSE(completed);
   backend.virtualClock().advance(0.002);
   EXPECT_TRUE(completed);
-  EXPECT_EQ(set, QList<double>{0});
+  EXPECT_EQ(animator.sets, QList<double>{0});
   EXPECT_EQ(window->alphaValue(), 0);
 }
 
