@@ -166,8 +166,11 @@ void BookmarksSectionView::rebuild(PagedGridView& grid) {
   }
   setNeedsLayout();
   layoutSubtreeIfNeeded();
-  grid.mutableState().lastFoldersBarSeparatorBottomY =
-      window() ? separator_->convertRectTo(separator_->bounds(), nullptr).bottom() : 0;
+  // The separator's bottom in the window's content, which the compact window's height follows;
+  // the last one laid out stays for when the bar is gone.
+  const double separatorBottom = window() ? separator_->convertRectTo(separator_->bounds(), nullptr).bottom() : 0;
+  grid.mutableState().compactWindowSeparatorBottomY = separatorBottom;
+  if (separatorBottom > 0) grid.mutableState().lastFoldersBarSeparatorBottomY = separatorBottom;
   if (state.selectedBookmarkIndex != lastSelection_) {
     lastSelection_ = state.selectedBookmarkIndex;
     selectionChanged(state.selectedBookmarkIndex, state.isBookmarkNavigationActive);

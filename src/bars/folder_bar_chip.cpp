@@ -3,6 +3,7 @@
 #include "bars/folder_bar_drop_targets.h"
 #include "catalogue/app_manager.h"
 #include "grid/grid_notifications.h"
+#include "grid/tile_badges.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
 #include "kit/transaction.h"
@@ -193,10 +194,24 @@ void FolderBarChip::drawChip(QPainter& painter, const QColor& fill, const QColor
   }
 }
 
+TilefoldLabelColor FolderBarChip::labelColor() const {
+  // The tiles' title colour and shadow, as the settings choose them; white text without settings.
+  const SettingsManager* settings = env_.settings;
+  const bool white = settings ? settings->effectiveTextColorStyle() : true;
+  const bool shadows = settings ? settings->effectiveShowAppTitleShadows() : true;
+  return TilefoldLabelColor::make(shadows, white, false);
+}
+
 void FolderBarChip::drawLabel(QPainter& painter) const {
-  painter.setPen(prefersDark() ? Qt::white : QColor(0, 0, 0, 217));
   painter.setFont(labelFont());
   const QFontMetricsF metrics(labelFont());
-  painter.drawText(bounds().adjusted(24, 0, -24, 0), Qt::AlignCenter,
-                   metrics.elidedText(displayName(), Qt::ElideRight, std::max(0.0, bounds().width() - 48)));
+  const QString text = metrics.elidedText(displayName(), Qt::ElideRight, std::max(0.0, bounds().width() - 48));
+  const QRectF box = bounds().adjusted(24, 0, -24, 0);
+  const TilefoldLabelColor color = labelColor();
+  if (color.shadow.color.alpha() > 0) {
+    painter.setPen(color.shadow.color);
+    painter.drawText(box.translated(color.shadow.offset), Qt::AlignCenter, text);
+  }
+  painter.setPen(color.foreground);
+  painter.drawText(box, Qt::AlignCenter, text);
 }

@@ -21,6 +21,7 @@
 class AppManager;
 class FolderBarDropTargets;
 class SettingsManager;
+struct TilefoldLabelColor;
 
 class FolderBarChip : public kit::View {
  public:
@@ -69,6 +70,8 @@ class FolderBarChip : public kit::View {
   void setPressScale(double scale);
   // The rounded chip with its name, over `fill`, outlined by `border` of `borderWidth`.
   void drawChip(QPainter& painter, const QColor& fill, const QColor& border, double borderWidth) const;
+  // The title's colour and shadow: the tiles' title colour of the settings.
+  TilefoldLabelColor labelColor() const;
   void drawLabel(QPainter& painter) const;
   QPainterPath chipShape() const;
   static QColor accentColor() { return QColor(0, 122, 255); }

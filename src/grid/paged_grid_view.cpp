@@ -115,6 +115,8 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
       observedCompactMode_(settings.compactMode()) {
   fillDefaults(services_);
   keyboard_ = std::make_unique<GridKeyboardLayer>(*this, services_.keyboard);
+  heightControl_ = std::make_unique<CompactWindowHeightController>(settings_, &appManager_);
+  observedCompactLauncherStyle_ = settings_.compactMode() && settings_.macOSLauncherStyle();
   if (!services_.resetKeyboardSelection) services_.resetKeyboardSelection = [this] { keyboard_->resetKeyboardSelection(); };
   makeTile = [](const TileRequest& request) { return makeMainGridTile(request); };
 
@@ -160,6 +162,9 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
     };
   }
   gridArea_->addSubview(pageArea_);
+  // Behind everything in the column: the view that hands the grid's height requests over.
+  heightController_ = std::make_shared<CompactWindowHeightControllerView>(*heightControl_);
+  mainColumn_->addSubview(heightController_);
   mainColumn_->addSubview(gridArea_);
   addSubview(background_);
   addSubview(topStrip_);
@@ -231,7 +236,15 @@ void PagedGridView::observe() {
 
   updateStyleBackground();
   connections_.push_back(settings_.observe({SettingName::compactMode, SettingName::macOSLauncherStyle}, &settings_,
-                                           [this] { updateStyleBackground(); }));
+                                           [this] {
+                                             updateStyleBackground();
+                                             const bool on = settings_.compactMode() && settings_.macOSLauncherStyle();
+                                             if (std::exchange(observedCompactLauncherStyle_, on) && !on) {
+                                               // The row settles for the new style first.
+                                               updateColumnBars();
+                                               restorePendingFavoritesRowHeight();
+                                             }
+                                           }));
   connections_.push_back(settings_.observe({SettingName::pageSwitchingStyle}, &settings_, [this] {
     handlePageSwitchingStyleChange();
   }));
@@ -346,10 +359,12 @@ void PagedGridView::layout() {
     gridArea_->setFrame(QRectF(0, top, b.width(), gridHeight));
     QTransform lift;
     lift.translate(0, -(revealing ? reveal.bottomInset : 0));
-    if (favoritesRow_) favoritesRow_->layer()->setTransform(lift);
-    QTransform gridShift;
-    gridShift.translate(0, state_.grownWindowGridOffset - (revealing ? reveal.bottomInset : 0));
-    gridArea_->layer()->setTransform(gridShift);
+    if (favoritesRow_) {
+      favoritesRow_->layer()->setTransform(lift);
+      favoritesRow_->layer()->setOpacity(state_.closingFolderRowOpacity);
+    }
+    gridArea_->layer()->setTransform(gridAreaShift());
+    updateGhostFavoritesRow();
     pageArea_->setFrame(pageAreaFrame());
     pageArea_->layer()->setMasksToBounds(settings_.compactMode());
     if (searchResults_) searchResults_->setFrame(gridArea_->bounds());
@@ -430,6 +445,11 @@ void PagedGridView::update() {
   updateSearchArea();
   updateColumnBars();
   updateContentArea();
+  updateGhostFavoritesRow();
+  if (const CompactWindowHeightRequests requests = compactWindowHeightRequests();
+      settings_.compactMode() && requests != heightController_->requests()) {
+    heightController_->setRequests(requests);
+  }
   updateCompactFolderDragHost();
   updatePageDots();
   updateFolderOverlay();

@@ -33,6 +33,7 @@
 #include <QMetaObject>
 #include <QSet>
 #include <QSizeF>
+#include <QTransform>
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
@@ -232,6 +233,26 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   // The favourites row's visibility follows `shown`: the window grows or shrinks by the row's
   // height, through the reveal, or at once.
   void updateFavoritesRowVisibility(bool shown);
+  // The height a folder or a search took from the window, given back when the compact launcher
+  // style ends.
+  void restorePendingFavoritesRowHeight();
+  // The copy of the favourites row shown from `start` opacity, fading to `target` over `duration`;
+  // a newer flash or a folder close makes an older fade do nothing.
+  void flashGhostFavoritesRow(double start, double target, double duration);
+  // The grid shown lower by the favourites row's height eases back to its place (the row went
+  // away for a folder); `ghostRow` fades a copy of the row out meanwhile.
+  void slideGridBackAfterFolder(bool ghostRow);
+  // An open folder starts its animated close: the row a folder hid fades back in as the grid
+  // eases down to its place.
+  void bringBackFavoritesRowOnFolderClose();
+  // What the grid asks of the compact window's height now: the collapsed height while it shows
+  // no grid, the search results' height, the open folder's request.
+  CompactWindowHeightRequests compactWindowHeightRequests() const;
+  // The window shows at least half of the favourites row at `windowHeight`.
+  bool windowShowsHalfFavoritesRow(double windowHeight) const;
+  // A folder opened now hides the row of a window the height controller drives.
+  bool hidesFavoritesRowForFolder() const;
+  kit::View* ghostFavoritesRow() const { return ghostRow_.get(); }
   GridColumnBar* foldersBar() const { return foldersBar_.get(); }
   GridColumnBar* favoritesRow() const { return favoritesRow_.get(); }
 
@@ -575,6 +596,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   PagedGridState state_;
   PageContentEffects mainGridEffects_;
   std::unique_ptr<GridKeyboardLayer> keyboard_;
+  // Picks the compact window's height step for what the grid asks (before the views that use it).
+  std::unique_ptr<CompactWindowHeightController> heightControl_;
 
   kit::ViewPtr background_;
   kit::ViewPtr styleBackground_;
@@ -599,6 +622,10 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   kit::ViewPtr searchArea_;
   std::shared_ptr<GridColumnBar> foldersBar_;
   std::shared_ptr<GridColumnBar> favoritesRow_;
+  kit::ViewPtr ghostRow_;  // a copy of the favourites row, drawn while the window's height changes
+  void updateGhostFavoritesRow();
+  QTransform gridAreaShift() const;
+  std::shared_ptr<CompactWindowHeightControllerView> heightController_;
   kit::ViewPtr compactFolderStack_;
   kit::ViewPtr compactFolderIncoming_;
   std::optional<QUuid> compactFolderIncomingId_;
@@ -625,5 +652,6 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::function<void()> stopObservingDragPreview_;  // removes the observer where it was added
   bool appeared_ = false;
   bool observedCompactMode_;
+  bool observedCompactLauncherStyle_ = false;
   std::optional<bool> lastShowsFavoritesRow_;
 };

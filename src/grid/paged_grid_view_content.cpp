@@ -4,6 +4,7 @@
 #include "catalogue/app_manager.h"
 #include "grid/compact_folder_pager_view.h"
 #include "grid/folder_zoom_markers.h"
+#include "grid/grid_column_bar.h"
 #include "grid/grid_tap_zones.h"
 #include "grid/launchpad_pager.h"
 #include "grid/page_dots.h"
@@ -585,7 +586,7 @@ void PagedGridView::updateFavoritesRowVisibility(bool shown) {
   }
   if (keyUnchanged && !shown && state_.showingFolderView) {
     if (const auto request = compactFolderHeightRequest()) {
-      CompactWindowHeightController::shared().applyCompactWindowHeight(*window, *request);
+      heightControl_->applyCompactWindowHeight(*window, *request);
     }
   }
   CompactAdjustmentState& adjustment = compactAdjustmentState();
@@ -618,6 +619,154 @@ void PagedGridView::updateFavoritesRowVisibility(bool shown) {
     self->update();
   });
   setNeedsLayout();
+}
+
+void PagedGridView::restorePendingFavoritesRowHeight() {
+  CompactAdjustmentState& adjustment = compactAdjustmentState();
+  const double pending = adjustment.compactFrameHeightOffset;
+  if (pending <= 0) return;
+  adjustment.compactFrameHeightOffset = 0;
+  const auto word = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+  state_.favoritesRowSettingsKey = word(settings_.compactMode()) + u'|' + word(settings_.macOSLauncherStyle()) + u'|' +
+                                   word(settings_.showFavoriteAppsRow());
+  kit::Window* window = findMainWindow();
+  if (!settings_.compactMode() || !window) return;
+  FavoritesRowReveal::shared().resize(*window, true, true, {}, pending, {});
+}
+
+void PagedGridView::flashGhostFavoritesRow(double start, double target, double duration) {
+  const int token = ++state_.ghostFavoritesRowToken;
+  state_.showsGhostFavoritesRow = true;
+  state_.ghostFavoritesRowOpacity = start;
+  kit::Transaction::withoutActions([this] { updateGhostFavoritesRow(); });
+  nextTurn([token, target, duration](PagedGridView& self) {
+    if (self.state_.ghostFavoritesRowToken != token) return;
+    self.state_.ghostFavoritesRowOpacity = target;
+    {
+      kit::Transaction::Scope scope;
+      kit::Transaction::setAnimationDuration(duration);
+      kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+      self.updateGhostFavoritesRow();
+    }
+    // The copy goes once its fade has ended, unless a newer one started.
+    if (target != 0) return;
+    self.after(duration, [token](PagedGridView& grid) {
+      if (grid.state_.ghostFavoritesRowToken != token) return;
+      grid.state_.showsGhostFavoritesRow = false;
+      grid.updateGhostFavoritesRow();
+    });
+  });
+}
+
+void PagedGridView::slideGridBackAfterFolder(bool ghostRow) {
+  const double offset = std::round(favoritesRowHeightExtra(state_.launcherFavoritesRowWidth));
+  state_.grownWindowGridOffset = offset;
+  kit::Transaction::withoutActions([this] { gridArea_->layer()->setTransform(gridAreaShift()); });
+  if (ghostRow) flashGhostFavoritesRow(1, 0, 0.3);
+  nextTurn([](PagedGridView& self) {
+    self.state_.grownWindowGridOffset = 0;
+    kit::Transaction::Scope scope;
+    kit::Transaction::setAnimationDuration(0.3);
+    kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+    self.gridArea_->layer()->setTransform(self.gridAreaShift());
+  });
+}
+
+void PagedGridView::bringBackFavoritesRowOnFolderClose() {
+  const kit::Window* window = findMainWindow();
+  if (!window || window != compactAdjustmentState().compactAdjustmentWindow) return;
+  const bool rowComesBack = settings_.compactMode() && settings_.macOSLauncherStyle() &&
+                            settings_.showFavoriteAppsRow() && settings_.hideFavoriteAppsRowInFolders() &&
+                            state_.searchText.isEmpty();
+  const double offset = rowComesBack ? std::round(favoritesRowHeightExtra(state_.launcherFavoritesRowWidth)) : 0;
+  ++state_.ghostFavoritesRowToken;
+  state_.showsGhostFavoritesRow = false;
+  CompactWindowHeightAnimation& heights = CompactWindowHeightAnimation::shared();
+  if (heights.hidesMainGrid || heights.hidesFavoritesRow) {
+    heights.hidesMainGrid = false;
+    heights.hidesFavoritesRow = false;
+    heights.notify();
+  }
+  if (rowComesBack) {
+    state_.favoritesRowSettledVisible = true;
+    state_.grownWindowGridOffset = -offset;
+    state_.closingFolderRowOpacity = 0;
+  }
+  kit::Transaction::withoutActions([this] {
+    updateColumnBars();
+    updateGhostFavoritesRow();
+    gridArea_->layer()->setTransform(gridAreaShift());
+    if (favoritesRow_) favoritesRow_->layer()->setOpacity(state_.closingFolderRowOpacity);
+  });
+  setNeedsLayout();
+  if (!rowComesBack) return;
+  nextTurn([](PagedGridView& self) {
+    self.state_.grownWindowGridOffset = 0;
+    self.state_.closingFolderRowOpacity = 1;
+    kit::Transaction::Scope scope;
+    kit::Transaction::setAnimationDuration(0.3);
+    kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+    self.gridArea_->layer()->setTransform(self.gridAreaShift());
+    if (self.favoritesRow_) self.favoritesRow_->layer()->setOpacity(1);
+  });
+}
+
+QTransform PagedGridView::gridAreaShift() const {
+  const FavoritesRowReveal& reveal = FavoritesRowReveal::shared();
+  const bool revealing = reveal.isActive && settings_.compactMode();
+  QTransform shift;
+  shift.translate(0, state_.grownWindowGridOffset - (revealing ? reveal.bottomInset : 0));
+  return shift;
+}
+
+void PagedGridView::updateGhostFavoritesRow() {
+  const bool shown = state_.showsGhostFavoritesRow && CompactWindowHeightAnimation::shared().hidesFavoritesRow &&
+                     services_.makeFavoritesRow;
+  if (!shown) {
+    if (ghostRow_) ghostRow_->removeFromSuperview();
+    ghostRow_.reset();
+    return;
+  }
+  if (!ghostRow_) {
+    std::shared_ptr<GridColumnBar> row = services_.makeFavoritesRow(*this);
+    if (!row) return;
+    ghostRow_ = std::make_shared<NoHitView>();
+    ghostRow_->addSubview(row);
+    row->gridDidUpdate(*this);
+    mainColumn_->addSubview(ghostRow_);
+  }
+  // Over the top of the grid area where the row stood, unmoved by the grid's offset.
+  const QRectF area = gridArea_->frame();
+  const QRectF frame(area.left(), area.top(), area.width(), favoritesRowHeightExtra(area.width()));
+  ghostRow_->setFrame(frame);
+  for (const kit::ViewPtr& child : ghostRow_->subviews()) child->setFrame(QRectF(QPointF(), frame.size()));
+  ghostRow_->layer()->setOpacity(state_.ghostFavoritesRowOpacity);
+}
+
+CompactWindowHeightRequests PagedGridView::compactWindowHeightRequests() const {
+  CompactWindowHeightRequests requests;
+  if (isHeadlessCompactLayout() && state_.compactWindowSeparatorBottomY > 1) {
+    requests.collapsedHeight = state_.compactWindowSeparatorBottomY;
+  }
+  requests.searchMinimumHeight = compactSearchWindowHeight();
+  if (state_.showingFolderView) requests.folderRequest = compactFolderHeightRequest();
+  return requests;
+}
+
+bool PagedGridView::windowShowsHalfFavoritesRow(double windowHeight) const {
+  const kit::Window* window = findMainWindow();
+  if (!window || !window->contentView() || state_.compactWindowSeparatorBottomY <= 0) return false;
+  const double row = favoritesRowHeightExtra(window->contentView()->bounds().width());
+  return windowHeight >= row * 0.5 + (state_.compactWindowSeparatorBottomY - 10);
+}
+
+bool PagedGridView::hidesFavoritesRowForFolder() const {
+  if (!settings_.compactMode() || !settings_.macOSLauncherStyle() || !settings_.showFavoriteAppsRow() ||
+      !settings_.hideFavoriteAppsRowInFolders() || !state_.searchText.isEmpty()) {
+    return false;
+  }
+  const kit::Window* window = findMainWindow();
+  return window && window == CompactWindowHeightAnimation::shared().controllerWindow;
 }
 
 bool PagedGridView::isHeadlessCompactLayout() const {

@@ -11,6 +11,7 @@
 #include "kit/main_queue.h"
 #include "kit/transaction.h"
 #include "kit/user_defaults.h"
+#include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "window/compact_window_height_controller.h"
 #include "window/compact_window_height_animation.h"
@@ -419,6 +420,14 @@ void PagedGridView::presentFolderView(const Folder& folder) {
   resetCompactFolderSwitch();
   kit::Transaction::withoutActions([this] { resetFolderPage(); });
   state_.selectedFolder = folder;
+  kit::Window* window = findMainWindow();
+  // Whether the favourites row shows now, and whether the window shows half of it.
+  const bool rowWasShowing = isFavoritesRowVisible() && state_.favoritesRowSettledVisible;
+  const bool showsHalfRow = rowWasShowing && windowShowsHalfFavoritesRow(window ? window->frame().height() : 0);
+  if (state_.searchText.isEmpty() && window) {
+    if (const auto request = compactFolderHeightRequest()) heightControl_->applyCompactWindowHeight(*window, *request);
+  }
+  if (rowWasShowing && hidesFavoritesRowForFolder()) slideGridBackAfterFolder(showsHalfRow);
   state_.showingFolderView = true;
   appManager_.setCurrentlyOpenFolder(folder);
   settings_.setLastSelectedFolderID(uuidString(folder.id));
@@ -529,6 +538,7 @@ void PagedGridView::leaveFolder() {
 void PagedGridView::closeFolderAnimated() {
   CompactWindowHeightController::folderDidClose();
   CompactFolderCloseHold::shared().begin();
+  bringBackFavoritesRowOnFolderClose();
   leaveFolder();
   update();
   // A folder opened again within the close keeps its page.
