@@ -9,6 +9,9 @@
 #include "support/qt_backend_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -165,6 +168,43 @@ TEST(QtPanelsTest, RaisingARunningSavePanelPutsItsDialogOnTopAndKeepsItOpen) {
   EXPECT_TRUE(openAfterTheRaise);
   EXPECT_FALSE(panel.isVisible());
   panel.makeKeyAndOrderFront();  // a panel no longer shown has nothing to raise
+}
+
+// The open panel's accessory check box is a real control in the dialog, and the user's choice is
+// read back also when the panel is cancelled; the colour dialog offers alpha.
+TEST(QtPanelsTest, OpenPanelCarriesItsCheckBoxAndColourPanelItsAlpha) {
+  QtBackendScope qt;
+  kit::OpenPanel panel;
+  panel.canChooseFiles = false;
+  panel.canChooseDirectories = true;
+  panel.accessoryCheckBoxTitle = QStringLiteral("Search apps recursively");
+  bool sawCheckBox = false;
+  const kit::TimerId poll = kit::mainQueue().every(0.02, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("openPanelAccessoryCheckBox"));
+    sawCheckBox = box && box->text() == panel.accessoryCheckBoxTitle && !box->isChecked();
+    if (box) box->setChecked(true);
+    dialog->reject();
+  });
+  EXPECT_EQ(panel.runModal(), kit::ModalResponse::cancel);
+  EXPECT_TRUE(sawCheckBox);
+  EXPECT_TRUE(panel.accessoryCheckBoxChecked);
+
+  kit::ColorPanel colour;
+  colour.color = QColor(0, 128, 255, 200);
+  bool alphaOffered = false;
+  kit::mainQueue().cancel(poll);
+  const kit::TimerId pollColour = kit::mainQueue().every(0.02, [&] {
+    auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    alphaOffered = dialog->testOption(QColorDialog::ShowAlphaChannel) && dialog->currentColor() == colour.color;
+    dialog->accept();
+  });
+  EXPECT_EQ(colour.runModal(), kit::ModalResponse::ok);
+  kit::mainQueue().cancel(pollColour);
+  EXPECT_TRUE(alphaOffered);
+  EXPECT_EQ(colour.color, QColor(0, 128, 255, 200));
 }
 
 }  // namespace
