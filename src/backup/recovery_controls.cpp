@@ -1,93 +1,15 @@
 #include "backup/recovery_controls.h"
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QImage>
 #include <QPainterPath>
 #include <cmath>
 
 namespace {
-
-// Views draw into images of the default resolution; text is measured on one of those too, so
-// that what is measured is what is drawn.
-QImage& measuringDevice() {
-  static QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
-  return device;
-}
 
 constexpr double kButtonHeight = 22;
 constexpr double kButtonPadding = 12;
 constexpr double kSymbolSize = 20;
 
 }  // namespace
-
-// --- RecoveryStyle --------------------------------------------------------------------------------
-
-QFont RecoveryStyle::font(double pointSize, QFont::Weight weight) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  // Sizes are in points of the window (one point a device-independent pixel).
-  font.setPointSizeF(pointSize * 72.0 / measuringDevice().logicalDpiY());
-  font.setWeight(weight);
-  return font;
-}
-
-QSizeF RecoveryStyle::measure(const QString& text, const QFont& font, double maxWidth) {
-  const QFontMetricsF metrics(font, &measuringDevice());
-  if (maxWidth <= 0) return QSizeF(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
-  const QRectF r = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, text);
-  return QSizeF(std::ceil(r.width()), std::ceil(r.height()));
-}
-
-QColor RecoveryStyle::windowBackground() const { return dark ? QColor(40, 40, 42) : QColor(236, 236, 236); }
-QColor RecoveryStyle::listBackground() const { return dark ? QColor(30, 30, 32) : QColor(255, 255, 255); }
-QColor RecoveryStyle::separator() const { return dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 26); }
-QColor RecoveryStyle::label() const { return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
-QColor RecoveryStyle::secondaryLabel() const { return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128); }
-QColor RecoveryStyle::disabledLabel() const { return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 64); }
-QColor RecoveryStyle::buttonFace(bool pressed) const {
-  if (dark) return pressed ? QColor(110, 110, 114) : QColor(88, 88, 92);
-  return pressed ? QColor(214, 214, 214) : QColor(255, 255, 255);
-}
-QColor RecoveryStyle::buttonBorder() const { return dark ? QColor(0, 0, 0, 90) : QColor(0, 0, 0, 50); }
-QColor RecoveryStyle::symbol(bool pressed) const {
-  return pressed ? (dark ? QColor(200, 200, 204) : QColor(90, 90, 94)) : QColor(142, 142, 147);
-}
-
-// --- RecoveryLabel --------------------------------------------------------------------------------
-
-RecoveryLabel::RecoveryLabel(QString text, QFont font, QColor color, bool centredAndWrapped)
-    : text_(std::move(text)), font_(std::move(font)), color_(color), wrapped_(centredAndWrapped) {
-  setNeedsDisplay();
-}
-
-void RecoveryLabel::setText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  setNeedsDisplay();
-}
-
-void RecoveryLabel::setColor(const QColor& color) {
-  if (color == color_) return;
-  color_ = color;
-  setNeedsDisplay();
-}
-
-QSizeF RecoveryLabel::sizeThatFits(double maxWidth) const {
-  return RecoveryStyle::measure(text_, font_, wrapped_ ? maxWidth : 0);
-}
-
-void RecoveryLabel::draw(QPainter& painter) {
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setFont(font_);
-  painter.setPen(color_);
-  if (wrapped_) {
-    painter.drawText(bounds(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text_);
-  } else {
-    const QFontMetricsF metrics(font_, &measuringDevice());
-    painter.drawText(bounds(), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(text_, Qt::ElideMiddle, bounds().width()));
-  }
-}
 
 // --- RecoveryButton -------------------------------------------------------------------------------
 

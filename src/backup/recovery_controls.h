@@ -4,6 +4,7 @@
 // showing a symbol. Fonts and colours follow the desktop's light or dark appearance. Main thread
 // only.
 
+#include "kit/control_style.h"
 #include "kit/view.h"
 
 #include <QColor>
@@ -11,48 +12,9 @@
 #include <QString>
 #include <functional>
 
-// The look shared by the recovery window's controls.
-struct RecoveryStyle {
-  static constexpr double systemFontSize = 13;
-  static QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
-  static QFont headline() { return font(systemFontSize, QFont::Bold); }
-  static QFont body() { return font(systemFontSize); }
-  static QFont caption() { return font(10); }
-  // Width and height of `text` in `font`; wrapped at `maxWidth` when it is positive.
-  static QSizeF measure(const QString& text, const QFont& font, double maxWidth = 0);
-
-  bool dark = false;
-  QColor windowBackground() const;
-  QColor listBackground() const;
-  QColor separator() const;
-  QColor label() const;
-  QColor secondaryLabel() const;
-  QColor disabledLabel() const;
-  QColor buttonFace(bool pressed) const;
-  QColor buttonBorder() const;
-  QColor symbol(bool pressed) const;
-};
-
-class RecoveryLabel : public kit::View {
- public:
-  RecoveryLabel(QString text, QFont font, QColor color, bool centredAndWrapped = false);
-
-  const QString& text() const { return text_; }
-  void setText(const QString& text);
-  void setColor(const QColor& color);
-  // The size the text takes; wrapped labels wrap at `maxWidth`.
-  QSizeF sizeThatFits(double maxWidth) const;
-
-  void draw(QPainter& painter) override;
-  // Labels let clicks through to what lies below.
-  kit::View* hitTest(QPointF) override { return nullptr; }
-
- private:
-  QString text_;
-  QFont font_;
-  QColor color_;
-  bool wrapped_;
-};
+// The recovery window's controls have the look of the program's own controls.
+using RecoveryStyle = kit::ControlStyle;
+using RecoveryLabel = kit::Label;
 
 class RecoveryButton : public kit::View {
  public:

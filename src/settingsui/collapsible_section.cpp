@@ -1,0 +1,111 @@
+#include "settingsui/collapsible_section.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kButtonPadding = 20;  // the header button's own horizontal padding
+constexpr double kSeparator = 1;
+
+}  // namespace
+
+CollapsibleSettingsSection::CollapsibleSettingsSection(QString title, QString icon, Binding<bool> isCollapsed,
+                                                       double extraTopPadding, double extraBottomPadding, QColor headerFill,
+                                                       double headerInnerPadding)
+    : title_(std::move(title)),
+      icon_(std::move(icon)),
+      isCollapsed_(std::move(isCollapsed)),
+      extraTop_(extraTopPadding),
+      extraBottom_(extraBottomPadding),
+      headerFill_(headerFill),
+      innerPadding_(headerInnerPadding),
+      content_(kit::View::make<SettingsStack>(12)) {
+  content_->setInsets({extraTop_ + 9, innerPadding_, extraBottom_, innerPadding_});
+  addSubview(content_);
+  content_->setHidden(isCollapsed_());
+  setNeedsDisplay();
+}
+
+void CollapsibleSettingsSection::toggleCollapsed() {
+  auto keep = shared_from_this();
+  animateEaseInOut(0.25, [this] {
+    isCollapsed_.write(!isCollapsed_());
+    update();
+  });
+}
+
+void CollapsibleSettingsSection::update() {
+  content_->setHidden(isCollapsed());
+  setNeedsDisplay();
+  setNeedsLayout();
+  if (superview()) superview()->setNeedsLayout();
+}
+
+double CollapsibleSettingsSection::headerHeight() const {
+  const double top = isCollapsed() ? 10 : 15;
+  const QFont font = isCollapsed() ? kit::ControlStyle::headline() : kit::ControlStyle::title2();
+  const double text = kit::ControlStyle::measure(title_, font).height();
+  return top + std::max({text, 18.0, 16.0}) + 10;
+}
+
+QRectF CollapsibleSettingsSection::headerRect() const {
+  const double top = isCollapsed() ? 0 : kSeparator;
+  return QRectF(kButtonPadding, top, std::max(0.0, bounds().width() - 2 * kButtonPadding), headerHeight());
+}
+
+QSizeF CollapsibleSettingsSection::sizeThatFits(double width) const {
+  double height = headerHeight();
+  if (!isCollapsed()) height += kSeparator + content_->sizeThatFits(width - 2 * kButtonPadding).height();
+  return QSizeF(width, height);
+}
+
+void CollapsibleSettingsSection::layout() {
+  const QRectF header = headerRect();
+  if (!isCollapsed()) {
+    const double h = content_->sizeThatFits(header.width()).height();
+    content_->setFrame(QRectF(header.left(), header.bottom(), header.width(), h));
+  }
+}
+
+void CollapsibleSettingsSection::draw(QPainter& painter) {
+  const kit::ControlStyle s = style();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  const bool collapsed = isCollapsed();
+  if (!collapsed) painter.fillRect(QRectF(0, 0, bounds().width(), kSeparator), s.separator());
+  const QRectF header = headerRect();
+  if (collapsed) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(headerFill_);
+    painter.drawRoundedRect(header, 8, 8);
+  }
+  double x = header.left() + innerPadding_;
+  const double top = header.top() + (collapsed ? 10 : 15);
+  const double lineHeight = header.bottom() - 10 - top;
+  if (collapsed) {
+    drawSymbol(painter, icon_, QRectF(x, top + (lineHeight - 18) / 2, 18, 18), kit::ControlStyle::accent());
+    x += 18 + 11;
+  }
+  painter.setFont(collapsed ? kit::ControlStyle::headline() : kit::ControlStyle::title2());
+  painter.setPen(collapsed ? s.label() : s.secondaryLabel());
+  const double chevronX = header.right() - innerPadding_ - 16;
+  painter.drawText(QRectF(x, top, chevronX - x - 11, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, title_);
+  const QRectF chevron(chevronX, top + (lineHeight - 16) / 2 - (collapsed ? 0 : 2), 16, 16);
+  painter.save();
+  painter.translate(chevron.center());
+  painter.rotate(chevronRotation());
+  drawSymbol(painter, QStringLiteral("chevron.right"), QRectF(-8, -8, 16, 16), s.secondaryLabel());
+  painter.restore();
+}
+
+bool CollapsibleSettingsSection::mouseDown(const kit::Event& event) {
+  pressedInHeader_ = headerRect().contains(locationOf(event));
+  return pressedInHeader_;
+}
+
+bool CollapsibleSettingsSection::mouseUp(const kit::Event& event) {
+  if (!pressedInHeader_) return false;
+  pressedInHeader_ = false;
+  if (headerRect().contains(locationOf(event))) toggleCollapsed();
+  return true;
+}

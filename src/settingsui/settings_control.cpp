@@ -1,0 +1,321 @@
+#include "settingsui/settings_control.h"
+
+#include "kit/menu.h"
+#include "kit/transaction.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+// --- SettingsControl -------------------------------------------------------------------------------
+
+void SettingsControl::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  enabledChanged();
+}
+
+void animateEaseInOut(double seconds, const std::function<void()>& changes) {
+  kit::Transaction::Scope scope;
+  kit::Transaction::setAnimationDuration(seconds);
+  kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
+  changes();
+}
+
+QSizeF fittingSize(const kit::View& view, double width) {
+  if (const auto* control = dynamic_cast<const SettingsControl*>(&view)) return control->sizeThatFits(width);
+  if (const auto* label = dynamic_cast<const kit::Label*>(&view)) return label->sizeThatFits(width);
+  return view.frame().size();
+}
+
+void drawSymbol(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double side = std::min(rect.width(), rect.height());
+  const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+  const double line = std::max(1.2, side / 11);
+  QPen pen(color, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  auto checkmark = [&](const QRectF& r, const QColor& c) {
+    QPainterPath path;
+    path.moveTo(r.left() + r.width() * 0.24, r.top() + r.height() * 0.52);
+    path.lineTo(r.left() + r.width() * 0.42, r.top() + r.height() * 0.70);
+    path.lineTo(r.left() + r.width() * 0.76, r.top() + r.height() * 0.30);
+    QPen p(c, line * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(p);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+  };
+  const QRectF square = box.adjusted(side * 0.1, side * 0.1, -side * 0.1, -side * 0.1);
+  if (name == QLatin1String("square")) {
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(square, side * 0.18, side * 0.18);
+  } else if (name == QLatin1String("checkmark.square.fill")) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(square, side * 0.18, side * 0.18);
+    checkmark(square, Qt::white);
+  } else if (name == QLatin1String("checkmark")) {
+    checkmark(box, color);
+  } else if (name == QLatin1String("chevron.right")) {
+    painter.setPen(pen);
+    QPainterPath path;
+    path.moveTo(box.left() + side * 0.36, box.top() + side * 0.2);
+    path.lineTo(box.left() + side * 0.66, box.center().y());
+    path.lineTo(box.left() + side * 0.36, box.bottom() - side * 0.2);
+    painter.drawPath(path);
+  } else if (name == QLatin1String("plus") || name == QLatin1String("minus")) {
+    painter.setPen(pen);
+    painter.drawLine(QPointF(box.left() + side * 0.2, box.center().y()), QPointF(box.right() - side * 0.2, box.center().y()));
+    if (name == QLatin1String("plus"))
+      painter.drawLine(QPointF(box.center().x(), box.top() + side * 0.2), QPointF(box.center().x(), box.bottom() - side * 0.2));
+  } else {
+    const int pixels = std::max(1, static_cast<int>(std::ceil(side * 2)));
+    QImage image = kit::symbolImage(name, pixels);
+    if (!image.isNull()) {
+      // Template rendering: the symbol's shape in the wanted colour.
+      image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      QPainter tint(&image);
+      tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      tint.fillRect(image.rect(), color);
+      tint.end();
+      painter.drawImage(box, image);
+    }
+  }
+  painter.restore();
+}
+
+// --- SettingsText ----------------------------------------------------------------------------------
+
+SettingsText::SettingsText(QString text, QFont font, std::optional<QColor> color, bool wraps)
+    : text_(std::move(text)), font_(std::move(font)), color_(color), wraps_(wraps) {
+  if (wraps_) alignment_ = Qt::AlignLeft | Qt::AlignTop;
+  setNeedsDisplay();
+}
+
+void SettingsText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  setNeedsDisplay();
+  if (superview()) superview()->setNeedsLayout();
+}
+
+void SettingsText::setColor(std::optional<QColor> color) {
+  color_ = color;
+  setNeedsDisplay();
+}
+
+void SettingsText::setFont(const QFont& font) {
+  font_ = font;
+  setNeedsDisplay();
+}
+
+void SettingsText::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  setNeedsDisplay();
+}
+
+QSizeF SettingsText::sizeThatFits(double width) const {
+  if (!wraps_) return kit::ControlStyle::measure(text_, font_);
+  QFontMetricsF metrics(font_);
+  const QRectF r = metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::AlignLeft | Qt::TextWordWrap, text_);
+  return QSizeF(std::min(width, std::ceil(r.width())), std::ceil(r.height()));
+}
+
+void SettingsText::draw(QPainter& painter) {
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(font_);
+  QColor color = color_.value_or(style().label());
+  if (!isEnabled()) color.setAlphaF(color.alphaF() * 0.5);
+  painter.setPen(color);
+  if (wraps_) {
+    painter.drawText(bounds(), alignment_ | Qt::TextWordWrap, text_);
+  } else {
+    const QFontMetricsF metrics(font_);
+    painter.drawText(bounds(), alignment_, metrics.elidedText(text_, Qt::ElideMiddle, bounds().width() + 1));
+  }
+}
+
+kit::View* SettingsText::hitTest(QPointF point) { return onClick ? View::hitTest(point) : nullptr; }
+
+bool SettingsText::mouseUp(const kit::Event& event) {
+  if (!onClick) return false;
+  if (isEnabled() && bounds().contains(locationOf(event))) {
+    auto keep = shared_from_this();
+    auto run = onClick;
+    run();
+  }
+  return true;
+}
+
+// --- SettingsStack ---------------------------------------------------------------------------------
+
+SettingsStack::SettingsStack(double spacing) : spacing_(spacing) {}
+
+void SettingsStack::setInsets(Insets insets) {
+  insets_ = insets;
+  setNeedsLayout();
+}
+
+void SettingsStack::setSpacing(double spacing) {
+  spacing_ = spacing;
+  setNeedsLayout();
+}
+
+void SettingsStack::addArrangedSubview(kit::ViewPtr view, const QString& identity) {
+  insertArrangedSubview(std::move(view), arranged_.size(), identity);
+}
+
+void SettingsStack::insertArrangedSubview(kit::ViewPtr view, size_t index, const QString& identity) {
+  index = std::min(index, arranged_.size());
+  if (!identity.isEmpty()) identities_[view.get()] = identity;
+  addSubview(view);
+  arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(index), std::move(view));
+  setNeedsLayout();
+}
+
+void SettingsStack::removeArrangedSubview(const kit::View* view) {
+  auto it = std::find_if(arranged_.begin(), arranged_.end(), [&](const kit::ViewPtr& v) { return v.get() == view; });
+  if (it == arranged_.end()) return;
+  kit::ViewPtr keep = *it;
+  arranged_.erase(it);
+  identities_.erase(view);
+  keep->removeFromSuperview();
+  setNeedsLayout();
+}
+
+void SettingsStack::removeAllArrangedSubviews() {
+  for (const auto& view : arranged_) view->removeFromSuperview();
+  arranged_.clear();
+  identities_.clear();
+  setNeedsLayout();
+}
+
+std::optional<QRectF> SettingsStack::frameOfIdentity(const QString& identity) {
+  layoutSubtreeIfNeeded();
+  for (const auto& [view, id] : identities_) {
+    if (id == identity && !view->isHidden()) return view->frame();
+  }
+  return std::nullopt;
+}
+
+QSizeF SettingsStack::sizeThatFits(double width) const {
+  const double inner = std::max(0.0, width - insets_.left - insets_.right);
+  double height = insets_.top + insets_.bottom;
+  bool first = true;
+  for (const auto& view : arranged_) {
+    if (view->isHidden()) continue;
+    if (!first) height += spacing_;
+    first = false;
+    height += fittingSize(*view, inner).height();
+  }
+  return QSizeF(width, height);
+}
+
+void SettingsStack::layout() {
+  const double inner = std::max(0.0, bounds().width() - insets_.left - insets_.right);
+  double y = insets_.top;
+  bool first = true;
+  for (const auto& view : arranged_) {
+    if (view->isHidden()) continue;
+    if (!first) y += spacing_;
+    first = false;
+    const double h = fittingSize(*view, inner).height();
+    view->setFrame(QRectF(insets_.left, y, inner, h));
+    view->setNeedsLayout();
+    y += h;
+  }
+}
+
+// --- SettingsRow -----------------------------------------------------------------------------------
+
+SettingsRow::SettingsRow(double spacing) : spacing_(spacing) {}
+
+void SettingsRow::addItem(Item item) {
+  addSubview(item.view);
+  items_.push_back(std::move(item));
+  setNeedsLayout();
+}
+
+void SettingsRow::addLeading(kit::ViewPtr view, std::optional<double> width) {
+  addItem(Item{std::move(view), width, false, false});
+}
+
+void SettingsRow::addTrailing(kit::ViewPtr view, std::optional<double> width) {
+  addItem(Item{std::move(view), width, false, true});
+}
+
+void SettingsRow::addStretching(kit::ViewPtr view) { addItem(Item{std::move(view), std::nullopt, true, false}); }
+
+void SettingsRow::setSpacing(double spacing) {
+  spacing_ = spacing;
+  setNeedsLayout();
+}
+
+void SettingsRow::setMinimumHeight(double height) {
+  minimumHeight_ = height;
+  setNeedsLayout();
+}
+
+double SettingsRow::widthOf(const Item& item, double available) const {
+  if (item.width) return *item.width;
+  return fittingSize(*item.view, available).width();
+}
+
+QSizeF SettingsRow::sizeThatFits(double width) const {
+  double height = minimumHeight_;
+  double used = 0;
+  int shown = 0;
+  for (const auto& item : items_) {
+    if (item.view->isHidden()) continue;
+    used += item.stretches ? 0 : widthOf(item, width);
+    ++shown;
+  }
+  used += spacing_ * std::max(0, shown - 1);
+  const double rest = std::max(0.0, width - used);
+  for (const auto& item : items_) {
+    if (item.view->isHidden()) continue;
+    const double w = item.stretches ? rest : widthOf(item, width);
+    height = std::max(height, fittingSize(*item.view, w).height());
+  }
+  return QSizeF(width, height);
+}
+
+void SettingsRow::layout() {
+  const double width = bounds().width();
+  const double height = bounds().height();
+  double fixed = 0;
+  int shown = 0;
+  for (const auto& item : items_) {
+    if (item.view->isHidden()) continue;
+    fixed += item.stretches ? 0 : widthOf(item, width);
+    ++shown;
+  }
+  fixed += spacing_ * std::max(0, shown - 1);
+  double rest = std::max(0.0, width - fixed);
+  bool stretchTaken = false;
+  auto place = [&](const Item& item, double x, double w) {
+    const double h = std::min(height, fittingSize(*item.view, w).height());
+    item.view->setFrame(QRectF(x + item.offsetX, std::round((height - h) / 2), w, h));
+    item.view->setNeedsLayout();
+  };
+  double x = 0;
+  for (const auto& item : items_) {
+    if (item.view->isHidden() || item.trailing) continue;
+    double w = widthOf(item, width);
+    if (item.stretches) {
+      w = stretchTaken ? 0 : rest;
+      stretchTaken = true;
+    }
+    place(item, x, w);
+    x += w + spacing_;
+  }
+  double right = width;
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    if (it->view->isHidden() || !it->trailing) continue;
+    const double w = widthOf(*it, width);
+    place(*it, right - w, w);
+    right -= w + spacing_;
+  }
+}

@@ -1,0 +1,158 @@
+#pragma once
+// What the settings window's views are made of: a binding onto an owner's value, the base of the
+// window's controls (each knows the size it needs at a width, so stacks can lay them out), a text
+// view, a vertical stack and a horizontal row. Main thread only.
+
+#include "kit/control_style.h"
+#include "kit/view.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+// A two-way binding onto a value its owner keeps: reads ask `get`, writes go through `set`.
+template <typename T>
+struct Binding {
+  std::function<T()> get;
+  std::function<void(const T&)> set;
+
+  T operator()() const { return get ? get() : T{}; }
+  void write(const T& value) const {
+    if (set) set(value);
+  }
+  // A binding onto a variable that outlives it.
+  static Binding to(T& variable) {
+    return Binding{[&variable] { return variable; }, [&variable](const T& v) { variable = v; }};
+  }
+};
+
+class SettingsControl : public kit::View {
+ public:
+  // The size the control needs when given `width` (controls narrower than that report their own
+  // width; stacks give every child their full width).
+  virtual QSizeF sizeThatFits(double width) const = 0;
+
+  // Disabled controls take presses (so nothing behind them reacts) and do nothing with them.
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+
+  static kit::ControlStyle style() { return kit::ControlStyle::current(); }
+
+ protected:
+  // After the enabled state changed; redraws by default.
+  virtual void enabledChanged() { setNeedsDisplay(); }
+
+ private:
+  bool enabled_ = true;
+};
+
+// Runs `changes` in a transaction that animates their layer changes over `seconds`, ease in and
+// out.
+void animateEaseInOut(double seconds, const std::function<void()>& changes);
+
+// The size a child of a stack or row needs at `width`: a control's own answer, else its frame's.
+QSizeF fittingSize(const kit::View& view, double width);
+
+// Draws the platform symbol `name` tinted with `color`, centred in `rect`. The check box, square,
+// chevron, plus, minus and checkmark shapes are drawn as lines; other symbols come from the
+// desktop's icon theme (kit::symbolImage) and are left out where the theme has none.
+void drawSymbol(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color);
+
+// Text in one font and colour: one line (cut in the middle when too long) or wrapped over as many
+// lines as it needs.
+class SettingsText : public SettingsControl {
+ public:
+  SettingsText(QString text, QFont font = kit::ControlStyle::body(), std::optional<QColor> color = std::nullopt,
+               bool wraps = false);
+
+  const QString& text() const { return text_; }
+  void setText(const QString& text);
+  // None: the label colour of the appearance.
+  void setColor(std::optional<QColor> color);
+  void setFont(const QFont& font);
+  void setAlignment(Qt::Alignment alignment);
+  // A click on the text (none: clicks pass through).
+  std::function<void()> onClick;
+
+  QSizeF sizeThatFits(double width) const override;
+  void draw(QPainter& painter) override;
+  kit::View* hitTest(QPointF point) override;
+  bool mouseDown(const kit::Event&) override { return static_cast<bool>(onClick); }
+  bool mouseUp(const kit::Event& event) override;
+
+ private:
+  QString text_;
+  QFont font_;
+  std::optional<QColor> color_;
+  bool wraps_;
+  Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// Children one under another, leading-aligned and as wide as the stack less its insets, each as
+// high as it says it needs; hidden children take no room. Children may carry an identity, by
+// which a scroll view can find them.
+class SettingsStack : public SettingsControl {
+ public:
+  explicit SettingsStack(double spacing = 0);
+
+  struct Insets {
+    double top = 0, left = 0, bottom = 0, right = 0;
+  };
+  void setInsets(Insets insets);
+  const Insets& insets() const { return insets_; }
+  void setSpacing(double spacing);
+  void addArrangedSubview(kit::ViewPtr view, const QString& identity = {});
+  void insertArrangedSubview(kit::ViewPtr view, size_t index, const QString& identity = {});
+  void removeArrangedSubview(const kit::View* view);
+  void removeAllArrangedSubviews();
+  const std::vector<kit::ViewPtr>& arrangedSubviews() const { return arranged_; }
+  // The frame (stack's coordinates) of the child with that identity, after a layout.
+  std::optional<QRectF> frameOfIdentity(const QString& identity);
+
+  QSizeF sizeThatFits(double width) const override;
+  void layout() override;
+
+ private:
+  double spacing_;
+  Insets insets_;
+  std::vector<kit::ViewPtr> arranged_;
+  std::map<const kit::View*, QString> identities_;
+};
+
+// Children side by side, vertically centred: leading ones from the left at their own widths, a
+// flexible space, trailing ones from the right. A child may be given a fixed width, or stretch to
+// fill the flexible space (the first stretching child gets it all).
+class SettingsRow : public SettingsControl {
+ public:
+  explicit SettingsRow(double spacing = 8);
+
+  struct Item {
+    kit::ViewPtr view;
+    std::optional<double> width;  // none: the child's own width
+    bool stretches = false;
+    bool trailing = false;
+    double offsetX = 0;  // shifts the child without moving the others
+  };
+  void addItem(Item item);
+  void addLeading(kit::ViewPtr view, std::optional<double> width = std::nullopt);
+  void addTrailing(kit::ViewPtr view, std::optional<double> width = std::nullopt);
+  void addStretching(kit::ViewPtr view);
+  void setSpacing(double spacing);
+  double spacing() const { return spacing_; }
+  void setMinimumHeight(double height);
+  const std::vector<Item>& items() const { return items_; }
+
+  QSizeF sizeThatFits(double width) const override;
+  void layout() override;
+
+ private:
+  double widthOf(const Item& item, double available) const;
+
+  double spacing_;
+  double minimumHeight_ = 0;
+  std::vector<Item> items_;
+};
