@@ -17,6 +17,7 @@
 #include "folders/folder_zoom_transition.h"
 #include "catalogue/app_launching.h"
 #include "kit/dock_stand_in.h"
+#include "settings/notification_badge_switch.h"
 #include "settings/settings_seams.h"
 #include "triggers/global_event_manager.h"
 #include "window/full_screen_presentation_controller.h"
@@ -189,7 +190,7 @@ void installDockWiring() {
   tiles.badgeCountForFolder = [](const Folder& folder) { return appNotificationManager().badgeCountForFolder(folder); };
   ShellServices& shell = shellServices();
   shell.updateBadgePolling = [] { appNotificationManager().updatePolling(); };
-  shell.setNotificationBadgesEnabled = [](bool on) { appNotificationManager().setBadgesEnabled(on); };
+  notificationBadgeMonitoring() = [](bool on) { appNotificationManager().setMonitoring(on); };
   // Created now: with the setting on, counts are read from the first load on.
   appNotificationManager();
 

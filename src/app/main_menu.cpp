@@ -3,6 +3,7 @@
 #include "settingsui/compact_mode_confirmation.h"
 
 #include "app/software_updates.h"
+#include "backup/layout_menu_flows.h"
 #include "catalogue/app_manager.h"
 #include "kit/alert.h"
 #include "kit/application.h"
@@ -14,6 +15,7 @@
 #include "kit/panel.h"
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
+#include "settings/notification_badge_switch.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "settings/site_pages.h"
@@ -394,28 +396,8 @@ void MainMenu::exportLayoutWithSavePanel() {
 }
 
 void MainMenu::chooseLaunchpadDatabaseFolder() {
-  kit::OpenPanel panel;
-  panel.allowsMultipleSelection = false;
-  panel.canChooseDirectories = true;
-  panel.canChooseFiles = false;
-  panel.title = tr("Choose Launchpad Database Folder", "Choose folder panel title");
-  panel.message = tr("Please select a folder containing Launchpad database files (db, db-shm, db-wal)",
-                     "Choose folder panel message");
-  if (panel.runModal() != kit::ModalResponse::ok || panel.url().isEmpty()) return;
-  const QString folder = panel.url().toLocalFile();
-  // A folder named "db" counts as well: the importer finds the database inside it.
-  if (!QFileInfo::exists(folder + QStringLiteral("/db")) && !QFileInfo::exists(folder + QStringLiteral("/db/db"))) {
-    kit::Alert alert;
-    alert.messageText = tr("Invalid Folder", "Invalid folder title");
-    alert.informativeText = tr("The selected folder does not contain a valid Launchpad database. Please select a "
-                               "folder containing the database files (db, db-shm, db-wal).",
-                               "Invalid folder message");
-    alert.style = kit::Alert::Style::warning;
-    alert.addButton(tr("OK", "OK button"));
-    alert.runModal();
-    return;
-  }
-  if (commands_.importLaunchpadFromFolderInBackground) commands_.importLaunchpadFromFolderInBackground(folder);
+  const auto folder = LayoutMenuFlows::chooseDatabaseFolder();
+  if (folder && commands_.importLaunchpadFromFolderInBackground) commands_.importLaunchpadFromFolderInBackground(*folder);
 }
 
 QStringList MainMenu::helpDocumentCandidates() {
@@ -449,10 +431,7 @@ void MainMenu::openFeedbackPage() {
   if (const auto url = sitePage(feedbackPagePath)) kit::application().openURL(*url);
 }
 
-void MainMenu::setNotificationBadgesFromMenu(bool on) {
-  settings_.setShowNotificationBadges(on);
-  call(on ? commands_.refreshNotificationBadges : commands_.stopNotificationBadges);
-}
+void MainMenu::setNotificationBadgesFromMenu(bool on) { showNotificationBadgesToggle(settings_, on); }
 
 void MainMenu::refreshBackgroundWallpaperFromMenu() { settings_.grantWallpaperFolderAccess(); }
 

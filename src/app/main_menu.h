@@ -50,8 +50,6 @@ class MainMenu {
     std::function<void()> sendTechnicalData;
     std::function<void()> presentOnboardingFromStart;       // the tutorial at its first page
     std::function<void()> relaunch;                          // ends the process
-    std::function<void()> refreshNotificationBadges;         // badges on, polling on
-    std::function<void()> stopNotificationBadges;
     std::function<void()> applyAppVisibility;
   };
 

@@ -78,8 +78,6 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
     if (AppDelegate::shared()) onboarding_->presentInitialOnboarding(true);
   };
   commands.relaunch = [] { AppRelaunch::relaunch(); };
-  commands.refreshNotificationBadges = [] { callSeam(shellServices().setNotificationBadgesEnabled, true); };
-  commands.stopNotificationBadges = [] { callSeam(shellServices().setNotificationBadgesEnabled, false); };
   commands.applyAppVisibility = [] { callSeam(settingsSeams().applyAppVisibility); };
   menu_ = std::make_unique<MainMenu>(settings, catalogue, UpdatePermissionManager::shared(), &GridUndoHistory::shared(),
                                      std::move(commands));

@@ -60,7 +60,6 @@ struct ShellServices {
   std::function<void()> startMissionControlWatcher;
   std::function<void()> stopMissionControlWatcher;
   std::function<void()> updateBadgePolling;  // AppNotificationManager.updatePolling
-  std::function<void(bool on)> setNotificationBadgesEnabled;  // AppNotificationManager.setBadgesEnabled
   // LaunchpadDockController.handDockBack: the Dock comes back while the launcher closes.
   std::function<void(const QString& reason)> handDockBack;
 

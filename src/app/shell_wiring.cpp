@@ -1,6 +1,7 @@
 #include "app/shell_wiring.h"
 
 #include "app/app_relaunch.h"
+#include "app/option_sections_wiring.h"
 #include "app/status_wiring.h"
 #include "app/subsystem_wiring.h"
 #include "app/window_control.h"
@@ -10,6 +11,7 @@
 #include "kit/backend.h"
 #include "kit/qt_backend.h"
 #include "layout/app_grid_page_store.h"
+#include "settings/english_strings.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 
@@ -66,6 +68,7 @@ std::unique_ptr<QLockFile> acquireInstanceLock(const QString& runtimeFolder) {
 }
 
 void installCompositionRoot(QLockFile& instanceLock) {
+  installEnglishStrings();
   installShellSeams();
   SettingsManager::shared();
   // Creating the catalogue starts the first scan of the installed applications. Its page
@@ -73,6 +76,7 @@ void installCompositionRoot(QLockFile& instanceLock) {
   LogManager::shared().setCatalogueSource(&AppManager::shared());
   AppGridPageStore::shared();
   installSubsystemWiring();
+  installOptionSectionsWiring();
   installStatusWiring(dynamic_cast<kit::QtBackend*>(&kit::backend()) != nullptr);
   AppRelaunch::hooks().releaseInstanceLock = [&instanceLock] { instanceLock.unlock(); };
 }

@@ -6,9 +6,9 @@
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "kit/localized.h"
+#include "kit/panel.h"
 
 #include <QFileInfo>
-#include <memory>
 
 namespace {
 
@@ -56,12 +56,7 @@ void LayoutMenuFlows::runAutomaticLaunchpadImport() {
   kit::mainQueue().async([this, success] { showLaunchpadImportResult(success); });
 }
 
-void LayoutMenuFlows::showLaunchpadImportResult(bool success) {
-  showImportResult(success,
-                   "Could not import app arrangement from Apple Launchpad. Make sure you have Apple Launchpad data "
-                   "available.",
-                   "Import error message");
-}
+void LayoutMenuFlows::showLaunchpadImportResult(bool success) { showImportResult(success, ImportSource::automatic); }
 
 std::optional<QString> LayoutMenuFlows::databaseInFolder(const QString& folder) {
   const QString direct = folder + QStringLiteral("/db");
@@ -85,6 +80,39 @@ void LayoutMenuFlows::importLaunchpadFromFolder(const QString& folder) {
   kit::mainQueue().async([this, success] { showFolderImportResult(success); });
 }
 
+void LayoutMenuFlows::showFolderImportResult(bool success) { showImportResult(success, ImportSource::folder); }
+
+bool LayoutMenuFlows::folderHoldsDatabase(const QString& folder) {
+  return QFileInfo::exists(folder + QStringLiteral("/db"));
+}
+
+std::optional<QString> LayoutMenuFlows::chooseDatabaseFolder() {
+  kit::OpenPanel panel;
+  panel.allowsMultipleSelection = false;
+  panel.canChooseDirectories = true;
+  panel.canChooseFiles = false;
+  panel.title = tr("Choose Launchpad Database Folder", "Choose folder panel title");
+  panel.message = tr("Please select a folder containing Launchpad database files (db, db-shm, db-wal)",
+                     "Choose folder panel message");
+  if (panel.runModal() != kit::ModalResponse::ok || panel.url().isEmpty()) return std::nullopt;
+  const QString folder = panel.url().toLocalFile();
+  if (folder.isEmpty() || !folderHoldsDatabase(folder)) {
+    showInvalidFolderAlert();
+    return std::nullopt;
+  }
+  return folder;
+}
+
+void LayoutMenuFlows::showInvalidFolderAlert() {
+  kit::Alert alert;
+  fill(alert, kit::Alert::Style::warning, tr("Invalid Folder", "Invalid folder title"),
+       tr("The selected folder does not contain a valid Launchpad database. Please select a folder containing the "
+          "database files (db, db-shm, db-wal).",
+          "Invalid folder message"),
+       tr("OK", "OK button"));
+  alert.runModal();
+}
+
 void LayoutMenuFlows::showDatabaseNotFoundAlert() {
   kit::Alert alert;
   fill(alert, kit::Alert::Style::warning, tr("Import Failed", "Import error title"),
@@ -93,28 +121,33 @@ void LayoutMenuFlows::showDatabaseNotFoundAlert() {
   alert.runModal();
 }
 
-void LayoutMenuFlows::showFolderImportResult(bool success) {
-  showImportResult(success,
-                   "Could not import app arrangement from the selected folder. Make sure it contains valid Launchpad "
-                   "data.",
-                   "Manual import error message");
+void LayoutMenuFlows::showImportFailedAlert(ImportSource source) {
+  kit::Alert alert;
+  const QString message =
+      source == ImportSource::automatic
+          ? tr("Could not import app arrangement from Apple Launchpad. Make sure you have Apple Launchpad data "
+               "available.",
+               "Import error message")
+          : tr("Could not import app arrangement from the selected folder. Make sure it contains valid Launchpad "
+               "data.",
+               "Manual import error message");
+  fill(alert, kit::Alert::Style::warning, tr("Import Failed", "Import error title"), message, tr("OK", "OK button"));
+  alert.runModal();
 }
 
-void LayoutMenuFlows::showImportSucceededAlert(kit::Alert& alert) {
+void LayoutMenuFlows::showImportSucceededAlert() {
+  kit::Alert alert;
   fill(alert, kit::Alert::Style::informational, tr("Import Successful", "Import success title"),
        tr("App arrangement has been imported from Apple Launchpad.", "Import success message"),
        tr("This is awesome!", "Import success button"));
   alert.runModal();
 }
 
-void LayoutMenuFlows::showImportResult(bool success, const char* failureMessage, const char* failureComment) {
-  auto alert = std::make_shared<kit::Alert>();
+void LayoutMenuFlows::showImportResult(bool success, ImportSource source) {
   if (!success) {
-    fill(*alert, kit::Alert::Style::warning, tr("Import Failed", "Import error title"), tr(failureMessage, failureComment),
-         tr("OK", "OK button"));
-    alert->runModal();
+    showImportFailedAlert(source);
     return;
   }
   // The new arrangement is already in place; the pause lets the user see it behind the alert.
-  kit::mainQueue().after(importSuccessAlertDelay, [this, alert] { showImportSucceededAlert(*alert); });
+  kit::mainQueue().after(importSuccessAlertDelay, [] { showImportSucceededAlert(); });
 }

@@ -1,17 +1,14 @@
 #pragma once
 // The File menu's layout export and former-Launchpad import commands once the shell has
 // handed them over: the work on background queues, the check of a chosen folder, and the
-// alerts that report each outcome. The application delegate owns one and forwards to it.
+// alerts that report each outcome. The application delegate owns one and forwards to it; the
+// settings' import section asks for the same folder and shows the same alerts.
 
 #include <QString>
 #include <optional>
 
 class LayoutBackupManager;
 struct LaunchpadImportTarget;
-
-namespace kit {
-class Alert;
-}
 
 class LayoutMenuFlows {
  public:
@@ -29,15 +26,26 @@ class LayoutMenuFlows {
 
   void importLaunchpadFromFolderInBackground(const QString& folder);
   void importLaunchpadFromFolder(const QString& folder);
-  void showDatabaseNotFoundAlert();
   void showFolderImportResult(bool success);
-  void showImportSucceededAlert(kit::Alert& alert);
 
   // The database inside a folder the user chose: its "db" file, or "db/db" below it.
   static std::optional<QString> databaseInFolder(const QString& folder);
+  // A chosen folder passes the check when an item named "db" lies in it: the database itself,
+  // or a folder expected to hold it.
+  static bool folderHoldsDatabase(const QString& folder);
+  // Asks for the folder of the database files in a modal open panel and checks it; a folder
+  // that fails gets the "Invalid Folder" alert. The accepted folder, else none (also on cancel).
+  static std::optional<QString> chooseDatabaseFolder();
+
+  // The import's alerts, modal on the main thread.
+  enum class ImportSource { automatic, folder };
+  static void showInvalidFolderAlert();
+  static void showDatabaseNotFoundAlert();
+  static void showImportFailedAlert(ImportSource source);
+  static void showImportSucceededAlert();
 
  private:
-  void showImportResult(bool success, const char* failureMessage, const char* failureComment);
+  void showImportResult(bool success, ImportSource source);
 
   LayoutBackupManager& backups_;
   LaunchpadImportTarget& importTarget_;

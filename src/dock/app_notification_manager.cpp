@@ -37,14 +37,12 @@ int AppNotificationManager::badgeCountForFolder(const Folder& folder) const {
   return static_cast<int>(std::min<qint64>(sum, std::numeric_limits<int>::max()));
 }
 
-void AppNotificationManager::setBadgesEnabled(bool on) {
+void AppNotificationManager::setMonitoring(bool on) {
   if (on) {
-    settings_.setShowNotificationBadges(true);
     refreshBadges(true);
     isMonitoringEnabled_ = true;
     updatePolling();
   } else {
-    settings_.setShowNotificationBadges(false);
     stopMonitoring();
   }
 }

@@ -46,7 +46,9 @@ class AppNotificationManager {
   int badgeCount(const AppInfo& app) const;
   int badgeCountForFolder(const Folder& folder) const;
 
-  void setBadgesEnabled(bool on);
+  // On: one read at once (the Accessibility prompt allowed), then the poll while the window
+  // shows. Off: no poll and no counts. The setting itself is the settings object's.
+  void setMonitoring(bool on);
   void updatePolling();
   void stopMonitoring();
   void refreshBadges(bool promptAllowed);

@@ -49,6 +49,9 @@
 #include "grid/app_file_actions.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
+#include "settings/notification_badge_switch.h"
+#include "settingsui/option_section_services.h"
+#include "kit/localized.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
 #include "settings/settings_seams.h"
@@ -86,6 +89,7 @@ TEST(CompositionRootTest, PresentsTheLauncherThroughThePresenterAndTheFullScreen
 }
 TEST(CompositionRootTest, ConnectsTheFavouritesRowAndTheFoldersBar) { runInOwnProcess(QStringLiteral("BarsHooks")); }
 TEST(CompositionRootTest, ReloadAppsRefreshesTheCatalogue) { runInOwnProcess(QStringLiteral("ReloadApps")); }
+TEST(CompositionRootTest, ConnectsTheOptionSections) { runInOwnProcess(QStringLiteral("OptionSections")); }
 TEST(CompositionRootTest, TheMultiSelectionAnswersTheGridFoldersMenusAndEditing) {
   runInOwnProcess(QStringLiteral("SelectionSeams"));
 }
@@ -413,7 +417,7 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   for (const bool set : {bool(shell.startLaunchpadDock), bool(shell.refreshLaunchpadDock), bool(shell.handDockBack),
                          bool(shell.shutdownLaunchpadDock), bool(shell.startDockClickMonitor),
                          bool(shell.isDockLaunchPending), bool(shell.updateBadgePolling),
-                         bool(shell.setNotificationBadgesEnabled), bool(settingsSeams().refreshLaunchpadDock),
+                         bool(notificationBadgeMonitoring()), bool(settingsSeams().refreshLaunchpadDock),
                          bool(appLaunchServices().handDockBack), bool(mainGridTileSeams().badgeCount),
                          bool(mainGridTileSeams().badgeCountForFolder), bool(FolderViewSeams::shared().folderWillClose),
                          bool(FolderViewSeams::shared().handDockBack),
@@ -460,6 +464,19 @@ TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
   const int before = countLogLines(refresh);
   kit::notificationCenter().post(QStringLiteral("ReloadApps"));
   EXPECT_EQ(countLogLines(refresh), before + 1);
+}
+
+// The badges switch reaches the Dock-badge poller, the Localization section's relaunch the shell,
+// and texts under symbolic keys read as words.
+TEST_F(CompositionRootProcess, DISABLED_OptionSections) {
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(optionSectionServices().relaunch);
+  EXPECT_EQ(kit::localized("OtherOptionsSection", "GestureSensitivityDefault"), QStringLiteral("Default"));
+  showNotificationBadgesToggle(SettingsManager::shared(), true);
+  EXPECT_TRUE(appNotificationManager().isMonitoringEnabled());
+  showNotificationBadgesToggle(SettingsManager::shared(), false);
+  EXPECT_FALSE(appNotificationManager().isMonitoringEnabled());
+  EXPECT_FALSE(SettingsManager::shared().showNotificationBadges());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {

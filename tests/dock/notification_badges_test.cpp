@@ -124,10 +124,9 @@ TEST_F(NotificationBadgesTest, PollsEveryFiveSecondsWhileTheWindowShows) {
   manager->updatePolling();
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(manager->badgeCounts().value(QStringLiteral("/Applications/Mail.app")), 4);
-  // Switching the feature off clears the counts and the setting.
-  manager->setBadgesEnabled(false);
+  // Switching the feature off clears the counts.
+  manager->setMonitoring(false);
   backend.virtualClock().runUntilIdle();
-  EXPECT_FALSE(settings->showNotificationBadges());
   EXPECT_TRUE(manager->badgeCounts().isEmpty());
   EXPECT_FALSE(manager->isPolling());
 }

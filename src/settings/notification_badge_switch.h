@@ -1,0 +1,14 @@
+#pragma once
+// The one switch of the notification badges, shared by the settings' checkbox and the menu item:
+// the setting is stored first, then the Dock-badge poller is started or stopped. Main thread.
+
+#include <functional>
+
+class SettingsManager;
+
+// The Dock-badge poller's half, set by the Dock integration when it is wired: on reads the badges
+// once (the Accessibility prompt allowed) and polls while the launcher shows; off stops polling
+// and clears the counts. Unset: the setting alone changes.
+std::function<void(bool on)>& notificationBadgeMonitoring();
+
+void showNotificationBadgesToggle(SettingsManager& settings, bool on);
