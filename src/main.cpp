@@ -8,6 +8,7 @@
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
+#include "dock/dock_tile_shortcut_controller.h"
 #include "kit/application.h"
 #include "kit/distributed_notification_center.h"
 #include "kit/process_signals.h"
@@ -47,7 +48,8 @@ int main(int argc, char* argv[]) {
 
       AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),
                             LaunchPresentationGate::shared(), &AppManager::shared(),
-                            [](const QString& line) { LogManager::shared().log(line); }, &distributed});
+                            [](const QString& line) { LogManager::shared().log(line); }, &distributed,
+                            &DockTileShortcutController::shared()});
       kit::application().setDelegate(&delegate);
       // The desktop's menu bar gets the main menu once the first window shows its content: making
       // the bar is slow work the first frame need not wait for.

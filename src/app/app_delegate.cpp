@@ -6,6 +6,7 @@
 #include "app/shell_services.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
+#include "dock/dock_tile_shortcut_controller.h"
 #include "kit/backend.h"
 #include "kit/distributed_notification_center.h"
 #include "kit/window.h"
@@ -137,7 +138,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
   };
   if (deps_.distributed) {
-    deps_.distributed->addObserver(kDockTileToggleNotification,
+    deps_.distributed->addObserver(DockTileShortcutController::toggleNotificationName,
                                    guarded([this](const kit::Notification&) { handleDockTileToggle(); }));
     deps_.distributed->addObserver(kReopenNotification, guarded([this](const kit::Notification&) {
                                      applicationShouldHandleReopen(hasVisibleWindow_);
@@ -499,7 +500,7 @@ void AppDelegate::createMainWindow() {
   }
   callSeam(shellServices().pruneMenus);
   AppIconStore::shared().applyChosenIcon(kit::standardUserDefaults(), kit::backend().mainBundle());
-  callSeam(shellServices().syncDockTileHelperIcon);
+  if (deps_.dockTile) deps_.dockTile->syncHelperIcon();
   if (deps_.fade.shouldFadeOut()) deps_.fade.setShouldFadeOut(false);
   refreshCatalogue();
   deps_.control.applyAppVisibility();

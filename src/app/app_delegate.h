@@ -22,12 +22,12 @@ class DistributedNotificationCenter;
 class Window;
 }  // namespace kit
 class AppManager;
+class DockTileShortcutController;
 class LaunchPresentationGate;
 class SettingsManager;
 class WindowControl;
 class WindowFadeState;
 
-inline const QString kDockTileToggleNotification = QStringLiteral("com.marvek.ostrel.app.dockTile.toggle");
 // A second start of the program asks the running one to reopen, as a Dock icon click does.
 inline const QString kReopenNotification = QStringLiteral("com.marvek.ostrel.app.reopen");
 
@@ -43,6 +43,7 @@ class AppDelegate : public kit::ApplicationDelegate {
     AppManager* catalogue = nullptr;                        // none: no catalogue to refresh
     std::function<void(const QString&)> log;                // the session log
     kit::DistributedNotificationCenter* distributed = nullptr;  // the companion tile's toggle
+    DockTileShortcutController* dockTile = nullptr;             // the companion tile's icon
   };
 
   // The one delegate, or null before it exists.

@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/window_control.h"
+#include "dock/dock_tile_shortcut_controller.h"
 
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kDockTileBundleIdentifier = QStringLiteral("com.marvek.ostrel.app.docktile");
 const QString kAutostartFileName = QStringLiteral("tilefold.desktop");
 
 // A desktop entry's Exec argument, quoted as the Desktop Entry rules ask.
@@ -139,7 +139,7 @@ void WindowControl::hideOnOtherAppActivation(const std::optional<kit::RunningApp
   }
   if (app) {
     if (app->processIdentifier == kit::application().currentApplication().processIdentifier) return;
-    if (app->bundleIdentifier == kDockTileBundleIdentifier) return;
+    if (app->bundleIdentifier == DockTileShortcutController::helperBundleIdentifier) return;
   }
   if (!findVisibleMainWindow()) return;
   const bool launchpadExit = callSeam(shellServices().isDockLaunchPending) && !settings_.compactMode();

@@ -91,7 +91,6 @@ struct ShellServices {
   std::function<void()> tearDownLaunchFlight;
   std::function<void()> endRenaming;                   // AppManager.endRenaming
   std::function<void()> exitDragDropMode;              // GlobalEventManager.exitDragDropMode
-  std::function<void()> syncDockTileHelperIcon;        // DockTileShortcutController.syncHelperIcon
   std::function<void()> restoreLaunchMenuBar;          // FullScreenPresentationController.restoreLaunchMenuBar
   // The launcher is presented full screen through the application's presentation options.
   std::function<bool()> isPresentedThroughPresentationOptions;

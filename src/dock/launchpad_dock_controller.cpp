@@ -1,6 +1,7 @@
 #include "dock/launchpad_dock_controller.h"
 
 #include "catalogue/app_manager.h"
+#include "dock/dock_tile_shortcut_controller.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/user_defaults.h"
@@ -246,7 +247,7 @@ void LaunchpadDockController::handDockBack(const QString& reason) {
 
 void LaunchpadDockController::handleAppActivation(const QString& bundleIdentifier, qint64 processIdentifier) {
   if (!isActive_) return;
-  if (processIdentifier == static_cast<qint64>(::getpid()) || bundleIdentifier == companionBundleIdentifier) return;
+  if (processIdentifier == static_cast<qint64>(::getpid()) || bundleIdentifier == DockTileShortcutController::helperBundleIdentifier) return;
   log((bundleIdentifier.isEmpty() ? QStringLiteral("another app") : bundleIdentifier) +
       QStringLiteral(" became frontmost"));
   handDockBack(QStringLiteral("an app launch"));

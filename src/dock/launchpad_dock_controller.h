@@ -27,7 +27,6 @@ class UserDefaults;
 class LaunchpadDockController {
  public:
   static inline const QString savedUserAutoHideKey = QStringLiteral("launchpadDockSavedUserAutoHide");
-  static inline const QString companionBundleIdentifier = QStringLiteral("com.marvek.ostrel.app.docktile");
 
   // What the controller reads of the window side.
   struct Environment {

@@ -1,6 +1,7 @@
 #include "kit/distributed_notification_center.h"
 
 #include "kit/main_queue.h"
+#include "kit/paths.h"
 #include "kit/property_list.h"
 #include "kit/session_log_sink.h"
 
@@ -21,6 +22,9 @@
 #include <vector>
 
 namespace kit {
+
+QString distributedNotificationFolder(const Paths& paths) { return paths.runtime + QStringLiteral("/distributed"); }
+
 namespace {
 
 const QString kSocketPrefix = QStringLiteral("dn-");

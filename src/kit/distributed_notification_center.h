@@ -15,6 +15,11 @@
 namespace kit {
 
 class MainQueue;
+struct Paths;
+
+// The folder of the user's notification sockets: every process of the program (the companion
+// tile's included) meets there.
+QString distributedNotificationFolder(const Paths& paths);
 
 class DistributedNotificationCenter {
  public:

@@ -200,7 +200,7 @@ WindowServer& QtBackend::windowServer() {
 DistributedNotificationCenter& QtBackend::distributedNotificationCenter() {
   if (!impl_->distributedCenter) {
     impl_->distributedCenter = std::make_unique<DistributedNotificationCenter>(
-        impl_->paths.runtime + QStringLiteral("/distributed"), impl_->mainQueue);
+        distributedNotificationFolder(impl_->paths), impl_->mainQueue);
   }
   return *impl_->distributedCenter;
 }

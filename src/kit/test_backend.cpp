@@ -284,7 +284,7 @@ WindowServer& TestBackend::windowServer() { return *windowServer_; }
 
 DistributedNotificationCenter& TestBackend::distributedNotificationCenter() {
   if (!distributedCenter_) {
-    distributedCenter_ = std::make_unique<DistributedNotificationCenter>(paths_.runtime + QStringLiteral("/distributed"), clock_);
+    distributedCenter_ = std::make_unique<DistributedNotificationCenter>(distributedNotificationFolder(paths_), clock_);
   }
   return *distributedCenter_;
 }

@@ -274,6 +274,7 @@ std::optional<QUrl> TestWindowServer::runSavePanel(SavePanel& panel) {
 
 int TestWindowServer::runDragSession(View&, const DragItem& item, const Event&, int allowed) {
   dragged_.append(item);
+  offeredDragOperations_.append(allowed);
   return dragResult_ & allowed;
 }
 

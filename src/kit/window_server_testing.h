@@ -126,6 +126,8 @@ class TestWindowServer final : public WindowServer {
   // The operation the next drag ends with (none: cancelled), and the items dragged so far.
   void setDragResult(int operation) { dragResult_ = operation; }
   const QList<DragItem>& draggedItems() const { return dragged_; }
+  // The operations each drag offered, in order.
+  const QList<int>& offeredDragOperations() const { return offeredDragOperations_; }
 
   // --- Symbol images: the ones the test gives, none for the rest
   void setSymbolImage(const QString& symbolName, const QImage& image) { symbolImages_[symbolName] = image; }
@@ -213,6 +215,7 @@ class TestWindowServer final : public WindowServer {
   int panelsShown_ = 0;
   int dragResult_ = 0;
   QList<DragItem> dragged_;
+  QList<int> offeredDragOperations_;
   std::map<QString, QImage> symbolImages_;
   MemoryPasteboard clipboard_;
   CursorShape cursor_;

@@ -12,6 +12,7 @@
 #include "app/dock_wiring.h"
 #include "app/window_control.h"
 #include "dock/dock_menu_builder.h"
+#include "dock/dock_tile_shortcut_controller.h"
 #include "kit/status_item.h"
 #include "kit/user_defaults.h"
 #include "triggers/hot_corners_menu_bar.h"
@@ -425,6 +426,9 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
                          bool(GlobalEventManager::shared().hooks().isFullScreenFolderOpening)}) {
     EXPECT_TRUE(set);
   }
+  // The companion tile's icon waits for the application-icon store.
+  EXPECT_EQ(DockTileShortcutController::shared().iconServices().unsetEntries(),
+            DockTileShortcutController::IconServices::waitingEntries());
   // The tray item follows the visibility setting, and its menu offers the hot corners.
   SettingsManager::shared().setTilefoldVisibility(TilefoldVisibility::dockAndMenuBar);
   WindowControl::shared().applyAppVisibility();

@@ -2,6 +2,7 @@
 // Dock stand-in, and the backend's verification, retry and switch to scripts.
 
 #include "dock/dock_auto_hide_backend.h"
+#include "dock/dock_tile_shortcut_controller.h"
 #include "dock/launchpad_dock_controller.h"
 #include "dock_fixture.h"
 #include "kit/dock_stand_in.h"
@@ -173,7 +174,7 @@ TEST_F(DockAutoHideTest, AHandBackReleasesTheDockForThreeSecondsOfActivity) {
   EXPECT_FALSE(dock.autoHideEnabled());
   // The companion tile and this process coming forward hand nothing back.
   controllerLines();
-  controller->handleAppActivation(LaunchpadDockController::companionBundleIdentifier, 1);
+  controller->handleAppActivation(DockTileShortcutController::helperBundleIdentifier, 1);
   EXPECT_TRUE(controllerLines().isEmpty());
 }
 
