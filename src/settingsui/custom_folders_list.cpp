@@ -4,6 +4,7 @@
 #include "kit/security_scope.h"
 
 #include <QCoreApplication>
+#include "kit/backend.h"
 #include "kit/paths.h"
 
 namespace {

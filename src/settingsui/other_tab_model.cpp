@@ -1,6 +1,7 @@
 #include "settingsui/other_tab_model.h"
 
 #include "diagnostics/log_manager.h"
+#include "dock/dock_tile_shortcut_controller.h"
 #include "kit/alert.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -15,12 +16,14 @@
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
 #include "settingsui/compact_mode_confirmation.h"
+#include "settingsui/option_section_services.h"
 #include "triggers/global_event_manager.h"
 #include "triggers/hot_corners_manager.h"
 #include "window/main_window_lookup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 #include <cmath>
 
@@ -42,9 +45,8 @@ const QStringList& pictureExtensions() {
 
 }  // namespace
 
-OtherTabModel::OtherTabModel(SettingsManager& settings, HotCornersManager& hotCorners, GlobalEventManager& events,
-                             OtherTabServices services)
-    : settings_(settings), hotCorners_(hotCorners), events_(events), services_(std::move(services)) {}
+OtherTabModel::OtherTabModel(SettingsManager& settings, HotCornersManager& hotCorners, GlobalEventManager& events)
+    : settings_(settings), hotCorners_(hotCorners), events_(events) {}
 
 OtherTabModel::~OtherTabModel() {
   if (backgroundStyleLayoutTask_) kit::mainQueue().cancel(*backgroundStyleLayoutTask_);
@@ -132,7 +134,9 @@ void OtherTabModel::compactModeToggle(bool newValue) {
 void OtherTabModel::confirmCompactModeChange(bool newValue) {
   // The confirmation does not depend on the tab: it still comes when the tab was rebuilt.
   SettingsManager* settings = &settings_;
-  std::function<void()> relaunch = services_.relaunch;
+  std::function<void()> relaunch = [] {
+    if (const auto& relaunch = optionSectionServices().relaunch) relaunch();
+  };
   kit::mainQueue().after(compactModeAlertDelay, [settings, relaunch, newValue] {
     kit::Window* host = nullptr;
     for (kit::Window* w : kit::application().windows()) {
@@ -287,7 +291,51 @@ kit::Window* OtherTabModel::alertWindow() const {
   if (hostWindow) {
     if (kit::Window* window = hostWindow()) return window;
   }
-  return services_.visibleSettingsWindow ? services_.visibleSettingsWindow() : nullptr;
+  const auto& settingsWindow = optionSectionServices().visibleSettingsWindow;
+  return settingsWindow ? settingsWindow() : nullptr;
+}
+
+void OtherTabModel::addDockTileAction(DockTileShortcutController& tile) {
+  if (!settings_.showsDockIcon()) {
+    tile.addToDock();
+    return;
+  }
+  showDockTileVisibilityAlert_ = true;
+  changed();
+  auto alert = std::make_shared<kit::Alert>();
+  alert->messageText = tr("Add Launchpad style icon?",
+                          "Alert title before pinning Dock tile while Tilefold is in the Dock");
+  alert->informativeText = tr("Launchpad style Dock icon visibility alert",
+                              "Alert body when Tilefold still appears in the Dock");
+  alert->style = kit::Alert::Style::informational;
+  alert->addButton(tr("Switch to Only menu bar", "Switch visibility then add Dock tile"));
+  alert->addButton(tr("Add anyway", "Add Dock tile without changing visibility"));
+  alert->addButton(tr("Cancel", "Cancel button"));
+  QPointer<DockTileShortcutController> weakTile(&tile);
+  SettingsManager* settings = &settings_;
+  auto answered = [this, alive = std::weak_ptr<bool>(alive_), weakTile, settings, alert](int response) {
+    if (alive.lock()) {
+      showDockTileVisibilityAlert_ = false;
+      changed();
+    }
+    if (!weakTile) return;
+    if (response == kit::Alert::firstButtonReturn) {
+      settings->setTilefoldVisibility(TilefoldVisibility::menuBarOnly);
+      weakTile->addToDock();
+    } else if (response == kit::Alert::secondButtonReturn) {
+      weakTile->addToDock();
+    }
+  };
+  if (kit::Window* window = alertWindow()) {
+    alert->beginSheetModal(*window, answered);
+  } else {
+    answered(alert->runModal());
+  }
+}
+
+void OtherTabModel::switchToMenuBarOnlyAndAddDockTile(DockTileShortcutController& tile) {
+  settings_.setTilefoldVisibility(TilefoldVisibility::menuBarOnly);
+  tile.addToDock();
 }
 
 QString OtherTabModel::customOpenShortcutText() const {

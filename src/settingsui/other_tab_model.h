@@ -19,19 +19,10 @@
 namespace kit {
 class Window;
 }
+class DockTileShortcutController;
 class GlobalEventManager;
 class HotCornersManager;
 class SettingsManager;
-
-// What the tab needs from the shell above it; the composition root fills it in.
-struct OtherTabServices {
-  // The open settings window (sheets go on it); null without one.
-  std::function<kit::Window*()> visibleSettingsWindow;
-  // Ends the process and starts it again.
-  std::function<void()> relaunch;
-  // The application icon the user chose.
-  std::function<QImage()> currentAppIcon;
-};
 
 class OtherTabModel {
  public:
@@ -53,8 +44,7 @@ class OtherTabModel {
   static constexpr double heldLayoutRelease = 0.05;
   static constexpr double compactModeAlertDelay = 0.1;
 
-  OtherTabModel(SettingsManager& settings, HotCornersManager& hotCorners, GlobalEventManager& events,
-                OtherTabServices services);
+  OtherTabModel(SettingsManager& settings, HotCornersManager& hotCorners, GlobalEventManager& events);
   ~OtherTabModel();
   OtherTabModel(const OtherTabModel&) = delete;
   OtherTabModel& operator=(const OtherTabModel&) = delete;
@@ -62,7 +52,6 @@ class OtherTabModel {
   SettingsManager& settings() const { return settings_; }
   HotCornersManager& hotCorners() const { return hotCorners_; }
   GlobalEventManager& events() const { return events_; }
-  const OtherTabServices& services() const { return services_; }
   // The state the seven other sections share with the tab.
   const std::shared_ptr<OptionsTabState>& sectionState() const { return sectionState_; }
   // Runs after the model's own state changed (held values, flags): the view re-derives itself.
@@ -114,6 +103,10 @@ class OtherTabModel {
   // --- Triggers
   void setTilefoldVisibility(TilefoldVisibility visibility);
   bool showHiddenVisibilityAlert() const { return showHiddenVisibilityAlert_; }
+  // "Add": pins the companion tile, or first offers to drop the program's own Dock icon.
+  void addDockTileAction(DockTileShortcutController& tile);
+  bool showDockTileVisibilityAlert() const { return showDockTileVisibilityAlert_; }
+  void switchToMenuBarOnlyAndAddDockTile(DockTileShortcutController& tile);
   QString customOpenShortcutText() const;
   void setCustomOpenShortcut(const QString& text);
 
@@ -129,12 +122,12 @@ class OtherTabModel {
   SettingsManager& settings_;
   HotCornersManager& hotCorners_;
   GlobalEventManager& events_;
-  OtherTabServices services_;
   std::shared_ptr<OptionsTabState> sectionState_ = std::make_shared<OptionsTabState>();
   std::optional<HeldBackgroundLayout> heldBackgroundLayout_;
   std::optional<bool> heldMacOSLauncherStyle_;
   std::optional<bool> launcherStyleSwitchTarget_;
   std::optional<quint64> backgroundStyleLayoutTask_;
   bool showHiddenVisibilityAlert_ = false;
+  bool showDockTileVisibilityAlert_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
