@@ -9,6 +9,7 @@
 #include "kit/view.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
+#include "settingsui/settings_window_lookup.h"
 #include "window/main_window_configuration.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ class SettingsWindowDelegate : public kit::WindowDelegate {
   }
 };
 
-QString SettingsWindowHost::title() { return kit::localized("SettingsWindow", "Tilefold Settings", "Settings window title"); }
+QString SettingsWindowHost::title() { return settingsWindowTitle(); }
 
 SettingsWindowHost* SettingsWindowHost::forDelegate() { return delegateHost; }
 SettingsWindowHost* SettingsWindowHost::forScene() { return sceneHost; }
@@ -406,19 +407,7 @@ std::function<kit::Window*()>& FolderSheets::findSettingsWindow() {
 }
 
 kit::Window* FolderSheets::defaultFindSettingsWindow() {
-  const QString localized = SettingsWindowHost::title();
-  const auto counts = [&localized](const kit::Window* w) {
-    return w && w->isVisible() && !w->sheetParent() &&
-           (w->title() == localized || w->title().contains(QStringLiteral("Settings")));
-  };
-  if (kit::Window* key = kit::application().keyWindow(); counts(key)) return key;
-  if (delegateHost) {
-    if (kit::Window* w = delegateHost->visibleSettingsWindow(); counts(w)) return w;
-  }
-  for (kit::Window* w : kit::application().windows()) {
-    if (counts(w)) return w;
-  }
-  return nullptr;
+  return ::findSettingsWindow([]() -> kit::Window* { return delegateHost ? delegateHost->visibleSettingsWindow() : nullptr; });
 }
 
 qint64 FolderSheets::sheetRequestGeneration() { return generationCounter; }

@@ -9,6 +9,7 @@
 #include "app/grid_keyboard_wiring.h"
 #include "app/launched_app_activation.h"
 #include "app/shell_commands.h"
+#include "app/settings_window_wiring.h"
 #include "app/shell_services.h"
 #include "app/trigger_wiring.h"
 #include "app/window_control.h"
@@ -346,6 +347,7 @@ void installSubsystemWiring() {
   ShellServices& shell = shellServices();
   installLauncherListWiring(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
   installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
+  installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared());
   installAutomaticLayoutBackup(LayoutBackupManager::shared());
   shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
   shell.isLaunchFlightPlaying = [] { return AppLaunchIconFlight::isFlying(); };

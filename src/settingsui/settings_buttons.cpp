@@ -65,15 +65,27 @@ QSizeF SettingsButton::sizeThatFits(double) const {
 }
 
 void SettingsButton::performClick() {
-  if (!isEnabled() || !action) return;
+  if (!isEnabled()) return;
   // The action may take the button out of its window.
   auto keep = shared_from_this();
+  if (menu) {
+    QPointF at = convertPointTo(QPointF(0, bounds().height()), nullptr);
+    if (kit::Window* w = window()) at = w->convertPointToScreen(at);
+    auto shown = menu;
+    shown->popUp(at);
+    return;
+  }
+  if (!action) return;
   auto run = action;
   run();
 }
 
 bool SettingsButton::mouseDown(const kit::Event& event) {
   if (!isEnabled()) return true;
+  if (menu) {  // menus open on the press
+    performClick();
+    return true;
+  }
   pressed_ = true;
   inside_ = bounds().contains(locationOf(event));
   setNeedsDisplay();

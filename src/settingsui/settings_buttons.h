@@ -42,6 +42,8 @@ class SettingsButton : public SettingsControl {
   void performClick();
 
   std::function<void()> action;
+  // A menu button: a click opens this menu under the button instead of running the action.
+  std::shared_ptr<kit::Menu> menu;
 
   QSizeF sizeThatFits(double width) const override;
   void draw(QPainter& painter) override;

@@ -86,6 +86,24 @@ void drawSymbol(QPainter& painter, const QString& name, const QRectF& rect, cons
   painter.restore();
 }
 
+// --- SymbolImageView -------------------------------------------------------------------------------
+
+SymbolImageView::SymbolImageView(QString name, double side, std::optional<QColor> color)
+    : name_(std::move(name)), side_(side), color_(color) {
+  setNeedsDisplay();
+}
+
+void SymbolImageView::setColor(std::optional<QColor> color) {
+  color_ = color;
+  setNeedsDisplay();
+}
+
+void SymbolImageView::draw(QPainter& painter) {
+  const double side = std::min({side_, bounds().width(), bounds().height()});
+  drawSymbol(painter, name_, QRectF((bounds().width() - side) / 2, (bounds().height() - side) / 2, side, side),
+             color_.value_or(style().label()));
+}
+
 // --- SettingsText ----------------------------------------------------------------------------------
 
 SettingsText::SettingsText(QString text, QFont font, std::optional<QColor> color, bool wraps)

@@ -62,6 +62,23 @@ QSizeF fittingSize(const kit::View& view, double width);
 // desktop's icon theme (kit::symbolImage) and are left out where the theme has none.
 void drawSymbol(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color);
 
+// A platform symbol drawn in one colour, centred in the view; it lets clicks through.
+class SymbolImageView : public SettingsControl {
+ public:
+  SymbolImageView(QString name, double side, std::optional<QColor> color = std::nullopt);
+  const QString& name() const { return name_; }
+  void setColor(std::optional<QColor> color);
+
+  QSizeF sizeThatFits(double) const override { return QSizeF(side_, side_); }
+  void draw(QPainter& painter) override;
+  kit::View* hitTest(QPointF) override { return nullptr; }
+
+ private:
+  QString name_;
+  double side_;
+  std::optional<QColor> color_;
+};
+
 // Text in one font and colour: one line (cut in the middle when too long) or wrapped over as many
 // lines as it needs.
 class SettingsText : public SettingsControl {

@@ -1,0 +1,32 @@
+#include "app/settings_window_wiring.h"
+
+#include "app/settings_window_host.h"
+#include "settingsui/apps_list_icon_cache.h"
+#include "settingsui/folder_sheets.h"
+#include "settingsui/settings_root_view.h"
+
+SettingsTabContext settingsTabContext(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo) {
+  FolderSheetPresenters sheets;
+  sheets.presentEditFolderSheet = [](FolderSheetPresenters::Builder builder) {
+    FolderSheets::presentEditFolderSheet(0, std::move(builder));
+  };
+  sheets.presentCreateFolderSheet = [](FolderSheetPresenters::Builder builder) {
+    FolderSheets::presentCreateFolderSheet(0, std::move(builder));
+  };
+  return SettingsTabContext{settings, catalogue, undo, AppsListIconCache::shared(), std::move(sheets)};
+}
+
+void installSettingsWindowWiring(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo) {
+  SettingsWindowContent& content = settingsWindowContent();
+  content.makeRootView = [&settings, &catalogue, &undo](int, const std::optional<Folder>& folder,
+                                                        const std::optional<AppInfo>& app) -> kit::ViewPtr {
+    // The root view decides its tab itself: Folders for a request, else the stored one.
+    return std::make_shared<SettingsRootView>(settingsTabContext(settings, catalogue, undo), folder, app);
+  };
+  content.makeEditFolderView = [&settings, &catalogue, &undo](const Folder& folder, std::function<void()> dismiss) {
+    return makeEditFolderSheet(settingsTabContext(settings, catalogue, undo), folder, std::move(dismiss));
+  };
+  content.makeCreateFolderView = [&settings, &catalogue, &undo](const AppInfo& app, std::function<void()> dismiss) {
+    return makeCreateFolderSheet(settingsTabContext(settings, catalogue, undo), app, std::move(dismiss));
+  };
+}
