@@ -12,7 +12,9 @@
 #include "settingsui/collapsible_section.h"
 #include "settingsui/options_sheets.h"
 #include "settingsui/settings_scroll_view.h"
+#include "settingsui/settings_tab_context.h"
 #include "settingsui/toggle_controls.h"
+#include "triggers/global_event_manager.h"
 #include "triggers/hot_corners_manager.h"
 
 namespace {
@@ -268,4 +270,10 @@ void OtherTabView::removePressMonitor() {
   if (!pressMonitor_) return;
   if (kit::hasBackend()) kit::application().removeMonitor(*pressMonitor_);
   pressMonitor_.reset();
+}
+
+kit::ViewPtr makeOptionsTab(const SettingsTabContext& context) {
+  return std::make_shared<OtherTabView>(OtherTabView::Objects{context.settings, context.appManager,
+                                                              HotCornersManager::shared(), GlobalEventManager::shared(),
+                                                              &DockTileShortcutController::shared()});
 }
