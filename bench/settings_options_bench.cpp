@@ -14,6 +14,7 @@
 #include "triggers/global_event_manager.h"
 #include "triggers/hot_corners_manager.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QUuid>
 #include <benchmark/benchmark.h>
@@ -90,4 +91,10 @@ BENCHMARK(BM_OptionsTabAllOpenLaidOutAndDrawn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}
