@@ -18,8 +18,9 @@ using Phase = FolderZoomTransition::Phase;
 constexpr double kTileSlack = 6;
 // How deep the searches descend. The folder's tiles nest their icons about ten layers below the
 // host (box, strip, page, grid, cell, tile, icon parts), so the walk and the icon search reach
-// further than a shallower view tree would need.
-constexpr int kMiniSearchDepth = 2;
+// further than a shallower view tree would need. A grid tile's miniatures lie four layers below
+// its icon box (face, clip, preview grid, miniature).
+constexpr int kMiniSearchDepth = 4;
 constexpr int kIconSearchDepth = 14;
 constexpr int kWalkDepth = 14;
 // A layer that overlaps the tile without lying inside it is looked into this deep for the tile's

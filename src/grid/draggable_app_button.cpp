@@ -151,8 +151,9 @@ struct DraggableAppButton::Impl : TileLayers {
 };
 
 DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl>()), config_(std::move(config)) {
-  // Read while the tile is on screen; the reporter withdraws it when the tile goes.
-  d_->frameReporter.setFrameReader([this] { return convertRectTo(bounds(), nullptr); });
+  // Read while the tile is on screen; the reporter withdraws it when the tile goes. A folder tile's
+  // frame is its icon's square: the box grows out of it and the miniatures are sized by it.
+  d_->frameReporter.setFrameReader([this] { return convertRectTo(iconFrame(), nullptr); });
   buildLayers();
   installGestures();
   subscribe();
@@ -994,7 +995,7 @@ void DraggableAppButton::viewDidMoveToWindow() {
 
 void DraggableAppButton::viewWillMoveToWindow(kit::Window* newWindow) {
   // The last frame on screen stays for the zoom of a folder whose tile has gone.
-  if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
+  if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(iconFrame(), nullptr));
   if (!newWindow && window() && !config_.isOverlay && isDragging_ && !isHandedToSpringDrag_ &&
       mainGridTileSeams().endDragOnDisappear) {
     mainGridTileSeams().endDragOnDisappear(*this);
@@ -1069,7 +1070,7 @@ QRectF DraggableAppButton::titleFrame() const {
 }
 
 void DraggableAppButton::layout() {
-  if (window()) d_->frameReporter.reportFrame(convertRectTo(bounds(), nullptr));
+  if (window()) d_->frameReporter.reportFrame(convertRectTo(iconFrame(), nullptr));
   if (d_->marker) d_->marker->setFrame(iconFrame());
   if (d_->pressure) d_->pressure->setFrame(bounds());
   if (d_->renameField) d_->renameField->setFrame(titleFrame());

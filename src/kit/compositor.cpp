@@ -22,7 +22,7 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 // copied pixel for pixel: rounding a size to whole pixels moves it by half a pixel at most.
 constexpr double kPixelSnapSlack = 0.5 + 1e-6;
 
-// Rounded backgrounds of at least this many device pixels are rasterised once and copied.
+// Rounded backgrounds of at least this many device pixels are drawn from cached corners.
 constexpr double kCachedBackgroundArea = 512.0 * 512.0;
 
 QRectF contentsRect(const QRectF& bounds, QSizeF imagePoints, ContentsGravity gravity) {
@@ -323,32 +323,52 @@ bool Compositor::drawCachedBackground(QPainter& painter, const Layer& layer, con
   const QSizeF deviceSize(bounds.width() * sx, bounds.height() * sy);
   if (deviceSize.width() * deviceSize.height() < kCachedBackgroundArea) return false;
 
-  quint64 key = hashDouble(0, bounds.width());
-  key = hashDouble(key, bounds.height());
-  key = hashDouble(key, radius);
-  key = hashDouble(key, sx);
-  key = hashDouble(key, sy);
+  // Drawn in nine slices on whole device pixels: the four corners come from one small cached
+  // image, the rest are plain fills. A panel that grows or shrinks (a zooming box) keeps its
+  // corners; only another radius, device scale or colour rasterises them again.
+  const QRectF deviceRect = device.mapRect(bounds);
+  const int left = qRound(deviceRect.left()), top = qRound(deviceRect.top());
+  const int right = qRound(deviceRect.right()), bottom = qRound(deviceRect.bottom());
+  const int width = right - left, height = bottom - top;
+  if (width <= 0 || height <= 0) return true;
+  const int rx = std::min(qCeil(radius * sx), width / 2), ry = std::min(qCeil(radius * sy), height / 2);
+
+  quint64 key = hashDouble(0, radius * sx);
+  key = hashDouble(key, radius * sy);
+  key = hashCombine(key, static_cast<quint64>(rx) << 32 | static_cast<quint64>(ry));
   key = hashCombine(key, static_cast<quint64>(color.rgba64()));
   LayerRenderCache& cache = renderCache(layer);
-  if (cache.backgroundKey != key || cache.background.isNull()) {
-    QImage image(qCeil(deviceSize.width()), qCeil(deviceSize.height()), QImage::Format_ARGB32_Premultiplied);
+  if (rx > 0 && ry > 0 && (cache.backgroundKey != key || cache.background.isNull())) {
+    QImage image(2 * rx, 2 * ry, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    p.scale(sx, sy);
-    p.drawRoundedRect(QRectF(QPointF(), bounds.size()), radius, radius);
+    p.drawRoundedRect(QRectF(0, 0, 2 * rx, 2 * ry), radius * sx, radius * sy);
     p.end();
     cache.background = std::move(image);
     cache.backgroundKey = key;
     ++stats_.backgroundsRasterised;
   }
-  const QPointF origin = device.map(bounds.topLeft());
-  const QRectF snapped(QPointF(std::round(origin.x()), std::round(origin.y())), QSizeF(cache.background.size()));
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(device.inverted().mapRect(snapped), cache.background, QRectF(cache.background.rect()));
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  const QTransform toPainter = device.inverted();
+  const auto fill = [&](int x, int y, int w, int h) {
+    if (w > 0 && h > 0) painter.fillRect(toPainter.mapRect(QRectF(x, y, w, h)), color);
+  };
+  fill(left + rx, top, width - 2 * rx, ry);
+  fill(left, top + ry, width, height - 2 * ry);
+  fill(left + rx, bottom - ry, width - 2 * rx, ry);
+  if (rx > 0 && ry > 0) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const auto corner = [&](int x, int y, int sourceX, int sourceY) {
+      painter.drawImage(toPainter.mapRect(QRectF(x, y, rx, ry)), cache.background, QRectF(sourceX, sourceY, rx, ry));
+    };
+    corner(left, top, 0, 0);
+    corner(right - rx, top, rx, 0);
+    corner(left, bottom - ry, 0, ry);
+    corner(right - rx, bottom - ry, rx, ry);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  }
   return true;
 }
 

@@ -13,8 +13,9 @@
 // What it rasterises is cached on the layer and reused until what it came from changes: blurred
 // shadows (per contents image, size, radius, colour and device scale), reduced copies of
 // contents images that are drawn at less than half their size (so downscaling stays smooth), and
-// the rounded backgrounds of large axis-aligned layers (a panel's antialiased fill costs more
-// than copying it, and Qt spreads such a fill over its thread pool, which stalls on a busy machine).
+// the corners of the rounded backgrounds of large axis-aligned layers, which are drawn in nine
+// slices (a panel's antialiased fill costs more than plain fills and four small copies, and Qt
+// spreads such a fill over its thread pool, which stalls on a busy machine).
 // Images within half a device pixel of their drawn size, and the cached backgrounds, are copied
 // onto whole device pixels. A layer whose minification filter is trilinear draws from a mix of
 // the two halvings around its drawn size instead of the nearer one, so it shrinks without steps.
@@ -38,7 +39,7 @@ struct LayerRenderCache {
   quint64 blendKey = 0;
   QImage blend;           // two neighbouring halvings mixed, for the trilinear filter
   quint64 backgroundKey = 0;
-  QImage background;      // a large rounded background at device scale
+  QImage background;      // the four corners of a large rounded background at device scale
   quint64 cornerMaskKey = 0;
   QImage cornerMask;      // the four antialiased corners of a rounded clip, at device scale
 };

@@ -70,7 +70,9 @@ std::pair<QPointF, QPointF> LaunchpadSearchOverlayView::layerPositions(bool lead
 }
 
 void LaunchpadSearchOverlayView::placeLayers() {
-  const auto [loupe, word] = layerPositions(isLeading_);
+  const auto positions = layerPositions(isLeading_);
+  const QPointF loupe = positions.first;
+  const QPointF word = positions.second;
   kit::Transaction::withoutActions([&] {
     loupeLayer_->setPosition(loupe);
     placeholderLayer_->setPosition(word);
@@ -80,7 +82,9 @@ void LaunchpadSearchOverlayView::placeLayers() {
 void LaunchpadSearchOverlayView::setLeading(bool leading, double delay) {
   if (isLeading_ == leading) return;
   isLeading_ = leading;
-  const auto [loupe, word] = layerPositions(leading);
+  const auto positions = layerPositions(leading);
+  const QPointF loupe = positions.first;
+  const QPointF word = positions.second;
   const bool visible = window() && window()->isVisible();
   kit::Transaction::withoutActions([&] {
     if (visible) {

@@ -228,11 +228,15 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
     app.id = QUuid::createUuid();
     app.name = QStringLiteral("App %1").arg(i);
     app.path = QStringLiteral("/Applications/") + app.name + QStringLiteral(".app");
+    app.icon = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+    app.icon.fill(Qt::darkCyan);
     folder.apps << app;
   }
   AppInfo tile;
   tile.id = QUuid::createUuid();
   tile.name = folder.name;
+  tile.icon = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+  tile.icon.fill(Qt::lightGray);
   tile.path = QStringLiteral("folder_") + uuidString(folder.id);
   // The tiles read this fixture's catalogue and settings.
   savedFileActions = appFileActionServices();
@@ -241,6 +245,24 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   mainGridTileSeams().catalogue = catalogue.get();
   mainGridTileSeams().settings = settings.get();
   installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  // The folder view publishes where its icons lie through the overlays' wiring, as in the program.
+  struct SavedOverlaySeams {
+    FolderViewSeams folder = FolderViewSeams::shared();
+    FolderPageSeams pages = FolderPageSeams::shared();
+    MainGridPagingSeams paging = MainGridPagingSeams::shared();
+    MainGridDragSeams drag = MainGridDragSeams::shared();
+    DragOverlayModel::Hooks hooks = DragOverlayModel::hooks();
+    AppMultiSelectionEnvironment selection = AppMultiSelection::shared().environment();
+    ~SavedOverlaySeams() {
+      FolderViewSeams::shared() = folder;
+      FolderPageSeams::shared() = pages;
+      MainGridPagingSeams::shared() = paging;
+      MainGridDragSeams::shared() = drag;
+      DragOverlayModel::hooks() = hooks;
+      AppMultiSelection::shared().environment() = selection;
+    }
+  } savedOverlaySeams;
+  installDragOverlayWiring(*catalogue);
   // The layout's undo knows the folder's name field from other text fields.
   const auto& isNameField = catalogue->editingSeams().isFolderNameField;
   ASSERT_TRUE(isNameField);
@@ -259,6 +281,7 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   DraggableAppButton* folderTile = findTile(window.contentView(), tile.path);
   ASSERT_TRUE(folderTile);
 
+  const QRectF iconInWindow = folderTile->convertRectTo(folderTile->iconFrame(), nullptr);
   folderTile->handleTap();
   LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
   int finished = 0;
@@ -275,6 +298,18 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   EXPECT_EQ(zoom.phase(), FolderZoomTransition::Phase::opening);
   EXPECT_TRUE(zoom.geometry()->startsFromTile);
   EXPECT_GT(zoom.run().folderLayers.size(), 0u);
+  // The box grows out of the tile's icon, whose three miniatures hand over to the folder's icons.
+  const QRectF tileFrame = zoom.geometry()->tileFrame;
+  const QRectF iconInHost = host->host()->convertRectFrom(iconInWindow, nullptr);
+  EXPECT_NEAR(tileFrame.left(), iconInHost.left(), 0.01);
+  EXPECT_NEAR(tileFrame.top(), iconInHost.top(), 0.01);
+  EXPECT_NEAR(tileFrame.width(), iconInHost.width(), 0.01);
+  EXPECT_NEAR(tileFrame.height(), iconInHost.height(), 0.01);
+  EXPECT_EQ(zoom.run().tileMinis.size(), 3u);
+  EXPECT_TRUE(zoom.run().tilePlate.has_value());
+  EXPECT_EQ(zoom.geometry()->previewCells.size(), 3);
+  EXPECT_EQ(zoom.iconCenters().size(), 3);
+  EXPECT_EQ(zoom.run().handedOverMinis.size(), 3u);
   advance(0.4);
   window.displayIfNeeded();
   EXPECT_EQ(finished, 1);

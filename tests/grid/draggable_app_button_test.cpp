@@ -736,7 +736,9 @@ TEST_F(TileTest, FolderTilesOfTheFullScreenGridReportTheirFrameWhileOnScreen) {
   auto tile = makeTile(app);
   makeTile(application(QStringLiteral("Chess")));  // an application reports nothing
   window->displayIfNeeded();
-  const QRectF inWindow = tile->convertRectTo(tile->bounds(), nullptr);
+  // The frame is the icon's square, which the folder grows out of, not the whole cell.
+  const QRectF inWindow = tile->convertRectTo(tile->iconFrame(), nullptr);
+  EXPECT_EQ(inWindow.width(), inWindow.height());
   EXPECT_EQ(frames.frame(folder.id), inWindow);
   EXPECT_EQ(frames.folderID(inWindow.center()), folder.id);
   EXPECT_EQ(frames.frames.size(), 1);

@@ -184,9 +184,10 @@ TEST_F(CompositorTest, CopiesContentsWithinHalfAPixelOfTheirDeviceSizeOntoWholeP
   }
 }
 
-// A panel's rounded background is rasterised once and copied while the panel moves; a new size
-// or colour rasterises it again. Small rounded backgrounds are drawn directly.
-TEST_F(CompositorTest, RasterisesALargeRoundedBackgroundOnceAndCopiesItWhereItMoves) {
+// A panel's rounded background is drawn from corners rasterised once, while the panel moves or
+// changes size; a new colour or device scale rasterises them again. Small rounded backgrounds
+// are drawn directly.
+TEST_F(CompositorTest, DrawsALargeRoundedBackgroundFromCornersRasterisedOnce) {
   LayerPtr root = Layer::create();
   root->setFrame(QRectF(0, 0, 800, 600));
   LayerPtr panel = solid(QRectF(10, 10, 700, 500), QColor(0, 0, 255, 128));
@@ -196,27 +197,60 @@ TEST_F(CompositorTest, RasterisesALargeRoundedBackgroundOnceAndCopiesItWhereItMo
   dot->setCornerRadius(5);
   root->addSublayer(dot);
 
+  // What the same panel looks like drawn directly with antialiasing.
+  const auto reference = [](const QRectF& r, const QColor& color, double scale) {
+    QImage image(QSize(800, 600) * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.scale(scale, scale);
+    p.drawRoundedRect(r, 40, 40);
+    return image;
+  };
+  const auto expectLike = [](const QImage& drawn, const QImage& expected, const char* what) {
+    int worst = 0;
+    for (int y = 0; y < expected.height(); y += 3) {
+      for (int x = 0; x < expected.width(); x += 3) {
+        const int scale = expected.width() / 800;
+        if (x >= 740 * scale && y >= 540 * scale) continue;  // the dot
+        worst = std::max(worst, std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(expected.pixel(x, y))));
+      }
+    }
+    // Edges land on whole device pixels: half a pixel's coverage at most differs.
+    EXPECT_LE(worst, 65) << what;
+  };
+
   const QImage first = compositor.renderToImage(*root, QSize(800, 600), now);
   EXPECT_EQ(compositor.stats().backgroundsRasterised, 1);
   EXPECT_EQ(qAlpha(first.pixel(12, 12)), 0) << "outside the rounded corner";
   EXPECT_NEAR(qAlpha(first.pixel(300, 200)), 128, 1) << "inside";
   EXPECT_NEAR(qAlpha(first.pixel(11, 200)), 128, 1) << "left edge";
+  EXPECT_NEAR(qAlpha(first.pixel(300, 11)), 128, 1) << "top edge";
+  EXPECT_NEAR(qAlpha(first.pixel(708, 508)), 0, 1) << "outside the bottom right corner";
   EXPECT_EQ(qAlpha(first.pixel(5, 200)), 0) << "left of the panel";
   EXPECT_EQ(QColor::fromRgba(first.pixel(755, 555)), QColor(Qt::red)) << "the small dot";
+  expectLike(first, reference(QRectF(10, 10, 700, 500), QColor(0, 0, 255, 128), 1), "as drawn directly");
 
   panel->setPosition(panel->position() + QPointF(20.25, 0));
   const QImage moved = compositor.renderToImage(*root, QSize(800, 600), now);
-  EXPECT_EQ(compositor.stats().backgroundsRasterised, 1);
   EXPECT_EQ(qAlpha(moved.pixel(25, 200)), 0) << "left of the moved panel";
   EXPECT_NEAR(qAlpha(moved.pixel(31, 200)), 128, 1) << "its left edge";
   EXPECT_EQ(qAlpha(moved.pixel(32, 32)), 0) << "outside its rounded corner";
+
+  panel->setFrame(QRectF(10, 10, 623.5, 451.25));
+  const QImage resized = compositor.renderToImage(*root, QSize(800, 600), now);
+  EXPECT_EQ(compositor.stats().backgroundsRasterised, 1) << "a new size keeps the corners";
+  expectLike(resized, reference(QRectF(10, 10, 623.5, 451.25), QColor(0, 0, 255, 128), 1), "resized");
 
   panel->setBackgroundColor(QColor(255, 0, 0, 128));
   const QImage recoloured = compositor.renderToImage(*root, QSize(800, 600), now);
   EXPECT_EQ(compositor.stats().backgroundsRasterised, 2);
   EXPECT_NEAR(qRed(recoloured.pixel(300, 200)), 128, 1);
-  compositor.renderToImage(*root, QSize(800, 600), now, 2);
+  const QImage doubled = compositor.renderToImage(*root, QSize(800, 600), now, 2);
   EXPECT_EQ(compositor.stats().backgroundsRasterised, 3) << "another device scale";
+  expectLike(doubled, reference(QRectF(10, 10, 623.5, 451.25), QColor(255, 0, 0, 128), 2), "at scale 2");
 }
 
 // A rounded clip draws its inside through plain clips and only its corners through scratch
