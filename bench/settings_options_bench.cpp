@@ -1,6 +1,9 @@
-// The Options tab: one step of the icon-size slider (the write, the setting's reaction and the
-// repagination of 1,000 applications it asks for), and the whole tab with every section open laid
-// out and drawn at twice the pixel density.
+// The Options tab's controls at work, over a catalogue of 1,000 applications.
+// Grid-scale and icon-size slider steps: one commit of the slider's position, the setting's
+// observer, and the catalogue's refresh with its repagination on the main queue, the disk reload
+// debounced as while the knob moves. Goal: 4 ms.
+// The whole tab with every section open, built, laid out and drawn at twice the pixel density.
+// Goal: 16 ms.
 
 #include "catalogue/app_manager.h"
 #include "kit/compositor.h"
@@ -10,6 +13,7 @@
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "settings/slider_value_mapping.h"
+#include "settingsui/option_section_actions.h"
 #include "settingsui/other_tab_view.h"
 #include "triggers/global_event_manager.h"
 #include "triggers/hot_corners_manager.h"
@@ -34,24 +38,49 @@ QList<AppInfo> thousandApps() {
   return apps;
 }
 
+void BM_GridScaleSliderStep(benchmark::State& state) {
+  kit::TestBackend backend;
+  settingsSeams() = SettingsSeams{};
+  SettingsManager settings(backend.standardUserDefaults(), SettingsManager::Services{[](const QString&) {}, nullptr, nullptr});
+  AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
+  catalogue.setApps(thousandApps());
+  settingsSeams().refreshApps = [&catalogue](bool skip, bool force) { catalogue.refreshApps(skip, force); };
+  settings.setAutoDetectGridScale(false);
+  backend.virtualClock().runUntilIdle();
+  // The knob moves while the last reload is recent: the refresh keeps the catalogue in memory.
+  catalogue.lastDiskReloadTime = kit::clock().now();
+  OptionSectionActions actions(settings);
+  bool up = false;
+  for (auto _ : state) {
+    up = !up;
+    actions.commitGridScalePosition(up ? 5 : 3, false);
+    backend.virtualClock().runUntilIdle();
+  }
+  if (settings.gridScalePercent() != 95 && settings.gridScalePercent() != 105) state.SkipWithError("no step");
+  settingsSeams() = SettingsSeams{};
+}
+BENCHMARK(BM_GridScaleSliderStep)->Unit(benchmark::kMillisecond);
+
+// The settings and the catalogue of 1,000 applications as the tab sees them.
 struct Scene {
   Scene() {
+    settingsSeams() = SettingsSeams{};
     installEnglishStrings();
-    settingsSeams().refreshApps = [this](bool skip, bool force) { catalogue.refreshApps(skip, force); };
     catalogue.setApps(thousandApps());
+    settingsSeams().refreshApps = [this](bool skip, bool force) { catalogue.refreshApps(skip, force); };
     backend.virtualClock().runUntilIdle();
+    catalogue.lastDiskReloadTime = kit::clock().now();
   }
   ~Scene() { settingsSeams() = SettingsSeams{}; }
 
   kit::TestBackend backend;
-  SettingsManager settings{backend.standardUserDefaults()};
+  SettingsManager settings{backend.standardUserDefaults(), SettingsManager::Services{[](const QString&) {}, nullptr, nullptr}};
   AppManager catalogue{backend.standardUserDefaults(), AppManager::Settings{}, false};
   HotCornersManager corners{backend.standardUserDefaults()};
   GlobalEventManager events;
 };
 
-// The slider moves one stop and back: each step writes a new icon size, whose reaction saves it and
-// has the catalogue lay out its pages again.
+// The icon-size slider moves one stop (100 % to 110 % and back) without Option.
 void BM_IconSizeSliderStep(benchmark::State& state) {
   Scene scene;
   const QList<int>& stops = SettingsManager::iconSizePercentSteps();
@@ -64,6 +93,7 @@ void BM_IconSizeSliderStep(benchmark::State& state) {
     commitStopTableSliderPosition(position, binding, table, 50, 200, false);
     scene.backend.virtualClock().runUntilIdle();
   }
+  if (scene.settings.iconSizePercent() != 100 && scene.settings.iconSizePercent() != 110) state.SkipWithError("no step");
 }
 BENCHMARK(BM_IconSizeSliderStep)->Unit(benchmark::kMillisecond);
 
@@ -96,5 +126,6 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
   return 0;
 }

@@ -10,6 +10,7 @@ PACKAGES=(
   libgl-dev
   libplist-dev libsqlite3-dev zlib1g-dev
   libglib2.0-dev libqt6svg6 libheif-dev qt6-multimedia-dev
+  ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core

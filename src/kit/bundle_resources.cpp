@@ -5,11 +5,20 @@
 
 namespace kit {
 
+QStringList resourceFolders(const MainBundle& bundle) {
+  if (bundle.bundlePath.isEmpty()) return {};
+  QStringList folders;
+  for (const char* folder : {"/Contents/Resources", "/Resources", "/resources", "", "/../share/tilefold"}) {
+    folders << QDir::cleanPath(bundle.bundlePath + QLatin1String(folder));
+  }
+  return folders;
+}
+
 QString pathForResource(const MainBundle& bundle, const QString& name, const QString& type) {
-  if (bundle.bundlePath.isEmpty() || name.isEmpty()) return {};
+  if (name.isEmpty()) return {};
   const QString file = type.isEmpty() ? name : name + QLatin1Char('.') + type;
-  for (const QString& folder : {QStringLiteral("/Contents/Resources/"), QStringLiteral("/resources/")}) {
-    const QString path = QDir::cleanPath(bundle.bundlePath + folder + file);
+  for (const QString& folder : resourceFolders(bundle)) {
+    const QString path = folder + QLatin1Char('/') + file;
     if (QFileInfo(path).isFile()) return path;
   }
   return {};

@@ -2,7 +2,9 @@
 // catalogue, the extra application folders, aliases, translated names, and the empty tiles.
 
 #include "catalogue/app_manager.h"
+#include "kit/backend.h"
 #include "kit/localized.h"
+#include "kit/main_queue.h"
 #include "kit/user_defaults.h"
 #include "settings/settings_manager.h"
 #include "settingsui/option_rows.h"
@@ -16,11 +18,40 @@ QString tr(const char* english, const char* comment) { return kit::localized("Ap
 
 using namespace OptionRows;
 
-// The number of empty tiles between the stepper's two buttons.
+qint64 storedEmptyIconCount(const AppManager& apps) {
+  return std::max<qint64>(0, apps.userDefaults().integer(AppManager::emptyIconsCountKey));
+}
+
+// The number of empty tiles between the stepper's two buttons. It follows the catalogue by
+// itself, with the minus button and "Remove All Empty Icons", so a held stepper keeps its place
+// while the tiles it adds or removes come and go.
 class EmptyIconCountBox : public SettingsControl {
  public:
   explicit EmptyIconCountBox(qint64 count) : count_(count) {}
   qint64 count() const { return count_; }
+
+  // Re-reads the count whenever the catalogue's tiles or folders change: on the next turn of the
+  // main queue, since the catalogue stores the count after it has published the tiles.
+  void follow(AppManager& apps, std::weak_ptr<SettingsControl> minus, std::weak_ptr<SettingsControl> removeAll) {
+    const auto refresh = [this, &apps, minus, removeAll] {
+      if (refreshPending_) return;
+      refreshPending_ = true;
+      std::weak_ptr<View> weak = weak_from_this();
+      kit::mainQueue().async([weak, &apps, minus, removeAll] {
+        auto self = std::static_pointer_cast<EmptyIconCountBox>(weak.lock());
+        if (!self) return;
+        self->refreshPending_ = false;
+        self->count_ = storedEmptyIconCount(apps);
+        for (const auto& control : {minus.lock(), removeAll.lock()}) {
+          if (control) control->setEnabled(self->count_ > 0);
+        }
+        self->setNeedsDisplay();
+      });
+    };
+    QObject::connect(&apps, &AppManager::appsChanged, &subscription_, refresh);
+    QObject::connect(&apps, &AppManager::foldersChanged, &subscription_, refresh);
+  }
+
   QSizeF sizeThatFits(double) const override { return QSizeF(50, EmptyIconStepperControl::side); }
   void draw(QPainter& painter) override {
     const auto look = style();
@@ -33,6 +64,8 @@ class EmptyIconCountBox : public SettingsControl {
 
  private:
   qint64 count_;
+  bool refreshPending_ = false;
+  QObject subscription_;  // ends the subscriptions with the box
 };
 
 // A symbol in a colour, at its own size.
@@ -120,7 +153,7 @@ OptionsSectionRows emptyIconsSection(OptionsSectionContext& context) {
   SettingsManager& settings = context.settings;
   AppManager& apps = context.appManager;
   const double width = context.contentWidth;
-  const qint64 count = std::max<qint64>(0, apps.userDefaults().integer(AppManager::emptyIconsCountKey));
+  const qint64 count = storedEmptyIconCount(apps);
   OptionsSectionRows rows;
   rows.push_back(inset(hint(tr("Add filler items and then move them to create spaces in the grid. You can toggle "
                                "visibility of these empty icons to arrange them easier",
@@ -138,16 +171,20 @@ OptionsSectionRows emptyIconsSection(OptionsSectionContext& context) {
 
   // One joined stepper: minus, the number, plus.
   auto stepper = std::make_shared<SettingsRow>(0);
-  stepper->addLeading(std::make_shared<EmptyIconStepperControl>(QStringLiteral("minus"), count > 0,
-                                                                [&apps] { apps.removeLastEmptyIcon(); }));
-  stepper->addLeading(std::make_shared<EmptyIconCountBox>(count));
+  auto minus = std::make_shared<EmptyIconStepperControl>(QStringLiteral("minus"), count > 0,
+                                                         [&apps] { apps.removeLastEmptyIcon(); });
+  auto box = std::make_shared<EmptyIconCountBox>(count);
+  stepper->addLeading(minus);
+  stepper->addLeading(box);
   stepper->addLeading(
       std::make_shared<EmptyIconStepperControl>(QStringLiteral("plus"), true, [&apps] { apps.addEmptyIcon(); }));
   rows.push_back(inset(stepper, width, 5.5));
 
-  auto removeAll = buttonRow(QStringLiteral("trash"), tr("Remove All Empty Icons", "Remove all empty icons button"),
-                             [&apps] { apps.removeAllEmptyIcons(); });
-  static_cast<SettingsControl&>(*removeAll->items().front().view).setEnabled(count > 0);
-  rows.push_back(inset(removeAll, width, 3, 5));
+  auto removeAllRow = buttonRow(QStringLiteral("trash"), tr("Remove All Empty Icons", "Remove all empty icons button"),
+                                [&apps] { apps.removeAllEmptyIcons(); });
+  auto removeAll = std::static_pointer_cast<SettingsControl>(removeAllRow->items().front().view);
+  removeAll->setEnabled(count > 0);
+  box->follow(apps, minus, removeAll);
+  rows.push_back(inset(removeAllRow, width, 3, 5));
   return rows;
 }

@@ -11,9 +11,17 @@ namespace {
 
 kit::DispatchQueue& userInitiated() { return kit::DispatchQueue::global(kit::QualityOfService::UserInitiated); }
 
-void scheduleSuccessAlert() {
-  // The new arrangement is already in place; the pause lets the user see it behind the alert.
-  kit::mainQueue().after(LaunchpadImportActions::successAlertDelay, [] { LaunchpadImportActions::showImportSuccessAlert(); });
+// The flag is cleared first (when the tab is still there), then the outcome is told: success
+// after a pause that lets the user see the new arrangement behind the alert, failure at once.
+void reportImport(const std::weak_ptr<OptionsTabState>& state, void (OptionsTabState::*clear)(bool), bool succeeded,
+                  LayoutMenuFlows::ImportSource source) {
+  if (auto flags = state.lock()) ((*flags).*clear)(false);
+  if (succeeded) {
+    kit::mainQueue().after(LaunchpadImportActions::successAlertDelay,
+                           [] { LaunchpadImportActions::showImportSuccessAlert(); });
+  } else {
+    LayoutMenuFlows::showImportFailedAlert(source);
+  }
 }
 
 }  // namespace
@@ -40,12 +48,7 @@ void LaunchpadImportActions::startLaunchpadImport() {
 }
 
 void LaunchpadImportActions::finishLaunchpadImport(const std::weak_ptr<OptionsTabState>& state, bool succeeded) {
-  if (auto flags = state.lock()) flags->setImporting(false);
-  if (succeeded) {
-    scheduleSuccessAlert();
-  } else {
-    LayoutMenuFlows::showImportFailedAlert(LayoutMenuFlows::ImportSource::automatic);
-  }
+  reportImport(state, &OptionsTabState::setImporting, succeeded, LayoutMenuFlows::ImportSource::automatic);
 }
 
 void LaunchpadImportActions::importFromChosenFolder() {
@@ -69,12 +72,7 @@ void LaunchpadImportActions::startFolderImport(const QString& folder) {
 }
 
 void LaunchpadImportActions::finishFolderImport(const std::weak_ptr<OptionsTabState>& state, bool succeeded) {
-  if (auto flags = state.lock()) flags->setManualImporting(false);
-  if (succeeded) {
-    scheduleSuccessAlert();
-  } else {
-    LayoutMenuFlows::showImportFailedAlert(LayoutMenuFlows::ImportSource::folder);
-  }
+  reportImport(state, &OptionsTabState::setManualImporting, succeeded, LayoutMenuFlows::ImportSource::folder);
 }
 
 void LaunchpadImportActions::showDatabaseNotFoundAlert(const std::weak_ptr<OptionsTabState>& state) {

@@ -10,6 +10,7 @@
 #include "window/pressure_touch_view.h"
 #include "app/app_relaunch.h"
 #include "app/dock_wiring.h"
+#include "dock/app_notification_manager.h"
 #include "app/window_control.h"
 #include "dock/app_notification_manager.h"
 #include "dock/dock_menu_builder.h"

@@ -15,6 +15,7 @@
 #include "settingsui/stepper_control.h"
 #include "settingsui/toggle_controls.h"
 #include "settingsui/trackpad_guide_image_button.h"
+#include "support/scoped_env.h"
 
 #include <functional>
 
@@ -130,6 +131,18 @@ TEST_F(OptionSectionsTest, VisibilityDisablesTheMenuBarAndDockControls) {
   }
 }
 
+// Stored values that name no case show the defaults; choosing an item stores its raw value.
+TEST_F(OptionSectionsTest, MenusShowTheDefaultsForUnknownValuesAndStoreChoices) {
+  make({{"menuBarIcon", "bogus"}, {"forceTouchAction", "Explode"}, {"mouseDragAction", 7}});
+  show(otherOptionsSection);
+  EXPECT_EQ(menuWith(QStringLiteral("Home"))->selectedItem()->title(), QStringLiteral("Grid"));
+  EXPECT_EQ(menuWith(QStringLiteral("Hide App"))->selectedItem()->title(), QStringLiteral("None"));
+  EXPECT_EQ(menuWith(QStringLiteral("Switch pages"))->selectedItem()->title(), QStringLiteral("Multiple apps selection"));
+  PopUpButton* forceTouch = menuWith(QStringLiteral("Hide App"));
+  forceTouch->choose(1);
+  EXPECT_EQ(defaults.string(QStringLiteral("forceTouchAction")), QStringLiteral("HideApp"));
+}
+
 TEST_F(OptionSectionsTest, TheBadgesCheckboxIsTheSharedSwitch) {
   make();
   QList<bool> monitoring;
@@ -179,6 +192,24 @@ TEST_F(OptionSectionsTest, AGestureSwitchPausesTheGuideHover) {
   EXPECT_FALSE(checkbox(QStringLiteral("Require 5 fingers")));
 }
 
+// A click on the guide picture opens the page under the configured site; a malformed site
+// address opens nothing.
+TEST_F(OptionSectionsTest, TheGuidePictureOpensTheTrackpadPage) {
+  make();
+  show(otherOptionsSection);
+  TrackpadGuideImageButton* guide = all<TrackpadGuideImageButton>().front();
+  const QPointF centre = guide->pictureRect().center();
+  {
+    ScopedEnv site("TILEFOLD_SITE_ADDRESS", "https://example.test/tilefold");
+    click(*guide, centre);
+  }
+  {
+    ScopedEnv site("TILEFOLD_SITE_ADDRESS", "not an address");
+    click(*guide, centre);
+  }
+  EXPECT_EQ(server().openedURLs(), QList<QUrl>{QUrl(QStringLiteral("https://example.test/tilefold/trackpad.html"))});
+}
+
 TEST_F(OptionSectionsTest, GestureSensitivityStartsInsideItsRange) {
   make({{"gestureSensitivityIndex", 9}});
   show(otherOptionsSection);
@@ -203,11 +234,24 @@ TEST_F(OptionSectionsTest, EmptyIconControlsFollowTheCount) {
   }
 }
 
-TEST_F(OptionSectionsTest, PlusAddsAnEmptyTile) {
+// Holding plus adds a tile at once and another 0.4 s later; the row follows the count in place.
+TEST_F(OptionSectionsTest, HoldingPlusAddsTilesAndTheRowFollows) {
   make();
   show(emptyIconsSection);
-  click(*all<EmptyIconStepperControl>()[1], {15, 15});
+  const auto steppers = all<EmptyIconStepperControl>();
+  press(*steppers[1], {15, 15});
+  advance(0);
   EXPECT_EQ(defaults.integer(AppManager::emptyIconsCountKey), 1);
+  EXPECT_TRUE(steppers[0]->isEnabled());
+  EXPECT_TRUE(button(QStringLiteral("Remove All Empty Icons"))->isEnabled());
+  advance(0.45);
+  release(*steppers[1], {15, 15});
+  EXPECT_EQ(defaults.integer(AppManager::emptyIconsCountKey), 2);
+  button(QStringLiteral("Remove All Empty Icons"))->performClick();
+  advance(0);
+  EXPECT_EQ(defaults.integer(AppManager::emptyIconsCountKey), 0);
+  EXPECT_FALSE(steppers[0]->isEnabled());
+  EXPECT_FALSE(button(QStringLiteral("Remove All Empty Icons"))->isEnabled());
 }
 
 // The compact window dims the full-screen rows, drops their folder rows and shows 100 %.
