@@ -99,9 +99,18 @@ kit::Window* settingsWindow() {
   return find ? find() : nullptr;
 }
 
-bool isCancelKey(const kit::Event& event) { return event.keyCode == kit::KeyCode::escape; }
-bool isDefaultKey(const kit::Event& event) {
-  return event.keyCode == kit::KeyCode::returnKey || event.keyCode == kit::KeyCode::keypadEnter;
+// Escape is the sheet's "Cancel", Return (either key) its "Done"; other keys are not the sheet's.
+template <typename Sheet>
+bool sheetKeyDown(Sheet& sheet, const kit::Event& event) {
+  if (event.keyCode == kit::KeyCode::escape) {
+    sheet.cancel();
+    return true;
+  }
+  if (event.keyCode == kit::KeyCode::returnKey || event.keyCode == kit::KeyCode::keypadEnter) {
+    sheet.done();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -223,17 +232,7 @@ void AdvancedLayoutSettingsSheetView::done() {
   if (onDone_) onDone_();
 }
 
-bool AdvancedLayoutSettingsSheetView::keyDown(const kit::Event& event) {
-  if (isCancelKey(event)) {
-    cancel();
-    return true;
-  }
-  if (isDefaultKey(event)) {
-    done();
-    return true;
-  }
-  return false;
-}
+bool AdvancedLayoutSettingsSheetView::keyDown(const kit::Event& event) { return sheetKeyDown(*this, event); }
 
 void presentAdvancedLayoutSheet() { presentAdvancedLayoutSheet(SettingsManager::shared()); }
 
@@ -364,17 +363,7 @@ void CustomFoldersSheetView::done() {
   if (onSave_) onSave_(list_.values());
 }
 
-bool CustomFoldersSheetView::keyDown(const kit::Event& event) {
-  if (isCancelKey(event)) {
-    cancel();
-    return true;
-  }
-  if (isDefaultKey(event)) {
-    done();
-    return true;
-  }
-  return false;
-}
+bool CustomFoldersSheetView::keyDown(const kit::Event& event) { return sheetKeyDown(*this, event); }
 
 void saveCustomFolders(AppManager& apps, const AppManager::CustomAppFolderSettings& values) {
   apps.storeCustomAppFolderSettings(values);

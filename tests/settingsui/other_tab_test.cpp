@@ -2,8 +2,7 @@
 // binding, the compact-mode confirmation, the held background and launcher-style values, the tint,
 // the background picture and the rows each combination of settings shows.
 
-#include "catalogue/app_manager.h"
-#include "controls_fixture.h"
+#include "other_tab_fixture.h"
 #include "diagnostics/log_manager.h"
 #include "kit/alert.h"
 #include "kit/key_codes.h"
@@ -31,52 +30,19 @@ namespace {
 
 using ID = OtherSettingsSectionID;
 
-class OtherTabTest : public ControlsFixture {
+class OtherTabTest : public OtherTabFixture {
  protected:
-  OtherTabTest() {
-    settingsSeams() = SettingsSeams{};
-    installEnglishStrings();
-    optionSectionServices().relaunch = [this] { ++relaunches; };
-    optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
-  }
-  ~OtherTabTest() override {
-    tab.reset();
-    optionSectionServices() = OptionSectionServices{};
-    settingsSeams() = SettingsSeams{};
-  }
+  OtherTabTest() { optionSectionServices().relaunch = [this] { ++relaunches; }; }
 
-  OtherTabView& make(const QVariantMap& stored = {}) {
-    if (tab) tab->removeFromSuperview();
-    tab.reset();
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) defaults.set(it.key(), it.value());
-    settings = std::make_unique<SettingsManager>(defaults);
-    apps = std::make_unique<AppManager>(defaults, AppManager::Settings{}, false);
-    corners = std::make_unique<HotCornersManager>(defaults);
-    backend.virtualClock().runUntilIdle();
-    tab = place(std::make_shared<OtherTabView>(OtherTabView::Objects{*settings, *apps, *corners, events, nullptr}),
-                QRectF(0, 0, 400, 480));
-    return *tab;
-  }
-  void settle() {
-    backend.virtualClock().runUntilIdle();
-    window->contentView()->layoutSubtreeIfNeeded();
-  }
   void open(ID id) {
     tab->model().setSectionCollapsed(id, false);
     settle();
   }
-
   template <typename T>
   std::vector<T*> all(kit::View& root) {
-    std::vector<T*> out;
-    std::function<void(kit::View&)> walk = [&](kit::View& v) {
-      if (auto* t = dynamic_cast<T*>(&v)) out.push_back(t);
-      for (const auto& child : v.subviews()) walk(*child);
-    };
-    walk(root);
-    return out;
+    return allUnder<T>(root);
   }
-  // The texts the section shows, in order.
+  // The texts the section shows.
   QStringList texts(ID id) {
     QStringList out;
     for (SettingsText* text : all<SettingsText>(tab->section(id).content())) out << text->text();
@@ -86,12 +52,6 @@ class OtherTabTest : public ControlsFixture {
   }
   bool shows(ID id, const QString& text) { return texts(id).contains(text); }
 
-  kit::UserDefaults defaults{QStringLiteral("com.marvek.ostrel.app"), QString(), &backend.virtualClock()};
-  std::unique_ptr<SettingsManager> settings;
-  std::unique_ptr<AppManager> apps;
-  std::unique_ptr<HotCornersManager> corners;
-  GlobalEventManager events;
-  std::shared_ptr<OtherTabView> tab;
   int relaunches = 0;
 };
 

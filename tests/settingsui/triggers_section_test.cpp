@@ -1,79 +1,34 @@
 // The Triggers & shortcuts section: the visibility alert, the companion Dock tile row's states and
 // hint, the hot-corner buttons and the custom shortcut recorder as the tab places it.
 
-#include "catalogue/app_manager.h"
-#include "controls_fixture.h"
+#include "other_tab_fixture.h"
 #include "kit/alert.h"
 #include "kit/key_codes.h"
 #include "kit/notification_center.h"
-#include "kit/user_defaults.h"
-#include "settings/english_strings.h"
-#include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settingsui/collapsible_section.h"
 #include "settingsui/dock_tile_hint.h"
-#include "settingsui/option_section_services.h"
-#include "settingsui/other_tab_view.h"
 #include "settingsui/settings_buttons.h"
-#include "triggers/global_event_manager.h"
-#include "triggers/hot_corners_manager.h"
 #include "triggers/shortcut_recorder_view.h"
-
-#include <functional>
 
 namespace {
 
 using ID = OtherSettingsSectionID;
 using TV = TilefoldVisibility;
 
-class TriggersSectionTest : public ControlsFixture {
+class TriggersSectionTest : public OtherTabFixture {
  protected:
-  TriggersSectionTest() {
-    settingsSeams() = SettingsSeams{};
-    installEnglishStrings();
-    optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
-  }
-  ~TriggersSectionTest() override {
-    tab.reset();
-    optionSectionServices() = OptionSectionServices{};
-    settingsSeams() = SettingsSeams{};
-  }
-
-  OtherTabView& make(const QVariantMap& stored = {}) {
-    if (tab) tab->removeFromSuperview();
-    tab.reset();
-    defaults.set(QStringLiteral("collapsedOtherSettingsSections"), QStringList{"design"});
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) defaults.set(it.key(), it.value());
-    settings = std::make_unique<SettingsManager>(defaults);
-    apps = std::make_unique<AppManager>(defaults, AppManager::Settings{}, false);
-    corners = std::make_unique<HotCornersManager>(defaults);
-    backend.virtualClock().runUntilIdle();
-    tab = place(std::make_shared<OtherTabView>(OtherTabView::Objects{*settings, *apps, *corners, events, nullptr}),
-                QRectF(0, 0, 400, 480));
+  // The tab with the Triggers & shortcuts section open.
+  OtherTabView& show(const QVariantMap& stored = {}) {
+    QVariantMap all = stored;
+    all.insert(QStringLiteral("collapsedOtherSettingsSections"), QStringList{"design"});
+    make(all);
     settle();
     return *tab;
   }
-  void settle() {
-    backend.virtualClock().runUntilIdle();
-    window->contentView()->layoutSubtreeIfNeeded();
-  }
   template <typename T>
   std::vector<T*> all() {
-    std::vector<T*> out;
-    std::function<void(kit::View&)> walk = [&](kit::View& v) {
-      if (auto* t = dynamic_cast<T*>(&v)) out.push_back(t);
-      for (const auto& child : v.subviews()) walk(*child);
-    };
-    walk(tab->section(ID::triggers).content());
-    return out;
+    return allUnder<T>(tab->section(ID::triggers).content());
   }
-
-  kit::UserDefaults defaults{QStringLiteral("com.marvek.ostrel.app"), QString(), &backend.virtualClock()};
-  std::unique_ptr<SettingsManager> settings;
-  std::unique_ptr<AppManager> apps;
-  std::unique_ptr<HotCornersManager> corners;
-  GlobalEventManager events;
-  std::shared_ptr<OtherTabView> tab;
 };
 
 TEST_F(TriggersSectionTest, HowToUseAlertOnlyWhenTheProgramBecomesHidden) {
@@ -85,7 +40,7 @@ TEST_F(TriggersSectionTest, HowToUseAlertOnlyWhenTheProgramBecomesHidden) {
       {TV::hidden, TV::hidden, false},        {TV::hidden, TV::dockAndMenuBar, false},
       {TV::dockOnly, TV::menuBarOnly, false}, {TV::dockAndMenuBar, TV::dockOnly, false},
   };
-  make();
+  show();
   OtherTabModel& model = tab->model();
   for (const auto& c : cases) {
     settings->setTilefoldVisibility(c.from);
@@ -115,7 +70,7 @@ TEST_F(TriggersSectionTest, CompanionRowStatesAndBoldTermsOfItsHint) {
     EXPECT_EQ(dockTileRowState(s.helper, s.settling, s.inDock), s.state) << s.helper << s.settling << s.inDock;
   }
 
-  make();
+  show();
   const StyledText missing = dockTileHintText(false, true);
   EXPECT_TRUE(missing.boldRanges.isEmpty());
   const StyledText withDockIcon = dockTileHintText(true, true);
@@ -137,7 +92,7 @@ TEST_F(TriggersSectionTest, CompanionRowStatesAndBoldTermsOfItsHint) {
 }
 
 TEST_F(TriggersSectionTest, CornerButtonsShowAndToggleTheStoredSet) {
-  make({{"hotCornersEnabled", true}, {"enabledHotCorners", QStringList{"Top Left"}}});
+  show({{"hotCornersEnabled", true}, {"enabledHotCorners", QStringList{"Top Left"}}});
   int posts = 0;
   const auto token = kit::notificationCenter().addObserver(QStringLiteral("HotCornersSettingsChanged"),
                                                            [&](const kit::Notification&) { ++posts; });
@@ -172,7 +127,7 @@ TEST_F(TriggersSectionTest, CornerButtonsShowAndToggleTheStoredSet) {
 }
 
 TEST_F(TriggersSectionTest, CustomRecorderStoresClearsAndSilencesTheShortcut) {
-  make({{"openShortcut", "Custom"}});
+  show({{"openShortcut", "Custom"}});
   std::vector<ShortcutRecorderNSView*> recorders = all<ShortcutRecorderNSView>();
   ASSERT_EQ(recorders.size(), 1u);
   ShortcutRecorderNSView* recorder = recorders.front();
