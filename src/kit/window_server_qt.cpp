@@ -1268,9 +1268,11 @@ std::optional<QList<QUrl>> QtWindowServer::runOpenPanel(OpenPanel& panel) {
 }
 
 std::optional<QColor> QtWindowServer::runColorPanel(ColorPanel& panel) {
-  QColorDialog dialog(panel.color.isValid() ? panel.color : QColor(Qt::white));
+  QColorDialog dialog;
   if (!panel.title.isEmpty()) dialog.setWindowTitle(panel.title);
+  // The alpha option first: a colour set before it loses its alpha.
   dialog.setOption(QColorDialog::ShowAlphaChannel, panel.showsAlpha);
+  dialog.setCurrentColor(panel.color.isValid() ? panel.color : QColor(Qt::white));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.selectedColor();
 }

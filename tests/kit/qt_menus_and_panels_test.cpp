@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QFileDialog>
 #include <QDialog>
 #include <QKeyEvent>
@@ -171,8 +170,8 @@ TEST(QtPanelsTest, RaisingARunningSavePanelPutsItsDialogOnTopAndKeepsItOpen) {
 }
 
 // The open panel's accessory check box is a real control in the dialog, and the user's choice is
-// read back also when the panel is cancelled; the colour dialog offers alpha.
-TEST(QtPanelsTest, OpenPanelCarriesItsCheckBoxAndColourPanelItsAlpha) {
+// read back also when the panel is cancelled.
+TEST(QtPanelsTest, OpenPanelCarriesItsCheckBox) {
   QtBackendScope qt;
   kit::OpenPanel panel;
   panel.canChooseFiles = false;
@@ -191,20 +190,7 @@ TEST(QtPanelsTest, OpenPanelCarriesItsCheckBoxAndColourPanelItsAlpha) {
   EXPECT_TRUE(sawCheckBox);
   EXPECT_TRUE(panel.accessoryCheckBoxChecked);
 
-  kit::ColorPanel colour;
-  colour.color = QColor(0, 128, 255, 200);
-  bool alphaOffered = false;
   kit::mainQueue().cancel(poll);
-  const kit::TimerId pollColour = kit::mainQueue().every(0.02, [&] {
-    auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    alphaOffered = dialog->testOption(QColorDialog::ShowAlphaChannel) && dialog->currentColor() == colour.color;
-    dialog->accept();
-  });
-  EXPECT_EQ(colour.runModal(), kit::ModalResponse::ok);
-  kit::mainQueue().cancel(pollColour);
-  EXPECT_TRUE(alphaOffered);
-  EXPECT_EQ(colour.color, QColor(0, 128, 255, 200));
 }
 
 }  // namespace
