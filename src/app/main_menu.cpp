@@ -1,5 +1,7 @@
 #include "app/main_menu.h"
 
+#include "settingsui/compact_mode_confirmation.h"
+
 #include "app/software_updates.h"
 #include "backup/layout_menu_flows.h"
 #include "catalogue/app_manager.h"
@@ -18,6 +20,7 @@
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "settings/site_pages.h"
+#include "settingsui/compact_mode_confirmation.h"
 #include "kit/clock.h"
 
 #include <algorithm>
@@ -334,13 +337,7 @@ void MainMenu::refresh() {
 
 void MainMenu::confirmCompactModeChange(bool newValue) {
   if (newValue == settings_.compactMode()) return;
-  auto alert = std::make_shared<kit::Alert>();
-  alert->messageText = tr("Compact mode", "Compact mode alert title");
-  alert->informativeText = tr("To change its window mode, the program needs to be relaunched",
-                              "Compact mode relaunch confirmation message");
-  alert->style = kit::Alert::Style::warning;
-  alert->addButton(tr("Change and relaunch", "Change and relaunch button"));
-  alert->addButton(tr("Cancel", "Cancel button"));
+  const std::shared_ptr<kit::Alert> alert = CompactModeConfirmation::makeAlert();
 
   kit::Window* host = kit::application().keyWindow();
   if (!host) {
@@ -356,16 +353,15 @@ void MainMenu::confirmCompactModeChange(bool newValue) {
     host->makeKeyAndOrderFront();
     kit::application().activate(true);
     alert->beginSheetModal(*host, [this, alive, alert, newValue](int response) {
-      if (!alive.expired() && response == kit::Alert::firstButtonReturn) applyCompactModeAndRelaunch(newValue);
+      if (!alive.expired()) CompactModeConfirmation::applyAndRelaunch(settings_, response, newValue, commands_.relaunch);
     });
     return;
   }
-  if (alert->runModal() == kit::Alert::firstButtonReturn) applyCompactModeAndRelaunch(newValue);
+  CompactModeConfirmation::applyAndRelaunch(settings_, alert->runModal(), newValue, commands_.relaunch);
 }
 
 void MainMenu::applyCompactModeAndRelaunch(bool newValue) {
-  settings_.setCompactMode(newValue);
-  call(commands_.relaunch);
+  CompactModeConfirmation::applyAndRelaunch(settings_, kit::Alert::firstButtonReturn, newValue, commands_.relaunch);
 }
 
 QString MainMenu::suggestedExportFileName(const QDateTime& localTime) {

@@ -1,5 +1,5 @@
 #pragma once
-// Connects the Options tab's later sections to the application shell: the relaunch after names
-// were restored to English.
+// Connects the Options tab to the application shell: the relaunch (after names were restored to
+// English, after the window mode changed), the settings window its sheets go on, the chosen icon.
 
 void installOptionSectionsWiring();

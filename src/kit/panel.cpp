@@ -29,6 +29,13 @@ void OpenPanel::begin(std::function<void(ModalResponse)> done) {
   });
 }
 
+ModalResponse ColorPanel::runModal() {
+  const std::optional<QColor> chosen = application().windowServer().runColorPanel(*this);
+  if (!chosen) return ModalResponse::cancel;
+  color = *chosen;
+  return ModalResponse::ok;
+}
+
 ModalResponse SavePanel::runModal() {
   const std::optional<QUrl> chosen = application().windowServer().runSavePanel(*this);
   url_ = chosen.value_or(QUrl());

@@ -1,7 +1,9 @@
 #pragma once
-// Open and save panels: the platform's file choosers, modal or attached to a window.
+// Open and save panels: the platform's file choosers, modal or attached to a window; and the
+// colour chooser.
 // Main thread only.
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,10 @@ class OpenPanel {
   QStringList allowedFileExtensions;  // empty: any file
   QUrl directoryURL;
   int level = 0;  // window level the panel is shown at
+  // A check box under the file list (an empty title: none); after the panel ended it holds the
+  // user's choice.
+  QString accessoryCheckBoxTitle;
+  bool accessoryCheckBoxChecked = false;
 
   ModalResponse runModal();
   void beginSheetModal(Window& window, std::function<void(ModalResponse)> done);
@@ -48,6 +54,17 @@ class OpenPanel {
 
  private:
   QList<QUrl> urls_;
+};
+
+// The colour chooser, modal. `color` is the colour it starts with and, after an ok response, the
+// colour the user chose.
+class ColorPanel {
+ public:
+  QString title;
+  bool showsAlpha = true;
+  QColor color;
+
+  ModalResponse runModal();
 };
 
 class SavePanel {

@@ -16,6 +16,8 @@ struct ResolvedBookmark {
 };
 
 QByteArray makeSecurityScopedBookmark(const QString& path);
+// The bookmark of an item a panel gave: none for a URL that is not a local file or names nothing.
+std::optional<QByteArray> makeSecurityScopedBookmark(const QUrl& url);
 std::optional<ResolvedBookmark> resolveSecurityScopedBookmark(const QByteArray& data);
 inline bool startAccessingSecurityScopedResource(const QUrl&) { return true; }
 inline void stopAccessingSecurityScopedResource(const QUrl&) {}

@@ -6,6 +6,7 @@
 
 #include "kit/event.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -22,6 +23,7 @@ struct DragItem;
 class View;
 class Menu;
 class MenuItem;
+class ColorPanel;
 class OpenPanel;
 class Pasteboard;
 class SavePanel;
@@ -109,6 +111,8 @@ class WindowServer {
   // Chosen URLs, or none when cancelled.
   virtual std::optional<QList<QUrl>> runOpenPanel(OpenPanel& panel) = 0;
   virtual std::optional<QUrl> runSavePanel(SavePanel& panel) = 0;
+  // The chosen colour, or none when cancelled.
+  virtual std::optional<QColor> runColorPanel(ColorPanel& panel) = 0;
   // A modal drag of `item` out of `source`; returns the operation performed.
   virtual int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) = 0;
 

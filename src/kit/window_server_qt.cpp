@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
@@ -40,6 +41,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeySequence>
@@ -1253,7 +1255,20 @@ void QtWindowServer::beginAlertSheet(Alert& alert, Window& window, std::function
 
 std::optional<QList<QUrl>> QtWindowServer::runOpenPanel(OpenPanel& panel) {
   QFileDialog dialog;
-  dialog.setWindowTitle(panel.title);
+  // The dialog has no place for a message of its own: it names the dialog when no title does.
+  dialog.setWindowTitle(panel.title.isEmpty() ? panel.message : panel.title);
+  QCheckBox* accessory = nullptr;
+  if (!panel.accessoryCheckBoxTitle.isEmpty()) {
+    // The desktop's own dialogs take no extra controls: Qt's dialog carries the check box under
+    // its file list.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    accessory = new QCheckBox(panel.accessoryCheckBoxTitle, &dialog);
+    accessory->setObjectName(QStringLiteral("openPanelAccessoryCheckBox"));
+    accessory->setChecked(panel.accessoryCheckBoxChecked);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignHCenter);
+    }
+  }
   if (!panel.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, panel.prompt);
   if (panel.canChooseDirectories && !panel.canChooseFiles) {
     dialog.setFileMode(QFileDialog::Directory);
@@ -1268,8 +1283,20 @@ std::optional<QList<QUrl>> QtWindowServer::runOpenPanel(OpenPanel& panel) {
   }
   if (panel.directoryURL.isValid()) dialog.setDirectoryUrl(panel.directoryURL);
   if (panel.level > WindowLevel::normal) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  if (accessory) panel.accessoryCheckBoxChecked = accessory->isChecked();
+  if (!accepted) return std::nullopt;
   return dialog.selectedUrls();
+}
+
+std::optional<QColor> QtWindowServer::runColorPanel(ColorPanel& panel) {
+  QColorDialog dialog;
+  if (!panel.title.isEmpty()) dialog.setWindowTitle(panel.title);
+  // The alpha option first: a colour set before it loses its alpha.
+  dialog.setOption(QColorDialog::ShowAlphaChannel, panel.showsAlpha);
+  dialog.setCurrentColor(panel.color.isValid() ? panel.color : QColor(Qt::white));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.selectedColor();
 }
 
 std::optional<QUrl> QtWindowServer::runSavePanel(SavePanel& panel) {

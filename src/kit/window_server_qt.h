@@ -53,6 +53,7 @@ class QtWindowServer final : public WindowServer {
   int runAlert(Alert& alert) override;
   void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) override;
   std::optional<QList<QUrl>> runOpenPanel(OpenPanel& panel) override;
+  std::optional<QColor> runColorPanel(ColorPanel& panel) override;
   std::optional<QUrl> runSavePanel(SavePanel& panel) override;
   int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) override;
   QImage symbolImage(const QString& symbolName, int side) const override;

@@ -217,13 +217,25 @@ bool TestWindowServer::answerAlertSheet(Window& window, int response) {
   return true;
 }
 
-std::optional<QList<QUrl>> TestWindowServer::runOpenPanel(OpenPanel&) {
+std::optional<QList<QUrl>> TestWindowServer::runOpenPanel(OpenPanel& panel) {
   ++panelsShown_;
+  shownOpenPanels_.append({panel.message, panel.prompt, panel.accessoryCheckBoxTitle, panel.canChooseFiles,
+                           panel.canChooseDirectories, panel.allowsMultipleSelection, panel.allowedFileExtensions,
+                           panel.directoryURL});
   if (openResults_.empty()) return std::nullopt;
-  const auto [chosen, urls] = openResults_.front();
+  const OpenPanelAnswer answer = openResults_.front();
   openResults_.pop_front();
-  if (!chosen) return std::nullopt;
-  return urls;
+  if (answer.checkBox && !panel.accessoryCheckBoxTitle.isEmpty()) panel.accessoryCheckBoxChecked = *answer.checkBox;
+  if (!answer.chosen) return std::nullopt;
+  return answer.urls;
+}
+
+std::optional<QColor> TestWindowServer::runColorPanel(ColorPanel&) {
+  ++colorPanelsShown_;
+  if (colorResults_.empty()) return std::nullopt;
+  std::optional<QColor> answer = colorResults_.front();
+  colorResults_.pop_front();
+  return answer;
 }
 
 namespace {

@@ -91,7 +91,25 @@ class TestWindowServer final : public WindowServer {
   const QList<ShownAlert>& shownAlerts() const { return shownAlerts_; }
   // Answers the alert sheet on `window`.
   bool answerAlertSheet(Window& window, int response);
-  void queueOpenPanelResult(std::optional<QList<QUrl>> result) { openResults_.push_back({result.has_value(), result.value_or(QList<QUrl>())}); }
+  // The answer of the next open panel; `checkBox` is the state the user leaves its accessory check
+  // box in (none: untouched).
+  void queueOpenPanelResult(std::optional<QList<QUrl>> result, std::optional<bool> checkBox = std::nullopt) {
+    openResults_.push_back({result.has_value(), result.value_or(QList<QUrl>()), checkBox});
+  }
+  struct ShownOpenPanel {
+    QString message;
+    QString prompt;
+    QString accessoryCheckBoxTitle;
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    bool allowsMultipleSelection = false;
+    QStringList allowedFileExtensions;
+    QUrl directoryURL;
+  };
+  const QList<ShownOpenPanel>& shownOpenPanels() const { return shownOpenPanels_; }
+  // The answer of the next colour panel (none: cancelled); without one the panel is cancelled.
+  void queueColorPanelResult(std::optional<QColor> result) { colorResults_.push_back(std::move(result)); }
+  int colorPanelsShown() const { return colorPanelsShown_; }
   // The answer of the next save panel, given after it has been on screen for `secondsShown` of
   // the virtual clock (the main queue's work due meanwhile runs while it is shown, as in the
   // desktop's modal loop).
@@ -146,6 +164,7 @@ class TestWindowServer final : public WindowServer {
   int runAlert(Alert& alert) override;
   void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) override;
   std::optional<QList<QUrl>> runOpenPanel(OpenPanel& panel) override;
+  std::optional<QColor> runColorPanel(ColorPanel& panel) override;
   std::optional<QUrl> runSavePanel(SavePanel& panel) override;
   int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) override;
   QImage symbolImage(const QString& symbolName, int side) const override;
@@ -178,7 +197,15 @@ class TestWindowServer final : public WindowServer {
   std::deque<int> alertResponses_;
   QList<ShownAlert> shownAlerts_;
   std::map<const Window*, std::function<void(int)>> pendingSheets_;
-  std::deque<std::pair<bool, QList<QUrl>>> openResults_;
+  struct OpenPanelAnswer {
+    bool chosen = false;
+    QList<QUrl> urls;
+    std::optional<bool> checkBox;
+  };
+  std::deque<OpenPanelAnswer> openResults_;
+  QList<ShownOpenPanel> shownOpenPanels_;
+  std::deque<std::optional<QColor>> colorResults_;
+  int colorPanelsShown_ = 0;
   struct SaveAnswer {
     std::optional<QUrl> url;
     double secondsShown = 0;

@@ -31,6 +31,30 @@ const QHash<QString, QString>& englishStrings() {
        QStringLiteral("This menu opens from Tilefold’s Dock icon, which the current visibility choice hides.")},
       // Centre label of the position sliders at 100 %.
       {QStringLiteral("AdvancedLayoutDefaultLabel"), QStringLiteral("Default")},
+      // Design section.
+      {QStringLiteral("Dynamic wallpaper hint"),
+       QStringLiteral("The background is a blur of your desktop picture, as the former Launchpad showed it. After "
+                      "you change the desktop picture, press Refresh.")},
+      {QStringLiteral("Liquid Glass settings preview hint"),
+       QStringLiteral("Try the glass styles from the Service menu of the launcher to see each one at once.")},
+      // Triggers & shortcuts section. Sentences that name a visibility option use its label word for word.
+      {QStringLiteral("Hidden visibility hint"),
+       QStringLiteral("Tilefold shows neither a Dock icon nor a menu bar icon. Open it with its shortcut, a hot corner "
+                      "or a gesture; start Tilefold again from your applications to reach its settings.")},
+      {QStringLiteral("Launchpad style Dock icon hint"),
+       QStringLiteral("A separate Dock icon that opens and closes Tilefold with one click, as the Launchpad icon did. "
+                      "Add it here, or drag the icon into the Dock.")},
+      {QStringLiteral("Launchpad style Dock icon visibility hint"),
+       QStringLiteral("It works best with the visibility set to Only menu bar or Hidden, so that Tilefold’s own icon "
+                      "does not stand beside it.")},
+      {QStringLiteral("Launchpad style Dock icon hide menu bar hint"),
+       QStringLiteral("With Hide the menu bar on, the regular Dock icon may show for a moment while Tilefold opens.")},
+      {QStringLiteral("Launchpad style Dock icon visibility alert"),
+       QStringLiteral("Tilefold still shows its own icon in the Dock. Switch to Only menu bar so that only the "
+                      "Launchpad style icon stays there?")},
+      // Advanced layout sheet: Option is the Alt key here.
+      {QStringLiteral("Hold ⌥ Option for 1% steps. Scroll down to see more"),
+       QStringLiteral("Hold Alt for 1% steps. Scroll down to see more")},
   };
   return strings;
 }

@@ -37,24 +37,7 @@ void commitCenteredPercentPosition(double newPosition, const IntSettingBinding& 
   percent.set(roundToInt(std::clamp(100.0 + offset, static_cast<double>(minimum), static_cast<double>(maximum))));
 }
 
-// --- Five-percent step ---------------------------------------------------------------------------
-
-double fivePercentStepPosition(const IntSettingBinding& percent, int lowestPosition, int highestPosition) {
-  const double position = (percent.get() - 100.0) / 5.0;
-  return std::clamp(position, static_cast<double>(lowestPosition), static_cast<double>(highestPosition));
-}
-
-void commitFivePercentStepPosition(double newPosition, const IntSettingBinding& percent, int lowestPosition,
-                                   int highestPosition, int minimum, int maximum, bool optionKeyHeld) {
-  if (std::isnan(newPosition)) return;
-  if (withinThreshold(newPosition, fivePercentStepPosition(percent, lowestPosition, highestPosition))) return;
-  const double q =
-      std::clamp(newPosition, static_cast<double>(lowestPosition), static_cast<double>(highestPosition));
-  const int value = optionKeyHeld ? roundToInt(100.0 + 5.0 * q) : 100 + 5 * roundToInt(q);
-  percent.set(std::clamp(value, minimum, maximum));
-}
-
-// --- Stepped -------------------------------------------------------------------------------------
+// --- Percent step --------------------------------------------------------------------------------
 
 namespace {
 
@@ -62,7 +45,48 @@ int effectiveStep(int step) {
   return step >= 2 ? step : 1;
 }
 
+double plainPercentStepPosition(int percent, int step, int lowestPosition, int highestPosition) {
+  const double position = (percent - 100.0) / effectiveStep(step);
+  return std::clamp(position, static_cast<double>(lowestPosition), static_cast<double>(highestPosition));
+}
+
 }  // namespace
+
+double percentStepPosition(const IntSettingBinding& percent, int step, int lowestPosition, int highestPosition,
+                           int maximum) {
+  const int value = percent.get();
+  if (value >= maximum) return highestPosition;
+  return plainPercentStepPosition(value, step, lowestPosition, highestPosition);
+}
+
+void commitPercentStepPosition(double newPosition, const IntSettingBinding& percent, int step, int lowestPosition,
+                               int highestPosition, int minimum, int maximum, bool optionKeyHeld) {
+  if (std::isnan(newPosition)) return;
+  if (withinThreshold(newPosition, plainPercentStepPosition(percent.get(), step, lowestPosition, highestPosition)))
+    return;
+  const int s = effectiveStep(step);
+  const double q =
+      std::clamp(newPosition, static_cast<double>(lowestPosition), static_cast<double>(highestPosition));
+  int value = 0;
+  if (optionKeyHeld) {
+    value = roundToInt(100.0 + s * q);
+  } else {
+    value = s * roundToInt((100.0 + s * roundToInt(q)) / s);
+  }
+  percent.set(std::clamp(value, minimum, maximum));
+}
+
+double fivePercentStepPosition(const IntSettingBinding& percent, int lowestPosition, int highestPosition) {
+  return percentStepPosition(percent, 5, lowestPosition, highestPosition, 100 + 5 * highestPosition);
+}
+
+void commitFivePercentStepPosition(double newPosition, const IntSettingBinding& percent, int lowestPosition,
+                                   int highestPosition, int minimum, int maximum, bool optionKeyHeld) {
+  commitPercentStepPosition(newPosition, percent, 5, lowestPosition, highestPosition, minimum, maximum,
+                            optionKeyHeld);
+}
+
+// --- Stepped -------------------------------------------------------------------------------------
 
 double steppedSliderPosition(const IntSettingBinding& value, int lower, int step) {
   return static_cast<double>(value.get() - lower) / effectiveStep(step);

@@ -1,6 +1,6 @@
 #pragma once
 // Translation between a setting's stored whole number and the Double position of a tick-marked
-// slider, for the four kinds of slider the settings use, and the piecewise-linear interpolation
+// slider, for the kinds of slider the settings use, and the piecewise-linear interpolation
 // that turns a grid-scale percentage into lengths and factors.
 //
 // A slider's two-way Double binding is built from a position function (getter) and a commit
@@ -27,9 +27,18 @@ void commitCenteredPercentPosition(double newPosition, const IntSettingBinding& 
                                    double upperSpan, double positionLimit, int minimum, int maximum,
                                    bool optionKeyHeld);
 
-// --- Five-percent step: position (percent - 100) / 5 -------------------------------------------
+// --- Percent step: a percent around 100, `step` percent per slider unit ----------------------------
+// Position (percent - 100) / step within the position range; a percent at or above `maximum` shows
+// at the highest position (a range whose right end stands for less than a whole step).
+double percentStepPosition(const IntSettingBinding& percent, int step, int lowestPosition, int highestPosition,
+                           int maximum);
+// Without Option whole slider units (multiples of `step` around 100), with it whole percents; the
+// percent is clamped to minimum...maximum and written, also when it is unchanged.
+void commitPercentStepPosition(double newPosition, const IntSettingBinding& percent, int step, int lowestPosition,
+                               int highestPosition, int minimum, int maximum, bool optionKeyHeld);
+
+// The five-percent kind: the percent step with the step 5 over a range whose ends are whole steps.
 double fivePercentStepPosition(const IntSettingBinding& percent, int lowestPosition, int highestPosition);
-// Writes the percent, also when it is unchanged.
 void commitFivePercentStepPosition(double newPosition, const IntSettingBinding& percent, int lowestPosition,
                                    int highestPosition, int minimum, int maximum, bool optionKeyHeld);
 

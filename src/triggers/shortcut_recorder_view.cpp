@@ -64,7 +64,9 @@ void ShortcutRecorderNSView::startRecording() {
 bool ShortcutRecorderNSView::keyDown(const kit::Event& event) {
   if (!isRecording_) return false;
   kit::ModifierFlags flags = event.modifierFlags;
-  if (isArrow(event.keyCode)) flags &= ~MF::function;  // the arrows always carry it
+  // The kit marks F-keys, arrows and the navigation block as fn keys by themselves; no fn key is
+  // ever held here, so the mark never becomes part of a shortcut.
+  flags &= ~MF::function;
   const kit::ModifierFlags held = MF::shift | MF::control | MF::option | MF::command;
   if (event.keyCode == kit::KeyCode::deleteKey && !(flags & held)) {
     finish(QString(), placeholder());

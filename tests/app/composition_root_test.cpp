@@ -12,6 +12,7 @@
 #include "app/dock_wiring.h"
 #include "dock/app_notification_manager.h"
 #include "app/window_control.h"
+#include "dock/app_notification_manager.h"
 #include "dock/dock_menu_builder.h"
 #include "dock/dock_tile_shortcut_controller.h"
 #include "kit/status_item.h"
@@ -536,6 +537,8 @@ TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
 TEST_F(CompositionRootProcess, DISABLED_OptionSections) {
   ASSERT_TRUE(lock);
   EXPECT_TRUE(optionSectionServices().relaunch);
+  EXPECT_TRUE(optionSectionServices().visibleSettingsWindow);
+  EXPECT_TRUE(optionSectionServices().currentAppIcon);
   EXPECT_EQ(kit::localized("OtherOptionsSection", "GestureSensitivityDefault"), QStringLiteral("Default"));
   showNotificationBadgesToggle(SettingsManager::shared(), true);
   EXPECT_TRUE(appNotificationManager().isMonitoringEnabled());

@@ -9,6 +9,8 @@
 #include "support/qt_backend_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -165,6 +167,30 @@ TEST(QtPanelsTest, RaisingARunningSavePanelPutsItsDialogOnTopAndKeepsItOpen) {
   EXPECT_TRUE(openAfterTheRaise);
   EXPECT_FALSE(panel.isVisible());
   panel.makeKeyAndOrderFront();  // a panel no longer shown has nothing to raise
+}
+
+// The open panel's accessory check box is a real control in the dialog, and the user's choice is
+// read back also when the panel is cancelled.
+TEST(QtPanelsTest, OpenPanelCarriesItsCheckBox) {
+  QtBackendScope qt;
+  kit::OpenPanel panel;
+  panel.canChooseFiles = false;
+  panel.canChooseDirectories = true;
+  panel.accessoryCheckBoxTitle = QStringLiteral("Search apps recursively");
+  bool sawCheckBox = false;
+  const kit::TimerId poll = kit::mainQueue().every(0.02, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("openPanelAccessoryCheckBox"));
+    sawCheckBox = box && box->text() == panel.accessoryCheckBoxTitle && !box->isChecked();
+    if (box) box->setChecked(true);
+    dialog->reject();
+  });
+  EXPECT_EQ(panel.runModal(), kit::ModalResponse::cancel);
+  EXPECT_TRUE(sawCheckBox);
+  EXPECT_TRUE(panel.accessoryCheckBoxChecked);
+
+  kit::mainQueue().cancel(poll);
 }
 
 }  // namespace

@@ -167,6 +167,28 @@ TEST_F(ApplicationTest, PanelsGiveTheScriptedChoice) {
   EXPECT_EQ(save.url().fileName(), "layout.json");
 }
 
+TEST_F(ApplicationTest, OpenPanelAccessoryCheckBoxAndColourPanelGiveTheScriptedChoice) {
+  kit::OpenPanel open;
+  open.accessoryCheckBoxTitle = QStringLiteral("Search apps recursively");
+  server.queueOpenPanelResult(QList<QUrl>{QUrl::fromLocalFile("/tmp/apps")}, true);
+  EXPECT_EQ(open.runModal(), kit::ModalResponse::ok);
+  EXPECT_TRUE(open.accessoryCheckBoxChecked);
+  server.queueOpenPanelResult(std::nullopt, false);  // unticked, then cancelled: the choice is still read
+  EXPECT_EQ(open.runModal(), kit::ModalResponse::cancel);
+  EXPECT_FALSE(open.accessoryCheckBoxChecked);
+  ASSERT_EQ(server.shownOpenPanels().size(), 2);
+  EXPECT_EQ(server.shownOpenPanels().first().accessoryCheckBoxTitle, "Search apps recursively");
+
+  kit::ColorPanel colour;
+  colour.color = QColor(10, 20, 30);
+  server.queueColorPanelResult(QColor(255, 0, 0, 128));
+  EXPECT_EQ(colour.runModal(), kit::ModalResponse::ok);
+  EXPECT_EQ(colour.color, QColor(255, 0, 0, 128));
+  EXPECT_EQ(colour.runModal(), kit::ModalResponse::cancel);  // nothing scripted: cancelled
+  EXPECT_EQ(colour.color, QColor(255, 0, 0, 128));
+  EXPECT_EQ(server.colorPanelsShown(), 2);
+}
+
 TEST_F(ApplicationTest, PasteboardsKeepTextAndFileURLsAndCountChanges) {
   kit::Pasteboard& info = kit::Pasteboard::named("TilefoldFinderShowInfo");
   EXPECT_EQ(&info, &kit::Pasteboard::named("TilefoldFinderShowInfo"));

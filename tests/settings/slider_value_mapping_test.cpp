@@ -115,6 +115,39 @@ TEST(SliderValueMappingTest, FivePercentStep) {
   }
 }
 
+// The general percent step of the full-screen layout rows: 10 per unit over -10...5 (0...150),
+// 25 per unit over -4...16 (0...500), 10 per unit over -10...8 whose right end stands for 175.
+TEST(SliderValueMappingTest, PercentStepOfAnyStep) {
+  const struct {
+    int step, lowest, highest, minimum, maximum, stored;
+    double shown;
+  } shown[] = {
+      {10, -10, 5, 0, 150, 100, 0}, {10, -10, 8, 0, 175, 175, 8}, {10, -10, 8, 0, 175, 170, 7},
+      {25, -4, 16, 0, 500, 137, 1.48}, {10, -20, 5, -100, 150, -100, -20},
+  };
+  for (const auto& c : shown) {
+    IntSetting s{c.stored};
+    EXPECT_DOUBLE_EQ(percentStepPosition(s.binding(), c.step, c.lowest, c.highest, c.maximum), c.shown) << c.stored;
+  }
+
+  const struct {
+    int step, lowest, highest, minimum, maximum;
+    double position;
+    bool option;
+    int percent;
+  } commits[] = {
+      {10, -10, 5, 0, 150, 1, false, 110},   {10, -10, 5, 0, 150, 0.3, true, 103},
+      {25, -4, 16, 0, 500, 1.4, false, 125}, {25, -4, 16, 0, 500, 1.4, true, 135},
+      {25, -4, 16, 0, 500, -3.6, false, 0},  {10, -10, 8, 0, 175, 7.5, false, 175},
+      {10, -10, 8, 0, 175, 8, false, 175},   {10, -20, 5, -100, 150, -30, false, -100},
+  };
+  for (const auto& c : commits) {
+    IntSetting s{100};
+    commitPercentStepPosition(c.position, s.binding(), c.step, c.lowest, c.highest, c.minimum, c.maximum, c.option);
+    EXPECT_EQ(s.value, c.percent) << c.step << " at " << c.position << " option " << c.option;
+  }
+}
+
 TEST(SliderValueMappingTest, SteppedValues) {
   const struct {
     int lower, upper, step;

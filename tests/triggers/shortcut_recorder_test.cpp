@@ -55,7 +55,8 @@ TEST_F(ShortcutRecorderTest, RecordsAKeyWithModifiersOrAnArrowAlone) {
       {KC::space, MF::shift | MF::command, "keyCode:49;mods:command|shift", "⌘ + ⇧ + Space"},
       {KC::deleteKey, MF::command, "keyCode:51;mods:command", "⌘ + ⌫"},
       {KC::leftArrow, 0, "keyCode:123;mods:", "←"},  // the arrow's own fn does not count
-      {KC::f5, 0, "keyCode:96;mods:function", "fn + F5"},
+      {KC::f5, 0, nullptr, "Press keys…"},  // the F-keys' own fn mark is no modifier
+      {KC::f5, MF::control, "keyCode:96;mods:control", "⌃ + F5"},
       {KC::a, MF::capsLock, nullptr, "Press keys…"},
   };
   for (const Case& c : cases) {

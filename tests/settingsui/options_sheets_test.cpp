@@ -1,0 +1,183 @@
+// The Options tab's sheets: the advanced layout rows and their snapshot, the custom app-folders
+// copy, and both sheets on the settings window with Escape and Return.
+
+#include "catalogue/app_manager.h"
+#include "controls_fixture.h"
+#include "kit/key_codes.h"
+#include "kit/notification_center.h"
+#include "kit/user_defaults.h"
+#include "settings/english_strings.h"
+#include "settings/settings_manager.h"
+#include "settings/settings_seams.h"
+#include "settingsui/option_section_services.h"
+#include "settingsui/options_sheets.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+class OptionsSheetsTest : public ControlsFixture {
+ protected:
+  OptionsSheetsTest() {
+    settingsSeams() = SettingsSeams{};
+    settingsSeams().refreshApps = [this](bool, bool) { ++refreshes; };
+    installEnglishStrings();
+    settings = std::make_unique<SettingsManager>(defaults);
+    backend.virtualClock().runUntilIdle();
+  }
+  ~OptionsSheetsTest() override {
+    optionSectionServices() = OptionSectionServices{};
+    settingsSeams() = SettingsSeams{};
+  }
+
+  kit::UserDefaults defaults{QStringLiteral("com.marvek.ostrel.app"), QString(), &backend.virtualClock()};
+  std::unique_ptr<SettingsManager> settings;
+  int refreshes = 0;
+};
+
+const AdvancedLayoutRow& row(int number) { return advancedLayoutRows()[static_cast<size_t>(number - 1)]; }
+
+TEST_F(OptionsSheetsTest, AdvancedRowsMoveByTheirStepAndByPercentWithAlt) {
+  const struct {
+    int row;
+    double position;
+    bool alt;
+    int percent;
+  } moves[] = {
+      {1, 1, false, 110}, {1, 0.3, true, 103}, {2, -20, false, -100}, {3, 1, false, 125},  {3, 2.6, false, 175},
+      {3, 0.04, true, 101}, {4, 7.5, false, 175}, {4, 8, false, 175}, {5, 20, false, 200}, {9, -20, false, 0},
+      {6, 6, false, 130}, {10, -0.6, true, 97},
+  };
+  for (const auto& m : moves) {
+    const AdvancedLayoutRow& r = row(m.row);
+    (settings.get()->*r.set)(100);
+    r.commit(*settings, m.position, m.alt);
+    EXPECT_EQ((settings.get()->*r.get)(), m.percent) << "row " << m.row << " at " << m.position;
+  }
+  // The right end of row 4 stands for 175; 100 sits at position 0 everywhere.
+  (settings.get()->*row(4).set)(175);
+  EXPECT_DOUBLE_EQ(row(4).position(*settings), 8);
+  for (const AdvancedLayoutRow& r : advancedLayoutRows()) {
+    (settings.get()->*r.set)(100);
+    EXPECT_DOUBLE_EQ(r.position(*settings), 0) << r.title;
+    EXPECT_EQ(r.tickCount(), r.highestPosition - r.lowestPosition + 1);
+  }
+  EXPECT_EQ(row(3).fineTickCount(), 501);
+  EXPECT_EQ(row(4).fineTickCount(), 181);
+}
+
+TEST_F(OptionsSheetsTest, CancelPutsBackAllTenValuesOfTheFirstAppearance) {
+  std::optional<bool> ended;
+  optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
+  auto sheet = std::make_shared<AdvancedLayoutSettingsSheetView>(
+      *settings, 312, 9, [&] { ended = false; }, [&] { ended = true; });
+  AdvancedLayoutSheetState& state = sheet->state();
+  state.restoreSnapshot();  // no snapshot yet: nothing written
+  EXPECT_FALSE(state.snapshot());
+  sheet->setFrame(QRectF(0, 0, 500, 630));
+  window->setContentView(sheet);  // as the sheet window holds it: the keys reach it
+  ASSERT_TRUE(state.snapshot());
+  const AdvancedLayoutSnapshot before = *state.snapshot();
+
+  const int moved[10] = {120, -50, 300, 150, 40, 80, 125, 90, 10, 115};
+  for (size_t i = 0; i < 10; ++i) (settings.get()->*advancedLayoutRows()[i].set)(moved[i]);
+  state.appeared();  // a later appearance keeps the first snapshot
+  EXPECT_EQ(*state.snapshot(), before);
+
+  refreshes = 0;
+  window->sendEvent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::escape));
+  EXPECT_EQ(ended, false);
+  EXPECT_EQ(AdvancedLayoutSnapshot::capture(*settings), before);
+  EXPECT_EQ(refreshes, 4);  // the four distance settings refresh the grid
+
+  ended.reset();
+  window->sendEvent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::returnKey));
+  EXPECT_EQ(ended, true);
+}
+
+TEST_F(OptionsSheetsTest, CustomFoldersCopyAddsOnceRemovesAndStoresNothingUntilDone) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath("Games");
+  QDir(dir.path()).mkpath("Tools");
+  const QString games = dir.filePath("Games");
+  const QString tools = dir.filePath("Tools");
+  AppManager apps(defaults, AppManager::Settings{}, false);
+  const AppManager::CustomAppFolderSettings stored = apps.customAppFolderSettings();
+
+  std::optional<AppManager::CustomAppFolderSettings> saved;
+  int cancels = 0;
+  CustomFoldersSheetView sheet(stored, [&] { ++cancels; },
+                               [&](const AppManager::CustomAppFolderSettings& v) { saved = v; });
+  EXPECT_TRUE(sheet.showsEmptyHint());
+
+  server().queueOpenPanelResult(QList<QUrl>{QUrl::fromLocalFile(games), QUrl::fromLocalFile(tools + "/")}, true);
+  sheet.addFolders();
+  EXPECT_EQ(server().shownOpenPanels().last().accessoryCheckBoxTitle, "Search apps recursively");
+  EXPECT_TRUE(server().shownOpenPanels().last().canChooseDirectories);
+  EXPECT_FALSE(server().shownOpenPanels().last().canChooseFiles);
+  EXPECT_EQ(sheet.list().folders(), (QStringList{games, tools}));
+  EXPECT_TRUE(sheet.list().isRecursive(tools));
+  EXPECT_FALSE(sheet.showsEmptyHint());
+
+  // The same folder again, unticked: no second row, the latest choice holds.
+  server().queueOpenPanelResult(QList<QUrl>{QUrl::fromLocalFile(games)}, false);
+  sheet.addFolders();
+  EXPECT_EQ(sheet.list().folders(), (QStringList{games, tools}));
+  EXPECT_FALSE(sheet.list().isRecursive(games));
+  EXPECT_TRUE(sheet.list().values().bookmarks.contains(games));
+
+  // A folder that went away is still listed, without a bookmark; a remote URL is ignored.
+  server().queueOpenPanelResult(QList<QUrl>{QUrl::fromLocalFile(dir.filePath("Gone")),
+                                            QUrl(QStringLiteral("smb://server/Apps"))});
+  sheet.addFolders();
+  EXPECT_EQ(sheet.list().folders().size(), 3);
+  EXPECT_FALSE(sheet.list().values().bookmarks.contains(dir.filePath("Gone")));
+
+  sheet.removeFolder(7);
+  sheet.removeFolder(-1);
+  sheet.removeFolder(0);
+  EXPECT_EQ(sheet.list().folders(), (QStringList{tools, dir.filePath("Gone")}));
+  EXPECT_FALSE(sheet.list().values().bookmarks.contains(games));
+
+  server().queueOpenPanelResult(std::nullopt);  // cancelled panel: no change
+  sheet.addFolders();
+  EXPECT_EQ(sheet.list().folders().size(), 2);
+
+  sheet.cancel();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(apps.customAppFolderSettings().paths, stored.paths);  // nothing stored meanwhile
+  sheet.done();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->paths, (QStringList{tools, dir.filePath("Gone")}));
+}
+
+TEST_F(OptionsSheetsTest, SheetsGoOnTheSettingsWindowAndDoneReloadsTheCatalogue) {
+  presentAdvancedLayoutSheet(*settings);  // no settings window: nothing happens
+  EXPECT_FALSE(window->attachedSheet());
+
+  optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
+  presentAdvancedLayoutSheet(*settings);
+  ASSERT_TRUE(window->attachedSheet());
+  EXPECT_EQ(window->attachedSheet()->frame().width(), 500);
+  EXPECT_LE(window->attachedSheet()->frame().height(), 630);
+  window->attachedSheet()->sendEvent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::returnKey));
+  EXPECT_FALSE(window->attachedSheet());
+
+  AppManager apps(defaults, AppManager::Settings{}, false);
+  int reloads = 0;
+  const auto token =
+      kit::notificationCenter().addObserver(QStringLiteral("ReloadApps"), [&](const kit::Notification&) { ++reloads; });
+  presentCustomFoldersSheet(apps);
+  ASSERT_TRUE(window->attachedSheet());
+  EXPECT_EQ(window->attachedSheet()->frame().size(), QSizeF(520, 260));
+  window->attachedSheet()->sendEvent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::escape));
+  EXPECT_FALSE(window->attachedSheet());
+  EXPECT_EQ(reloads, 0);
+  presentCustomFoldersSheet(apps);
+  window->attachedSheet()->sendEvent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::returnKey));
+  EXPECT_EQ(reloads, 1);
+  kit::notificationCenter().removeObserver(token);
+}
+
+}  // namespace
