@@ -5,6 +5,7 @@
 
 #include "app/shell_commands.h"
 #include "diagnostics/log_manager.h"
+#include "dock/dock_tile_shortcut_controller.h"
 #include "onboarding/about_window.h"
 #include "onboarding/app_icon_store.h"
 #include "onboarding/looping_video_view.h"
@@ -14,6 +15,22 @@
 void installOnboardingWiring(SettingsManager& settings) {
   ShellCommands::hooks().showAboutWindow = [&settings] { AboutWindowController::show(settings, AppIconStore::shared()); };
   LoopingVideoPlayerView::setLog([](const QString& line) { LogManager::shared().log(line); });
+  connectCompanionTileIcon(DockTileShortcutController::shared());
+}
+
+void connectCompanionTileIcon(DockTileShortcutController& companion) {
+  // The companion tile is a desktop entry of its own: the icon store works on the entry, the
+  // controller names its bundle.
+  const QString entry = DockTileShortcutController::helperDesktopEntryName;
+  DockTileShortcutController::IconServices& icons = companion.iconServices();
+  icons.appliedIconMatchesSelection = [entry](const QString&) { return AppIconStore::appliedIconMatchesSelection(entry); };
+  icons.selectedIconPath = [] { return AppIconStore::selectedIconPath(); };
+  icons.applyCustomIcon = [entry](const QString& iconPath, const QString&) { AppIconStore::applyCustomIcon(iconPath, entry); };
+  icons.syncBundleIcon = [entry](const QString&) { AppIconStore::shared().syncBundleIcon(entry); };
+  AppIconStore::hooks().companionEntryId = [&companion, entry]() -> std::optional<QString> {
+    if (companion.helperAppPath().isEmpty()) return std::nullopt;
+    return entry;
+  };
 }
 
 kit::ViewPtr makeOnboardingView(OnboardingModel& model, const OnboardingActions& actions) {

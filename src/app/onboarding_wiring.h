@@ -4,9 +4,14 @@
 #include "kit/view.h"
 #include "onboarding/onboarding_model.h"
 
+class DockTileShortcutController;
 class SettingsManager;
 
-// The About command of every menu, and the session log for the onboarding's videos.
+// The About command of every menu, the session log for the onboarding's videos and the companion
+// tile's icon.
 void installOnboardingWiring(SettingsManager& settings);
+// The companion Dock tile takes the program's chosen icon through the icon store, which knows
+// the companion's entry.
+void connectCompanionTileIcon(DockTileShortcutController& companion);
 // The onboarding window's content over the shell's model and ways out.
 kit::ViewPtr makeOnboardingView(OnboardingModel& model, const OnboardingActions& actions);

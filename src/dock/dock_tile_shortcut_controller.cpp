@@ -41,11 +41,6 @@ QStringList DockTileShortcutController::IconServices::unsetEntries() const {
   return unset;
 }
 
-QStringList DockTileShortcutController::IconServices::waitingEntries() {
-  return {QStringLiteral("appliedIconMatchesSelection"), QStringLiteral("selectedIconPath"),
-          QStringLiteral("applyCustomIcon"), QStringLiteral("syncBundleIcon")};
-}
-
 DockTileShortcutController::DockTileShortcutController(kit::DockStandIn& dock,
                                                        kit::DistributedNotificationCenter* distributed,
                                                        Environment environment)

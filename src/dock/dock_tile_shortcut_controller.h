@@ -49,8 +49,6 @@ class DockTileShortcutController : public QObject {
     std::function<void(const QString& bundlePath)> syncBundleIcon;
 
     QStringList unsetEntries() const;
-    // The entries that wait for the application-icon store's operations.
-    static QStringList waitingEntries();
   };
 
   struct Environment {

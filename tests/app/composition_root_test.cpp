@@ -15,6 +15,7 @@
 #include "dock/app_notification_manager.h"
 #include "dock/dock_menu_builder.h"
 #include "dock/dock_tile_shortcut_controller.h"
+#include "onboarding/app_icon_store.h"
 #include "kit/status_item.h"
 #include "kit/user_defaults.h"
 #include "triggers/hot_corners_menu_bar.h"
@@ -488,9 +489,9 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
                          bool(GlobalEventManager::shared().hooks().isFullScreenFolderOpening)}) {
     EXPECT_TRUE(set);
   }
-  // The companion tile's icon waits for the application-icon store.
-  EXPECT_EQ(DockTileShortcutController::shared().iconServices().unsetEntries(),
-            DockTileShortcutController::IconServices::waitingEntries());
+  // The companion tile's icon comes through the application-icon store, which knows its entry.
+  EXPECT_TRUE(DockTileShortcutController::shared().iconServices().unsetEntries().isEmpty());
+  EXPECT_TRUE(AppIconStore::hooks().companionEntryId);
   // The tray item follows the visibility setting, and its menu offers the hot corners.
   SettingsManager::shared().setTilefoldVisibility(TilefoldVisibility::dockAndMenuBar);
   WindowControl::shared().applyAppVisibility();
