@@ -1,6 +1,6 @@
 #include "app/option_sections_wiring.h"
 
-#include "app/app_icon_store.h"
+#include "onboarding/app_icon_store.h"
 #include "app/app_relaunch.h"
 #include "app/settings_window_host.h"
 #include "settingsui/option_section_services.h"
