@@ -10,9 +10,15 @@ namespace {
 class StringsTable final : public QTranslator {
  public:
   bool isEmpty() const override { return entries.isEmpty(); }
-  QString translate(const char*, const char* sourceText, const char*, int) const override {
+  QString translate(const char* context, const char* sourceText, const char*, int) const override {
     // A null answer lets the key stand for itself.
-    return sourceText ? entries.value(QString::fromUtf8(sourceText)) : QString();
+    if (!sourceText) return {};
+    const QString text = QString::fromUtf8(sourceText);
+    if (context) {
+      const auto qualified = entries.constFind(QString::fromUtf8(context) + QStringLiteral("::") + text);
+      if (qualified != entries.constEnd()) return *qualified;
+    }
+    return entries.value(text);
   }
 
   QHash<QString, QString> entries;

@@ -1,7 +1,9 @@
 #pragma once
 // Texts looked up under a symbolic key (a name rather than the English wording, such as
 // "GestureSensitivityDefault") get their wording from the program's strings table; every other
-// text is its own English key. The table answers every context. Main thread.
+// text is its own English key. A plain key answers every context; a key written
+// "<context>::<text>" answers only that context and comes first (a short word such as "Command"
+// reads differently in different places). Main thread.
 
 #include <QHash>
 #include <QString>

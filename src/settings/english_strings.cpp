@@ -52,6 +52,18 @@ const QHash<QString, QString>& englishStrings() {
       {QStringLiteral("Launchpad style Dock icon visibility alert"),
        QStringLiteral("Tilefold still shows its own icon in the Dock. Switch to Only menu bar so that only the "
                       "Launchpad style icon stays there?")},
+      // The onboarding names the keys of this desktop: Command is Ctrl, Option is Alt.
+      {QStringLiteral("Onboarding::You can switch between compact mode and full screen mode in settings. There "
+                      "you'll find appearance settings and many other options. To open settings, just press ⌘ "),
+       QStringLiteral("You can switch between compact mode and full screen mode in settings. There you'll find "
+                      "appearance settings and many other options. To open settings, just press ")},
+      {QStringLiteral("Onboarding::Command"), QStringLiteral("Ctrl")},
+      {QStringLiteral("Onboarding::You can also drag & drop apps to create a folder or move apps to a folder. To "
+                      "activate this mode, press the ⌥ "),
+       QStringLiteral("You can also drag & drop apps to create a folder or move apps to a folder. To activate this "
+                      "mode, press the ")},
+      {QStringLiteral("Onboarding::Option key"), QStringLiteral("Alt key")},
+      {QStringLiteral("Onboarding::⇧⌘C"), QStringLiteral("Shift+Ctrl+C")},
       // Advanced layout sheet: Option is the Alt key here.
       {QStringLiteral("Hold ⌥ Option for 1% steps. Scroll down to see more"),
        QStringLiteral("Hold Alt for 1% steps. Scroll down to see more")},
