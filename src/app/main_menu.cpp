@@ -422,7 +422,7 @@ void MainMenu::openFeedbackPage() {
   if (const auto url = sitePage(feedbackPagePath)) kit::application().openURL(*url);
 }
 
-void MainMenu::setNotificationBadgesFromMenu(bool on) { showNotificationBadgesToggle(settings_, on); }
+void MainMenu::setNotificationBadgesFromMenu(bool on) { settings_.showNotificationBadgesToggle(on); }
 
 void MainMenu::refreshBackgroundWallpaperFromMenu() { settings_.grantWallpaperFolderAccess(); }
 

@@ -7,7 +7,7 @@ std::function<void(bool on)>& notificationBadgeMonitoring() {
   return hook;
 }
 
-void showNotificationBadgesToggle(SettingsManager& settings, bool on) {
-  settings.setShowNotificationBadges(on);
+void SettingsManager::showNotificationBadgesToggle(bool on) {
+  setShowNotificationBadges(on);
   if (const auto& monitoring = notificationBadgeMonitoring()) monitoring(on);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The one switch of the notification badges, shared by the settings' checkbox and the menu item:
-// the setting is stored first, then the Dock-badge poller is started or stopped. Main thread.
+// The Dock-badge poller's half of the one switch of the notification badges
+// (`SettingsManager::showNotificationBadgesToggle`): the setting is stored first, then the poller
+// is started or stopped. Main thread.
 
 #include <functional>
 
@@ -10,5 +11,3 @@ class SettingsManager;
 // once (the Accessibility prompt allowed) and polls while the launcher shows; off stops polling
 // and clears the counts. Unset: the setting alone changes.
 std::function<void(bool on)>& notificationBadgeMonitoring();
-
-void showNotificationBadgesToggle(SettingsManager& settings, bool on);

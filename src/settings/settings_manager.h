@@ -336,6 +336,10 @@ class SettingsManager : public QObject {
   void invalidateLocalizedAppNames();
   // Back to untranslated names, with a catalogue refresh. Main thread.
   void resetLocalizedAppNames();
+  // The write side of "Show notifications badges", shared by the settings' checkbox and the menu
+  // item: stores the setting, then starts or stops the Dock-badge poller
+  // (settings/notification_badge_switch.h).
+  void showNotificationBadgesToggle(bool on);
 
   // --- System appearance ----------------------------------------------------------
   // Whether the system appearance is dark now: "AppleInterfaceStyle" equals "Dark".

@@ -240,7 +240,7 @@ OptionsSectionRows otherOptionsSection(OptionsSectionContext& context) {
       10);
   add(checkboxRow(tr("Show notifications badges", "Show notification badges toggle"),
                   {[&settings] { return settings.showNotificationBadges(); },
-                   [&settings](const bool& on) { showNotificationBadgesToggle(settings, on); }}),
+                   [&settings](const bool& on) { settings.showNotificationBadgesToggle(on); }}),
       7);
   add(checkboxRow(tr("Show dots for recently updated (30 days) and TestFlight apps", "Show update and TestFlight dots toggle"),
                   bound(settings, &SettingsManager::showUpdateDots, &SettingsManager::setShowUpdateDots)),

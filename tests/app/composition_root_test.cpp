@@ -541,9 +541,9 @@ TEST_F(CompositionRootProcess, DISABLED_OptionSections) {
   EXPECT_TRUE(optionSectionServices().visibleSettingsWindow);
   EXPECT_TRUE(optionSectionServices().currentAppIcon);
   EXPECT_EQ(kit::localized("OtherOptionsSection", "GestureSensitivityDefault"), QStringLiteral("Default"));
-  showNotificationBadgesToggle(SettingsManager::shared(), true);
+  SettingsManager::shared().showNotificationBadgesToggle(true);
   EXPECT_TRUE(appNotificationManager().isMonitoringEnabled());
-  showNotificationBadgesToggle(SettingsManager::shared(), false);
+  SettingsManager::shared().showNotificationBadgesToggle(false);
   EXPECT_FALSE(appNotificationManager().isMonitoringEnabled());
   EXPECT_FALSE(SettingsManager::shared().showNotificationBadges());
 }

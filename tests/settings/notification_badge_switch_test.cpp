@@ -19,9 +19,9 @@ TEST(NotificationBadgeSwitch, StoresTheSettingThenDrivesThePoller) {
   notificationBadgeMonitoring() = [&](bool on) {
     calls << QStringLiteral("monitoring=%1 stored=%2").arg(on).arg(defaults.object("showNotificationBadges").toBool());
   };
-  for (const bool on : {true, false, true}) showNotificationBadgesToggle(settings, on);
+  for (const bool on : {true, false, true}) settings.showNotificationBadgesToggle(on);
   notificationBadgeMonitoring() = nullptr;
-  showNotificationBadgesToggle(settings, false);  // unwired: the setting alone
+  settings.showNotificationBadgesToggle(false);  // unwired: the setting alone
   EXPECT_EQ(calls, (QStringList{"monitoring=1 stored=1", "monitoring=0 stored=0", "monitoring=1 stored=1"}));
   EXPECT_FALSE(settings.showNotificationBadges());
 }
