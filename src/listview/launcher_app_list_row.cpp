@@ -23,8 +23,9 @@
 
 namespace {
 
-// The name's font: the design's points are logical pixels here, whatever the screen's density
-// (a point size would be scaled by the screen's 96 dots per inch, a third too large).
+// The name's font: its size is in logical pixels, as the grid's titles are, whatever the
+// screen's density (a point size would be scaled by the screen's 96 dots per inch, a third too
+// large).
 QFont nameFont() {
   QFont font;
   font.setPixelSize(qRound(LauncherAppListRow::kNameFontSize));
