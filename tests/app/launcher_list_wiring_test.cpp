@@ -10,6 +10,7 @@
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
 #include "grid/paged_grid_view.h"
+#include "kit/compositor.h"
 #include "layout/layout_test_support.h"
 #include "listview/launcher_app_list.h"
 #include "listview/launcher_chrome.h"
@@ -95,6 +96,45 @@ TEST_F(LauncherListWiringTest, TheGridShowsOneListThatFollowsItsContent) {
   ASSERT_NE(header, nullptr);
   EXPECT_NE(header->appStoreButton(), nullptr);
   EXPECT_NE(header->viewMenuButton(), nullptr);
+}
+
+// What a person sees of the window: the background reaches every edge (a masked background inside
+// the window's rounded content once lost its right edge between the corners), and the header's
+// glyphs are drawn in the light appearance too.
+TEST_F(LauncherListWiringTest, TheWindowShowsItsWholeBackgroundAndTheHeaderGlyphs) {
+  kit::Window& window = showList();
+  ASSERT_FALSE(settings->isSystemAppearanceDark());
+  kit::View& content = *window.contentView();
+  const QSize size = content.bounds().size().toSize();
+  kit::Compositor compositor;
+  const QImage seen = compositor.renderToImage(*content.layer(), size, backend.virtualClock().mediaTime());
+  if (qEnvironmentVariableIsSet("TILEFOLD_SNAPSHOT_DIR")) {
+    seen.save(qEnvironmentVariable("TILEFOLD_SNAPSHOT_DIR") + QStringLiteral("/launcher-list-window.png"));
+  }
+  // Two points in from each edge, past the 30-point corners.
+  const double r = MacOSLauncherWindowBackground::kCornerRadius;
+  for (int y = int(r) + 1; y < size.height() - int(r) - 1; y += 7) {
+    ASSERT_GT(qAlpha(seen.pixel(size.width() - 3, y)), 100) << "right edge at " << y;
+    ASSERT_GT(qAlpha(seen.pixel(2, y)), 100) << "left edge at " << y;
+  }
+  for (int x = int(r) + 1; x < size.width() - int(r) - 1; x += 7) {
+    ASSERT_GT(qAlpha(seen.pixel(x, 2)), 100) << "top edge at " << x;
+    ASSERT_GT(qAlpha(seen.pixel(x, size.height() - 3)), 100) << "bottom edge at " << x;
+  }
+  auto* header = findView<LauncherSearchHeaderView>(&content);
+  ASSERT_NE(header, nullptr);
+  const QRgb plain = seen.pixel(size.width() / 2, 200);  // the background under nothing
+  for (kit::View* glyph : {header->appStoreButton(), header->viewMenuButton()}) {
+    ASSERT_NE(glyph, nullptr);
+    const QRect area = glyph->convertRectTo(glyph->bounds(), &content).toAlignedRect();
+    int inked = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (qGray(seen.pixel(x, y)) < qGray(plain) - 60) ++inked;
+      }
+    }
+    EXPECT_GT(inked, 20) << "the glyph at " << area.x() << ", " << area.y() << " is drawn";
+  }
 }
 
 TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShell) {
