@@ -9,6 +9,7 @@
 #include "app/main_window_root_view.h"
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
+#include "dock/app_notification_manager.h"
 #include "grid/paged_grid_view.h"
 #include "kit/compositor.h"
 #include "layout/layout_test_support.h"
@@ -36,6 +37,8 @@ class LauncherListWiringTest : public ShellTest {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    // The Dock's counts as the program reads them, over this test's settings and catalogue.
+    notifications = std::make_unique<AppNotificationManager>(*settings, *catalogue, AppNotificationManager::Sources{});
     const GridPagingParts paging([this] { return settings->compactMode(); });
     monitor = paging.monitor;
     pacer = paging.pacer;
@@ -46,6 +49,8 @@ class LauncherListWiringTest : public ShellTest {
     for (kit::Window* w : mainWindows()) w->close();
     delegate.reset();
     appStoreServices() = savedStore;
+    installLauncherListWiring(*settings, *catalogue, *control, nullptr);
+    notifications.reset();
     catalogue.reset();
   }
 
@@ -54,7 +59,7 @@ class LauncherListWiringTest : public ShellTest {
     settings->setMacOSLauncherStyle(true);
     settings->setLauncherContentLayout(LauncherContentLayout::list);
     advance(0);
-    installLauncherListWiring(*settings, *catalogue, *control);
+    installLauncherListWiring(*settings, *catalogue, *control, notifications.get());
     installMainGridView(*settings, *catalogue, *control, pager, pacer);
     makeDelegate().showMainWindow();
     advance(1.2);
@@ -67,6 +72,7 @@ class LauncherListWiringTest : public ShellTest {
   }
 
   std::unique_ptr<AppManager> catalogue;
+  std::unique_ptr<AppNotificationManager> notifications;
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
   std::shared_ptr<LaunchpadPager> pager;
@@ -78,10 +84,11 @@ TEST_F(LauncherListWiringTest, TheGridShowsOneListThatFollowsItsContent) {
   LauncherAppList* list = findView<LauncherAppList>(window.contentView());
   ASSERT_NE(list, nullptr);
   // A change of the catalogue reaches the same list: it is made once and handed new requests.
-  catalogue->setPages({layout_test::tiles("Delta Epsilon")});
+  catalogue->setPages({layout_test::tiles("Delta Zeta")});
   advance(0);
   window.displayIfNeeded();
   EXPECT_EQ(findView<LauncherAppList>(window.contentView()), list);
+  EXPECT_EQ(layout_test::pathsOf(list->request().items), QStringList({"Delta", "Zeta"}));
 
   // The root's first row is the launcher background, in its blur form here.
   auto* root = findView<MainWindowRootView>(window.contentView());
@@ -153,15 +160,53 @@ TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShel
                          bool(s.makeBulkMenu), bool(s.clearSelection), bool(s.observe)}) {
     EXPECT_TRUE(connected);
   }
-  // The waiting ones are the Dock-drag controller's and the badges'; the fades use the window
-  // alpha animator itself.
+  // The waiting ones are the Dock-drag controller's; the fades use the window alpha animator
+  // itself.
   EXPECT_EQ(LauncherListSeams::waitingEntries(),
-            QStringList({"setPressedIcon", "beginDragSession", "isDragSessionActive", "badgeCount",
-                         "badgeCountForFolder"}));
-  for (bool waiting : {bool(seams.setPressedIcon), bool(seams.beginDragSession), bool(seams.isDragSessionActive),
-                       bool(seams.badgeCount), bool(seams.badgeCountForFolder)}) {
+            QStringList({"setPressedIcon", "beginDragSession", "isDragSessionActive"}));
+  for (bool waiting : {bool(seams.setPressedIcon), bool(seams.beginDragSession), bool(seams.isDragSessionActive)}) {
     EXPECT_FALSE(waiting);
   }
+}
+
+// The rows show the counts the program reads from the Dock, as the grid's tiles do: a new count
+// reaches the row on screen, and the switch hides it.
+TEST_F(LauncherListWiringTest, RowsShowTheDocksCountBadges) {
+  settings->setShowNotificationBadges(true);
+  kit::Window& window = showList();
+  LauncherAppList* list = findView<LauncherAppList>(window.contentView());
+  ASSERT_NE(list, nullptr);
+  const AppInfo beta = list->request().items.at(1);
+  LauncherAppListRow* row = list->rowView(beta.id);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->badgeCount(), 0);
+  const auto redInBadge = [&] {
+    window.displayIfNeeded();
+    kit::View& content = *window.contentView();
+    kit::Compositor compositor;
+    const QImage seen = compositor.renderToImage(*content.layer(), content.bounds().size().toSize(),
+                                                 backend.virtualClock().mediaTime());
+    const QRect area = row->convertRectTo(row->badgeFrame(), &content).toAlignedRect();
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor c = seen.pixelColor(x, y);
+        if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+      }
+    }
+    return red;
+  };
+  EXPECT_EQ(redInBadge(), 0);
+
+  notifications->publishBadgeCounts({{beta.path, 7}});
+  advance(0);
+  EXPECT_EQ(row->badgeCount(), 7);
+  EXPECT_GT(redInBadge(), 40);
+
+  settings->setShowNotificationBadges(false);
+  advance(0);
+  EXPECT_EQ(row->badgeCount(), 0);
+  EXPECT_EQ(redInBadge(), 0);
 }
 
 }  // namespace
