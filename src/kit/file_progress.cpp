@@ -105,7 +105,8 @@ std::optional<FileProgressState> FileProgressState::fromMap(const QVariantMap& m
   if (!indeterminate || !cancelled || !pausable || !paused) return std::nullopt;
   if (map.contains(FileProgressKey::fileURL)) {
     const auto path = text(map.value(FileProgressKey::fileURL));
-    if (!path || !QDir::isAbsolutePath(*path)) return std::nullopt;
+    // A path of the file system: Qt would also take ":/..." (its own resources) as absolute.
+    if (!path || !path->startsWith(u'/')) return std::nullopt;
     s.filePath = path;
   }
   if (map.contains(FileProgressKey::fileOperationKind)) {

@@ -40,6 +40,7 @@ TEST(FileProgressTest, PublishedValuesAreCheckedBeforeTheyAreTaken) {
       with("fractionCompleted", std::numeric_limits<double>::infinity()),
       with("paused", 1),
       with(kit::FileProgressKey::fileURL, QStringLiteral("relative/A.app")),
+      with(kit::FileProgressKey::fileURL, QStringLiteral(":/Applications/A.app")),  // Qt's resources
       with(kit::FileProgressKey::fileURL, 7),
       with(kit::FileProgressKey::fileOperationKind, QString(5000, u'x')),
   };
