@@ -166,6 +166,18 @@ TEST_F(MenuTest, SymbolImagesAreTheDesktopsImagesOfTheSameMeaning) {
   EXPECT_EQ(drawn.size(), QSize(16, 16));
   EXPECT_EQ(drawn.pixelColor(3, 3), QColor(Qt::blue));
   EXPECT_TRUE(kit::symbolImage("star", 16).isNull());
+
+  // Where the theme has no icon, our line glyph stands in; a symbol neither knows is absent.
+  const QImage glyph = kit::symbolImage("paintbrush", 16);
+  ASSERT_EQ(glyph.size(), QSize(16, 16));
+  int inked = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) inked += qAlpha(glyph.pixel(x, y)) > 0 ? 1 : 0;
+  }
+  EXPECT_GT(inked, 10);
+  EXPECT_TRUE(kit::hasSymbol("paintbrush"));
+  EXPECT_TRUE(kit::hasSymbol("pin"));
+  EXPECT_FALSE(kit::hasSymbol("star"));
 }
 
 }  // namespace
