@@ -18,6 +18,20 @@ LayerPtr solid(const QRectF& frame, const QColor& color) {
   return l;
 }
 
+// How many pixels of two images of one size differ by more than `tolerance` in some channel.
+int pixelsApart(const QImage& a, const QImage& b, int tolerance) {
+  int apart = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      if (worst > tolerance) ++apart;
+    }
+  }
+  return apart;
+}
+
 class CompositorTest : public ::testing::Test {
  protected:
   kit::TestBackend backend;
@@ -282,15 +296,7 @@ TEST_F(CompositorTest, ARoundedClipShowsWhatTheSameMaskLayerShows) {
     const QImage a = compositor.renderToImage(*clipped, QSize(200, 140), now, scale);
     const QImage b = compositor.renderToImage(*masked, QSize(200, 140), now, scale);
     // Pixels apart by more than rounding; an edge drawn without antialiasing may land a pixel apart.
-    int apart = 0;
-    for (int y = 0; y < a.height(); ++y) {
-      for (int x = 0; x < a.width(); ++x) {
-        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-        const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        if (worst > 2) ++apart;
-      }
-    }
+    const int apart = pixelsApart(a, b, 2);
     EXPECT_LE(apart, 2 * scale);
     EXPECT_EQ(qAlpha(a.pixel(QPoint(11, 9) * scale)), 0) << "the corner is cut";
     EXPECT_GT(qAlpha(a.pixel(QPoint(85, 20) * scale)), 0) << "the inside is drawn";
@@ -332,15 +338,7 @@ TEST_F(CompositorTest, AnOpaqueRoundedMaskShowsWhatTheScratchImageShows) {
       SCOPED_TRACE(QStringLiteral("time %1, scale %2").arg(time).arg(scale).toStdString());
       const QImage a = compositor.renderToImage(*fast, QSize(200, 140), time, scale);
       const QImage b = compositor.renderToImage(*scratch, QSize(200, 140), time, scale);
-      int apart = 0;
-      for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-          const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-          const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-          if (worst > 2) ++apart;
-        }
-      }
+      const int apart = pixelsApart(a, b, 2);
       EXPECT_LE(apart, 4 * scale);
       EXPECT_EQ(qAlpha(a.pixel(QPoint(100, 20) * scale)), 0) << "above the mask";
       EXPECT_EQ(qAlpha(a.pixel(QPoint(1, 31) * scale)), 0) << "the corner is cut";
@@ -393,15 +391,7 @@ TEST_F(CompositorTest, AVerticalGradientMaskShowsWhatTheScratchImageShows) {
       const QImage a = compositor.renderToImage(*banded, QSize(200, 140), now, scale);
       const int bandedPasses = compositor.stats().scratchPasses - before;
       const QImage b = compositor.renderToImage(*whole, QSize(200, 140), now, scale);
-      int apart = 0;
-      for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-          const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-          const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-          if (worst > 4) ++apart;  // the gradient's steps may fall a pixel apart
-        }
-      }
+      const int apart = pixelsApart(a, b, 4);  // the gradient's steps may fall a pixel apart
       EXPECT_LE(apart, 2 * scale);  // the rotated stripe's unsmoothed edge may step a pixel aside
       EXPECT_EQ(qAlpha(a.pixel(QPoint(100, 5) * scale)), 0) << "above the masked layer";
       EXPECT_LE(bandedPasses, 2);
