@@ -362,16 +362,8 @@ bool drawSymbolGlyph(QPainter& painter, const QString& symbolName, const QRectF&
 }
 
 QImage symbolImage(const QString& symbolName, int side) {
-  if (hasBackend()) {
-    const QImage image = backend().windowServer().symbolImage(symbolName, side);
-    if (!image.isNull()) return image;
-  }
-  if (!hasSymbolGlyph(symbolName) || side <= 0) return {};
-  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  drawSymbolGlyph(painter, symbolName, QRectF(0, 0, side, side), Qt::black);
-  return image;
+  if (!hasBackend()) return {};
+  return backend().windowServer().symbolImage(symbolName, side);
 }
 
 bool hasSymbol(const QString& symbolName) {

@@ -16,8 +16,8 @@ namespace kit {
 
 // The theme's icon names tried for a symbol, best first; empty when none has its meaning.
 QStringList themeIconNamesForSymbol(const QString& symbolName);
-// The symbol's image `side` pixels square: the desktop's icon, else the drawn glyph (black on
-// clear, for tinting); none when neither exists.
+// The desktop's icon for the symbol, `side` pixels square; none when its theme has none (menus
+// then show no image: they take the desktop's icons only).
 QImage symbolImage(const QString& symbolName, int side);
 // Whether the symbol can be shown at all (a glyph of ours or an icon of the theme).
 bool hasSymbol(const QString& symbolName);
