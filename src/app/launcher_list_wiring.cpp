@@ -18,13 +18,18 @@
 
 namespace {
 
+// The counts the lists made from now on show.
+AppNotificationManager* gRowBadges = nullptr;
+
 AppMultiSelection::Scope selectionScope(const LauncherListScope& scope) {
   return scope.folderId ? AppMultiSelection::Scope::folder(*scope.folderId) : AppMultiSelection::Scope::mainGrid();
 }
 
 }  // namespace
 
-void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control) {
+void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
+                               AppNotificationManager* notifications) {
+  gRowBadges = notifications;
   LauncherListSelection& s = launcherListSeams().selection;
   s.selectedIds = [] { return AppMultiSelection::shared().selectedIds(); };
   s.scope = [] { return LauncherListScope{AppMultiSelection::shared().scope().folderId}; };
@@ -66,7 +71,9 @@ void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue,
 
 void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue) {
   services.makeLauncherList = [&settings, &catalogue](const LauncherListRequest& request) -> kit::ViewPtr {
-    return std::make_shared<LauncherAppList>(request, LauncherAppList::Environment{&catalogue, &settings});
+    LauncherAppList::Environment environment{&catalogue, &settings};
+    environment.notifications = gRowBadges;
+    return std::make_shared<LauncherAppList>(request, environment);
   };
   services.updateLauncherList = [](kit::View& view, const LauncherListRequest& request) {
     if (auto* list = dynamic_cast<LauncherAppList*>(&view)) list->setRequest(request);

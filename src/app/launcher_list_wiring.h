@@ -1,14 +1,19 @@
 #pragma once
 // The launcher-style list view in the program: the list's reach into the shared multi-selection,
-// the App Store's opening through the shell and the catalogue, and the main grid's list.
+// the App Store's opening through the shell and the catalogue, the Dock's counts on the rows, and
+// the main grid's list.
 
 #include "grid/paged_grid_view.h"
 
 class AppManager;
+class AppNotificationManager;
 class SettingsManager;
 class WindowControl;
 
-void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control);
+// `notifications`: the counts the rows show on their icons, as the grid's tiles do (none: no
+// count badges).
+void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
+                               AppNotificationManager* notifications);
 // The grid's list: made once per list shown, then handed each new request; the App Store row's
 // search.
 void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue);

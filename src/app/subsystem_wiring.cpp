@@ -347,7 +347,8 @@ void installSubsystemWiring() {
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   ShellServices& shell = shellServices();
-  installLauncherListWiring(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
+  installLauncherListWiring(SettingsManager::shared(), AppManager::shared(), WindowControl::shared(),
+                            &appNotificationManager());
   installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
   installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared());
   installAutomaticLayoutBackup(LayoutBackupManager::shared());

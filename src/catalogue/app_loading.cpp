@@ -26,10 +26,7 @@ void AppManager::loadApps(bool refreshFolders) {
   const double start = kit::clock().mediaTime();
   log(QStringLiteral("APP LOAD: Starting loadApps()"));
   const QSet<QString> unhidden = recentlyUnhiddenAppPaths;
-  QMap<QString, AppInfo> installing;
-  for (const AppInfo& a : apps_) {
-    if (installingAppPaths.contains(a.path) && !installing.contains(a.path)) installing.insert(a.path, a);
-  }
+  const QMap<QString, AppInfo> installing = installingTiles();
   // The settings live on the main thread; the worker gets its own copy of what it reads. It
   // also gets what the merge reads, so that it can merge while the main thread is busy (making
   // and painting the window at launch); the publication takes the inputs again only when they
@@ -40,6 +37,14 @@ void AppManager::loadApps(bool refreshFolders) {
       .async([this, refreshFolders, unhidden, installing, start, naming, inputs = std::move(inputs)] {
         loadAppsWorker(refreshFolders, unhidden, installing, start, naming, inputs);
       });
+}
+
+QMap<QString, AppInfo> AppManager::installingTiles() const {
+  QMap<QString, AppInfo> installing;
+  for (const AppInfo& a : apps_) {
+    if (installingAppPaths.contains(a.path) && !installing.contains(a.path)) installing.insert(a.path, a);
+  }
+  return installing;
 }
 
 AppManager::MergeInputs AppManager::takeMergeInputs() {
@@ -77,9 +82,11 @@ void AppManager::publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refr
   if (refreshFolders) refreshFolderApps(scanned);
   // An order saved, a folder changed or an application hidden while the scan ran is the one
   // merged: the worker's merge stands only when nothing it read has changed since.
+  // A download that began during the scan has its installing tile: it is merged too.
+  const QMap<QString, AppInfo> installingNow = installingTiles();
   if (mergeInputsVersion() != inputs.version || settings_.compactMode() != inputs.compact ||
-      settings_.showEmptyIcons() != inputs.emptyIconsVisible) {
-    merged = mergeScanned(scanned, takeMergeInputs(), unhidden, installing);
+      settings_.showEmptyIcons() != inputs.emptyIconsVisible || installingNow.keys() != installing.keys()) {
+    merged = mergeScanned(scanned, takeMergeInputs(), unhidden, installingNow);
   }
   finishLoadApps(merged.apps, merged.pathsChanged, unhidden, start, merged.unreadable);
 }
@@ -143,6 +150,11 @@ AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const
     const qint64 count = std::max<qint64>(0, inputs.emptyIconsCount);
     result = available;
     for (qint64 i = 0; i < count; ++i) result.prepend(makeEmptyIcon(std::nullopt, inputs.emptyIconsVisible));
+    for (auto it = installing.cbegin(); it != installing.cend(); ++it) {
+      const bool present =
+          std::any_of(result.cbegin(), result.cend(), [&](const AppInfo& a) { return a.path == it.key(); });
+      if (!present) result << it.value();
+    }
   }
   return merged;
 }

@@ -485,6 +485,8 @@ class AppManager : public QObject, public CatalogueReportSource {
   MergeInputs takeMergeInputs();
   // Moves with every change of what takeMergeInputs() reads from the folders and the defaults.
   quint64 mergeInputsVersion() const;
+  // The tiles of downloads in progress, by path.
+  QMap<QString, AppInfo> installingTiles() const;
   static Merged mergeScanned(const QList<AppInfo>& scanned, const MergeInputs& inputs, const QSet<QString>& unhidden,
                              const QMap<QString, AppInfo>& installing);
   void loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing, double start,

@@ -270,6 +270,8 @@ void PagedGridView::observe() {
   connections_.push_back(QObject::connect(&appManager_, &AppManager::pagesChanged, [this] {
     ++state_.pageStoreRevision;
     rebuildPages();
+    // The list shows the same pages as rows.
+    updateListLayer();
   }));
   connections_.push_back(QObject::connect(&appManager_.pageState(), &AppManagerPageState::currentPageChanged, [this](int) {
     keyboard_->pageDidChange();

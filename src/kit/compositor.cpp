@@ -694,6 +694,10 @@ void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerVa
   ++stats_.scratchPasses;
 
   const QTransform toScratch = device * QTransform::fromTranslate(-region.x(), -region.y());
+  // The scratch image has device pixels of its own: a rounded clip's piece moves with them, or the
+  // leaves and the mask inside the piece would be taken for outside it and skipped.
+  const std::optional<QRectF> outerPiece = context.piece;
+  if (context.piece) context.piece = context.piece->translated(-region.x(), -region.y());
   QImage scratch(region.size(), QImage::Format_ARGB32_Premultiplied);
   scratch.fill(Qt::transparent);
   QPainter p(&scratch);
@@ -730,6 +734,7 @@ void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerVa
     cut([&](QPainter& m) { m.fillRect(values.bounds, Qt::black); });
   }
   p.end();
+  context.piece = outerPiece;
 
   const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   scratch.setDevicePixelRatio(dpr);

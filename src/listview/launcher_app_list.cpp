@@ -1,10 +1,12 @@
 #include "listview/launcher_app_list.h"
 
 #include "catalogue/app_manager.h"
+#include "grid/grid_notifications.h"
 #include "kit/appearance.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/clock.h"
+#include "kit/notification_center.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "listview/launcher_list_menu_target.h"
@@ -100,11 +102,24 @@ LauncherAppList::LauncherAppList(LauncherListRequest request, Environment enviro
   foldersConnection_ = QObject::connect(&catalogue(), &AppManager::foldersChanged, [this, alive] {
     if (!alive.expired()) refreshRows();
   });
+  // The rows' badges follow the counts and the switches that show them.
+  settingsConnection_ = settings().observe({SettingName::showNotificationBadges, SettingName::showAliasIcon},
+                                           &settings(), [this, alive] {
+                                             if (!alive.expired()) refreshRows();
+                                           });
+  if (env_.notifications) {
+    badgesObserver_ = kit::notificationCenter().addObserver(GridNotification::notificationBadgesChanged,
+                                                            [this, alive](const kit::Notification&) {
+                                                              if (!alive.expired()) refreshRows();
+                                                            });
+  }
 }
 
 LauncherAppList::~LauncherAppList() {
   selectionObservation_.reset();
   QObject::disconnect(foldersConnection_);
+  QObject::disconnect(settingsConnection_);
+  if (badgesObserver_ && kit::hasBackend()) kit::notificationCenter().removeObserver(*badgesObserver_);
   reorderSession_.reset();
 }
 
@@ -527,7 +542,7 @@ void LauncherAppList::refreshRows() {
       row = it->second;
       rows_.erase(it);
     } else {
-      row = std::make_shared<LauncherAppListRow>(catalogue(), settings(), menuTarget(), seams());
+      row = std::make_shared<LauncherAppListRow>(catalogue(), settings(), menuTarget(), seams(), env_.notifications);
       document_->addSubview(row);
       kit::Transaction::withoutActions([&] {
         row->setFrame(QRectF(kHorizontalPadding, kVerticalPadding + p * kRowPitch, width - 2 * kHorizontalPadding,

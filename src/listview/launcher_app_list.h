@@ -11,6 +11,7 @@
 #include "grid/tile_menu_services.h"
 #include "kit/event_monitor.h"
 #include "kit/main_queue.h"
+#include "kit/notification_center.h"
 #include "kit/scroll_view.h"
 #include "kit/view.h"
 #include "listview/launcher_app_list_row.h"
@@ -27,6 +28,7 @@
 #include <optional>
 
 class AppManager;
+class AppNotificationManager;
 class LauncherListMenuTarget;
 class SettingsManager;
 
@@ -67,6 +69,8 @@ class LauncherAppList : public kit::View {
     SettingsManager* settings = nullptr;
     LauncherListMenuTarget* menuTarget = nullptr;
     LauncherListSeams* seams = nullptr;
+    // The counts read from the Dock (none: the rows show no count badges).
+    AppNotificationManager* notifications = nullptr;
   };
 
   static constexpr double kRowPitch = 56;
@@ -173,5 +177,7 @@ class LauncherAppList : public kit::View {
   bool clipMaskOn_ = false;
   std::shared_ptr<void> selectionObservation_;
   QMetaObject::Connection foldersConnection_;
+  QMetaObject::Connection settingsConnection_;
+  std::optional<kit::ObserverToken> badgesObserver_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

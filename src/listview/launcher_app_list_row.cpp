@@ -1,6 +1,7 @@
 #include "listview/launcher_app_list_row.h"
 
 #include "catalogue/app_manager.h"
+#include "dock/app_notification_manager.h"
 #include "grid/app_preview_grid_classic.h"
 #include "grid/app_tile_context_menu.h"
 #include "grid/icon_cache.h"
@@ -74,8 +75,9 @@ std::optional<QString> launcherRowBadgeText(int count) {
 }
 
 LauncherAppListRow::LauncherAppListRow(AppManager& catalogue, SettingsManager& settings,
-                                       LauncherListMenuTarget& menuTarget, LauncherListSeams& seams)
-    : catalogue_(catalogue), settings_(settings), menuTarget_(menuTarget), seams_(seams) {
+                                       LauncherListMenuTarget& menuTarget, LauncherListSeams& seams,
+                                       const AppNotificationManager* notifications)
+    : catalogue_(catalogue), settings_(settings), menuTarget_(menuTarget), seams_(seams), notifications_(notifications) {
   addTrackingArea(kit::TrackingArea{});
   auto part = [this](const QString& name) {
     kit::LayerPtr l = kit::Layer::create(name);
@@ -126,11 +128,9 @@ std::optional<Folder> LauncherAppListRow::shownFolder() const {
 }
 
 int LauncherAppListRow::badgeCount() const {
-  if (!settings_.showNotificationBadges()) return 0;
-  if (const auto folder = shownFolder()) {
-    return seams_.badgeCountForFolder ? seams_.badgeCountForFolder(*folder) : 0;
-  }
-  return seams_.badgeCount ? seams_.badgeCount(inputs_.app) : 0;
+  if (!notifications_ || !settings_.showNotificationBadges()) return 0;
+  if (const auto folder = shownFolder()) return notifications_->badgeCountForFolder(*folder);
+  return notifications_->badgeCount(inputs_.app);
 }
 
 QRectF LauncherAppListRow::iconFrame() const {

@@ -23,6 +23,7 @@
 #include <optional>
 
 class AppManager;
+class AppNotificationManager;
 class LauncherListMenuTarget;
 class SettingsManager;
 
@@ -81,8 +82,9 @@ class LauncherAppListRow : public kit::View {
   static constexpr double kBadgeShift = 5.04;
   static constexpr double kDragThreshold = 4;
 
+  // `notifications`: the counts read from the Dock (none: no count badges).
   LauncherAppListRow(AppManager& catalogue, SettingsManager& settings, LauncherListMenuTarget& menuTarget,
-                     LauncherListSeams& seams);
+                     LauncherListSeams& seams, const AppNotificationManager* notifications = nullptr);
   ~LauncherAppListRow() override;
 
   const LauncherAppListRowInputs& inputs() const { return inputs_; }
@@ -136,6 +138,7 @@ class LauncherAppListRow : public kit::View {
   SettingsManager& settings_;
   LauncherListMenuTarget& menuTarget_;
   LauncherListSeams& seams_;
+  const AppNotificationManager* notifications_;
   LauncherAppListRowInputs inputs_;
   bool hovered_ = false;
   bool dragSessionStarted_ = false;

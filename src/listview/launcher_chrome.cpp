@@ -147,7 +147,9 @@ QPainterPath appStoreGlyphPath(const QRectF& rect) {
   return stroker.createStroke(strokes).simplified();
 }
 
-AppStoreGlyphButton::AppStoreGlyphButton() = default;
+// Drawn from the start: a view draws only once it was asked to, and the light appearance (the
+// default) never changes the colour.
+AppStoreGlyphButton::AppStoreGlyphButton() { setNeedsDisplay(); }
 
 QString AppStoreGlyphButton::toolTip() {
   return QCoreApplication::translate("LauncherChrome", "Open App Store", "macOS launcher style: App Store glyph tooltip");
@@ -172,7 +174,7 @@ bool AppStoreGlyphButton::mouseUp(const kit::Event& event) {
 
 // --- The view menu button
 
-LauncherViewMenuButton::LauncherViewMenuButton(SettingsManager& settings) : settings_(settings) {}
+LauncherViewMenuButton::LauncherViewMenuButton(SettingsManager& settings) : settings_(settings) { setNeedsDisplay(); }
 
 void LauncherViewMenuButton::setDark(bool dark) {
   // The colour resolves for the new appearance; the button stays the same.
@@ -235,6 +237,8 @@ bool WindowDragArea::mouseDown(const kit::Event&) {
   if (kit::Window* w = window()) w->performWindowDrag();
   return true;
 }
+
+LauncherSeparator::LauncherSeparator() { setNeedsDisplay(); }
 
 void LauncherSeparator::setDark(bool dark) {
   if (dark_ == dark) return;

@@ -107,6 +107,7 @@ class LauncherSeparator : public kit::View {
  public:
   static constexpr double kHeight = 1;
   static constexpr double kInset = 20;
+  LauncherSeparator();
   void setDark(bool dark);
   kit::View* hitTest(QPointF) override { return nullptr; }
   void draw(QPainter& painter) override;

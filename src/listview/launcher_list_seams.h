@@ -1,7 +1,7 @@
 #pragma once
 // What the launcher-style list reaches outside its level: the shared multi-selection (which lives
-// above it), the Dock-drag controller and the notification badges (not built yet). The composition root fills them; an empty
-// entry answers as an idle program would. Main thread only.
+// above it) and the Dock-drag controller (not built yet). The composition root fills them; an
+// empty entry answers as an idle program would. Main thread only.
 
 #include "catalogue/app_info.h"
 #include "grid/launcher_list_request.h"
@@ -60,14 +60,9 @@ struct LauncherListSeams {
   std::function<bool(kit::View& source, const AppInfo& app, const QList<AppInfo>& companions)> beginDragSession;
   std::function<bool()> isDragSessionActive;
 
-  // Notification badges read from the Dock: an application's count and a folder's.
-  std::function<int(const AppInfo&)> badgeCount;
-  std::function<int(const Folder&)> badgeCountForFolder;
-
   // The entries still waiting for the subsystems that fill them.
   static QStringList waitingEntries() {
-    return {QStringLiteral("setPressedIcon"), QStringLiteral("beginDragSession"), QStringLiteral("isDragSessionActive"),
-            QStringLiteral("badgeCount"),     QStringLiteral("badgeCountForFolder")};
+    return {QStringLiteral("setPressedIcon"), QStringLiteral("beginDragSession"), QStringLiteral("isDragSessionActive")};
   }
 };
 

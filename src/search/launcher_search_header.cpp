@@ -120,6 +120,9 @@ void LauncherSearchHeaderView::makeAccessories() {
   overlay_ = std::make_shared<LauncherSearchCompletionOverlay>(*completionModel_, nullptr);
   overlay_->layer()->setMasksToBounds(true);
   addSubview(overlay_);
+  // The launcher's separator under the row.
+  separator_ = std::make_shared<LauncherSeparator>();
+  addSubview(separator_);
   if (config_.settings) {
     appStore_ = std::make_shared<AppStoreGlyphButton>();
     addSubview(appStore_);
@@ -140,6 +143,7 @@ void LauncherSearchHeaderView::apply(Config config) {
   }
   overlay_->setCompletion(config_.completion);
   overlay_->setDark(config_.dark);
+  static_cast<LauncherSeparator*>(separator_.get())->setDark(config_.dark);
   if (auto* button = dynamic_cast<AppStoreGlyphButton*>(appStore_.get())) button->setDark(config_.dark);
   if (auto* button = dynamic_cast<LauncherViewMenuButton*>(viewMenu_.get())) button->setDark(config_.dark);
   field_->update(fieldDescription());
@@ -160,7 +164,6 @@ void LauncherSearchHeaderView::apply(Config config) {
     button->setNeedsDisplay();
   }
   setNeedsLayout();
-  setNeedsDisplay();
 }
 
 void LauncherSearchHeaderView::layout() {
@@ -186,13 +189,8 @@ void LauncherSearchHeaderView::layout() {
                                  LauncherViewMenuButton::kSide));
     }
     if (dragArea_) dragArea_->setFrame(row);
+    if (separator_) separator_->setFrame(QRectF(0, kRowHeight, size.width(), kSeparatorHeight));
     if (dropZone_) dropZone_->setFrame(row);
   });
 }
 
-void LauncherSearchHeaderView::draw(QPainter& painter) {
-  // The launcher's separator under the row: the label colour at 12 %, inset 20 points each side.
-  QColor line = config_.dark ? QColor(Qt::white) : QColor(Qt::black);
-  line.setAlphaF(0.12);
-  painter.fillRect(QRectF(20, kRowHeight, std::max(0.0, bounds().width() - 40), kSeparatorHeight), line);
-}

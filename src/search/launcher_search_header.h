@@ -64,7 +64,6 @@ class LauncherSearchHeaderView : public kit::View {
   LauncherSearchCompletionOverlay* completionOverlay() const { return overlay_.get(); }
 
   void layout() override;
-  void draw(QPainter& painter) override;
 
  private:
   AutoFocusSearchField::Description fieldDescription() const;
@@ -77,6 +76,7 @@ class LauncherSearchHeaderView : public kit::View {
   kit::ViewPtr appStore_;
   kit::ViewPtr viewMenu_;
   kit::ViewPtr dragArea_;
+  kit::ViewPtr separator_;
   kit::ViewPtr dropZone_;
   std::shared_ptr<LauncherSearchCompletionModel> completionModel_;
   std::shared_ptr<LauncherSearchCompletionOverlay> overlay_;

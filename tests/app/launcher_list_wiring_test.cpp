@@ -9,7 +9,9 @@
 #include "app/main_window_root_view.h"
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
+#include "dock/app_notification_manager.h"
 #include "grid/paged_grid_view.h"
+#include "kit/compositor.h"
 #include "layout/layout_test_support.h"
 #include "listview/launcher_app_list.h"
 #include "listview/launcher_chrome.h"
@@ -35,6 +37,8 @@ class LauncherListWiringTest : public ShellTest {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    // The Dock's counts as the program reads them, over this test's settings and catalogue.
+    notifications = std::make_unique<AppNotificationManager>(*settings, *catalogue, AppNotificationManager::Sources{});
     const GridPagingParts paging([this] { return settings->compactMode(); });
     monitor = paging.monitor;
     pacer = paging.pacer;
@@ -45,6 +49,8 @@ class LauncherListWiringTest : public ShellTest {
     for (kit::Window* w : mainWindows()) w->close();
     delegate.reset();
     appStoreServices() = savedStore;
+    installLauncherListWiring(*settings, *catalogue, *control, nullptr);
+    notifications.reset();
     catalogue.reset();
   }
 
@@ -53,7 +59,7 @@ class LauncherListWiringTest : public ShellTest {
     settings->setMacOSLauncherStyle(true);
     settings->setLauncherContentLayout(LauncherContentLayout::list);
     advance(0);
-    installLauncherListWiring(*settings, *catalogue, *control);
+    installLauncherListWiring(*settings, *catalogue, *control, notifications.get());
     installMainGridView(*settings, *catalogue, *control, pager, pacer);
     makeDelegate().showMainWindow();
     advance(1.2);
@@ -66,6 +72,7 @@ class LauncherListWiringTest : public ShellTest {
   }
 
   std::unique_ptr<AppManager> catalogue;
+  std::unique_ptr<AppNotificationManager> notifications;
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
   std::shared_ptr<LaunchpadPager> pager;
@@ -77,10 +84,11 @@ TEST_F(LauncherListWiringTest, TheGridShowsOneListThatFollowsItsContent) {
   LauncherAppList* list = findView<LauncherAppList>(window.contentView());
   ASSERT_NE(list, nullptr);
   // A change of the catalogue reaches the same list: it is made once and handed new requests.
-  catalogue->setPages({layout_test::tiles("Delta Epsilon")});
+  catalogue->setPages({layout_test::tiles("Delta Zeta")});
   advance(0);
   window.displayIfNeeded();
   EXPECT_EQ(findView<LauncherAppList>(window.contentView()), list);
+  EXPECT_EQ(layout_test::pathsOf(list->request().items), QStringList({"Delta", "Zeta"}));
 
   // The root's first row is the launcher background, in its blur form here.
   auto* root = findView<MainWindowRootView>(window.contentView());
@@ -95,6 +103,45 @@ TEST_F(LauncherListWiringTest, TheGridShowsOneListThatFollowsItsContent) {
   ASSERT_NE(header, nullptr);
   EXPECT_NE(header->appStoreButton(), nullptr);
   EXPECT_NE(header->viewMenuButton(), nullptr);
+}
+
+// What a person sees of the window: the background reaches every edge (a masked background inside
+// the window's rounded content once lost its right edge between the corners), and the header's
+// glyphs are drawn in the light appearance too.
+TEST_F(LauncherListWiringTest, TheWindowShowsItsWholeBackgroundAndTheHeaderGlyphs) {
+  kit::Window& window = showList();
+  ASSERT_FALSE(settings->isSystemAppearanceDark());
+  kit::View& content = *window.contentView();
+  const QSize size = content.bounds().size().toSize();
+  kit::Compositor compositor;
+  const QImage seen = compositor.renderToImage(*content.layer(), size, backend.virtualClock().mediaTime());
+  if (qEnvironmentVariableIsSet("TILEFOLD_SNAPSHOT_DIR")) {
+    seen.save(qEnvironmentVariable("TILEFOLD_SNAPSHOT_DIR") + QStringLiteral("/launcher-list-window.png"));
+  }
+  // Two points in from each edge, past the 30-point corners.
+  const double r = MacOSLauncherWindowBackground::kCornerRadius;
+  for (int y = int(r) + 1; y < size.height() - int(r) - 1; y += 7) {
+    ASSERT_GT(qAlpha(seen.pixel(size.width() - 3, y)), 100) << "right edge at " << y;
+    ASSERT_GT(qAlpha(seen.pixel(2, y)), 100) << "left edge at " << y;
+  }
+  for (int x = int(r) + 1; x < size.width() - int(r) - 1; x += 7) {
+    ASSERT_GT(qAlpha(seen.pixel(x, 2)), 100) << "top edge at " << x;
+    ASSERT_GT(qAlpha(seen.pixel(x, size.height() - 3)), 100) << "bottom edge at " << x;
+  }
+  auto* header = findView<LauncherSearchHeaderView>(&content);
+  ASSERT_NE(header, nullptr);
+  const QRgb plain = seen.pixel(size.width() / 2, 200);  // the background under nothing
+  for (kit::View* glyph : {header->appStoreButton(), header->viewMenuButton()}) {
+    ASSERT_NE(glyph, nullptr);
+    const QRect area = glyph->convertRectTo(glyph->bounds(), &content).toAlignedRect();
+    int inked = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (qGray(seen.pixel(x, y)) < qGray(plain) - 60) ++inked;
+      }
+    }
+    EXPECT_GT(inked, 20) << "the glyph at " << area.x() << ", " << area.y() << " is drawn";
+  }
 }
 
 TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShell) {
@@ -113,15 +160,53 @@ TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShel
                          bool(s.makeBulkMenu), bool(s.clearSelection), bool(s.observe)}) {
     EXPECT_TRUE(connected);
   }
-  // The waiting ones are the Dock-drag controller's and the badges'; the fades use the window
-  // alpha animator itself.
+  // The waiting ones are the Dock-drag controller's; the fades use the window alpha animator
+  // itself.
   EXPECT_EQ(LauncherListSeams::waitingEntries(),
-            QStringList({"setPressedIcon", "beginDragSession", "isDragSessionActive", "badgeCount",
-                         "badgeCountForFolder"}));
-  for (bool waiting : {bool(seams.setPressedIcon), bool(seams.beginDragSession), bool(seams.isDragSessionActive),
-                       bool(seams.badgeCount), bool(seams.badgeCountForFolder)}) {
+            QStringList({"setPressedIcon", "beginDragSession", "isDragSessionActive"}));
+  for (bool waiting : {bool(seams.setPressedIcon), bool(seams.beginDragSession), bool(seams.isDragSessionActive)}) {
     EXPECT_FALSE(waiting);
   }
+}
+
+// The rows show the counts the program reads from the Dock, as the grid's tiles do: a new count
+// reaches the row on screen, and the switch hides it.
+TEST_F(LauncherListWiringTest, RowsShowTheDocksCountBadges) {
+  settings->setShowNotificationBadges(true);
+  kit::Window& window = showList();
+  LauncherAppList* list = findView<LauncherAppList>(window.contentView());
+  ASSERT_NE(list, nullptr);
+  const AppInfo beta = list->request().items.at(1);
+  LauncherAppListRow* row = list->rowView(beta.id);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->badgeCount(), 0);
+  const auto redInBadge = [&] {
+    window.displayIfNeeded();
+    kit::View& content = *window.contentView();
+    kit::Compositor compositor;
+    const QImage seen = compositor.renderToImage(*content.layer(), content.bounds().size().toSize(),
+                                                 backend.virtualClock().mediaTime());
+    const QRect area = row->convertRectTo(row->badgeFrame(), &content).toAlignedRect();
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor c = seen.pixelColor(x, y);
+        if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+      }
+    }
+    return red;
+  };
+  EXPECT_EQ(redInBadge(), 0);
+
+  notifications->publishBadgeCounts({{beta.path, 7}});
+  advance(0);
+  EXPECT_EQ(row->badgeCount(), 7);
+  EXPECT_GT(redInBadge(), 40);
+
+  settings->setShowNotificationBadges(false);
+  advance(0);
+  EXPECT_EQ(row->badgeCount(), 0);
+  EXPECT_EQ(redInBadge(), 0);
 }
 
 }  // namespace

@@ -227,6 +227,15 @@ TEST_F(LoadingTest, WhatChangesWhileTheScanRunsIsWhatIsMerged) {
          catalogue.setFolders({folder});
        },
        {"Notes", "Safari", "Work"}},
+      {"a download began (its tile saved in the order)",
+       [&](AppManager& catalogue, bool&) { catalogue.addInstallingAppTile(apps + "/Pebble.app", "Pebble", QImage()); },
+       {"Pebble", "Mail", "Notes", "Safari"}},
+      {"a download began in the compact window (no order saved)",
+       [&](AppManager& catalogue, bool& compact) {
+         compact = true;
+         catalogue.addInstallingAppTile(apps + "/Pebble.app", "Pebble", QImage());
+       },
+       {"Mail", "Notes", "Safari", "Pebble"}},
   };
   for (const Case& c : cases) {
     backend.standardUserDefaults().remove("savedApps");

@@ -287,6 +287,16 @@ TEST_F(CompositorTest, ARoundedClipShowsWhatTheSameMaskLayerShows) {
     LayerPtr stripe = solid(QRectF(-10, 40, 180, 10), Qt::red);
     stripe->setTransform(QTransform().rotate(20));
     clip->addSublayer(stripe);
+    // A child cut by a mask image of its own, reaching into the clip's right edge between the
+    // corners (a blurred window background inside the window's rounded content).
+    QImage opaque(150, 100, QImage::Format_ARGB32_Premultiplied);
+    opaque.fill(Qt::black);
+    LayerPtr cut = Layer::create();
+    cut->setContents(opaque);
+    LayerPtr pane = solid(QRectF(0, 60, 150, 30), Qt::green);
+    pane->setMask(cut);
+    cut->setFrame(QRectF(0, -60, 150, 100));
+    clip->addSublayer(pane);
     root->addSublayer(clip);
     return root;
   };
@@ -300,6 +310,9 @@ TEST_F(CompositorTest, ARoundedClipShowsWhatTheSameMaskLayerShows) {
     EXPECT_LE(apart, 2 * scale);
     EXPECT_EQ(qAlpha(a.pixel(QPoint(11, 9) * scale)), 0) << "the corner is cut";
     EXPECT_GT(qAlpha(a.pixel(QPoint(85, 20) * scale)), 0) << "the inside is drawn";
+    for (const int x : {12, 85, 158}) {
+      EXPECT_EQ(QColor::fromRgba(a.pixel(QPoint(x, 80) * scale)), QColor(Qt::green)) << "the masked child at " << x;
+    }
   }
 }
 

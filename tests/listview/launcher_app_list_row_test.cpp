@@ -4,6 +4,7 @@
 
 #include "listview/launcher_list_fixture.h"
 
+#include "dock/app_notification_manager.h"
 #include "listview/launcher_list_transfers.h"
 #include "listview/launcher_selection_plate.h"
 
@@ -37,7 +38,7 @@ TEST(LauncherRowLookTest, BadgeTexts) {
 class LauncherRowTest : public LauncherListFixture {
  protected:
   std::shared_ptr<LauncherAppListRow> makeRow(const AppInfo& app) {
-    auto row = std::make_shared<LauncherAppListRow>(*catalogue, settings, menuTarget, seams);
+    auto row = std::make_shared<LauncherAppListRow>(*catalogue, settings, menuTarget, seams, &notifications);
     LauncherAppListRowInputs in;
     in.app = app;
     in.action = [this] { steps << QStringLiteral("action"); };
@@ -51,6 +52,7 @@ class LauncherRowTest : public LauncherListFixture {
   }
   QStringList steps;
   bool selectionTakes = false;
+  AppNotificationManager notifications{settings, *catalogue, {}};
 };
 
 TEST_F(LauncherRowTest, TapChecksInOrder) {
@@ -138,16 +140,17 @@ TEST_F(LauncherRowTest, AFolderRowWithoutItsFolderIsDrawnAsAnApp) {
   folder.apps = tiles("p q");
   catalogue->setFolders({folder});
   settings.setShowNotificationBadges(true);
-  seams.badgeCount = [](const AppInfo&) { return 4; };
-  seams.badgeCountForFolder = [](const Folder&) { return 120; };
+  notifications.publishBadgeCounts({{QStringLiteral("p"), 70}, {QStringLiteral("q"), 50}, {QStringLiteral("r"), 4}});
   const auto shown = makeRow(tile("folder_" + folder.id.toString(QUuid::WithoutBraces)));
   EXPECT_TRUE(shown->shownFolder().has_value());
   EXPECT_EQ(shown->badgeCount(), 120);
+  EXPECT_EQ(makeRow(tile("r"))->badgeCount(), 4);
+  // Drawn as an application, with an application's count: none for a folder's path.
   for (const QString& path : {QStringLiteral("folder_not-a-uuid"),
                               QStringLiteral("folder_") + QUuid::createUuid().toString(QUuid::WithoutBraces)}) {
     const auto row = makeRow(tile(path));
     EXPECT_FALSE(row->shownFolder().has_value()) << path.toStdString();
-    EXPECT_EQ(row->badgeCount(), 4);
+    EXPECT_EQ(row->badgeCount(), 0);
   }
   settings.setShowNotificationBadges(false);
   EXPECT_EQ(shown->badgeCount(), 0);
