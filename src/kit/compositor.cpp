@@ -527,6 +527,131 @@ bool Compositor::drawRoundedClip(QPainter& painter, const Layer& layer, const La
   return true;
 }
 
+bool Compositor::drawGradientMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                                    Context& context) {
+  const LayerPtr& mask = layer.mask();
+  if (!mask || (layer.masksToBounds() && values.cornerRadius > 0)) return false;
+  const std::optional<LayerGradient>& gradient = mask->gradient();
+  if (!gradient || gradient->colors.size() < 2 || gradient->startPoint.x() != gradient->endPoint.x() ||
+      gradient->startPoint.y() == gradient->endPoint.y()) {
+    return false;
+  }
+  const LayerValues m = mask->hasAnimations() ? mask->presentation(context.time) : mask->model();
+  const QTransform place = m.toSuperlayer();
+  if (!mask->sublayers().empty() || mask->mask() || !mask->contents().isNull() || mask->isHidden() || m.opacity < 1 ||
+      (m.backgroundColor.isValid() && m.backgroundColor.alpha() > 0) || m.shadowOpacity > 0 || m.borderWidth > 0 ||
+      m.cornerRadius > 0 || place.type() > QTransform::TxTranslate) {
+    return false;
+  }
+  const QTransform device = painter.deviceTransform();
+  if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) return false;
+  // The mask's rectangle on whole device pixels (the cut of a fractional edge is left to the
+  // general path).
+  QRectF area = place.mapRect(m.bounds);
+  if (layer.masksToBounds()) area = area.intersected(values.bounds);
+  const QRectF deviceArea = device.mapRect(area);
+  const QRect pixels = deviceArea.toRect();
+  if (std::abs(deviceArea.left() - pixels.left()) > 1e-6 || std::abs(deviceArea.top() - pixels.top()) > 1e-6 ||
+      std::abs(deviceArea.right() - (pixels.left() + pixels.width())) > 1e-6 ||
+      std::abs(deviceArea.bottom() - (pixels.top() + pixels.height())) > 1e-6) {
+    return false;
+  }
+
+  // The longest run of opaque stops, as a band of the mask in device pixels (beyond the end stops
+  // the end colours go on).
+  const qsizetype n = gradient->colors.size();
+  auto stop = [&](qsizetype i) {
+    return std::clamp(i < gradient->locations.size() ? gradient->locations[i] : double(i) / (n - 1), 0.0, 1.0);
+  };
+  qsizetype bestFirst = -1, bestLast = -1;
+  for (qsizetype i = 0; i < n;) {
+    if (gradient->colors[i].alpha() < 255) {
+      ++i;
+      continue;
+    }
+    qsizetype j = i;
+    while (j + 1 < n && gradient->colors[j + 1].alpha() == 255) ++j;
+    if (bestFirst < 0 || stop(j) - stop(i) > stop(bestLast) - stop(bestFirst)) {
+      bestFirst = i;
+      bestLast = j;
+    }
+    i = j + 1;
+  }
+  const QRectF maskBounds = place.mapRect(m.bounds);
+  const double y0 = maskBounds.top() + gradient->startPoint.y() * maskBounds.height();
+  const double y1 = maskBounds.top() + gradient->endPoint.y() * maskBounds.height();
+  QRect band;
+  if (bestFirst >= 0) {
+    const bool down = y1 > y0;
+    auto at = [&](double t) { return device.map(QPointF(0, y0 + t * (y1 - y0))).y(); };
+    const bool toStart = bestFirst == 0, toEnd = bestLast == n - 1;
+    double from = at(stop(bestFirst)), to = at(stop(bestLast));
+    if (!down) std::swap(from, to);
+    if (down ? toStart : toEnd) from = -1e9;
+    if (down ? toEnd : toStart) to = 1e9;
+    const int top = std::max(pixels.top(), qCeil(from - 1e-6));
+    const int bottom = std::min(pixels.top() + pixels.height(), qFloor(to + 1e-6));
+    if (bottom > top) band = QRect(pixels.left(), top, pixels.width(), bottom - top);
+  }
+
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  QRect visible = pixels;
+  if (QPaintDevice* target = painter.device()) {
+    visible &= QRect(0, 0, qCeil(target->width() * dpr), qCeil(target->height() * dpr));
+  }
+  if (painter.hasClipping()) visible &= device.mapRect(painter.clipBoundingRect()).toAlignedRect();
+  if (visible.isEmpty()) return true;
+
+  const std::optional<QRectF> outerPiece = context.piece;
+  auto pieceWithin = [&](const QRect& shown) {
+    const QRectF piece(shown);
+    return outerPiece ? std::optional<QRectF>(piece.intersected(*outerPiece)) : std::optional<QRectF>(piece);
+  };
+  const QRect opaque = band & visible;
+  if (!opaque.isEmpty()) {
+    painter.save();
+    const QTransform world = painter.worldTransform();
+    painter.resetTransform();
+    painter.setClipRect(QRectF(QPointF(opaque.topLeft()) / dpr, QSizeF(opaque.size()) / dpr), Qt::IntersectClip);
+    painter.setWorldTransform(world);
+    context.piece = pieceWithin(opaque);
+    drawLayerBody(painter, layer, values, opacity, context);
+    painter.restore();
+  }
+  // Above and below the band, through scratch images cut by the gradient.
+  QRect fading[2];
+  if (band.isEmpty()) {
+    fading[0] = visible;
+  } else {
+    fading[0] = QRect(visible.left(), visible.top(), visible.width(), band.top() - visible.top()) & visible;
+    const int below = band.top() + band.height();
+    fading[1] = QRect(visible.left(), below, visible.width(), visible.top() + visible.height() - below) & visible;
+  }
+  for (const QRect& shown : fading) {
+    if (shown.isEmpty()) continue;
+    ++stats_.scratchPasses;
+    QImage scratch(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    QPainter p(&scratch);
+    p.setRenderHints(painter.renderHints());
+    p.setWorldTransform(device * QTransform::fromTranslate(-shown.x(), -shown.y()));
+    context.piece = pieceWithin(shown)->translated(-shown.x(), -shown.y());  // in the scratch image's pixels
+    drawLayerBody(p, layer, values, opacity, context);
+    p.setOpacity(1);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    drawLayer(p, *mask, m, 1.0, context);
+    p.end();
+    scratch.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(1);
+    painter.drawImage(QPointF(shown.topLeft()) / dpr, scratch);
+    painter.restore();
+  }
+  context.piece = outerPiece;
+  return true;
+}
+
 void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
                             Context& context) {
   // A plain rounded clip needs no scratch image of its whole area.
@@ -546,6 +671,7 @@ void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerVa
       return;
     }
   }
+  if (drawGradientMasked(painter, layer, values, opacity, context)) return;
   // The area the masked drawing can cover, in the layer's space.
   QRectF area;
   std::optional<LayerValues> maskValues;

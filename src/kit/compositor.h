@@ -7,7 +7,8 @@
 // drawn at the product of its and its ancestors' opacities; overlapping sublayers are not
 // flattened first). Masking to rounded bounds and mask layers draw the masked subtree into a
 // scratch image and cut it with an antialiased mask; masking to square, axis-aligned bounds is
-// a plain clip. Contents drawn one image pixel per device pixel are copied onto whole device
+// a plain clip. A rounded clip, or a mask that is one vertical gradient (a scroll view's faded
+// edges), sends only its edges through scratch images and clips the rest plainly. Contents drawn one image pixel per device pixel are copied onto whole device
 // pixels (sharp, and several times cheaper than filtering); scaled or rotated ones are filtered.
 //
 // What it rasterises is cached on the layer and reused until what it came from changes: blurred
@@ -70,6 +71,11 @@ class Compositor {
   // Draws the layer's body clipped to the rounded rectangle `clip` (in the layer's space).
   bool drawRoundedClip(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
                        Context& context, const QRectF& clip, double cornerRadius);
+  // Draws the layer's body under a mask that is one vertical gradient: its opaque band plainly
+  // clipped, only the bands where it fades through scratch images. False when the mask is not
+  // of that kind.
+  bool drawGradientMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
+                          Context& context);
   void drawShadow(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawContents(QPainter& painter, const Layer& layer, const LayerValues& values, Context& context);
   bool drawCachedBackground(QPainter& painter, const Layer& layer, const QRectF& bounds, double radius,

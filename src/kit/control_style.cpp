@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <cmath>
 
@@ -17,6 +18,14 @@ QImage& measuringDevice() {
   static QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
   return device;
 }
+
+struct MeasureKey {
+  QString text;
+  QFont font;
+  double maxWidth;
+  bool operator==(const MeasureKey&) const = default;
+  friend size_t qHash(const MeasureKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.maxWidth); }
+};
 
 }  // namespace
 
@@ -35,10 +44,23 @@ QFont ControlStyle::font(double pointSize, QFont::Weight weight) {
 }
 
 QSizeF ControlStyle::measure(const QString& text, const QFont& font, double maxWidth) {
+  // Layouts ask for the same texts again and again (a stack asks each row, the row each of its
+  // parts): shaping a text costs far more than looking it up. The table is emptied when it grows
+  // large, so texts no longer shown do not pile up.
+  thread_local QHash<MeasureKey, QSizeF> measured;
+  MeasureKey key{text, font, std::max(0.0, maxWidth)};
+  if (const auto it = measured.constFind(key); it != measured.cend()) return *it;
   const QFontMetricsF metrics(font, &measuringDevice());
-  if (maxWidth <= 0) return QSizeF(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
-  const QRectF r = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, text);
-  return QSizeF(std::ceil(r.width()), std::ceil(r.height()));
+  QSizeF size;
+  if (maxWidth <= 0) {
+    size = QSizeF(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
+  } else {
+    const QRectF r = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, text);
+    size = QSizeF(std::ceil(r.width()), std::ceil(r.height()));
+  }
+  if (measured.size() >= 4096) measured.clear();
+  measured.insert(std::move(key), size);
+  return size;
 }
 
 QColor ControlStyle::windowBackground() const { return dark ? QColor(40, 40, 42) : QColor(236, 236, 236); }

@@ -265,37 +265,4 @@ bool Menu::popUpContextMenu(const std::shared_ptr<Menu>& menu, const Event& even
   return menu->popUp(location);
 }
 
-// --- Symbol images
-
-QStringList themeIconNamesForSymbol(const QString& symbolName) {
-  static const QHash<QString, QStringList> table = {
-      {QStringLiteral("square.and.pencil"), {QStringLiteral("document-edit")}},
-      {QStringLiteral("arrow.right"), {QStringLiteral("go-next")}},
-      {QStringLiteral("arrow.left"), {QStringLiteral("go-previous")}},
-      {QStringLiteral("xmark.circle"), {QStringLiteral("list-remove")}},
-      {QStringLiteral("folder.badge.plus"), {QStringLiteral("folder-new")}},
-      {QStringLiteral("plus.circle"), {QStringLiteral("list-add")}},
-      {QStringLiteral("eye.slash"), {QStringLiteral("view-hidden"), QStringLiteral("view-conceal")}},
-      {QStringLiteral("character.cursor.ibeam"), {QStringLiteral("edit-rename")}},
-      {QStringLiteral("trash"), {QStringLiteral("user-trash"), QStringLiteral("edit-delete")}},
-      {QStringLiteral("pin"), {QStringLiteral("window-pin")}},
-      {QStringLiteral("pin.slash"), {QStringLiteral("window-unpin")}},
-      {QStringLiteral("star"), {QStringLiteral("starred")}},
-      {QStringLiteral("star.slash"), {QStringLiteral("non-starred")}},
-      {QStringLiteral("finder"), {QStringLiteral("system-file-manager")}},
-      {QStringLiteral("info.circle"), {QStringLiteral("dialog-information")}},
-      {QStringLiteral("eye"), {QStringLiteral("view-preview"), QStringLiteral("view-reveal")}},
-      {QStringLiteral("ellipsis.circle"), {QStringLiteral("view-more-horizontal"), QStringLiteral("view-more"),
-                                            QStringLiteral("overflow-menu")}},
-      // "arrow.forward.folder" (move to another folder) has no icon of that meaning in the
-      // freedesktop icon names or the common themes.
-  };
-  return table.value(symbolName);
-}
-
-QImage symbolImage(const QString& symbolName, int side) {
-  if (!hasBackend()) return {};
-  return backend().windowServer().symbolImage(symbolName, side);
-}
-
 }  // namespace kit

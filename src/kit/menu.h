@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "kit/event.h"
+#include "kit/symbols.h"  // item images are named by symbols
 
 #include <QImage>
 #include <QMetaType>
@@ -184,14 +185,6 @@ class Menu : public std::enable_shared_from_this<Menu> {
   bool tracking_ = false;
   MenuDelegate* delegate_ = nullptr;
 };
-
-// Item images named by the platform's symbols ("trash", "folder.badge.plus"). The desktop has no
-// symbols of its own: the icons of its theme with the same meaning stand in for them.
-// The theme's icon names tried for a symbol, best first; empty when none has its meaning.
-QStringList themeIconNamesForSymbol(const QString& symbolName);
-// The symbol's image `side` pixels square; none without a backend or when the desktop has no
-// image of that meaning.
-QImage symbolImage(const QString& symbolName, int side);
 
 }  // namespace kit
 

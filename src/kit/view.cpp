@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QImage>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace kit {
 namespace {
@@ -240,10 +242,36 @@ void View::displayIfNeeded() {
 }
 
 void View::displayTree() {
-  displayIfNeeded();
-  syncNativeControls();
-  const auto children = subviews_;
-  for (const auto& child : children) child->displayTree();
+  // `visible`: the part of `view` (its layer's space) the window can show soon; none: all of it.
+  // A view far from it, such as a row of a long scrolled list, draws when it comes near:
+  // scrolling moves the document, which asks the window for a display pass.
+  std::function<void(View&, const std::optional<QRectF>&)> walk = [&walk](View& view,
+                                                                          const std::optional<QRectF>& visible) {
+    const Layer& own = *view.layer_;
+    if (!visible || visible->intersects(own.bounds())) view.displayIfNeeded();
+    view.syncNativeControls();
+    std::optional<QRectF> inner = own.sublayerTransform().isIdentity() ? visible : std::nullopt;
+    if (own.masksToBounds()) {
+      // What a clipping view shows, and half of it again on every side, drawn ahead of scrolling.
+      const QRectF b = own.bounds();
+      const QRectF ahead = b.adjusted(-b.width() / 2, -b.height() / 2, b.width() / 2, b.height() / 2);
+      inner = inner ? inner->intersected(ahead) : ahead;
+    }
+    const auto children = view.subviews_;
+    for (const auto& child : children) {
+      // A child that moves, turns or cannot be mapped back may show anywhere.
+      const Layer& l = *child->layer_;
+      std::optional<QRectF> seen;
+      if (inner && !l.hasAnimations()) {
+        bool invertible = false;
+        const QTransform place = l.model().toSuperlayer();
+        const QTransform back = place.inverted(&invertible);
+        if (invertible && place.type() <= QTransform::TxScale) seen = back.mapRect(*inner);
+      }
+      walk(*child, seen);
+    }
+  };
+  walk(*this, std::nullopt);
 }
 
 // --- Hit testing

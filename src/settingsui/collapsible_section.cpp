@@ -9,6 +9,17 @@ constexpr double kSeparator = 1;
 
 }  // namespace
 
+// The separator and the header button; clicks go to the section.
+class CollapsibleSettingsSection::Header : public kit::View {
+ public:
+  explicit Header(const CollapsibleSettingsSection& section) : section_(section) { setNeedsDisplay(); }
+  void draw(QPainter& painter) override { section_.drawHeader(painter, bounds().width()); }
+  kit::View* hitTest(QPointF) override { return nullptr; }
+
+ private:
+  const CollapsibleSettingsSection& section_;
+};
+
 CollapsibleSettingsSection::CollapsibleSettingsSection(QString title, QString icon, Binding<bool> isCollapsed,
                                                        double extraTopPadding, double extraBottomPadding, QColor headerFill,
                                                        double headerInnerPadding)
@@ -19,11 +30,13 @@ CollapsibleSettingsSection::CollapsibleSettingsSection(QString title, QString ic
       extraBottom_(extraBottomPadding),
       headerFill_(headerFill),
       innerPadding_(headerInnerPadding),
-      content_(kit::View::make<SettingsStack>(12)) {
+      content_(kit::View::make<SettingsStack>(12)),
+      header_(std::make_shared<Header>(*this)),
+      iconShows_(symbolShows(icon_)) {
   content_->setInsets({extraTop_ + 9, innerPadding_, extraBottom_, innerPadding_});
+  addSubview(header_);
   addSubview(content_);
   content_->setHidden(isCollapsed_());
-  setNeedsDisplay();
 }
 
 void CollapsibleSettingsSection::toggleCollapsed() {
@@ -36,7 +49,7 @@ void CollapsibleSettingsSection::toggleCollapsed() {
 
 void CollapsibleSettingsSection::update() {
   content_->setHidden(isCollapsed());
-  setNeedsDisplay();
+  header_->setNeedsDisplay();
   setNeedsLayout();
   if (superview()) superview()->setNeedsLayout();
 }
@@ -61,18 +74,19 @@ QSizeF CollapsibleSettingsSection::sizeThatFits(double width) const {
 
 void CollapsibleSettingsSection::layout() {
   const QRectF header = headerRect();
+  header_->setFrame(QRectF(0, 0, bounds().width(), header.bottom()));
   if (!isCollapsed()) {
     const double h = content_->sizeThatFits(header.width()).height();
     content_->setFrame(QRectF(header.left(), header.bottom(), header.width(), h));
   }
 }
 
-void CollapsibleSettingsSection::draw(QPainter& painter) {
+void CollapsibleSettingsSection::drawHeader(QPainter& painter, double width) const {
   const kit::ControlStyle s = style();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   const bool collapsed = isCollapsed();
-  if (!collapsed) painter.fillRect(QRectF(0, 0, bounds().width(), kSeparator), s.separator());
+  if (!collapsed) painter.fillRect(QRectF(0, 0, width, kSeparator), s.separator());
   const QRectF header = headerRect();
   if (collapsed) {
     painter.setPen(Qt::NoPen);
@@ -82,7 +96,7 @@ void CollapsibleSettingsSection::draw(QPainter& painter) {
   double x = header.left() + innerPadding_;
   const double top = header.top() + (collapsed ? 10 : 15);
   const double lineHeight = header.bottom() - 10 - top;
-  if (collapsed) {
+  if (collapsed && iconShows_) {
     drawSymbol(painter, icon_, QRectF(x, top + (lineHeight - 18) / 2, 18, 18), kit::ControlStyle::accent());
     x += 18 + 11;
   }

@@ -25,12 +25,14 @@ class CollapsibleSettingsSection : public SettingsControl {
   void update() override;
   QSizeF sizeThatFits(double width) const override;
   void layout() override;
-  void draw(QPainter& painter) override;
   bool mouseDown(const kit::Event& event) override;
   bool mouseUp(const kit::Event& event) override;
 
  private:
+  class Header;
+  friend class Header;
   double headerHeight() const;
+  void drawHeader(QPainter& painter, double width) const;
 
   QString title_;
   QString icon_;
@@ -40,5 +42,9 @@ class CollapsibleSettingsSection : public SettingsControl {
   QColor headerFill_;
   double innerPadding_;
   std::shared_ptr<SettingsStack> content_;
+  // The header is drawn by a view of its own, as high as the header: the section's own layer
+  // would be as high as its open content.
+  kit::ViewPtr header_;
+  bool iconShows_;  // a symbol nothing draws leaves no gap before the title
   bool pressedInHeader_ = false;
 };

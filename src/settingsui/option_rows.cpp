@@ -8,6 +8,8 @@ namespace OptionRows {
 
 kit::ViewPtr inset(kit::ViewPtr content, double width, double top, double bottom) {
   auto stack = std::make_shared<SettingsStack>();
+  // The block keeps its identity (the tab scrolls to rows by it).
+  stack->layer()->setName(content->layer()->name());
   stack->setInsets({top, sideInset, bottom, sideInset});
   stack->addArrangedSubview(std::move(content));
   stack->setFrame(QRectF(0, 0, width, stack->sizeThatFits(width).height()));

@@ -246,15 +246,10 @@ OptionsSectionRows otherOptionsSection(OptionsSectionContext& context) {
                   bound(settings, &SettingsManager::showUpdateDots, &SettingsManager::setShowUpdateDots)),
       7);
 
-  // Block 23: keyboard selection; switched on, the tab scrolls it into view.
+  // Block 23: keyboard selection; switched on, the tab scrolls it into view (OtherTabView).
   auto keyboard = checkboxRow(tr("Select apps with keyboard", "Keyboard selection toggle"),
-                              {[&settings] { return settings.enableKeyboardSelection(); },
-                               [&settings, scrollTo = context.scrollTo](const bool& on) {
-                                 const bool old = settings.enableKeyboardSelection();
-                                 const auto scroll = scrollTo;  // the row may be rebuilt by the write
-                                 settings.setEnableKeyboardSelection(on);
-                                 revealKeyboardSelectionRow(scroll, old, on);
-                               }});
+                              bound(settings, &SettingsManager::enableKeyboardSelection,
+                                    &SettingsManager::setEnableKeyboardSelection));
   keyboard->layer()->setName(keyboardSelectionRowIdentity);
   add(keyboard, 5);
   return rows;

@@ -11,6 +11,7 @@
 #include "settings/settings_manager.h"
 #include "settingsui/collapsible_section.h"
 #include "settingsui/options_sheets.h"
+#include "settingsui/other_options_reactions.h"
 #include "settingsui/settings_scroll_view.h"
 #include "settingsui/settings_tab_context.h"
 #include "settingsui/toggle_controls.h"
@@ -90,6 +91,16 @@ OtherTabView::OtherTabView(Objects objects)
   context_->scrollTo = [this](const QString& identity) {
     scroll_->scrollToIdentity(identity, SettingsScrollView::Anchor::center, true);
   };
+  // Rows of the open sections are found by their identities too.
+  scroll_->locateIdentity = [this](const QString& identity) -> std::optional<QRectF> {
+    for (const auto& section : sections_) {
+      if (!section || section->isCollapsed()) continue;
+      for (const kit::ViewPtr& row : section->content().arrangedSubviews()) {
+        if (row->layer()->name() == identity && !row->isHidden()) return row->convertRectTo(row->bounds(), &scroll_->stack());
+      }
+    }
+    return std::nullopt;
+  };
   context_->presentAdvancedLayoutSheet = [&settings] { presentAdvancedLayoutSheet(settings); };
   context_->presentCustomFoldersSheet = [&apps = objects_.appManager] { presentCustomFoldersSheet(apps); };
   context_->pageIndicatorsPositionRow = [this] { return pageIndicatorsPositionRow(*this); };
@@ -121,9 +132,23 @@ OtherTabView::OtherTabView(Objects objects)
   column.addArrangedSubview(kit::View::make<Spacer>(bottomSpace), QStringLiteral("bottomSpace"));
 
   // What the rows read: any setting, the hot corners, the companion tile, the tab's own state.
+  keyboardSelection_ = settings.enableKeyboardSelection();
   connections_.push_back(QObject::connect(&settings, &SettingsManager::settingChanged, [this](const QString& name) {
     if (name == QLatin1String("enableTrackpadGestures")) pauseTrackpadGuideHover(*context_);
     scheduleRebuild();
+    if (name == QLatin1String("enableKeyboardSelection")) {
+      // Whoever switched it on (the check box, the menu, another window), the row comes into view,
+      // once the rows show the new value.
+      const bool old = keyboardSelection_;
+      keyboardSelection_ = objects_.settings.enableKeyboardSelection();
+      revealKeyboardSelectionRow(
+          [this, alive = std::weak_ptr<bool>(alive_)](const QString& identity) {
+            kit::mainQueue().async([this, alive, identity] {
+              if (alive.lock()) context_->scrollTo(identity);
+            });
+          },
+          old, keyboardSelection_);
+    }
   }));
   if (objects_.dockTile) {
     connections_.push_back(QObject::connect(objects_.dockTile, &DockTileShortcutController::changed, [this] { scheduleRebuild(); }));

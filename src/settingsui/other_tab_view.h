@@ -102,6 +102,7 @@ class OtherTabView : public SettingsControl {
   bool rebuildAfterPress_ = false;
   bool pressHeld_ = false;
   bool trackpadGesturesSeen_ = false;
+  bool keyboardSelection_ = false;  // the value the tab last saw
   int rebuildCount_ = 0;
   int animatedRebuilds_ = 0;
   double builtWidth_ = 0;

@@ -22,6 +22,7 @@ constexpr double kPopUpArrowWidth = 18;
 
 SettingsButton::SettingsButton(Kind kind, QString title, std::function<void()> action, QString symbolName)
     : action(std::move(action)), kind_(kind), title_(std::move(title)), symbol_(std::move(symbolName)) {
+  symbolShows_ = symbolShows(symbol_);
   setNeedsDisplay();
 }
 
@@ -34,7 +35,9 @@ void SettingsButton::setTitle(const QString& title) {
 
 void SettingsButton::setSymbolName(const QString& symbol) {
   symbol_ = symbol;
+  symbolShows_ = symbolShows(symbol_);
   setNeedsDisplay();
+  if (superview()) superview()->setNeedsLayout();
 }
 
 void SettingsButton::setTint(std::optional<QColor> tint) {
@@ -64,7 +67,7 @@ QSizeF SettingsButton::sizeThatFits(double) const {
   if (kind_ == Kind::symbol) return QSizeF(kSymbolSide + 6, kSymbolSide + 6);
   const QFont font = font_.value_or(kit::ControlStyle::body());
   double width = title_.isEmpty() ? 0 : kit::ControlStyle::measure(title_, font).width();
-  if (!symbol_.isEmpty()) width += kSymbolSide + (title_.isEmpty() ? 0 : 4);
+  if (symbolShows_) width += kSymbolSide + (title_.isEmpty() ? 0 : 4);
   if (kind_ == Kind::plain) return QSizeF(width, std::max(kSymbolSide, kit::ControlStyle::measure(title_, font).height()));
   return QSizeF(width + 2 * kButtonPadding, kButtonHeight);
 }
@@ -137,7 +140,7 @@ void SettingsButton::draw(QPainter& painter) {
   }
   const QFont font = font_.value_or(kit::ControlStyle::body());
   const double textWidth = title_.isEmpty() ? 0 : kit::ControlStyle::measure(title_, font).width();
-  const double symbolWidth = symbol_.isEmpty() ? 0 : kSymbolSide;
+  const double symbolWidth = symbolShows_ ? kSymbolSide : 0;  // a symbol nothing draws leaves no gap
   const double gap = (symbolWidth > 0 && textWidth > 0) ? 4 : 0;
   const double total = symbolWidth + gap + textWidth;
   double x = std::round((bounds().width() - total) / 2);

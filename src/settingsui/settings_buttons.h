@@ -57,6 +57,7 @@ class SettingsButton : public SettingsControl {
   Kind kind_;
   QString title_;
   QString symbol_;
+  bool symbolShows_ = false;
   std::optional<QColor> tint_;
   std::optional<QSizeF> fixedSize_;
   std::optional<QFont> font_;

@@ -1,6 +1,6 @@
 #include "settingsui/settings_control.h"
 
-#include "kit/menu.h"
+#include "kit/symbols.h"
 #include "kit/transaction.h"
 
 #include <QFontMetricsF>
@@ -30,120 +30,33 @@ QSizeF fittingSize(const kit::View& view, double width) {
 }
 
 void drawSymbol(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
   const double side = std::min(rect.width(), rect.height());
   const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-  const double line = std::max(1.2, side / 11);
-  QPen pen(color, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  auto checkmark = [&](const QRectF& r, const QColor& c) {
-    QPainterPath path;
-    path.moveTo(r.left() + r.width() * 0.24, r.top() + r.height() * 0.52);
-    path.lineTo(r.left() + r.width() * 0.42, r.top() + r.height() * 0.70);
-    path.lineTo(r.left() + r.width() * 0.76, r.top() + r.height() * 0.30);
-    QPen p(c, line * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(p);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-  };
-  const QRectF square = box.adjusted(side * 0.1, side * 0.1, -side * 0.1, -side * 0.1);
-  if (name == QLatin1String("square")) {
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(square, side * 0.18, side * 0.18);
-  } else if (name == QLatin1String("checkmark.square.fill")) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRoundedRect(square, side * 0.18, side * 0.18);
-    checkmark(square, Qt::white);
-  } else if (name == QLatin1String("checkmark")) {
-    checkmark(box, color);
-  } else if (name == QLatin1String("chevron.right")) {
-    painter.setPen(pen);
-    QPainterPath path;
-    path.moveTo(box.left() + side * 0.36, box.top() + side * 0.2);
-    path.lineTo(box.left() + side * 0.66, box.center().y());
-    path.lineTo(box.left() + side * 0.36, box.bottom() - side * 0.2);
-    painter.drawPath(path);
-  } else if (name == QLatin1String("plus") || name == QLatin1String("minus")) {
-    painter.setPen(pen);
-    painter.drawLine(QPointF(box.left() + side * 0.2, box.center().y()), QPointF(box.right() - side * 0.2, box.center().y()));
-    if (name == QLatin1String("plus"))
-      painter.drawLine(QPointF(box.center().x(), box.top() + side * 0.2), QPointF(box.center().x(), box.bottom() - side * 0.2));
-  } else if (name == QLatin1String("chevron.down")) {
-    painter.setPen(pen);
-    QPainterPath path;
-    path.moveTo(box.left() + side * 0.2, box.top() + side * 0.36);
-    path.lineTo(box.center().x(), box.top() + side * 0.66);
-    path.lineTo(box.right() - side * 0.2, box.top() + side * 0.36);
-    painter.drawPath(path);
-  } else if (name == QLatin1String("magnifyingglass")) {
-    painter.setPen(pen);
-    const QRectF lens(box.left() + side * 0.12, box.top() + side * 0.12, side * 0.55, side * 0.55);
-    painter.drawEllipse(lens);
-    painter.drawLine(lens.center() + QPointF(side * 0.2, side * 0.2), QPointF(box.right() - side * 0.1, box.bottom() - side * 0.1));
-  } else if (name == QLatin1String("xmark.circle.fill")) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(box.adjusted(side * 0.05, side * 0.05, -side * 0.05, -side * 0.05));
-    painter.setPen(QPen(Qt::white, line, Qt::SolidLine, Qt::RoundCap));
-    const double arm = side * 0.18;
-    const QPointF c = box.center();
-    painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
-    painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
-  } else if (name == QLatin1String("trash")) {
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawLine(QPointF(box.left() + side * 0.15, box.top() + side * 0.25), QPointF(box.right() - side * 0.15, box.top() + side * 0.25));
-    painter.drawLine(QPointF(box.center().x() - side * 0.12, box.top() + side * 0.12), QPointF(box.center().x() + side * 0.12, box.top() + side * 0.12));
-    QPainterPath can;
-    can.moveTo(box.left() + side * 0.25, box.top() + side * 0.25);
-    can.lineTo(box.left() + side * 0.3, box.bottom() - side * 0.1);
-    can.lineTo(box.right() - side * 0.3, box.bottom() - side * 0.1);
-    can.lineTo(box.right() - side * 0.25, box.top() + side * 0.25);
-    painter.drawPath(can);
-  } else if (name == QLatin1String("square.and.pencil")) {
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(box.left() + side * 0.1, box.top() + side * 0.2, side * 0.65, side * 0.65), side * 0.1, side * 0.1);
-    painter.drawLine(QPointF(box.left() + side * 0.42, box.top() + side * 0.55), QPointF(box.right() - side * 0.08, box.top() + side * 0.08));
-  } else if (name == QLatin1String("folder") || name == QLatin1String("folder.badge.plus")) {
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath path;
-    path.moveTo(box.left() + side * 0.08, box.top() + side * 0.25);
-    path.lineTo(box.left() + side * 0.38, box.top() + side * 0.25);
-    path.lineTo(box.left() + side * 0.46, box.top() + side * 0.33);
-    path.lineTo(box.right() - side * 0.08, box.top() + side * 0.33);
-    path.lineTo(box.right() - side * 0.08, box.bottom() - side * 0.18);
-    path.lineTo(box.left() + side * 0.08, box.bottom() - side * 0.18);
-    path.closeSubpath();
-    painter.drawPath(path);
-    if (name == QLatin1String("folder.badge.plus")) {
-      const QPointF c(box.center().x(), box.center().y() + side * 0.08);
-      painter.drawLine(c + QPointF(-side * 0.14, 0), c + QPointF(side * 0.14, 0));
-      painter.drawLine(c + QPointF(0, -side * 0.14), c + QPointF(0, side * 0.14));
-    }
-  } else {
-    const int pixels = std::max(1, static_cast<int>(std::ceil(side * 2)));
-    QImage image = kit::symbolImage(name, pixels);
-    if (!image.isNull()) {
-      // Template rendering: the symbol's shape in the wanted colour.
-      image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      QPainter tint(&image);
-      tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      tint.fillRect(image.rect(), color);
-      tint.end();
-      painter.drawImage(box, image);
-    }
-  }
+  // Our own line glyphs first: they stay sharp at any size and take the colour as drawn.
+  if (kit::drawSymbolGlyph(painter, name, box, color)) return;
+  const int pixels = std::max(1, static_cast<int>(std::ceil(side * 2)));
+  QImage image = kit::symbolImage(name, pixels);
+  if (image.isNull()) return;
+  // Template rendering: the symbol's shape in the wanted colour.
+  image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter tint(&image);
+  tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  tint.fillRect(image.rect(), color);
+  tint.end();
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(box, image);
   painter.restore();
 }
+
+bool symbolShows(const QString& name) { return kit::hasSymbol(name); }
 
 // --- SymbolImageView -------------------------------------------------------------------------------
 
 SymbolImageView::SymbolImageView(QString name, double side, std::optional<QColor> color)
     : name_(std::move(name)), side_(side), color_(color) {
+  // A symbol nothing can draw takes no room in its row.
+  setHidden(!symbolShows(name_));
   setNeedsDisplay();
 }
 
@@ -190,9 +103,8 @@ void SettingsText::setAlignment(Qt::Alignment alignment) {
 
 QSizeF SettingsText::sizeThatFits(double width) const {
   if (!wraps_) return kit::ControlStyle::measure(text_, font_);
-  QFontMetricsF metrics(font_);
-  const QRectF r = metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::AlignLeft | Qt::TextWordWrap, text_);
-  return QSizeF(std::min(width, std::ceil(r.width())), std::ceil(r.height()));
+  const QSizeF size = kit::ControlStyle::measure(text_, font_, std::max(1.0, width));
+  return QSizeF(std::min(width, size.width()), size.height());
 }
 
 void SettingsText::draw(QPainter& painter) {

@@ -57,12 +57,14 @@ void animateEaseInOut(double seconds, const std::function<void()>& changes);
 // The size a child of a stack or row needs at `width`: a control's own answer, else its frame's.
 QSizeF fittingSize(const kit::View& view, double width);
 
-// Draws the platform symbol `name` tinted with `color`, centred in `rect`. The check box, square,
-// chevron, plus, minus and checkmark shapes are drawn as lines; other symbols come from the
-// desktop's icon theme (kit::symbolImage) and are left out where the theme has none.
+// Draws the platform symbol `name` tinted with `color`, centred in `rect`: our own line glyph where
+// there is one, else the icon of the desktop's theme; nothing when neither exists.
 void drawSymbol(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color);
+// Whether drawSymbol draws anything for `name`: where it does not, controls leave its room out.
+bool symbolShows(const QString& name);
 
-// A platform symbol drawn in one colour, centred in the view; it lets clicks through.
+// A platform symbol drawn in one colour, centred in the view; it lets clicks through. Hidden (no
+// room in stacks and rows) when the symbol cannot be drawn.
 class SymbolImageView : public SettingsControl {
  public:
   SymbolImageView(QString name, double side, std::optional<QColor> color = std::nullopt);

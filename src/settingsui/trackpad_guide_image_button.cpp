@@ -96,15 +96,22 @@ void TrackpadGuideImageButton::layout() {
     } else {
       clip_->setBackgroundColor(Qt::transparent);
       sharp_->setContents(picture_);
-      if (blurredPicture_.isNull()) blurredPicture_ = blurred(picture_, blurRadius, rect.width());
-      blurred_->setContents(blurredPicture_);
     }
     overlay_->setFrame(bounds().translated(0, -overlayLift));
-    if (overlaySize_ != bounds().size()) {
-      overlaySize_ = bounds().size();
-      overlay_->setContents(overlayImage(overlaySize_));
-    }
+    if (isHovered_) prepareHoverImages();
   });
+}
+
+void TrackpadGuideImageButton::prepareHoverImages() {
+  // Made when first shown: most buttons are never hovered.
+  if (!picture_.isNull() && blurredPicture_.isNull()) {
+    blurredPicture_ = blurred(picture_, blurRadius, pictureRect().width());
+    blurred_->setContents(blurredPicture_);
+  }
+  if (overlaySize_ != bounds().size()) {
+    overlaySize_ = bounds().size();
+    overlay_->setContents(overlayImage(overlaySize_));
+  }
 }
 
 QImage TrackpadGuideImageButton::overlayImage(QSizeF size) const {
@@ -146,6 +153,7 @@ void TrackpadGuideImageButton::update() {
 void TrackpadGuideImageButton::setHovered(bool hovered, bool animated) {
   if (isHovered_ == hovered) return;
   isHovered_ = hovered;
+  if (hovered) kit::Transaction::withoutActions([this] { prepareHoverImages(); });
   if (!animated) {
     kit::Transaction::withoutActions([this] { update(); });
     return;

@@ -61,6 +61,8 @@ class TrackpadGuideImageButton : public kit::View {
   void scrollCheck();
   void loadPicture();
   QImage overlayImage(QSizeF size) const;
+  // The blurred picture and the overlay's text, which only a hovered button shows.
+  void prepareHoverImages();
   // The rounded rectangle of the picture, which alone takes clicks.
   QPainterPath hitShape() const;
 

@@ -18,6 +18,20 @@ LayerPtr solid(const QRectF& frame, const QColor& color) {
   return l;
 }
 
+// How many pixels of two images of one size differ by more than `tolerance` in some channel.
+int pixelsApart(const QImage& a, const QImage& b, int tolerance) {
+  int apart = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      if (worst > tolerance) ++apart;
+    }
+  }
+  return apart;
+}
+
 class CompositorTest : public ::testing::Test {
  protected:
   kit::TestBackend backend;
@@ -292,15 +306,7 @@ TEST_F(CompositorTest, ARoundedClipShowsWhatTheSameMaskLayerShows) {
     const QImage a = compositor.renderToImage(*clipped, QSize(200, 140), now, scale);
     const QImage b = compositor.renderToImage(*masked, QSize(200, 140), now, scale);
     // Pixels apart by more than rounding; an edge drawn without antialiasing may land a pixel apart.
-    int apart = 0;
-    for (int y = 0; y < a.height(); ++y) {
-      for (int x = 0; x < a.width(); ++x) {
-        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-        const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        if (worst > 2) ++apart;
-      }
-    }
+    const int apart = pixelsApart(a, b, 2);
     EXPECT_LE(apart, 2 * scale);
     EXPECT_EQ(qAlpha(a.pixel(QPoint(11, 9) * scale)), 0) << "the corner is cut";
     EXPECT_GT(qAlpha(a.pixel(QPoint(85, 20) * scale)), 0) << "the inside is drawn";
@@ -345,19 +351,63 @@ TEST_F(CompositorTest, AnOpaqueRoundedMaskShowsWhatTheScratchImageShows) {
       SCOPED_TRACE(QStringLiteral("time %1, scale %2").arg(time).arg(scale).toStdString());
       const QImage a = compositor.renderToImage(*fast, QSize(200, 140), time, scale);
       const QImage b = compositor.renderToImage(*scratch, QSize(200, 140), time, scale);
-      int apart = 0;
-      for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-          const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-          const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-          if (worst > 2) ++apart;
-        }
-      }
+      const int apart = pixelsApart(a, b, 2);
       EXPECT_LE(apart, 4 * scale);
       EXPECT_EQ(qAlpha(a.pixel(QPoint(100, 20) * scale)), 0) << "above the mask";
       EXPECT_EQ(qAlpha(a.pixel(QPoint(1, 31) * scale)), 0) << "the corner is cut";
       EXPECT_EQ(qAlpha(a.pixel(QPoint(100, 50) * scale)), 255) << "inside the mask";
+    }
+  }
+}
+
+// A mask that is one vertical gradient (a scroll view's faded edges) draws its opaque band plainly
+// and only the fading bands through scratch images: what it shows matches the same gradient
+// given with an (empty) sublayer, which goes through a scratch image of the whole area.
+TEST_F(CompositorTest, AVerticalGradientMaskShowsWhatTheScratchImageShows) {
+  const QColor clear(0, 0, 0, 0), black(0, 0, 0, 255), half(0, 0, 0, 128);
+  struct Case {
+    const char* name;
+    QList<QColor> colors;
+    QList<double> locations;
+    QPointF start, end;
+  };
+  const Case cases[] = {
+      {"both edges fade", {clear, black, black, clear}, {0, 0.15, 0.9, 1}, {0.5, 0}, {0.5, 1}},
+      {"opaque from the top", {black, black, clear}, {0, 0.8, 1}, {0.5, 0}, {0.5, 1}},
+      {"drawn upwards", {clear, black, black}, {0, 0.3, 1}, {0.5, 1}, {0.5, 0}},
+      {"nowhere opaque", {half, clear}, {0, 1}, {0.5, 0}, {0.5, 1}},
+  };
+  const auto tree = [](const Case& c, bool general) {
+    LayerPtr root = Layer::create();
+    root->setFrame(QRectF(0, 0, 200, 140));
+    LayerPtr content = Layer::create();
+    content->setFrame(QRectF(0, 10, 200, 120));
+    content->addSublayer(solid(QRectF(0, -10, 200, 140), QColor(30, 90, 200)));
+    content->addSublayer(solid(QRectF(20, 0, 100, 120), QColor(255, 255, 255, 100)));
+    LayerPtr stripe = solid(QRectF(-10, 60, 220, 12), Qt::red);
+    stripe->setTransform(QTransform().rotate(15));
+    content->addSublayer(stripe);
+    kit::LayerGradient gradient{c.colors, c.locations, c.start, c.end};
+    LayerPtr mask = kit::makeGradientLayer(gradient, QStringLiteral("fade"));
+    mask->setBounds(QRectF(0, 0, 200, 120));
+    mask->setPosition(QPointF(100, 60));
+    if (general) mask->addSublayer(Layer::create());
+    content->setMask(mask);
+    root->addSublayer(content);
+    return root;
+  };
+  for (const Case& c : cases) {
+    const LayerPtr banded = tree(c, false), whole = tree(c, true);
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(QStringLiteral("%1, scale %2").arg(QLatin1String(c.name)).arg(scale).toStdString());
+      const int before = compositor.stats().scratchPasses;
+      const QImage a = compositor.renderToImage(*banded, QSize(200, 140), now, scale);
+      const int bandedPasses = compositor.stats().scratchPasses - before;
+      const QImage b = compositor.renderToImage(*whole, QSize(200, 140), now, scale);
+      const int apart = pixelsApart(a, b, 4);  // the gradient's steps may fall a pixel apart
+      EXPECT_LE(apart, 2 * scale);  // the rotated stripe's unsmoothed edge may step a pixel aside
+      EXPECT_EQ(qAlpha(a.pixel(QPoint(100, 5) * scale)), 0) << "above the masked layer";
+      EXPECT_LE(bandedPasses, 2);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "kit/window_server_testing.h"
 
 #include <QStringList>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,6 +167,23 @@ TEST_F(MenuTest, SymbolImagesAreTheDesktopsImagesOfTheSameMeaning) {
   EXPECT_EQ(drawn.size(), QSize(16, 16));
   EXPECT_EQ(drawn.pixelColor(3, 3), QColor(Qt::blue));
   EXPECT_TRUE(kit::symbolImage("star", 16).isNull());
+
+  // Where the theme has no icon, our line glyph can stand in; a symbol neither knows is absent.
+  EXPECT_TRUE(kit::symbolImage("paintbrush", 16).isNull());
+  QImage glyph(16, 16, QImage::Format_ARGB32_Premultiplied);
+  glyph.fill(Qt::transparent);
+  QPainter painter(&glyph);
+  EXPECT_TRUE(kit::drawSymbolGlyph(painter, "paintbrush", QRectF(0, 0, 16, 16), Qt::black));
+  EXPECT_FALSE(kit::drawSymbolGlyph(painter, "star", QRectF(0, 0, 16, 16), Qt::black));
+  painter.end();
+  int inked = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) inked += qAlpha(glyph.pixel(x, y)) > 0 ? 1 : 0;
+  }
+  EXPECT_GT(inked, 10);
+  EXPECT_TRUE(kit::hasSymbol("paintbrush"));
+  EXPECT_TRUE(kit::hasSymbol("pin"));
+  EXPECT_FALSE(kit::hasSymbol("star"));
 }
 
 }  // namespace

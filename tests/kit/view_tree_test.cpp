@@ -2,6 +2,7 @@
 // the text field's undo.
 
 #include "kit/application.h"
+#include "kit/scroll_view.h"
 #include "kit/test_backend.h"
 #include "kit/view.h"
 #include "kit/view_text_field.h"
@@ -9,6 +10,7 @@
 #include "kit/window_server_testing.h"
 
 #include <QStringList>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -220,6 +222,44 @@ TEST_F(ViewTreeTest, LayoutRunsAfterResizeAndDrawingFillsTheLayersContents) {
   const QImage& contents = view->layer()->contents();
   EXPECT_EQ(contents.size(), QSize(100, 40));  // the simulated screen's backing scale is 2
   EXPECT_EQ(contents.pixelColor(50, 20), QColor(Qt::red));
+}
+
+// A long scrolled document draws what its clip shows and half a clip beyond, and the rest when
+// scrolled near; while the document moves in an animation, everything it passes draws.
+TEST_F(ViewTreeTest, ViewsFarBeyondAClipDrawWhenScrolledNear) {
+  struct Row : View {
+    using View::View;
+    void draw(QPainter& p) override { p.fillRect(bounds(), Qt::blue); }
+  };
+  auto window = kit::Window::create(QRectF(0, 0, 300, 200));
+  auto scroll = std::make_shared<kit::ScrollView>(kit::ScrollView::Axis::vertical);
+  scroll->setFrame(QRectF(0, 0, 300, 200));
+  auto document = std::make_shared<View>();
+  std::map<int, std::shared_ptr<Row>> rows;
+  for (int y : {0, 250, 320, 1500, 3000}) {
+    rows[y] = std::make_shared<Row>(QRectF(0, y, 300, 40));
+    rows[y]->setNeedsDisplay();
+    document->addSubview(rows[y]);
+  }
+  scroll->setDocumentView(document);
+  scroll->setDocumentHeight(3200);
+  window->contentView()->addSubview(scroll);
+  window->displayIfNeeded();
+  auto drawn = [&](int y) { return !rows[y]->layer()->contents().isNull(); };
+  EXPECT_TRUE(drawn(0));
+  EXPECT_TRUE(drawn(250)) << "within half a clip below";
+  EXPECT_FALSE(drawn(320));
+  EXPECT_FALSE(drawn(3000));
+
+  scroll->scrollToY(2900);
+  window->displayIfNeeded();
+  EXPECT_TRUE(drawn(3000));
+  EXPECT_FALSE(drawn(1500));
+
+  scroll->scrollToY(0, true, 0.25);
+  window->displayIfNeeded();
+  EXPECT_TRUE(drawn(1500)) << "passed on the way up";
+  EXPECT_TRUE(drawn(320));
 }
 
 }  // namespace

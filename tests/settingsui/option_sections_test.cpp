@@ -41,7 +41,6 @@ class OptionSectionsTest : public ControlsFixture {
     backend.virtualClock().runUntilIdle();
     state = std::make_shared<OptionsTabState>();
     context = std::make_unique<OptionsSectionContext>(OptionsSectionContext{*settings, *apps, state, 360});
-    context->scrollTo = [this](const QString& identity) { scrolledTo << identity; };
     return *context;
   }
 
@@ -102,7 +101,6 @@ class OptionSectionsTest : public ControlsFixture {
   std::unique_ptr<AppManager> apps;
   std::shared_ptr<OptionsTabState> state;
   std::unique_ptr<OptionsSectionContext> context;
-  QStringList scrolledTo;
   int refreshes = 0;
 };
 
@@ -155,25 +153,6 @@ TEST_F(OptionSectionsTest, TheBadgesCheckboxIsTheSharedSwitch) {
   badges->toggle();
   EXPECT_EQ(monitoring, (QList<bool>{true, false}));
   EXPECT_FALSE(defaults.boolValue(QStringLiteral("showNotificationBadges")));
-}
-
-// Only a change to on scrolls the row into view.
-TEST_F(OptionSectionsTest, KeyboardSelectionScrollsOnlyWhenSwitchedOn) {
-  make({{"enableKeyboardSelection", false}});
-  show(otherOptionsSection);
-  checkbox(QStringLiteral("Select apps with keyboard"))->toggle();
-  EXPECT_EQ(scrolledTo, QStringList{keyboardSelectionRowIdentity});
-  show(otherOptionsSection);
-  checkbox(QStringLiteral("Select apps with keyboard"))->toggle();
-  EXPECT_EQ(scrolledTo.size(), 1);
-  struct Case {
-    bool oldValue, newValue, scrolls;
-  };
-  for (const Case& c : {Case{false, true, true}, Case{true, false, false}, Case{true, true, false}}) {
-    int calls = 0;
-    revealKeyboardSelectionRow([&](const QString&) { ++calls; }, c.oldValue, c.newValue);
-    EXPECT_EQ(calls, c.scrolls ? 1 : 0) << c.oldValue << "->" << c.newValue;
-  }
 }
 
 TEST_F(OptionSectionsTest, AGestureSwitchPausesTheGuideHover) {

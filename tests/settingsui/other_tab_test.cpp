@@ -14,6 +14,7 @@
 #include "settings/window_fade_state.h"
 #include "settingsui/collapsible_section.h"
 #include "settingsui/option_section_services.h"
+#include "settingsui/other_options_reactions.h"
 #include "settingsui/other_tab_view.h"
 #include "settingsui/settings_buttons.h"
 #include "settingsui/settings_scroll_view.h"
@@ -87,6 +88,48 @@ TEST_F(OtherTabTest, CollapseBindingFollowsTheStoredSetAndTouchesOnlyItsOwnKey) 
   settle();
   EXPECT_FALSE(tab->openAtLoginRow().alignWithCollapsedSectionTitles());
   EXPECT_EQ(OtherTabView::sectionTable().size(), allKeys.size());
+}
+
+// A change of "Select apps with keyboard" to on, made anywhere while the tab is shown, scrolls
+// its row into view; a change to off, or a write of the same value, leaves the column where it is.
+TEST_F(OtherTabTest, KeyboardSelectionSwitchedOnAnywhereScrollsItsRowIntoView) {
+  for (const auto& c : std::vector<std::tuple<bool, bool, bool>>{{false, true, true}, {true, false, false}, {true, true, false}}) {
+    int calls = 0;
+    revealKeyboardSelectionRow([&](const QString&) { ++calls; }, std::get<0>(c), std::get<1>(c));
+    EXPECT_EQ(calls, std::get<2>(c) ? 1 : 0) << std::get<0>(c) << "->" << std::get<1>(c);
+  }
+  make({{"enableKeyboardSelection", false}, {"collapsedOtherSettingsSections", QStringList{}}});
+  settle();
+  kit::ScrollView& scroll = tab->scrollView().scrollView();
+  auto rowShown = [&] {
+    CheckBox* box = nullptr;
+    for (CheckBox* b : all<CheckBox>(tab->section(ID::otherOptions).content())) {
+      if (b->accessibilityLabel() == QStringLiteral("Select apps with keyboard")) box = b;
+    }
+    if (!box) return false;
+    const QRectF inScroll = box->convertRectTo(box->bounds(), &scroll);
+    return inScroll.top() >= 0 && inScroll.bottom() <= scroll.bounds().height();
+  };
+  ASSERT_FALSE(rowShown());
+
+  settings->setEnableKeyboardSelection(true);  // straight on the settings, as the menus do
+  settle();
+  EXPECT_GT(scroll.offsetY(), 0);
+  EXPECT_TRUE(rowShown());
+
+  for (const bool value : {true, false}) {
+    scroll.scrollToY(0);
+    settings->setEnableKeyboardSelection(value);
+    settle();
+    EXPECT_EQ(scroll.offsetY(), 0) << value;
+  }
+  // The check box is a plain binding: its write scrolls through the same path.
+  for (CheckBox* b : all<CheckBox>(tab->section(ID::otherOptions).content())) {
+    if (b->accessibilityLabel() == QStringLiteral("Select apps with keyboard")) b->toggle();
+  }
+  settle();
+  EXPECT_TRUE(settings->enableKeyboardSelection());
+  EXPECT_TRUE(rowShown());
 }
 
 TEST_F(OtherTabTest, CompactModeSwitchLogsAndAsksBeforeItRelaunches) {

@@ -1,13 +1,47 @@
 #include "controls_fixture.h"
 #include "kit/menu.h"
 #include "settingsui/collapsible_section.h"
+#include "settingsui/other_tab_view.h"
 #include "settingsui/settings_buttons.h"
 #include "settingsui/settings_scroll_view.h"
 #include "settingsui/toggle_controls.h"
 
+#include <QPainter>
+
 namespace {
 
 using SettingsControlsTest = ControlsFixture;
+
+// Symbols the desktop's theme lacks are drawn by our own glyphs (the test desktop has no icons at
+// all); a symbol nothing can draw takes no room: no blank square before a title.
+TEST_F(SettingsControlsTest, SymbolsAreDrawnOrLeaveNoRoom) {
+  QStringList names{"chevron.right", "arrow.clockwise", "hand.pinch", "photo", "textformat.abc", "checkmark.seal.fill"};
+  for (const auto& info : OtherTabView::sectionTable()) names << QString::fromLatin1(info.icon);
+  for (const QString& name : names) {
+    QImage image(36, 36, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawSymbol(painter, name, QRectF(0, 0, 36, 36), Qt::black);
+    painter.end();
+    int inked = 0;
+    for (int y = 0; y < 36; ++y) {
+      for (int x = 0; x < 36; ++x) inked += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    }
+    EXPECT_GT(inked, 20) << name.toStdString();
+    EXPECT_TRUE(symbolShows(name)) << name.toStdString();
+  }
+
+  const QString unknown = QStringLiteral("no.such.symbol");
+  EXPECT_FALSE(symbolShows(unknown));
+  EXPECT_TRUE(std::make_shared<SymbolImageView>(unknown, 14)->isHidden());
+  EXPECT_FALSE(std::make_shared<SymbolImageView>(QStringLiteral("globe"), 14)->isHidden());
+  const double plain = SettingsButton(SettingsButton::Kind::push, QStringLiteral("Refresh")).sizeThatFits(400).width();
+  EXPECT_EQ(SettingsButton(SettingsButton::Kind::push, QStringLiteral("Refresh"), {}, unknown).sizeThatFits(400).width(), plain);
+  EXPECT_EQ(SettingsButton(SettingsButton::Kind::push, QStringLiteral("Refresh"), {}, QStringLiteral("arrow.clockwise"))
+                .sizeThatFits(400)
+                .width(),
+            plain + 20);
+}
 
 // Only the symbol of the square check box toggles; its look follows the bound value, also when
 // the value changes elsewhere.
