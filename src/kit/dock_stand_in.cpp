@@ -9,16 +9,14 @@ namespace {
 const QString kAutoHide = QStringLiteral("autohide");
 }
 
-DockStandIn::DockStandIn(UserDefaults &domain) : fixedDomain_(&domain) {}
+DockStandIn::DockStandIn(UserDefaults& domain) : fixedDomain_(&domain) {}
 
-DockStandIn &DockStandIn::shared() {
-  static DockStandIn *dock = new DockStandIn;
+DockStandIn& DockStandIn::shared() {
+  static DockStandIn* dock = new DockStandIn;
   return *dock;
 }
 
-UserDefaults &DockStandIn::domain() {
-  return fixedDomain_ ? *fixedDomain_ : backend().userDefaults(domainName);
-}
+UserDefaults& DockStandIn::domain() { return fixedDomain_ ? *fixedDomain_ : backend().userDefaults(domainName); }
 
 bool DockStandIn::autoHideEnabled() {
   std::lock_guard lock(mutex_);
@@ -30,14 +28,12 @@ void DockStandIn::setAutoHideEnabled(bool enabled) {
   ++writes_;
   const bool current = domain().typedBool(kAutoHide).value_or(false);
   const bool taken = writeFilter_ ? writeFilter_(enabled, current) : enabled;
-  if (taken == current && domain().typedBool(kAutoHide).has_value())
-    return;
+  if (taken == current && domain().typedBool(kAutoHide).has_value()) return;
   domain().set(kAutoHide, taken);
   domain().synchronize();
 }
 
-void DockStandIn::setWriteFilter(
-    std::function<bool(bool requested, bool current)> filter) {
+void DockStandIn::setWriteFilter(std::function<bool(bool requested, bool current)> filter) {
   std::lock_guard lock(mutex_);
   writeFilter_ = std::move(filter);
 }
@@ -48,13 +44,11 @@ int DockStandIn::autoHideWrites() const {
 }
 
 void DockStandIn::removeIconCache() {
-  if (log)
-    log(QStringLiteral("Dock stand-in: icon cache removed"));
+  if (log) log(QStringLiteral("Dock stand-in: icon cache removed"));
 }
 
 void DockStandIn::restart() {
-  if (log)
-    log(QStringLiteral("Dock stand-in: restarted"));
+  if (log) log(QStringLiteral("Dock stand-in: restarted"));
 }
 
 void DockStandIn::refreshIcons() {
@@ -71,4 +65,4 @@ int DockStandIn::iconRefreshes() const {
   return iconRefreshes_;
 }
 
-} // namespace kit
+}  // namespace kit

@@ -1,6 +1,5 @@
-// The shared Dock stand-in keeps its state in the domain of the backend in
-// force: a backend installed after its first use gets its own Dock, and the
-// earlier one's value stays with it.
+// The shared Dock stand-in keeps its state in the domain of the backend in force: a backend
+// installed after its first use gets its own Dock, and the earlier one's value stays with it.
 
 #include "kit/dock_stand_in.h"
 #include "kit/test_backend.h"
@@ -13,13 +12,10 @@ TEST(DockStandInTest, TheSharedDockFollowsTheBackendInForce) {
     kit::TestBackend first;
     kit::DockStandIn::shared().setAutoHideEnabled(true);
     EXPECT_TRUE(kit::DockStandIn::shared().autoHideEnabled());
-    EXPECT_EQ(first.userDefaults(kit::DockStandIn::domainName)
-                  .typedBool(QStringLiteral("autohide")),
+    EXPECT_EQ(first.userDefaults(kit::DockStandIn::domainName).typedBool(QStringLiteral("autohide")),
               std::optional<bool>(true));
   }
   kit::TestBackend second;
-  EXPECT_FALSE(kit::DockStandIn::shared().autoHideEnabled())
-      << "a new backend's Dock starts as the desktop's";
-  EXPECT_EQ(&kit::DockStandIn::shared().domain(),
-            &second.userDefaults(kit::DockStandIn::domainName));
+  EXPECT_FALSE(kit::DockStandIn::shared().autoHideEnabled()) << "a new backend's Dock starts as the desktop's";
+  EXPECT_EQ(&kit::DockStandIn::shared().domain(), &second.userDefaults(kit::DockStandIn::domainName));
 }
