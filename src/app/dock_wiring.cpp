@@ -5,11 +5,13 @@
 #include "app/shell_services.h"
 #include "app/software_updates.h"
 #include "app/window_control.h"
+#include "bars/favorite_apps_store.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "dock/app_notification_manager.h"
 #include "dock/dock_auto_hide_backend.h"
 #include "dock/dock_click_monitor.h"
+#include "dock/dock_drag_controller.h"
 #include "kit/window_list.h"
 #include "dock/dock_menu_builder.h"
 #include "dock/launchpad_dock_controller.h"
@@ -221,6 +223,18 @@ void installDockWiring() {
                                           [](const kit::Notification&) { quicklist->invalidate(); });
     QObject::connect(&SettingsManager::shared(), &SettingsManager::settingChanged, [] { quicklist->invalidate(); });
   }
+
+  // Tiles leave the window through the Dock-drag controller, which places the drag image where
+  // the pressed icon is; the rearranging mode keeps them in.
+  DockDragController::Environment drag;
+  drag.draggingIconsToDock = [] { return SettingsManager::shared().draggingIconsToDock(); };
+  drag.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  drag.hasApplicationDelegate = [] { return AppDelegate::shared() != nullptr; };
+  drag.addFavorites = [](const QList<AppInfo>& apps, qsizetype index) { FavoriteAppsStore::shared().add(apps, index); };
+  DockDragController::shared().setEnvironment(std::move(drag));
+  tiles.recordIconPress = [](const AppInfo& app, double iconSize) {
+    DockDragController::shared().recordIconPress(app, iconSize);
+  };
 
   FullScreenPresentationController::shared().services().holdDockAfterActivation = [] {
     gLastPresentationActivation = kit::clock().mediaTime();

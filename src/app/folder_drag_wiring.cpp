@@ -5,7 +5,7 @@
 
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
-#include "dragdrop/dock_drag_out.h"
+#include "dock/dock_drag_controller.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/folder_drag_out_geometry.h"
 #include "folders/folder_drag_overlay_icon.h"
@@ -43,19 +43,11 @@ void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue) {
   drag.setEnvironment(std::move(environment));
   drag.installTileSeams();
 
-  // Until the Dock has its own controller, a tile dragged below the folder to the window's bottom
-  // leaves as a system drag of its bundle.
+  // A tile dragged below the folder to the window's bottom leaves through the Dock-drag controller.
   FolderTileDragSeams& seams = FolderTileDragSeams::shared();
-  seams.canDragToDock = [&settings](std::optional<bool> dropMode) {
-    return DockDragOut::canDragToDock(settings.draggingIconsToDock(), dropMode,
-                                      GlobalEventManager::shared().isDragDropModeActive);
-  };
-  seams.beginDockDragSession = [&settings](FolderAppButton& tile, const AppInfo& app, std::optional<bool> dropMode) {
-    if (!DockDragOut::canDragToDock(settings.draggingIconsToDock(), dropMode,
-                                    GlobalEventManager::shared().isDragDropModeActive)) {
-      return false;
-    }
-    return DockDragOut::begin(tile, app, {}, [](const QString& line) { LogManager::shared().log(line); });
+  seams.canDragToDock = [](std::optional<bool> dropMode) { return DockDragController::shared().canDragToDock(dropMode); };
+  seams.beginDockDragSession = [](FolderAppButton&, const AppInfo& app, std::optional<bool> dropMode) {
+    return DockDragController::shared().beginDragSession(app, {}, dropMode, true, true);
   };
 }
 

@@ -6,7 +6,7 @@
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/app_group_drag.h"
-#include "dragdrop/dock_drag_out.h"
+#include "dock/dock_drag_controller.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_preview.h"
 #include "dragdrop/main_grid_drag_seams.h"
@@ -63,14 +63,10 @@ void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalo
   seams.isDragDropModeActive = [&hub] { return hub.isDragDropModeActive; };
   seams.setIconDragSessionActive = [&hub](bool active) { hub.isIconDragSessionActive = active; };
   seams.setDragPagingActive = [&hub](bool active) { hub.isDragPagingActive = active; };
-  seams.canDragToDock = [&settings, &hub](bool dropMode) {
-    return DockDragOut::canDragToDock(settings.draggingIconsToDock(), dropMode, hub.isDragDropModeActive);
-  };
-  // The system drag carries the application from the launcher window's content.
-  seams.beginDockDragSession = [](const AppInfo& app, bool) {
-    kit::Window* window = springVisibleMainWindow(kit::application());
-    if (!window || !window->contentView()) return;
-    DockDragOut::begin(*window->contentView(), app, {}, [](const QString& line) { LogManager::shared().log(line); });
+  // The spring-loaded drag's own gesture is not a declarative one: nothing to release at the end.
+  seams.canDragToDock = [](bool dropMode) { return DockDragController::shared().canDragToDock(dropMode); };
+  seams.beginDockDragSession = [](const AppInfo& app, bool dropMode) {
+    DockDragController::shared().beginDragSession(app, {}, dropMode, false, true);
   };
   seams.mainSlideTarget = [] { return slideTarget(LaunchpadPager::mainGrid()); };
   seams.folderSlideTarget = [&settings] {

@@ -22,8 +22,8 @@
 #include "catalogue/launch_stats.h"
 #include "diagnostics/folder_zoom_diagnostics.h"
 #include "diagnostics/log_manager.h"
+#include "dock/dock_drag_controller.h"
 #include "dragdrop/app_multi_selection.h"
-#include "dragdrop/dock_drag_out.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_preview.h"
 #include "dragdrop/spring_folder_state.h"
@@ -217,19 +217,11 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   // The preview, the lifted icon, the enlarged folder tile and the group drag reach the drag
   // through the seams their own wirings fill (installDragPreviewWiring, installDragOverlayWiring).
 
-  // Until the Dock has its own controller, a tile dragged to the window's bottom leaves as a
-  // system drag of its bundle.
-  seams.canDragToDock = [&settings](std::optional<bool> dropMode) {
-    return DockDragOut::canDragToDock(settings.draggingIconsToDock(), dropMode,
-                                      GlobalEventManager::shared().isDragDropModeActive);
-  };
-  seams.beginDockDragSession = [&settings](DraggableAppButton& tile, const AppInfo& app, const QList<AppInfo>& others,
-                                           std::optional<bool> dropMode, bool, bool checkFirst) {
-    if (checkFirst && !DockDragOut::canDragToDock(settings.draggingIconsToDock(), dropMode,
-                                                  GlobalEventManager::shared().isDragDropModeActive)) {
-      return;
-    }
-    DockDragOut::begin(tile, app, others, [](const QString& line) { LogManager::shared().log(line); });
+  // A tile dragged to the window's bottom leaves through the Dock-drag controller.
+  seams.canDragToDock = [](std::optional<bool> dropMode) { return DockDragController::shared().canDragToDock(dropMode); };
+  seams.beginDockDragSession = [](DraggableAppButton&, const AppInfo& app, const QList<AppInfo>& others,
+                                  std::optional<bool> dropMode, bool rememberGesture, bool checkFirst) {
+    DockDragController::shared().beginDragSession(app, others, dropMode, rememberGesture, checkFirst);
   };
 }
 
@@ -463,6 +455,8 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       return std::make_shared<FolderZoomContainerView>(folder);
     };
     auto grid = std::make_shared<PagedGridView>(settings, catalogue, std::move(services));
+    // Drags out of the launcher start from the grid's own invisible host view.
+    grid->addSubview(std::make_shared<DockDragHostView>(DockDragController::shared()));
     connectCompactFolderDragPreview(*grid);
     connectCompactFolderDrag(*grid);
     connectGridBars(*grid);

@@ -9,26 +9,28 @@ namespace {
 const QString kAutoHide = QStringLiteral("autohide");
 }
 
-DockStandIn::DockStandIn(UserDefaults& domain) : domain_(domain) {}
+DockStandIn::DockStandIn(UserDefaults& domain) : fixedDomain_(&domain) {}
 
 DockStandIn& DockStandIn::shared() {
-  static DockStandIn* dock = new DockStandIn(backend().userDefaults(domainName));
+  static DockStandIn* dock = new DockStandIn;
   return *dock;
 }
 
+UserDefaults& DockStandIn::domain() { return fixedDomain_ ? *fixedDomain_ : backend().userDefaults(domainName); }
+
 bool DockStandIn::autoHideEnabled() {
   std::lock_guard lock(mutex_);
-  return domain_.typedBool(kAutoHide).value_or(false);
+  return domain().typedBool(kAutoHide).value_or(false);
 }
 
 void DockStandIn::setAutoHideEnabled(bool enabled) {
   std::lock_guard lock(mutex_);
   ++writes_;
-  const bool current = domain_.typedBool(kAutoHide).value_or(false);
+  const bool current = domain().typedBool(kAutoHide).value_or(false);
   const bool taken = writeFilter_ ? writeFilter_(enabled, current) : enabled;
-  if (taken == current && domain_.typedBool(kAutoHide).has_value()) return;
-  domain_.set(kAutoHide, taken);
-  domain_.synchronize();
+  if (taken == current && domain().typedBool(kAutoHide).has_value()) return;
+  domain().set(kAutoHide, taken);
+  domain().synchronize();
 }
 
 void DockStandIn::setWriteFilter(std::function<bool(bool requested, bool current)> filter) {

@@ -18,11 +18,13 @@ class DockStandIn {
  public:
   static inline const QString domainName = QStringLiteral("com.apple.dock");
 
-  // Over `domain` (the backend's "com.apple.dock" domain for the shared one).
+  // Over `domain`.
   explicit DockStandIn(UserDefaults& domain);
+  // Over the "com.apple.dock" domain of the backend in force at each call, so that it follows a
+  // backend installed after it was first used.
   static DockStandIn& shared();
 
-  UserDefaults& domain() { return domain_; }
+  UserDefaults& domain();
 
   // The Dock's auto-hide calls: the stored "autohide" flag (absent: false), and its change.
   bool autoHideEnabled();
@@ -42,7 +44,8 @@ class DockStandIn {
   std::function<void(const QString&)> log;
 
  private:
-  UserDefaults& domain_;
+  DockStandIn() = default;
+  UserDefaults* fixedDomain_ = nullptr;  // none: the backend's
   mutable std::mutex mutex_;
   std::function<bool(bool, bool)> writeFilter_;
   int writes_ = 0;

@@ -29,7 +29,7 @@ using ViewPtr = std::shared_ptr<View>;
 // Window levels; the values are the platform's.
 namespace WindowLevel {
 inline constexpr int normal = 0, floating = 3, modalPanel = 8, mainMenu = 24, status = 25, popUpMenu = 101,
-                     screenSaver = 1000;
+                     dragging = 500, screenSaver = 1000;
 }
 
 // Style bits; the values are the platform's.

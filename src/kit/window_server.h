@@ -20,6 +20,8 @@ namespace kit {
 
 class Alert;
 struct DragItem;
+struct DraggingItem;
+class DraggingSource;
 class View;
 class Menu;
 class MenuItem;
@@ -115,6 +117,9 @@ class WindowServer {
   virtual std::optional<QColor> runColorPanel(ColorPanel& panel) = 0;
   // A modal drag of `item` out of `source`; returns the operation performed.
   virtual int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) = 0;
+  // A drag session of `items` out of `source` (in a window), reported to `owner` (DragSession::begin).
+  virtual bool beginDraggingSession(View& source, const QList<DraggingItem>& items, const Event& event,
+                                    DraggingSource& owner) = 0;
 
   // The image of a platform symbol ("trash", "folder.badge.plus") `side` pixels square, as the
   // desktop draws that meaning; none when it has no image of it.

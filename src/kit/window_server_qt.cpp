@@ -1337,6 +1337,71 @@ int QtWindowServer::runDragSession(View& source, const DragItem& item, const Eve
   }
 }
 
+bool QtWindowServer::beginDraggingSession(View& source, const QList<DraggingItem>& items, const Event& event,
+                                          DraggingSource& owner) {
+  QWidget* widget = source.window() ? nativeParentOf(*source.window()) : nullptr;
+  if (!widget || items.isEmpty()) return false;
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const DraggingItem& item : items) urls.append(item.fileURL);
+  data->setUrls(urls);
+  QDrag drag(widget);
+  drag.setMimeData(data);
+
+  // The desktop's drag shows one picture: the items drawn into it as they stack, the first on top.
+  QRectF united;
+  double scale = 1;
+  for (const DraggingItem& item : items) {
+    united = united.isNull() ? item.frame : united.united(item.frame);
+    if (!item.contents.isNull() && item.frame.width() > 0) {
+      scale = std::max(scale, item.contents.width() / item.frame.width());
+    }
+  }
+  if (!united.isEmpty()) {
+    QImage picture((united.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+      QPainter painter(&picture);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.scale(scale, scale);
+      for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        if (!it->contents.isNull()) painter.drawImage(it->frame.translated(-united.topLeft()), it->contents);
+      }
+    }
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(scale);
+    drag.setPixmap(pixmap);
+    const QPointF pointer = source.convertPointFrom(event.locationInWindow, nullptr) - united.topLeft();
+    drag.setHotSpot(pointer.toPoint());
+  }
+
+  // The drag's own loop runs the timers: the pointer is followed from one.
+  QTimer follow;
+  QPointF last = QCursor::pos();
+  QObject::connect(&follow, &QTimer::timeout, [&owner, &last] {
+    const QPointF now = QCursor::pos();
+    if (now == last) return;
+    last = now;
+    owner.draggingSessionMoved(now);
+  });
+  follow.start(16);
+  const int offered = owner.draggingSourceOperationMask();
+  Qt::DropActions actions;
+  if (offered & DragOperation::copy) actions |= Qt::CopyAction;
+  if (offered & DragOperation::move) actions |= Qt::MoveAction;
+  if (offered & (DragOperation::link | DragOperation::generic)) actions |= Qt::LinkAction;
+  int operation = DragOperation::none;
+  switch (drag.exec(actions ? actions : Qt::CopyAction)) {
+    case Qt::CopyAction: operation = DragOperation::copy; break;
+    case Qt::MoveAction: operation = DragOperation::move; break;
+    case Qt::LinkAction: operation = DragOperation::link; break;
+    default: break;
+  }
+  follow.stop();
+  owner.draggingSessionEnded(QCursor::pos(), operation);
+  return true;
+}
+
 Pasteboard& QtWindowServer::generalPasteboard() { return impl_->clipboard; }
 
 void QtWindowServer::setCursor(CursorShape shape) {

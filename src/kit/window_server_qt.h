@@ -56,6 +56,8 @@ class QtWindowServer final : public WindowServer {
   std::optional<QColor> runColorPanel(ColorPanel& panel) override;
   std::optional<QUrl> runSavePanel(SavePanel& panel) override;
   int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) override;
+  bool beginDraggingSession(View& source, const QList<DraggingItem>& items, const Event& event,
+                            DraggingSource& owner) override;
   QImage symbolImage(const QString& symbolName, int side) const override;
   Pasteboard& generalPasteboard() override;
   void setCursor(CursorShape shape) override;

@@ -4,6 +4,7 @@
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/cursor.h"
+#include "kit/event.h"
 #include "kit/menu.h"
 #include "kit/panel.h"
 #include "kit/status_item.h"
@@ -11,6 +12,7 @@
 #include "kit/window.h"
 
 #include <QLineF>
+#include <utility>
 
 namespace kit {
 
@@ -276,6 +278,23 @@ int TestWindowServer::runDragSession(View&, const DragItem& item, const Event&, 
   dragged_.append(item);
   offeredDragOperations_.append(allowed);
   return dragResult_ & allowed;
+}
+
+bool TestWindowServer::beginDraggingSession(View&, const QList<DraggingItem>& items, const Event& event,
+                                            DraggingSource& owner) {
+  if (draggingOwner_) return false;
+  draggingSessions_.append({items, owner.draggingSourceOperationMask(), event.locationOnScreen});
+  draggingOwner_ = &owner;
+  return true;
+}
+
+void TestWindowServer::moveDraggingSession(QPointF screenPoint) {
+  if (draggingOwner_) draggingOwner_->draggingSessionMoved(screenPoint);
+}
+
+void TestWindowServer::endDraggingSession(QPointF screenPoint, int operation) {
+  DraggingSource* owner = std::exchange(draggingOwner_, nullptr);
+  if (owner) owner->draggingSessionEnded(screenPoint, operation & draggingSessions_.last().offeredOperations);
 }
 
 std::unique_ptr<StatusItemPeer> TestWindowServer::createStatusItemPeer(StatusItem&) {

@@ -128,6 +128,18 @@ class TestWindowServer final : public WindowServer {
   const QList<DragItem>& draggedItems() const { return dragged_; }
   // The operations each drag offered, in order.
   const QList<int>& offeredDragOperations() const { return offeredDragOperations_; }
+  // Dragging sessions: each one begun runs until the test ends it (one at a time, as on the
+  // desktop); the test moves the pointer through it and ends it with a destination's operation.
+  struct DraggingSessionRecord {
+    QList<DraggingItem> items;
+    int offeredOperations = 0;
+    QPointF eventLocationOnScreen;
+  };
+  const QList<DraggingSessionRecord>& draggingSessions() const { return draggingSessions_; }
+  bool isDraggingSessionRunning() const { return draggingOwner_ != nullptr; }
+  void moveDraggingSession(QPointF screenPoint);
+  // `operation` is masked by what the session offered.
+  void endDraggingSession(QPointF screenPoint, int operation);
 
   // --- Symbol images: the ones the test gives, none for the rest
   void setSymbolImage(const QString& symbolName, const QImage& image) { symbolImages_[symbolName] = image; }
@@ -167,6 +179,8 @@ class TestWindowServer final : public WindowServer {
   std::optional<QColor> runColorPanel(ColorPanel& panel) override;
   std::optional<QUrl> runSavePanel(SavePanel& panel) override;
   int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) override;
+  bool beginDraggingSession(View& source, const QList<DraggingItem>& items, const Event& event,
+                            DraggingSource& owner) override;
   QImage symbolImage(const QString& symbolName, int side) const override;
   Pasteboard& generalPasteboard() override { return clipboard_; }
   void setCursor(CursorShape shape) override { cursor_ = shape; }
@@ -216,6 +230,8 @@ class TestWindowServer final : public WindowServer {
   int dragResult_ = 0;
   QList<DragItem> dragged_;
   QList<int> offeredDragOperations_;
+  QList<DraggingSessionRecord> draggingSessions_;
+  DraggingSource* draggingOwner_ = nullptr;
   std::map<QString, QImage> symbolImages_;
   MemoryPasteboard clipboard_;
   CursorShape cursor_;

@@ -13,6 +13,7 @@
 #include "dock/app_notification_manager.h"
 #include "app/window_control.h"
 #include "dock/app_notification_manager.h"
+#include "dock/dock_drag_controller.h"
 #include "dock/dock_menu_builder.h"
 #include "dock/dock_tile_shortcut_controller.h"
 #include "onboarding/app_icon_store.h"
@@ -110,6 +111,9 @@ TEST(CompositionRootTest, TheProgramsSettingsRefreshTheWallpaperOfItsScreens) {
   runInOwnProcess(QStringLiteral("WallpaperRefresh"));
 }
 TEST(CompositionRootTest, ConnectsTheDockAndTheTrayItem) { runInOwnProcess(QStringLiteral("DockHooks")); }
+TEST(CompositionRootTest, TilesLeaveTheWindowThroughTheDockDragController) {
+  runInOwnProcess(QStringLiteral("DockDrag"));
+}
 TEST(CompositionRootTest, ConnectsTheStatusDecorations) { runInOwnProcess(QStringLiteral("StatusHooks")); }
 TEST(CompositionRootTest, AnotherProcesssDownloadBecomesAnInstallingTile) {
   runInOwnProcess(QStringLiteral("AppStoreProgress"));
@@ -522,6 +526,55 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   shell.refreshLaunchpadDock();
   EXPECT_EQ(dock.typedBool(QStringLiteral("autohide")), true);
   EXPECT_FALSE(SettingsManager::shared().userDefaults().contains(QStringLiteral("launchpadDockSavedUserAutoHide")));
+}
+
+// Every drag out of the window goes through the one controller: its gate follows the setting and
+// the input hub's rearranging mode, the main grid holds its host view, and on the Qt backend a
+// session of a pressed application's bundle runs and ends.
+TEST_F(CompositionRootProcess, DISABLED_DockDrag) {
+  ASSERT_TRUE(lock);
+  DockDragController& controller = DockDragController::shared();
+  EXPECT_TRUE(mainGridTileSeams().recordIconPress);
+  SettingsManager::shared().setDraggingIconsToDock(true);
+  GlobalEventManager& hub = GlobalEventManager::shared();
+  for (const bool rearranging : {true, false}) {
+    hub.isDragDropModeActive = rearranging;
+    EXPECT_EQ(MainGridDragSeams::shared().canDragToDock(std::nullopt), !rearranging);
+    EXPECT_EQ(FolderTileDragSeams::shared().canDragToDock(std::nullopt), !rearranging);
+    EXPECT_FALSE(SpringFolderDragSeams::shared().canDragToDock(true)) << "a drag begun in the rearranging mode";
+  }
+
+  const std::shared_ptr<kit::View> grid = shellServices().makeMainGridView();
+  auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
+  window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
+  window->setContentView(grid);
+  window->orderFront();
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return controller.hostView() != nullptr; }));
+  EXPECT_EQ(controller.hostView()->superview(), grid.get());
+
+  const QString bundle = home.path() + QStringLiteral("/Applications/Sample.app");
+  QDir().mkpath(bundle);
+  AppInfo app;
+  app.id = QUuid::createUuid();
+  app.name = QStringLiteral("Sample");
+  app.path = bundle;
+  AppInfo folderTile = app;
+  folderTile.path = QStringLiteral("folder_") + uuidString(app.id);
+  EXPECT_FALSE(controller.beginDragSession(folderTile, {}, std::nullopt, true, true));
+  // A press in the window, then the session: the offscreen desktop takes no drop, so it ends at
+  // once as a cancelled drag, which plays its grow-and-fade and then takes the overlay away.
+  kit::Event press;
+  press.type = kit::EventType::leftMouseDown;
+  press.window = window.get();
+  press.locationInWindow = QPointF(300, 200);
+  press.locationOnScreen = window->convertPointToScreen(press.locationInWindow);
+  kit::application().sendEvent(press);
+  ASSERT_TRUE(controller.beginDragSession(app, {}, std::nullopt, true, true));
+  EXPECT_FALSE(controller.isSessionActive());
+  ASSERT_TRUE(controller.cancelOverlayLayer());
+  EXPECT_TRUE(controller.cancelOverlayLayer()->animation(QStringLiteral("cancelFade")));
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return !controller.cancelOverlayLayer(); }));
+  window->orderOut();
 }
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {

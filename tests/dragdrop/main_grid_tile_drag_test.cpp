@@ -6,7 +6,6 @@
 
 #include "tile_drag_fixture.h"
 
-#include "dragdrop/dock_drag_out.h"
 #include "kit/application.h"
 
 #include <QDir>
@@ -303,23 +302,6 @@ TEST_F(TileDragTest, WithoutTheSettingOrInDragAndDropModeTheDragNeverLeaves) {
     release({300, 690});
     advance(1);
   }
-}
-
-TEST_F(TileDragTest, ABundleThatCannotBeDraggedOutIsLoggedAndNothingIsDragged) {
-  settings->setDraggingIconsToDock(true);
-  const AppInfo gone = layout_test::tile(backend.root() + QStringLiteral("/Applications/Gone.app"));
-  const AppInfo emptyTile = layout_test::tile(QStringLiteral("E1"));
-  ASSERT_TRUE(window->contentView());
-  const auto log = [this](const QString& line) { logged << line; };
-  EXPECT_FALSE(DockDragOut::begin(*window->contentView(), gone, {}, log));
-  EXPECT_EQ(logged.size(), 1);
-  EXPECT_TRUE(backend.testWindowServer().draggedItems().isEmpty());
-
-  const QString bundle = backend.root() + QStringLiteral("/Applications/Here.app");
-  QDir().mkpath(bundle);
-  EXPECT_TRUE(DockDragOut::begin(*window->contentView(), layout_test::tile(bundle), {emptyTile}, log));
-  ASSERT_EQ(backend.testWindowServer().draggedItems().size(), 1);
-  EXPECT_EQ(backend.testWindowServer().draggedItems().first().fileURLs, QList<QUrl>{QUrl::fromLocalFile(bundle)});
 }
 
 TEST_F(TileDragTest, ATileGoneMidDragEndsItsDrag) {
