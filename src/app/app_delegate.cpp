@@ -478,7 +478,8 @@ void AppDelegate::createMainWindow() {
   window->setOpaque(false);
   window->setBackgroundColor(Qt::transparent);
 
-  auto root = std::make_shared<MainWindowRootView>(compact, deps_.settings, deps_.fade, deps_.gate, deps_.control);
+  auto root = std::make_shared<MainWindowRootView>(compact, deps_.settings, deps_.fade, deps_.gate, deps_.control,
+                                                   deps_.catalogue);
   if (shellServices().makeMainGridView) root->setGridView(shellServices().makeMainGridView());
   window->setContentView(root);
   window->makeKeyAndOrderFront();

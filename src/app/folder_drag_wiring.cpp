@@ -53,8 +53,11 @@ void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue) {
 
 void connectCompactFolderDrag(PagedGridView& grid) {
   PagedGridView::Services& services = grid.services();
-  services.makeCompactFolderDragHost = [] {
-    return makeCompactFolderDragHost(DragOverlayModel::folder(), FolderDragOutGeometry::shared());
+  TileEnvironment environment;
+  environment.catalogue = &grid.appManager();
+  environment.settings = &grid.settings();
+  services.makeCompactFolderDragHost = [environment] {
+    return makeCompactFolderDragHost(DragOverlayModel::folder(), FolderDragOutGeometry::shared(), environment);
   };
   services.publishCompactFolderDragGeometry = [](const QRectF& zone, const QRectF& host, const FolderLayoutInfo& layout) {
     FolderDragOutGeometry& geometry = FolderDragOutGeometry::shared();

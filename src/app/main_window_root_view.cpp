@@ -30,14 +30,16 @@ constexpr QSizeF kFullScreenGridMinimum(800, 600);
 }  // namespace
 
 MainWindowRootView::MainWindowRootView(bool isCompact, SettingsManager& settings, WindowFadeState& fade,
-                                       LaunchPresentationGate& gate, WindowControl& control)
+                                       LaunchPresentationGate& gate, WindowControl& control,
+                                       const AppManager* catalogue)
     : isCompact_(isCompact),
       settings_(settings),
       fade_(fade),
       gate_(gate),
       windowDelegate_(settings, {[&control](kit::Window& w) { control.hideWindow(w); },
                                  [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); },
-                                 [] { callSeam(shellServices().closeSettingsWindow); }}) {
+                                 [] { callSeam(shellServices().closeSettingsWindow); }},
+                      catalogue) {
   background_ = kit::Layer::create(QStringLiteral("background"));
   layer()->addSublayer(background_);
   styleBackground_ = std::make_shared<MainWindowBackgroundView>(settings_);

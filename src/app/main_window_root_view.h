@@ -14,6 +14,7 @@
 
 class LaunchPresentationGate;
 class MainWindowBackgroundView;
+class AppManager;
 class SettingsManager;
 class StyleBackgroundLayer;
 class WindowControl;
@@ -21,8 +22,9 @@ class WindowFadeState;
 
 class MainWindowRootView : public kit::View {
  public:
+  // `catalogue` (may be null) is the program's catalogue, read for the compact window's frame.
   MainWindowRootView(bool isCompact, SettingsManager& settings, WindowFadeState& fade, LaunchPresentationGate& gate,
-                     WindowControl& control);
+                     WindowControl& control, const AppManager* catalogue = nullptr);
   ~MainWindowRootView() override;
 
   bool isCompact() const { return isCompact_; }

@@ -68,6 +68,7 @@
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "triggers/global_event_manager.h"
+#include "window/compact_window_height_controller.h"
 #include "window/full_screen_presentation_controller.h"
 
 namespace {
@@ -357,6 +358,13 @@ void installSubsystemWiring() {
 void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
                          std::shared_ptr<LaunchpadPager> pager, std::shared_ptr<PageTransitionFramePacer> pacer,
                          std::shared_ptr<LaunchpadPager> folderPager) {
+  // The grid starts from the run state of a launch: what an earlier composition root of this
+  // process left belongs to its own windows and application.
+  resetCompactHeightRunState();
+  IconPressMouseState::forgetPresses();
+  // The grid's tiles read the catalogue and the settings the grid is built over.
+  mainGridTileSeams().catalogue = &catalogue;
+  mainGridTileSeams().settings = &settings;
   // The layout's undo leaves the text of the folder being renamed to the field's own undo.
   catalogue.editingSeams().isFolderNameField = isFolderNameField;
   // The grid asks for the layered folder zoom: it must be there.

@@ -624,7 +624,10 @@ void FolderBoxPresentation::placeDragOverlay() {
     dragOverlay_.reset();
   }
   if (!dragOverlay_) {
-    dragOverlay_ = makeFolderDragOverlay(DragOverlayModel::folder(), grid, layout);
+    TileEnvironment environment;
+    environment.catalogue = &owner_.appManager();
+    environment.settings = &owner_.settings();
+    dragOverlay_ = makeFolderDragOverlay(DragOverlayModel::folder(), grid, layout, environment);
     addSubview(dragOverlay_);  // above the box; the icon may leave it
   }
   // The page's place in the box: the page area fills the box, its pages stand inset by the sides.

@@ -5,8 +5,8 @@
 #include "dragdrop/folder_floating_drag_overlay_host.h"
 #include "dragdrop/group_drag_flights.h"
 
-GridDragOverlayView::Content folderDragOverlayContent(FolderTileLayout layout) {
-  return [layout](const AppInfo& app, int slot, const DragOverlayModel& model,
+GridDragOverlayView::Content folderDragOverlayContent(FolderTileLayout layout, TileEnvironment environment) {
+  return [layout, environment](const AppInfo& app, int slot, const DragOverlayModel& model,
                   const kit::ViewPtr& previous) -> kit::ViewPtr {
     FolderAppButton::Config config;
     config.app = app;
@@ -20,7 +20,7 @@ GridDragOverlayView::Content folderDragOverlayContent(FolderTileLayout layout) {
       tile->setFrame(QRectF(QPointF(), FolderAppButton::cellSize(layout)));
       return previous;
     }
-    auto tile = kit::View::make<FolderAppButton>(config);
+    auto tile = kit::View::make<FolderAppButton>(config, environment);
     tile->setFrame(QRectF(QPointF(), FolderAppButton::cellSize(layout)));
     return tile;
   };
@@ -48,20 +48,21 @@ GridDragOverlayView::GroupDecoration folderDragOverlayGroupDecoration(GroupDragF
 }
 
 std::shared_ptr<GridDragOverlayView> makeFolderDragOverlay(DragOverlayModel& model, const GridDragOverlayView::Grid& grid,
-                                                           FolderTileLayout layout) {
-  auto overlay = std::make_shared<GridDragOverlayView>(model, grid, folderDragOverlayContent(layout));
+                                                           FolderTileLayout layout, TileEnvironment environment) {
+  auto overlay = std::make_shared<GridDragOverlayView>(model, grid, folderDragOverlayContent(layout, environment));
   overlay->setGroupDecoration(folderDragOverlayGroupDecoration());
   return overlay;
 }
 
-kit::ViewPtr makeCompactFolderDragHost(DragOverlayModel& model, FolderDragOutGeometry& geometry) {
-  GridDragOverlayView::Content content = [&geometry](const AppInfo& app, int slot, const DragOverlayModel& m,
+kit::ViewPtr makeCompactFolderDragHost(DragOverlayModel& model, FolderDragOutGeometry& geometry,
+                                       TileEnvironment environment) {
+  GridDragOverlayView::Content content = [&geometry, environment](const AppInfo& app, int slot, const DragOverlayModel& m,
                                                       const kit::ViewPtr& previous) -> kit::ViewPtr {
     if (!geometry.folderLayout) return nullptr;
     const FolderLayoutInfo& f = *geometry.folderLayout;
     const FolderTileLayout layout{f.baseRowSpacing, f.spacing,  f.columnSpacing, f.cellWidth,
                                   f.iconSize,       f.fontSize, f.rowHeight,     f.iconTextSpacing};
-    return folderDragOverlayContent(layout)(app, slot, m, previous);
+    return folderDragOverlayContent(layout, environment)(app, slot, m, previous);
   };
   auto host = std::make_shared<FolderFloatingDragOverlayHost>(7, std::move(content), model, geometry);
   host->setGroupDecoration(folderDragOverlayGroupDecoration());

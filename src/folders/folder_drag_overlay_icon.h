@@ -13,15 +13,17 @@
 class GroupDragFlights;
 class AppMultiSelection;
 
-// The icon view for the folder overlay's lifted tile, laid out with `layout`.
-GridDragOverlayView::Content folderDragOverlayContent(FolderTileLayout layout);
+// The icon view for the folder overlay's lifted tile, laid out with `layout`, over the catalogue
+// and settings of `environment`.
+GridDragOverlayView::Content folderDragOverlayContent(FolderTileLayout layout, TileEnvironment environment = {});
 // The group decoration of the folder overlay: the shared flights and selection (null: the shared ones).
 GridDragOverlayView::GroupDecoration folderDragOverlayGroupDecoration(GroupDragFlights* flights = nullptr,
                                                                       AppMultiSelection* selection = nullptr);
 // The compact window's host of the folder overlay: the content laid out with the metrics the
 // folder's page last published into `geometry`, decorated for group drags.
 class FolderDragOutGeometry;
-kit::ViewPtr makeCompactFolderDragHost(DragOverlayModel& model, FolderDragOutGeometry& geometry);
+kit::ViewPtr makeCompactFolderDragHost(DragOverlayModel& model, FolderDragOutGeometry& geometry,
+                                       TileEnvironment environment = {});
 // The folder overlay's layer for `model` over a page of the open folder, decorated for group drags.
 std::shared_ptr<GridDragOverlayView> makeFolderDragOverlay(DragOverlayModel& model, const GridDragOverlayView::Grid& grid,
-                                                           FolderTileLayout layout);
+                                                           FolderTileLayout layout, TileEnvironment environment = {});

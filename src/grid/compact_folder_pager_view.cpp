@@ -112,7 +112,11 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
       next[identity] = it->second;
       tiles_.erase(it);
     } else {
-      auto tile = std::make_shared<FolderAppButton>(c);
+      // The tiles act on the grid's own catalogue and settings.
+      TileEnvironment environment;
+      environment.catalogue = &grid->appManager();
+      environment.settings = &grid->settings();
+      auto tile = std::make_shared<FolderAppButton>(c, environment);
       body_->addSubview(tile);
       next[identity] = tile;
       added.insert(tile.get());

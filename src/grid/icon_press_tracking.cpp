@@ -65,6 +65,11 @@ std::optional<kit::Event> IconPressMouseState::handleMouseEvent(const kit::Event
   return event;
 }
 
+void IconPressMouseState::forgetPresses() {
+  pressState() = PressState{};
+  shared().setDown(false);
+}
+
 void IconPressMouseState::endPress() {
   PressState& state = pressState();
   state.pressStart = QPointF(0, 0);

@@ -48,6 +48,10 @@ class IconPressMouseState : public QObject {
   // The monitor's handler: watches and always passes the event on.
   static std::optional<kit::Event> handleMouseEvent(const kit::Event& event);
   static void endPress();
+  // Forgets the press state and its monitor, as at launch: a composition root calls it before it
+  // builds the grid, since a monitor installed for an earlier application of this process never
+  // sees this one's events.
+  static void forgetPresses();
   // The distance a pressed pointer must move to count as a drag, in points.
   static constexpr double kDragDistance = 3;
 

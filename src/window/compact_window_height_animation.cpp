@@ -8,6 +8,12 @@ CompactWindowHeightAnimation& CompactWindowHeightAnimation::shared() {
   return instance;
 }
 
+void CompactWindowHeightAnimation::resetState() {
+  auto observers = std::move(observers_);
+  *this = CompactWindowHeightAnimation{};
+  observers_ = std::move(observers);
+}
+
 void CompactWindowHeightAnimation::notify() const {
   const auto observers = observers_;
   for (const auto& observer : observers) observer();

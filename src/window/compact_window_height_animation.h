@@ -23,6 +23,8 @@ struct CompactWindowHeightAnimation {
   const kit::Window* freezeWindow = nullptr;
 
   static CompactWindowHeightAnimation& shared();
+  // Back to the empty state of a launch; the observers stay.
+  void resetState();
 
   // Freezes the content at `frozen` while the window changes height towards `settled` (none when
   // nothing is frozen). Observers hear of it only when something changed.

@@ -9,6 +9,7 @@
 #include "window/compact_window_frame.h"
 #include "window/compact_window_height_animation.h"
 #include "window/compact_window_height_reveal.h"
+#include "window/favorites_row_reveal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -378,4 +379,13 @@ void CompactFolderCloseHold::begin() {
 void CompactFolderCloseHold::cancel() {
   ++token;
   height.reset();
+}
+
+void resetCompactHeightRunState() {
+  compactAdjustmentState() = CompactAdjustmentState{};
+  CompactWindowHeightAnimation::shared().resetState();
+  CompactFolderCloseHold& hold = CompactFolderCloseHold::shared();
+  hold.cancel();
+  hold.lastHeight.reset();
+  FavoritesRowReveal::shared().reset();
 }

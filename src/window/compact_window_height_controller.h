@@ -134,3 +134,9 @@ struct CompactFolderCloseHold {
   // The folder closed without animation: nothing to hold.
   void cancel();
 };
+
+// Starts the compact window's height state afresh, as at launch: the adjustment state, the content
+// freeze, the folder close hold and the favourites row reveal. A composition root calls it before
+// it builds the main grid, so that nothing an earlier one left in this process (windows, heights,
+// steps in flight on another clock) reaches its windows.
+void resetCompactHeightRunState();

@@ -92,8 +92,8 @@ QColor compactWindowBackgroundColor(const SettingsManager& settings) {
 
 // --- MainWindowDelegate -------------------------------------------------------------------------
 
-MainWindowDelegate::MainWindowDelegate(SettingsManager& settings, Actions actions)
-    : settings_(settings), actions_(std::move(actions)) {}
+MainWindowDelegate::MainWindowDelegate(SettingsManager& settings, Actions actions, const AppManager* catalogue)
+    : settings_(settings), actions_(std::move(actions)), catalogue_(catalogue) {}
 
 bool MainWindowDelegate::windowShouldClose(kit::Window& window) {
   qInfo().noquote() << QStringLiteral("MainWindowDelegate - Close button clicked, evaluating quit-on-close policy");
@@ -170,7 +170,7 @@ void MainWindowDelegate::compactFrameChanged(kit::Window& window, const char* wh
   qInfo().noquote() << QStringLiteral("CompactWindowAccessor - Window %1, saving position and size:").arg(QLatin1String(what));
   qInfo().noquote() << QStringLiteral("- Current frame: ") + rectText(f);
   CompactModeWindowFramePersistence::saveFrame(window, QStringLiteral("CompactWindowAccessor"),
-                                               AppManager::sharedIfCreated());
+                                               catalogue_);
 }
 
 void MainWindowDelegate::enforceFullScreenFrame(kit::Window& window) {
@@ -299,7 +299,7 @@ void configureCompactWindow(kit::Window& window, SettingsManager& settings, Main
   if (!screen) screen = window.screen();
   if (!screen) screen = mainDisplayScreen();
   const QRectF visible = screen ? screen->visibleFrame : QRectF();
-  const AppManager* catalogue = AppManager::sharedIfCreated();
+  const AppManager* catalogue = delegate.catalogue();
   QRectF restored;
   if (compactWindowIsHeadless(settings, catalogue)) {
     const auto collapsed = CompactModeWindowFramePersistence::loadCollapsedVisibleFrame();

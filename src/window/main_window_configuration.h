@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class AppManager;
 class SettingsManager;
 
 inline const QString kMainWindowIdentifier = QStringLiteral("TilefoldMainWindow");
@@ -44,7 +45,10 @@ class MainWindowDelegate : public kit::WindowDelegate {
     std::function<void(bool launchpadExit)> closeWindowAndQuit;
     std::function<void()> closeSettingsWindow;               // closes a closable settings window
   };
-  MainWindowDelegate(SettingsManager& settings, Actions actions);
+  // `catalogue` is the program's catalogue, which says whether the compact window shows a grid
+  // (none: it always does).
+  MainWindowDelegate(SettingsManager& settings, Actions actions, const AppManager* catalogue = nullptr);
+  const AppManager* catalogue() const { return catalogue_; }
   ~MainWindowDelegate() override;
 
   bool windowShouldClose(kit::Window& window) override;
@@ -76,6 +80,7 @@ class MainWindowDelegate : public kit::WindowDelegate {
 
   SettingsManager& settings_;
   Actions actions_;
+  const AppManager* catalogue_;
   bool isEnforcingFullScreenFrame_ = false;
   int failures_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -86,8 +91,9 @@ class MainWindowDelegate : public kit::WindowDelegate {
 
 // Configures `window` for the full-screen presentation and installs `delegate` on it.
 void configureFullScreenWindow(kit::Window& window, SettingsManager& settings, MainWindowDelegate& delegate);
-// Configures `window` for the compact presentation and installs `delegate` on it; `firstAppearance`
-// keeps it transparent until the launch presentation gate lets it appear.
+// Configures `window` for the compact presentation and installs `delegate` on it, with the frame
+// for the delegate's catalogue; `keepTransparentUntilShown` keeps it transparent until the launch
+// presentation gate lets it appear.
 void configureCompactWindow(kit::Window& window, SettingsManager& settings, MainWindowDelegate& delegate,
                             bool keepTransparentUntilShown);
 // The launcher style or the standard titled style, as the settings say now.

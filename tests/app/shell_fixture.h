@@ -7,6 +7,7 @@
 #include "app/launch_presentation_gate.h"
 #include "app/shell_services.h"
 #include "app/window_control.h"
+#include "grid/draggable_app_button.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/test_backend.h"
@@ -46,6 +47,9 @@ class ShellTest : public ::testing::Test {
     delegate.reset();
     shellServices() = ShellServices{};
     settingsSeams() = SettingsSeams{};
+    // The tiles' catalogue and settings were this test's, which go with it.
+    mainGridTileSeams().catalogue = nullptr;
+    mainGridTileSeams().settings = nullptr;
   }
 
   std::function<void(const QString&)> logger() {
