@@ -165,10 +165,16 @@ void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<
     }
   }
   setApps(newApps);
+  if (hooks_.applyCachedCalendarIcon) {
+    // Today's Calendar picture goes into the records before the pages are cut, so the tiles are
+    // made once and not again for the one icon.
+    holdsPageRebuilds_ = true;
+    hooks_.applyCachedCalendarIcon();
+    holdsPageRebuilds_ = false;
+  }
   rebuildPages();
   clampCurrentPage();
   if (!settings_.compactMode()) ensureFolderTilesInGrid();
-  if (hooks_.applyCachedCalendarIcon) hooks_.applyCachedCalendarIcon();
   if (pathsChanged && !settings_.compactMode()) saveApps();
   const auto ms = static_cast<qint64>((kit::clock().mediaTime() - start) * 1000.0);
   log(QStringLiteral("APP LOAD: Completed loadApps() -> apps=%1, pageSize=%2, pages=%3 in %4 ms")

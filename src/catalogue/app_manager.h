@@ -456,6 +456,8 @@ class AppManager : public QObject, public CatalogueReportSource {
   void lastUpdateTimeChanged();
 
  private:
+  // While set, a replaced icon leaves the pages for the caller to cut once.
+  bool holdsPageRebuilds_ = false;
   void removeHiddenTilesFromGrid(const QSet<QString>& paths);
   // What the load's worker could not read of "savedApps": the value and why.
   struct UnreadableSavedOrder {

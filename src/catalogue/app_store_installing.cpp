@@ -130,7 +130,7 @@ void AppManager::finishInstallingAppTile(const QString& path, const std::functio
     replaceTiles(open.apps, matches, maker);
     setCurrentlyOpenFolder(open);
   }
-  rebuildPages();
+  if (!holdsPageRebuilds_) rebuildPages();
   setLastUpdateTime(kit::clock().now());
 }
 
@@ -181,7 +181,7 @@ void AppManager::replaceIcon(const QString& bundleIdentifier, const QImage& icon
     replaceTiles(open.apps, matches, withIcon);
     setCurrentlyOpenFolder(open);
   }
-  rebuildPages();
+  if (!holdsPageRebuilds_) rebuildPages();
   setLastUpdateTime(kit::clock().now());
 }
 
@@ -205,6 +205,6 @@ void AppManager::refreshAppTile(const QString& path, const QImage& icon) {
     replaceTiles(open.apps, matches, renewed);
     setCurrentlyOpenFolder(open);
   }
-  rebuildPages();
+  if (!holdsPageRebuilds_) rebuildPages();
   setLastUpdateTime(kit::clock().now());
 }

@@ -1,5 +1,6 @@
 #include "onboarding/app_icon_store.h"
 
+#include "catalogue/app_icon.h"
 #include "kit/application.h"
 #include "kit/atomic_file.h"
 #include "kit/backend.h"
@@ -19,21 +20,15 @@
 namespace {
 
 constexpr int kIconPixels = 512;
+constexpr int kLargestIconPixels = 1024;
 
 QString entryBaseName(const QString& entryId) {
   return entryId.endsWith(QStringLiteral(".desktop")) ? entryId.chopped(8) : entryId;
 }
 
-// The largest picture of an icon file (an .icns holds several).
-QImage readLargestImage(const QString& path) {
-  QImageReader reader(path);
-  QImage best;
-  do {
-    const QImage image = reader.read();
-    if (!image.isNull() && image.width() * image.height() > best.width() * best.height()) best = image;
-  } while (reader.jumpToNextImage());
-  return best;
-}
+// The largest picture of an icon file (an .icns holds several, up to 1024 pixels): only that one
+// is decoded.
+QImage readLargestImage(const QString& path) { return readIconFile(path, kLargestIconPixels); }
 
 QByteArray readFile(const QString& path) {
   QFile file(path);
@@ -71,9 +66,26 @@ AppIconStore::Hooks& AppIconStore::hooks() {
 AppIconStore::AppIconStore(kit::DockStandIn* dock) : dock_(dock) {}
 
 void AppIconStore::set(const QImage& icon, const std::optional<QString>& selectionName) {
+  unreadIcon_ = nullptr;
   currentIcon_ = icon;
   selectionName_ = selectionName;
   emit changed();
+}
+
+void AppIconStore::setUnread(std::function<QImage()> read, const std::optional<QString>& selectionName) {
+  unreadIcon_ = std::move(read);
+  currentIcon_ = QImage();
+  selectionName_ = selectionName;
+  emit changed();
+}
+
+const QImage& AppIconStore::currentIcon() const {
+  if (unreadIcon_) {
+    const auto read = std::move(unreadIcon_);
+    unreadIcon_ = nullptr;
+    currentIcon_ = read();
+  }
+  return currentIcon_;
 }
 
 void AppIconStore::load() {
@@ -81,12 +93,14 @@ void AppIconStore::load() {
   const QString stored = kit::standardUserDefaults().string(selectedIconKey).value_or(QString());
   std::optional<QString> name;
   if (!stored.isEmpty()) name = stored;
-  QImage icon;
-  if (name) {
-    const QString path = kit::pathForResource(bundle, QString(*name).remove(QStringLiteral(".icns")), QStringLiteral("icns"));
-    if (!path.isEmpty()) icon = readLargestImage(path);
-  }
-  set(icon.isNull() ? originalAppIcon(bundle) : icon, name);
+  const QString path =
+      name ? kit::pathForResource(bundle, QString(*name).remove(QStringLiteral(".icns")), QStringLiteral("icns")) : QString();
+  setUnread(
+      [path] {
+        const QImage icon = path.isEmpty() ? QImage() : readLargestImage(path);
+        return icon.isNull() ? originalAppIcon(kit::backend().mainBundle()) : icon;
+      },
+      name);
 }
 
 QImage AppIconStore::originalAppIcon(const kit::MainBundle& bundle) {
@@ -128,18 +142,16 @@ void AppIconStore::applyChosenIcon(kit::UserDefaults& defaults, const kit::MainB
     }
   }
   kit::application().setApplicationIconImage(QImage());
-  set(originalAppIcon(bundle), std::nullopt);
+  // Made with each main window: the picture is read when something first shows it.
+  setUnread([bundle] { return originalAppIcon(bundle); }, std::nullopt);
 }
 
 bool AppIconStore::applyIcon(const std::optional<QString>& icnsPath) {
   kit::UserDefaults& defaults = kit::standardUserDefaults();
   if (icnsPath) {
     const QImage image = readLargestImage(*icnsPath);
-    QImage icon = currentIcon_;
-    if (!image.isNull()) {
-      kit::application().setApplicationIconImage(image);
-      icon = image;
-    }
+    if (!image.isNull()) kit::application().setApplicationIconImage(image);
+    const QImage icon = image.isNull() ? currentIcon() : image;
     const QString name = QFileInfo(*icnsPath).fileName();
     defaults.set(selectedIconKey, name);
     set(icon, name);

@@ -51,7 +51,8 @@ class AppIconStore : public QObject {
   // A store over `dock` (none: the shared stand-in); empty until `load`.
   explicit AppIconStore(kit::DockStandIn* dock = nullptr);
 
-  const QImage& currentIcon() const { return currentIcon_; }
+  // Read from its file when first asked for after a load or an applied choice.
+  const QImage& currentIcon() const;
   const std::optional<QString>& selectionName() const { return selectionName_; }
   void set(const QImage& icon, const std::optional<QString>& selectionName);
 
@@ -103,8 +104,12 @@ class AppIconStore : public QObject {
  private:
   static bool writeEntry(const QString& entryId, const std::optional<QString>& iconName, const QString& marker);
 
+  // The icon's picture when it has not been read yet.
+  void setUnread(std::function<QImage()> read, const std::optional<QString>& selectionName);
+
   kit::DockStandIn* dock_;
-  QImage currentIcon_;
+  mutable QImage currentIcon_;
+  mutable std::function<QImage()> unreadIcon_;
   std::optional<QString> selectionName_;
 };
 

@@ -1,5 +1,6 @@
 #include "settings/wallpaper_snapshot.h"
 
+#include "diagnostics/log_manager.h"
 #include "kit/bundle_resources.h"
 
 #include "kit/backend.h"
@@ -7,6 +8,7 @@
 #include "kit/localized.h"
 #include "kit/panel.h"
 
+#include <dlfcn.h>
 #include <libheif/heif.h>
 
 #include <QColorSpace>
@@ -102,47 +104,96 @@ int wallpaperSnapshotMaxPixelSize(const kit::ScreenInfo& screen) {
 
 namespace {
 
+// libheif, loaded the first time a picture of its family is read: with the codecs it brings it
+// took a noticeable share of every start, and most desktop pictures are not of that family.
+#define TILEFOLD_HEIF_FUNCTIONS(F)                                                                               \
+  F(heif_context_alloc)                                                                                         \
+  F(heif_context_free)                                                                                          \
+  F(heif_context_read_from_file)                                                                                \
+  F(heif_context_get_primary_image_handle)                                                                      \
+  F(heif_image_handle_get_list_of_thumbnail_IDs)                                                                \
+  F(heif_image_handle_get_thumbnail)                                                                            \
+  F(heif_image_handle_get_width)                                                                                \
+  F(heif_image_handle_get_height)                                                                               \
+  F(heif_image_handle_release)                                                                                  \
+  F(heif_decode_image)                                                                                          \
+  F(heif_image_get_plane_readonly)                                                                              \
+  F(heif_image_get_width)                                                                                       \
+  F(heif_image_get_height)                                                                                      \
+  F(heif_image_release)
+
+struct HeifLibrary {
+#define TILEFOLD_HEIF_POINTER(name) decltype(&::name) name = nullptr;
+  TILEFOLD_HEIF_FUNCTIONS(TILEFOLD_HEIF_POINTER)
+#undef TILEFOLD_HEIF_POINTER
+  bool loaded = false;
+};
+
+// The library's functions; `loaded` is false when it or one of them cannot be found.
+const HeifLibrary& heifLibrary() {
+  static const HeifLibrary library = [] {
+    HeifLibrary lib;
+    void* handle = dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) handle = dlopen("libheif.so", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      LogManager::shared().log(QStringLiteral("WALLPAPER: the HEIF library cannot be loaded; such pictures are not read"));
+      return lib;
+    }
+    bool complete = true;
+#define TILEFOLD_HEIF_RESOLVE(name)                                            \
+  lib.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));        \
+  complete = complete && lib.name != nullptr;
+    TILEFOLD_HEIF_FUNCTIONS(TILEFOLD_HEIF_RESOLVE)
+#undef TILEFOLD_HEIF_RESOLVE
+    lib.loaded = complete;
+    return lib;
+  }();
+  return library;
+}
+
 // Qt has no HEIF reader here: libheif decodes the primary image (its own thumbnail when that is
 // large enough), with its orientation applied; a picture of more than 100 million pixels is refused.
 QImage decodeHeif(const QString& path, int maxPixelSize) {
-  heif_context* context = heif_context_alloc();
+  const HeifLibrary& heif = heifLibrary();
+  if (!heif.loaded) return {};
+  heif_context* context = heif.heif_context_alloc();
   if (!context) return {};
   QImage out;
   heif_image_handle* primary = nullptr;
   const QByteArray file = QFile::encodeName(path);
-  if (heif_context_read_from_file(context, file.constData(), nullptr).code == heif_error_Ok &&
-      heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok) {
+  if (heif.heif_context_read_from_file(context, file.constData(), nullptr).code == heif_error_Ok &&
+      heif.heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok) {
     heif_image_handle* chosen = primary;
     heif_image_handle* thumbnail = nullptr;
     heif_item_id ids[4];
-    const int count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 4);
+    const int count = heif.heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 4);
     for (int i = 0; i < count; ++i) {
       heif_image_handle* candidate = nullptr;
-      if (heif_image_handle_get_thumbnail(primary, ids[i], &candidate).code != heif_error_Ok) continue;
-      const int longer = std::max(heif_image_handle_get_width(candidate), heif_image_handle_get_height(candidate));
+      if (heif.heif_image_handle_get_thumbnail(primary, ids[i], &candidate).code != heif_error_Ok) continue;
+      const int longer = std::max(heif.heif_image_handle_get_width(candidate), heif.heif_image_handle_get_height(candidate));
       if (longer >= maxPixelSize && !thumbnail) {
         thumbnail = candidate;
       } else {
-        heif_image_handle_release(candidate);
+        heif.heif_image_handle_release(candidate);
       }
     }
     if (thumbnail) chosen = thumbnail;
-    const qint64 pixels = static_cast<qint64>(heif_image_handle_get_width(chosen)) * heif_image_handle_get_height(chosen);
+    const qint64 pixels = static_cast<qint64>(heif.heif_image_handle_get_width(chosen)) * heif.heif_image_handle_get_height(chosen);
     heif_image* image = nullptr;
     if (pixels > 0 && pixels <= 100'000'000 &&
-        heif_decode_image(chosen, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
+        heif.heif_decode_image(chosen, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
             heif_error_Ok) {
       int stride = 0;
-      const uint8_t* data = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-      const int w = heif_image_get_width(image, heif_channel_interleaved);
-      const int h = heif_image_get_height(image, heif_channel_interleaved);
+      const uint8_t* data = heif.heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+      const int w = heif.heif_image_get_width(image, heif_channel_interleaved);
+      const int h = heif.heif_image_get_height(image, heif_channel_interleaved);
       if (data && w > 0 && h > 0) out = QImage(data, w, h, stride, QImage::Format_RGBA8888).copy();
-      heif_image_release(image);
+      heif.heif_image_release(image);
     }
-    if (thumbnail) heif_image_handle_release(thumbnail);
-    heif_image_handle_release(primary);
+    if (thumbnail) heif.heif_image_handle_release(thumbnail);
+    heif.heif_image_handle_release(primary);
   }
-  heif_context_free(context);
+  heif.heif_context_free(context);
   if (!out.isNull() && std::max(out.width(), out.height()) > maxPixelSize) {
     out = out.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }

@@ -65,7 +65,19 @@ AppUpdateIndicatorManager::AppUpdateIndicatorManager(kit::UserDefaults& defaults
     if (auto records = decodeState(*data)) records_ = std::move(*records);
   }
   isEnabled_ = showUpdateDots_();
-  if (isEnabled_) startObservingLaunches();
+  if (isEnabled_) {
+    // The dots stored last time are shown from the first tiles on: the refresh after the first load
+    // corrects them, and the tiles are not made a second time just to add them. An application
+    // reached through an alias gets its dot from that refresh.
+    for (auto it = records_.cbegin(); it != records_.cend(); ++it) {
+      if (it->isTestFlight) {
+        indicators_.insert(it.key(), Kind::testFlight);
+      } else if (it->updatedAt && !it->dismissed) {
+        indicators_.insert(it.key(), Kind::recentlyUpdated);
+      }
+    }
+    startObservingLaunches();
+  }
 }
 
 AppUpdateIndicatorManager::~AppUpdateIndicatorManager() {

@@ -260,12 +260,15 @@ std::optional<QImage> CalendarLiveIcon::loadOrRenderLiveIcon() {
   const calendar_icon::LiveIconImage composed =
       g26 ? calendar_icon::composeLiveIcon26(stage->bitmap, face, stock, styler_.get())
           : calendar_icon::composeLiveIconLegacy(stage->bitmap, face, stock, styler_.get());
+  // Tiles draw premultiplied ARGB pictures: converted here once, and not by each tile that shows it
+  // whenever the tiles are made.
+  const QImage bitmap = composed.bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   {
     std::lock_guard guard(lock_);
-    cachedImage_ = composed.bitmap;
+    cachedImage_ = bitmap;
     cachedToken_ = token;
   }
   env_.log(QStringLiteral("CALENDAR ICON: live icon ready (") + source + QStringLiteral(") in ") +
            QString::number(elapsed.elapsed()) + QStringLiteral(" ms"));
-  return composed.bitmap;
+  return bitmap;
 }

@@ -81,6 +81,28 @@ TEST_F(LoadingTest, ALoadReadsEachApplicationsIconOnce) {
   EXPECT_EQ(reads, (QMap<QString, int>{{apps + "/Mail.app", 1}, {apps + "/Notes.app", 1}, {apps + "/Safari.app", 1}}));
 }
 
+// A picture that replaces a scanned icon as the load ends (today's Calendar) is in the pages the
+// load publishes, which are cut no more often than without it: the tiles are made once.
+TEST_F(LoadingTest, AnIconReplacedAsTheLoadEndsIsInTheOnePublishedCut) {
+  QImage today(16, 16, QImage::Format_ARGB32_Premultiplied);
+  today.fill(Qt::red);
+  const auto cutsOfALoad = [&](bool replaces) {
+    auto catalogue = makeCatalogue();
+    if (replaces) {
+      catalogue->hooks().applyCachedCalendarIcon = [&] { catalogue->replaceIconOnMain("com.apple.Safari", today); };
+    }
+    int cuts = 0;
+    QObject::connect(catalogue.get(), &AppManager::pagesChanged, [&] { ++cuts; });
+    load(*catalogue);
+    const QList<AppInfo> tiles = catalogue->pages().value(0);
+    const auto safari = std::find_if(tiles.cbegin(), tiles.cend(), [](const AppInfo& a) { return a.name == "Safari"; });
+    EXPECT_NE(safari, tiles.cend());
+    if (safari != tiles.cend()) EXPECT_EQ(safari->icon.cacheKey() == today.cacheKey(), replaces);
+    return cuts;
+  };
+  EXPECT_EQ(cutsOfALoad(true), cutsOfALoad(false));
+}
+
 // The start's own load refreshes the saved folders from its scan: their applications' icons are
 // read there, once, and not first on the main thread while the folders are read. A folder's
 // application the scan does not find keeps its record and gets its icon then.

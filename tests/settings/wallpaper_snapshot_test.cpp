@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 #include <thread>
 
 namespace {
@@ -72,6 +73,46 @@ TEST_F(WallpaperSnapshotTest, DownsamplesToTheBoundAndNeverEnlarges) {
   EXPECT_TRUE(downsampledImage(file("missing.jpg"), 256).isNull());
   writeFile(file("garbage.jpg"), "not a picture");
   EXPECT_TRUE(downsampledImage(file("garbage.jpg"), 256).isNull());
+}
+
+// A HEIC picture (written here by the library's own encoder) is read through the library the
+// program loads when it first needs it, and downsampled like any other.
+TEST_F(WallpaperSnapshotTest, ReadsAHeicPictureThroughTheLibraryLoadedOnDemand) {
+  const QString path = file("wide.heic");
+  {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
+      heif_context_free(context);
+      GTEST_SKIP() << "no HEVC encoder on this machine";
+    }
+    heif_image* image = nullptr;
+    ASSERT_EQ(heif_image_create(640, 320, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code, heif_error_Ok);
+    ASSERT_EQ(heif_image_add_plane(image, heif_channel_interleaved, 640, 320, 8).code, heif_error_Ok);
+    int stride = 0;
+    uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < 320; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        uint8_t* p = pixels + y * stride + x * 3;
+        const bool left = x < 320;
+        p[0] = left ? 255 : 0;
+        p[1] = 0;
+        p[2] = left ? 0 : 255;
+      }
+    }
+    ASSERT_EQ(heif_context_encode_image(context, image, encoder, nullptr, nullptr).code, heif_error_Ok);
+    ASSERT_EQ(heif_context_write_to_file(context, QFile::encodeName(path).constData()).code, heif_error_Ok);
+    heif_encoder_release(encoder);
+    heif_image_release(image);
+    heif_context_free(context);
+  }
+  const QImage small = downsampledImage(path, 256);
+  ASSERT_EQ(small.size(), QSize(256, 128));
+  const QColor left = small.pixelColor(40, 64), right = small.pixelColor(216, 64);
+  EXPECT_GT(left.red(), 200);
+  EXPECT_LT(left.blue(), 60);
+  EXPECT_GT(right.blue(), 200);
+  EXPECT_LT(right.red(), 60);
 }
 
 TEST_F(WallpaperSnapshotTest, AppliesTheStoredOrientation) {

@@ -263,6 +263,9 @@ TEST_F(UpdateIndicatorTest, ADeletedBundleLosesItsRecordAndRecordsOutliveTheMana
   manager.reset();
   manager = make();
   EXPECT_TRUE(manager->recordsSnapshot().contains(kept));
+  // The next start shows the stored dot before its first refresh, so the first tiles carry it.
+  EXPECT_EQ(dot(kept), Kind::recentlyUpdated);
+  EXPECT_FALSE(dot(gone));
 }
 
 TEST(UpdateIndicatorStateTest, DecodesAsWrittenAndDropsWhatDoesNotDecode) {

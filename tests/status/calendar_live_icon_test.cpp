@@ -120,6 +120,8 @@ TEST_F(CalendarLiveIconTest, AMissRendersAppliesAndTheNextStartReadsTheCacheFile
   const auto image = calendar->liveIcon(kCalendarPath, kCalendarId);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), QSize(1024, 1024));
+  // As tiles draw it: no tile converts the whole picture whenever it is made.
+  EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
   // The catalogue's tile and the icon cache show it.
   EXPECT_EQ(catalogue->apps().first().icon.cacheKey(), image->cacheKey());
   EXPECT_EQ(icons.lookup(kCalendarPath)->cacheKey(), image->cacheKey());

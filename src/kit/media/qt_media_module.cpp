@@ -1,12 +1,29 @@
+// The sounds and videos of the qt backend, on Qt Multimedia: a module of its own that the kit loads
+// the first time a sound or a video is made, so that the program does not map the media libraries
+// (and the audio and codec libraries behind them) at every start.
+#include "kit/media_module.h"
+#include "kit/sound.h"
 #include "kit/video_player.h"
 
 #include <QMediaPlayer>
+#include <QSoundEffect>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 namespace kit {
 namespace {
+
+class QtSound final : public Sound {
+ public:
+  explicit QtSound(const QString& path) { effect_.setSource(QUrl::fromLocalFile(path)); }
+  void play() override { effect_.play(); }
+  void stop() override { effect_.stop(); }
+  bool isPlaying() const override { return effect_.isPlaying(); }
+
+ private:
+  QSoundEffect effect_;
+};
 
 class QtVideoPlayer final : public VideoPlayer {
  public:
@@ -51,13 +68,16 @@ class QtVideoPlayer final : public VideoPlayer {
 };
 
 }  // namespace
+}  // namespace kit
 
-std::shared_ptr<VideoPlayer> makeQtVideoPlayer(const QString& path) {
+extern "C" TILEFOLD_MEDIA_EXPORT kit::Sound* tilefold_media_make_sound(const QString& path) {
+  return new kit::QtSound(path);
+}
+
+extern "C" TILEFOLD_MEDIA_EXPORT kit::VideoPlayer* tilefold_media_make_video_player(const QString& path) {
   // Qt 6.4's GStreamer pipeline stops on these MPEG-4 files with a stream error where its FFmpeg
   // backend plays them; the backend is chosen when the first player is made. An explicit choice
   // in the environment stands.
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-  return std::make_shared<QtVideoPlayer>(path);
+  return new kit::QtVideoPlayer(path);
 }
-
-}  // namespace kit
