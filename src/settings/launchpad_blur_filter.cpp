@@ -13,7 +13,7 @@ constexpr double kWeightScale = 1024;
 constexpr double kSaturation = 1.8;
 constexpr double kBrightness = 0.55;
 constexpr int kMatrixDivisor = 1024;
-constexpr std::array<int, 4> kPostBias{14848, 14848, 14848, 512};
+constexpr std::array<int32_t, 4> kPostBias{14848, 14848, 14848, 512};
 constexpr std::array<double, 3> kLuma{0.2126, 0.7152, 0.0722};
 
 // Nearest integer, halves away from zero.
@@ -27,38 +27,120 @@ QImage cropView(const QImage& image, const QRect& rect) {
   return view;
 }
 
+// The hot loops below are built twice, for AVX2 and for the baseline, and the loader picks the
+// one the processor runs: each is a plain loop over contiguous bytes that the vectoriser widens.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+#define TILEFOLD_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define TILEFOLD_WIDE_LOOP
+#endif
+
+// Adds one row of bytes to a row of sums.
+template <typename Sum>
+inline void addRowTo(Sum* sums, const uchar* line, int n) {
+  for (int i = 0; i < n; ++i) sums[i] = static_cast<Sum>(sums[i] + line[i]);
+}
+TILEFOLD_WIDE_LOOP void addRow16(uint16_t* sums, const uchar* line, int n) { addRowTo(sums, line, n); }
+TILEFOLD_WIDE_LOOP void addRow32(uint32_t* sums, const uchar* line, int n) { addRowTo(sums, line, n); }
+
 // Area-averaging reduction of 4-byte pixels to `w` × `h` (each output pixel the mean of the source
-// pixels it covers, by whole pixels); the channels are treated alike.
-QImage areaAverage(const QImage& source, int w, int h) {
+// pixels it covers, by whole pixels, rounded to nearest); the channels are treated alike. The rows
+// of a band are summed first (in 16 bits while a band is short enough), then the columns.
+template <typename Sum>
+void areaAverageInto(const QImage& source, QImage& out) {
   const int sw = source.width();
   const int sh = source.height();
-  QImage out(w, h, source.format());
-  if (out.isNull()) return {};
+  const int w = out.width();
+  const int h = out.height();
   std::vector<int> x0(w + 1);
   for (int i = 0; i <= w; ++i) x0[i] = static_cast<int>(static_cast<qint64>(i) * sw / w);
-  std::vector<uint32_t> rowSum(static_cast<size_t>(sw) * 4);
+  std::vector<Sum> rowSum(static_cast<size_t>(sw) * 4);
   for (int j = 0; j < h; ++j) {
     const int y0 = static_cast<int>(static_cast<qint64>(j) * sh / h);
     const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<qint64>(j + 1) * sh / h));
-    std::fill(rowSum.begin(), rowSum.end(), 0u);
+    std::fill(rowSum.begin(), rowSum.end(), Sum(0));
     for (int y = y0; y < y1; ++y) {
-      const uchar* line = source.constScanLine(y);
-      for (int i = 0; i < sw * 4; ++i) rowSum[i] += line[i];
+      if constexpr (sizeof(Sum) == 2) {
+        addRow16(rowSum.data(), source.constScanLine(y), sw * 4);
+      } else {
+        addRow32(rowSum.data(), source.constScanLine(y), sw * 4);
+      }
     }
     uchar* outLine = out.scanLine(j);
-    const int rows = y1 - y0;
+    const uint64_t rows = static_cast<uint64_t>(y1 - y0);
     for (int i = 0; i < w; ++i) {
       const int a = x0[i];
       const int b = std::max(a + 1, x0[i + 1]);
-      const uint32_t count = static_cast<uint32_t>((b - a) * rows);
+      uint64_t sum[4] = {0, 0, 0, 0};
+      for (int x = a; x < b; ++x) {
+        const Sum* p = rowSum.data() + x * 4;
+        for (int c = 0; c < 4; ++c) sum[c] += p[c];
+      }
+      // Rounded to nearest; a double quotient of integers this small truncates exactly.
+      const uint64_t count = static_cast<uint64_t>(b - a) * rows;
+      const double divisor = static_cast<double>(count);
       for (int c = 0; c < 4; ++c) {
-        uint32_t sum = 0;
-        for (int x = a; x < b; ++x) sum += rowSum[x * 4 + c];
-        outLine[i * 4 + c] = static_cast<uchar>((sum + count / 2) / count);
+        outLine[i * 4 + c] = static_cast<uchar>(static_cast<double>(sum[c] + count / 2) / divisor);
       }
     }
   }
+}
+
+QImage areaAverage(const QImage& source, int w, int h) {
+  QImage out(w, h, source.format());
+  if (out.isNull()) return {};
+  // The tallest band of rows decides whether its sums fit in 16 bits.
+  const qint64 bandRows = (static_cast<qint64>(source.height()) + h - 1) / h + 1;
+  if (bandRows * 255 <= 0xFFFF) {
+    areaAverageInto<uint16_t>(source, out);
+  } else {
+    areaAverageInto<uint32_t>(source, out);
+  }
   return out;
+}
+
+// The sums of a pass are below 2^24, where a float holds every integer and the rounded float
+// quotient by the weight sum truncates to the integer quotient (the result is at most 255, so the
+// quotient's rounding error stays far below 1 / divisor).
+inline uchar dividedLevel(int32_t sum, float divisor) {
+  return static_cast<uchar>(std::clamp(static_cast<int32_t>(static_cast<float>(sum) / divisor), 0, 255));
+}
+
+// One row of the separable convolution. `outer` holds r pairs of tap rows (rows of the image, or
+// shifted views of one widened row), the outermost pair first; the two rows of a pair share a
+// weight since the kernel is symmetric. Each output is rounded to nearest by the half divisor the
+// sums start from.
+TILEFOLD_WIDE_LOOP void convolveRow(uchar* dst, const int16_t* const* outer, const int16_t* centre, const int16_t* weights,
+                                    int r, int n, int32_t half, float divisor, int32_t* acc) {
+  const int16_t centreWeight = weights[r];
+  for (int i = 0; i < n; ++i) acc[i] = half + int32_t(centreWeight) * centre[i];
+  // Two pairs at a time: a pair's sum is at most 510 and a weight at most 1024, so the products
+  // are 16-bit by 16-bit multiplications widened to 32 bits.
+  int k = 0;
+  for (; k + 1 < r; k += 2) {
+    const int16_t* a = outer[2 * k];
+    const int16_t* b = outer[2 * k + 1];
+    const int16_t* c = outer[2 * k + 2];
+    const int16_t* d = outer[2 * k + 3];
+    const int16_t w0 = weights[k];
+    const int16_t w1 = weights[k + 1];
+    for (int i = 0; i < n; ++i) {
+      const int16_t s0 = static_cast<int16_t>(a[i] + b[i]);
+      const int16_t s1 = static_cast<int16_t>(c[i] + d[i]);
+      acc[i] += int32_t(w0) * s0 + int32_t(w1) * s1;
+    }
+  }
+  for (; k < r; ++k) {
+    const int16_t* a = outer[2 * k];
+    const int16_t* b = outer[2 * k + 1];
+    const int16_t w0 = weights[k];
+    for (int i = 0; i < n; ++i) acc[i] += int32_t(w0) * static_cast<int16_t>(a[i] + b[i]);
+  }
+  for (int i = 0; i < n; ++i) dst[i] = dividedLevel(acc[i], divisor);
+}
+
+TILEFOLD_WIDE_LOOP void widenRow(int16_t* dst, const uchar* src, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = src[i];
 }
 
 // One pass of the separable convolution over RGBX rows, edges repeating; `horizontal` picks the
@@ -68,34 +150,52 @@ void convolve(const QImage& in, QImage& out, const QList<qint16>& kernel, int di
   const int h = in.height();
   const int r = static_cast<int>(kernel.size() / 2);
   const int n = w * 4;
+  std::vector<int16_t> weights(kernel.begin(), kernel.end());
   std::vector<int32_t> acc(static_cast<size_t>(n));
+  std::vector<const int16_t*> outer(static_cast<size_t>(2 * r));
+  const float div = static_cast<float>(divisor);
   if (horizontal) {
-    std::vector<int32_t> padded(static_cast<size_t>(w + 2 * r) * 4);
+    // Each row widened with r repeated edge pixels on either side; the taps are shifted views.
+    std::vector<int16_t> padded(static_cast<size_t>(w + 2 * r) * 4);
+    for (int k = 0; k < r; ++k) {
+      outer[2 * k] = padded.data() + k * 4;
+      outer[2 * k + 1] = padded.data() + (2 * r - k) * 4;
+    }
     for (int y = 0; y < h; ++y) {
       const uchar* line = in.constScanLine(y);
-      for (int x = -r; x < w + r; ++x) {
-        const int sx = std::clamp(x, 0, w - 1);
-        for (int c = 0; c < 4; ++c) padded[(x + r) * 4 + c] = line[sx * 4 + c];
-      }
-      std::fill(acc.begin(), acc.end(), divisor / 2);
-      for (int k = 0; k < kernel.size(); ++k) {
-        const int32_t weight = kernel[k];
-        const int32_t* src = padded.data() + k * 4;
-        for (int i = 0; i < n; ++i) acc[i] += weight * src[i];
-      }
-      uchar* dst = out.scanLine(y);
-      for (int i = 0; i < n; ++i) dst[i] = static_cast<uchar>(std::clamp(acc[i] / divisor, 0, 255));
+      int16_t* p = padded.data();
+      for (int x = -r; x < 0; ++x, p += 4) std::copy(line, line + 4, p);
+      widenRow(p, line, n);
+      p += n;
+      for (int x = 0; x < r; ++x, p += 4) std::copy(line + n - 4, line + n, p);
+      convolveRow(out.scanLine(y), outer.data(), padded.data() + r * 4, weights.data(), r, n, divisor / 2, div,
+                  acc.data());
     }
   } else {
+    // The rows widened once; the taps are rows, clamped at the top and bottom.
+    std::vector<int16_t> rows(static_cast<size_t>(n) * h);
+    for (int y = 0; y < h; ++y) widenRow(rows.data() + static_cast<size_t>(y) * n, in.constScanLine(y), n);
+    const auto row = [&](int y) { return rows.data() + static_cast<size_t>(std::clamp(y, 0, h - 1)) * n; };
     for (int y = 0; y < h; ++y) {
-      std::fill(acc.begin(), acc.end(), divisor / 2);
-      for (int k = 0; k < kernel.size(); ++k) {
-        const int32_t weight = kernel[k];
-        const uchar* src = in.constScanLine(std::clamp(y + k - r, 0, h - 1));
-        for (int i = 0; i < n; ++i) acc[i] += weight * src[i];
+      for (int k = 0; k < r; ++k) {
+        outer[2 * k] = row(y + k - r);
+        outer[2 * k + 1] = row(y + r - k);
       }
-      uchar* dst = out.scanLine(y);
-      for (int i = 0; i < n; ++i) dst[i] = static_cast<uchar>(std::clamp(acc[i] / divisor, 0, 255));
+      convolveRow(out.scanLine(y), outer.data(), row(y), weights.data(), r, n, divisor / 2, div, acc.data());
+    }
+  }
+}
+
+// The colour matrix in place over RGBX pixels; each output channel is the row-weighted sum plus
+// its bias over 1024, clamped to a level.
+TILEFOLD_WIDE_LOOP void applyColorMatrix(uchar* pixels, int count, const int32_t* m, const int32_t* bias) {
+  for (int x = 0; x < count; ++x) {
+    uchar* p = pixels + x * 4;
+    const int32_t in[4] = {p[0], p[1], p[2], p[3]};
+    for (int c = 0; c < 4; ++c) {
+      const int32_t sum = in[0] * m[c] + in[1] * m[4 + c] + in[2] * m[8 + c] + in[3] * m[12 + c] + bias[c];
+      // Truncating and flooring differ only below zero, which clamps to 0 either way.
+      p[c] = static_cast<uchar>(std::clamp(sum >> 10, 0, 255));
     }
   }
 }
@@ -191,18 +291,13 @@ QImage launchpadBlurredImage(const QImage& image, const QColorSpace& colorSpace,
   convolve(pixels, temporary, kernel, divisor, true);
   convolve(temporary, pixels, kernel, divisor, false);
 
-  const auto m = launchpadBlurColorMatrix();
-  for (int y = 0; y < h; ++y) {
-    uchar* line = pixels.scanLine(y);
-    for (int x = 0; x < w; ++x) {
-      uchar* p = line + x * 4;
-      const int in[4] = {p[0], p[1], p[2], p[3]};
-      for (int c = 0; c < 4; ++c) {
-        const int sum = in[0] * m[0][c] + in[1] * m[1][c] + in[2] * m[2][c] + in[3] * m[3][c] + kPostBias[c];
-        p[c] = static_cast<uchar>(std::clamp(sum / kMatrixDivisor, 0, 255));
-      }
-    }
+  const auto matrix = launchpadBlurColorMatrix();
+  std::array<int32_t, 16> m{};
+  for (int j = 0; j < 4; ++j) {
+    for (int c = 0; c < 4; ++c) m[j * 4 + c] = matrix[j][c];
   }
+  static_assert(kMatrixDivisor == 1024);
+  for (int y = 0; y < h; ++y) applyColorMatrix(pixels.scanLine(y), w, m.data(), kPostBias.data());
   if (colorSpace.isValid()) pixels.setColorSpace(colorSpace);
   return pixels;
 }

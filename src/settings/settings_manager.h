@@ -301,6 +301,9 @@ class SettingsManager : public QObject {
   std::optional<QString> desktopImageURLForScreen(const kit::ScreenInfo& screen) const;
   static std::optional<WallpaperSourceFingerprint> wallpaperSourceFingerprint(const QString& path, int pixelSize);
   std::optional<WallpaperSourceFingerprint> storedWallpaperFingerprint(const QString& snapshotPath) const;
+  // With the wallpaper style and no wallpaper image yet: decodes the stored snapshots on a worker,
+  // shows them on the main queue's next turn and then refreshes every screen. Calls while the
+  // snapshots are on their way do nothing, and so does loading one screen's wallpaper.
   void prepareWallpaperSnapshotsIfNeeded();
   // Refreshes the given screens' wallpaper images in the background; the completion runs once on
   // the main queue afterwards, also when there was nothing to do.
@@ -310,6 +313,14 @@ class SettingsManager : public QObject {
   void autoRefreshWallpaper(const std::optional<kit::ScreenInfo>& windowScreen);
   // The screen's blurred backdrop, made and kept on demand; null without a wallpaper image.
   QImage launchpadBackdropImage(const std::optional<kit::ScreenInfo>& screen);
+  // The same in three steps, so that the filter can run on a worker: what the screen's backdrop
+  // is made from, with the backdrop already kept for it (null when still to be made); none
+  // without a wallpaper image.
+  std::optional<LaunchpadBackdrop> launchpadBackdropSource(const std::optional<kit::ScreenInfo>& screen) const;
+  // Any thread: the backdrop of that source (the unblurred wallpaper when the filter fails).
+  static QImage makeLaunchpadBackdrop(const LaunchpadBackdrop& source);
+  // Keeps a made backdrop for the screen while the screen's wallpaper is still the one it came from.
+  void keepLaunchpadBackdrop(int screenNumber, const LaunchpadBackdrop& made);
 
   // --- Wallpaper folder access ---------------------------------------------------------------
   // Whether a desktop picture may be read: outside the protected folders always, inside them
@@ -378,8 +389,10 @@ class SettingsManager : public QObject {
   void applyInvalidationOnMainThread();
   void applyMarkLocalizedOnMainThread();
   void log(const QString& line) const;
-  void loadStoredWallpaperSnapshots();
-  void loadDefaultWallpaperSnapshot();
+  struct StoredSnapshotsLoad;
+  StoredSnapshotsLoad storedWallpaperSnapshots() const;
+  void showStoredWallpaperSnapshots(const StoredSnapshotsLoad& load);
+  void loadDefaultWallpaperSnapshot(const StoredSnapshotsLoad& load);
   void applyDefaultWallpaperImage(const QImage& image, const std::optional<WallpaperSourceFingerprint>& fingerprint,
                                   const QList<kit::ScreenInfo>& screens);
   void cacheWallpaperImage(int screenNumber, const QImage& image,
@@ -393,6 +406,7 @@ class SettingsManager : public QObject {
   std::function<void(const QString&)> log_;
   kit::NotificationCenter* center_;
   kit::MainQueue* mainQueue_;
+  bool isLoadingStoredWallpaperSnapshots_ = false;
 
 #define TILEFOLD_SETTING_FIELD(Type, name, Name) Type name##_{};
   TILEFOLD_PERSISTED_SETTINGS(TILEFOLD_SETTING_FIELD)

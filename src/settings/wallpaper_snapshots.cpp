@@ -176,59 +176,116 @@ std::optional<WallpaperSourceFingerprint> SettingsManager::previousFingerprint(i
 
 // --- Start-up -------------------------------------------------------------------------------
 
+namespace {
+
+// A stored snapshot to show at start: what the main thread found, and what the decode made of it.
+struct StoredSnapshot {
+  int screenNumber = 0;
+  QString path;
+  int pixelSize = 256;
+  std::optional<WallpaperSourceFingerprint> fingerprint;  // usable for the screen's source
+  QImage image;
+};
+
+}  // namespace
+
+// What the start shows before any source picture is decoded: the snapshots of the screens' own
+// pictures and, for the other screens, the current snapshot of the default picture. The files
+// are found and their fingerprints read here; they are decoded on a worker and shown when the
+// main queue next turns, after which the refresh of every screen starts (it then finds their
+// fingerprints and decodes only what changed).
+struct SettingsManager::StoredSnapshotsLoad {
+  QList<StoredSnapshot> screens;
+  std::optional<QString> defaultSource;
+  QList<kit::ScreenInfo> defaultScreens;  // the screens the default picture stands in for
+  std::optional<StoredSnapshot> defaultSnapshot;
+};
+
 void SettingsManager::prepareWallpaperSnapshotsIfNeeded() {
-  if (backgroundStyle_ != BackgroundStyle::appleLaunchpadBlur || !cachedWallpaperImageByScreenNumber.isEmpty()) return;
-  loadStoredWallpaperSnapshots();
-  loadDefaultWallpaperSnapshot();
-  refreshWallpaperSnapshots(kit::backend().screens().screens());
+  if (backgroundStyle_ != BackgroundStyle::appleLaunchpadBlur || !cachedWallpaperImageByScreenNumber.isEmpty() ||
+      isLoadingStoredWallpaperSnapshots_) {
+    return;
+  }
+  StoredSnapshotsLoad load = storedWallpaperSnapshots();
+  isLoadingStoredWallpaperSnapshots_ = true;
+  QPointer<SettingsManager> self(this);
+  kit::MainQueue* main = mainQueue_;
+  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated).async([self, main, load]() mutable {
+    for (StoredSnapshot& snapshot : load.screens) snapshot.image = downsampledImage(snapshot.path, snapshot.pixelSize);
+    if (load.defaultSnapshot) {
+      load.defaultSnapshot->image = downsampledImage(load.defaultSnapshot->path, load.defaultSnapshot->pixelSize);
+    }
+    main->async([self, load] {
+      if (self) self->showStoredWallpaperSnapshots(load);
+    });
+  });
 }
 
-void SettingsManager::loadStoredWallpaperSnapshots() {
-  bool stored = false;
-  for (const kit::ScreenInfo& screen : kit::backend().screens().screens()) {
+SettingsManager::StoredSnapshotsLoad SettingsManager::storedWallpaperSnapshots() const {
+  StoredSnapshotsLoad load;
+  const QList<kit::ScreenInfo> screens = kit::backend().screens().screens();
+  int defaultSize = 0;
+  for (const kit::ScreenInfo& screen : screens) {
     const auto url = desktopImageURLForScreen(screen);
-    if (!url || !canReadWallpaper(*url)) continue;
+    if (!url || !canReadWallpaper(*url)) {
+      load.defaultScreens << screen;
+      defaultSize = std::max(defaultSize, wallpaperSnapshotMaxPixelSize(screen));
+      continue;
+    }
     const int n = screen.number;
     const int size = wallpaperSnapshotMaxPixelSize(screen);
     const auto snapshot = userWallpaperSnapshotURL(n);
     if (!snapshot || !QFileInfo(*snapshot).isReadable()) continue;
-    const QImage image = downsampledImage(*snapshot, size);
-    if (image.isNull()) continue;
-    cachedWallpaperImageByScreenNumber.insert(n, image);
-    stored = true;
-    if (auto used = usableStoredFingerprint(storedWallpaperFingerprint(*snapshot), *url, size)) {
-      wallpaperSourceFingerprintByScreenNumber.insert(n, *used);
+    load.screens << StoredSnapshot{n, *snapshot, size, usableStoredFingerprint(storedWallpaperFingerprint(*snapshot), *url, size), {}};
+  }
+  load.defaultSource = defaultDesktopPictureURL();
+  if (!load.defaultSource || load.defaultScreens.isEmpty()) return load;
+  if (const auto snapshot = currentDefaultWallpaperSnapshotURL()) {
+    load.defaultSnapshot = StoredSnapshot{
+        0, *snapshot, defaultSize,
+        usableStoredFingerprint(storedWallpaperFingerprint(*snapshot), *load.defaultSource, defaultSize), {}};
+  }
+  return load;
+}
+
+void SettingsManager::showStoredWallpaperSnapshots(const StoredSnapshotsLoad& load) {
+  isLoadingStoredWallpaperSnapshots_ = false;
+  // A screen that got its image meanwhile keeps it: it is newer than any snapshot.
+  bool stored = false;
+  for (const StoredSnapshot& snapshot : load.screens) {
+    const int n = snapshot.screenNumber;
+    if (snapshot.image.isNull() || cachedWallpaperImageByScreenNumber.contains(n)) continue;
+    cachedWallpaperImageByScreenNumber.insert(n, snapshot.image);
+    if (snapshot.fingerprint) {
+      wallpaperSourceFingerprintByScreenNumber.insert(n, *snapshot.fingerprint);
     } else {
       wallpaperSourceFingerprintByScreenNumber.remove(n);
     }
+    stored = true;
   }
   if (stored) setWallpaperSnapshotVersion(wallpaperSnapshotVersion_ + 1);
+  loadDefaultWallpaperSnapshot(load);
+  refreshWallpaperSnapshots(kit::backend().screens().screens());
 }
 
-void SettingsManager::loadDefaultWallpaperSnapshot() {
-  const auto source = defaultDesktopPictureURL();
-  if (!source) return;
+void SettingsManager::loadDefaultWallpaperSnapshot(const StoredSnapshotsLoad& load) {
+  if (!load.defaultSource) return;
   QList<kit::ScreenInfo> screens;
   int size = 0;
-  for (const kit::ScreenInfo& screen : kit::backend().screens().screens()) {
-    const auto url = desktopImageURLForScreen(screen);
-    if (url && canReadWallpaper(*url)) continue;
+  for (const kit::ScreenInfo& screen : load.defaultScreens) {
+    if (cachedWallpaperImageByScreenNumber.contains(screen.number)) continue;
     screens << screen;
     size = std::max(size, wallpaperSnapshotMaxPixelSize(screen));
   }
   if (screens.isEmpty()) return;
-  if (const auto snapshot = currentDefaultWallpaperSnapshotURL()) {
-    const QImage image = downsampledImage(*snapshot, size);
-    if (!image.isNull()) {
-      applyDefaultWallpaperImage(image, usableStoredFingerprint(storedWallpaperFingerprint(*snapshot), *source, size),
-                                 screens);
-      return;
-    }
+  if (load.defaultSnapshot && !load.defaultSnapshot->image.isNull()) {
+    applyDefaultWallpaperImage(load.defaultSnapshot->image, load.defaultSnapshot->fingerprint, screens);
+    return;
   }
   QPointer<SettingsManager> self(this);
   const auto snapshotPath = defaultWallpaperSnapshotURL();
   kit::MainQueue* main = mainQueue_;
-  decodingQueue(*source).async([self, main, source = *source, size, screens, snapshotPath] {
+  decodingQueue(*load.defaultSource).async([self, main, source = *load.defaultSource, size, screens, snapshotPath] {
     const QImage image = downsampledImage(source, size);
     if (image.isNull()) return;
     const auto fingerprint = SettingsManager::wallpaperSourceFingerprint(source, size);
@@ -343,6 +400,8 @@ void SettingsManager::cacheWallpaperImage(int screenNumber, const QImage& image,
 }
 
 void SettingsManager::loadWallpaperImage(const kit::ScreenInfo& screen) {
+  // The stored snapshots are on their way, and the refresh of every screen follows them.
+  if (isLoadingStoredWallpaperSnapshots_) return;
   const int n = screen.number;
   const auto desktop = desktopImageURLForScreen(screen);
   const bool ownPicture = desktop && canReadWallpaper(*desktop);
@@ -389,22 +448,45 @@ void SettingsManager::autoRefreshWallpaper(const std::optional<kit::ScreenInfo>&
   if (!cachedWallpaperImageByScreenNumber.contains(n)) loadWallpaperImage(*windowScreen);
 }
 
-QImage SettingsManager::launchpadBackdropImage(const std::optional<kit::ScreenInfo>& screen) {
-  if (!screen) return {};
+std::optional<SettingsManager::LaunchpadBackdrop> SettingsManager::launchpadBackdropSource(
+    const std::optional<kit::ScreenInfo>& screen) const {
+  if (!screen) return std::nullopt;
   const int n = screen->number;
   const auto wallpaper = cachedWallpaperImageByScreenNumber.constFind(n);
-  if (wallpaper == cachedWallpaperImageByScreenNumber.constEnd() || wallpaper->isNull()) return {};
-  const QSizeF size = screen->frame.size();
-  const QColorSpace colorSpace = launchpadBlurColorSpace(*screen);
+  if (wallpaper == cachedWallpaperImageByScreenNumber.constEnd() || wallpaper->isNull()) return std::nullopt;
+  LaunchpadBackdrop source{*wallpaper, screen->frame.size(), launchpadBlurColorSpace(*screen), {}};
   const auto cached = launchpadBackdropByScreenNumber.constFind(n);
   if (cached != launchpadBackdropByScreenNumber.constEnd() && cached->wallpaper.cacheKey() == wallpaper->cacheKey() &&
-      cached->screenSize == size && cached->colorSpace == colorSpace) {
-    return cached->backdrop;
+      cached->screenSize == source.screenSize && cached->colorSpace == source.colorSpace) {
+    source.backdrop = cached->backdrop;
   }
-  QImage backdrop = launchpadBlurredImage(*wallpaper, colorSpace, size.width(), size.height());
-  if (backdrop.isNull()) backdrop = *wallpaper;
-  launchpadBackdropByScreenNumber.insert(n, LaunchpadBackdrop{*wallpaper, size, colorSpace, backdrop});
-  return backdrop;
+  return source;
+}
+
+QImage SettingsManager::makeLaunchpadBackdrop(const LaunchpadBackdrop& source) {
+  if (!source.backdrop.isNull()) return source.backdrop;
+  const QImage backdrop = launchpadBlurredImage(source.wallpaper, source.colorSpace, source.screenSize.width(),
+                                                source.screenSize.height());
+  return backdrop.isNull() ? source.wallpaper : backdrop;
+}
+
+void SettingsManager::keepLaunchpadBackdrop(int screenNumber, const LaunchpadBackdrop& made) {
+  // Only while the screen still shows the wallpaper it was made from.
+  const auto wallpaper = cachedWallpaperImageByScreenNumber.constFind(screenNumber);
+  if (wallpaper == cachedWallpaperImageByScreenNumber.constEnd() || wallpaper->cacheKey() != made.wallpaper.cacheKey()) {
+    return;
+  }
+  launchpadBackdropByScreenNumber.insert(screenNumber, made);
+}
+
+QImage SettingsManager::launchpadBackdropImage(const std::optional<kit::ScreenInfo>& screen) {
+  auto source = launchpadBackdropSource(screen);
+  if (!source) return {};
+  if (source->backdrop.isNull()) {
+    source->backdrop = makeLaunchpadBackdrop(*source);
+    keepLaunchpadBackdrop(screen->number, *source);
+  }
+  return source->backdrop;
 }
 
 // --- Folder access --------------------------------------------------------------------------

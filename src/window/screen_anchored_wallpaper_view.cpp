@@ -2,12 +2,14 @@
 
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/dispatch_queue.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "kit/window_server.h"
 #include "settings/settings_helpers.h"
 #include "settings/settings_manager.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -17,7 +19,7 @@ constexpr double kFirstTickElapsed = 1.0 / 120.0;
 constexpr double kSettleAfterMove = 0.25;
 
 // The backdrop is a quarter-size picture; the layer gets it at the pixel size it covers once, so
-// that each frame of a drag copies it instead of filtering it.
+// that each frame of a drag copies it instead of filtering it. Any thread.
 QImage atPixelSize(const QImage& backdrop, QSizeF points, double scale) {
   const QSize pixels(static_cast<int>(std::lround(points.width() * scale)),
                      static_cast<int>(std::lround(points.height() * scale)));
@@ -90,17 +92,36 @@ void AppleLaunchpadWallpaperBlurBackgroundView::applyWallpaperBackdrop(const std
   const int version = settings_.wallpaperSnapshotVersion();
   const int number = screen->number;
   if (lastVersion_ == version && lastScreen_ == number) return;
-  const QImage backdrop = settings_.launchpadBackdropImage(screen);
+  const std::optional<SettingsManager::LaunchpadBackdrop> source = settings_.launchpadBackdropSource(screen);
   lastVersion_ = version;
   lastScreen_ = number;
-  if (backdrop.isNull()) {
+  if (!source) {
     settings_.loadWallpaperImage(*screen);
     return;
   }
   const double scale = window() && window()->screen() ? window()->screen()->backingScale : screen->backingScale;
   const QSizeF covered = targetRect().size();
+  // The filter and the scaling run on a worker; the host keeps what it shows (black at first)
+  // until the result comes, and only the latest request's result is shown.
+  const int request = ++backdropRequests_;
+  QPointer<SettingsManager> settings(&settings_);
+  std::weak_ptr<bool> alive = alive_;
+  kit::MainQueue* main = &kit::mainQueue();
+  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated).async([=, this] {
+    SettingsManager::LaunchpadBackdrop made = *source;
+    made.backdrop = SettingsManager::makeLaunchpadBackdrop(*source);
+    const QImage contents = atPixelSize(made.backdrop, covered, scale);
+    main->async([=, this] {
+      if (settings && source->backdrop.isNull()) settings->keepLaunchpadBackdrop(number, made);
+      if (alive.expired() || request != backdropRequests_) return;
+      showWallpaperBackdrop(contents, scale);
+    });
+  });
+}
+
+void AppleLaunchpadWallpaperBlurBackgroundView::showWallpaperBackdrop(const QImage& contents, double scale) {
   kit::Transaction::withoutActions([&] {
-    host_->layer()->setContents(atPixelSize(backdrop, covered, scale));
+    host_->layer()->setContents(contents);
     host_->layer()->setContentsScale(scale);
   });
   ++applications_;

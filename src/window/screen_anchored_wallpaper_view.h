@@ -3,7 +3,8 @@
 // that whole screen and fixed to it rather than to the window. While the window moves the picture
 // moves the other way inside it; during a mouse drag of the window a display link eases it into
 // place frame by frame (time constant 0.05 s) and stops about 0.25 s after the drag. The images
-// come from the settings object's per-screen backdrops. Main thread only.
+// come from the settings object's per-screen backdrops, filtered and scaled for the layer on a
+// worker; everything else runs on the main thread.
 
 #include "kit/display_link.h"
 #include "kit/notification_center.h"
@@ -25,7 +26,8 @@ class AppleLaunchpadWallpaperBlurBackgroundView : public kit::View {
   bool isFollowingDrag() const { return link_ != nullptr; }
   std::optional<int> lastAppliedSnapshotVersion() const { return lastVersion_; }
   std::optional<int> lastAppliedScreenNumber() const { return lastScreen_; }
-  // How many times a backdrop image was put into the host.
+  // How many times a backdrop image was put into the host. The backdrop is made on a worker and
+  // put in on the main queue's next turn.
   int backdropApplications() const { return applications_; }
 
   // Moves the host towards the screen's rectangle: at once when `immediate`, else eased by
@@ -44,6 +46,7 @@ class AppleLaunchpadWallpaperBlurBackgroundView : public kit::View {
   std::optional<kit::ScreenInfo> wallpaperScreen() const;
   void applyWallpaperBackdrop(const std::optional<kit::ScreenInfo>& screen);
   void refreshWallpaperBackdrop();
+  void showWallpaperBackdrop(const QImage& contents, double scale);
   void startDragDisplayLink();
   void stopDragDisplayLink();
   void removeWindowObservers();
@@ -55,6 +58,7 @@ class AppleLaunchpadWallpaperBlurBackgroundView : public kit::View {
   std::optional<int> lastVersion_;
   std::optional<int> lastScreen_;
   int applications_ = 0;
+  int backdropRequests_ = 0;
   kit::Window* observedWindow_ = nullptr;
   std::vector<kit::ObserverToken> windowObservers_;
   std::unique_ptr<kit::DisplayLink> link_;

@@ -2,7 +2,10 @@
 
 #include "settings/launchpad_blur_filter.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +96,124 @@ TEST(LaunchpadBlurFilterTest, ScreensWithoutAUsableSpaceGetDisplayP3) {
   EXPECT_EQ(launchpadBlurColorSpace(screen), sRGB);
   screen.colorSpace = QColorSpace();
   EXPECT_EQ(launchpadBlurColorSpace(screen), QColorSpace(QColorSpace::DisplayP3));
+}
+
+// Noise and a smooth gradient: the fast passes must give what the filter's definition gives, pixel
+// by pixel, computed here in the plainest way.
+QImage noisePicture(QSize size, quint32 seed) {
+  QImage image(size, QImage::Format_RGB32);
+  QRandomGenerator random(seed);
+  for (int y = 0; y < size.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) line[x] = random.generate() | 0xFF000000u;
+  }
+  image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return image;
+}
+
+QImage gradientPicture(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), (x ^ y) & 255);
+  }
+  image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  return image;
+}
+
+// Byte `c` of pixel (x, y) of an RGBX image, the edges repeating.
+int level(const QImage& image, int x, int y, int c) {
+  x = std::clamp(x, 0, image.width() - 1);
+  y = std::clamp(y, 0, image.height() - 1);
+  return image.constScanLine(y)[x * 4 + c];
+}
+
+// The blur and the colour matrix by their definition, on the scaled pixels.
+QImage referenceBlurAndMatrix(const QImage& scaled) {
+  const QList<qint16> kernel = launchpadBlurKernel(7.25);
+  const int r = static_cast<int>(kernel.size() / 2);
+  int divisor = 0;
+  for (qint16 w : kernel) divisor += w;
+  const int w = scaled.width();
+  const int h = scaled.height();
+  QImage across(w, h, QImage::Format_RGBX8888);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        int sum = divisor / 2;
+        for (int k = -r; k <= r; ++k) sum += kernel[k + r] * level(scaled, x + k, y, c);
+        across.scanLine(y)[x * 4 + c] = static_cast<uchar>(sum / divisor);
+      }
+    }
+  }
+  const auto m = launchpadBlurColorMatrix();
+  const int bias[4] = {14848, 14848, 14848, 512};
+  QImage out(w, h, QImage::Format_RGBX8888);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int in[4];
+      for (int c = 0; c < 4; ++c) {
+        int sum = divisor / 2;
+        for (int k = -r; k <= r; ++k) sum += kernel[k + r] * level(across, x, y + k, c);
+        in[c] = sum / divisor;
+      }
+      for (int c = 0; c < 4; ++c) {
+        const int sum = in[0] * m[0][c] + in[1] * m[1][c] + in[2] * m[2][c] + in[3] * m[3][c] + bias[c];
+        out.scanLine(y)[x * 4 + c] = static_cast<uchar>(std::clamp(sum / 1024, 0, 255));
+      }
+    }
+  }
+  return out;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int i = 0; i < a.width() * 4; ++i) largest = std::max(largest, std::abs(a.constScanLine(y)[i] - b.constScanLine(y)[i]));
+  }
+  return largest;
+}
+
+TEST(LaunchpadBlurFilterTest, FilterGivesWhatItsDefinitionGives) {
+  struct Case {
+    const char* name;
+    QImage picture;
+    QSizeF points;
+  };
+  for (const Case& c : {Case{"noise", noisePicture(QSize(900, 640), 11), QSizeF(640, 400)},
+                        Case{"gradient", gradientPicture(QSize(1210, 806)), QSizeF(605, 403)},
+                        Case{"narrow", noisePicture(QSize(300, 40), 5), QSizeF(120, 200)}}) {
+    const QImage out = launchpadBlurredImage(c.picture, sRGB, c.points.width(), c.points.height());
+    const QImage scaled = scaledBitmapImage(c.picture, out.width(), out.height());
+    ASSERT_FALSE(out.isNull()) << c.name;
+    ASSERT_EQ(out.format(), QImage::Format_RGBX8888) << c.name;
+    EXPECT_LE(largestDifference(out, referenceBlurAndMatrix(scaled)), 1) << c.name;
+  }
+}
+
+TEST(LaunchpadBlurFilterTest, ShrinkingAveragesTheSourcePixelsEachResultPixelCovers) {
+  // 1000 × 700 to 130 × 91 covers uneven bands of 7 or 8 pixels.
+  const QImage source = noisePicture(QSize(1000, 700), 3);
+  const int w = 130;
+  const int h = 91;
+  const QImage scaled = scaledBitmapImage(source, w, h);
+  ASSERT_EQ(scaled.size(), QSize(w, h));
+  const QImage rgbx = source.convertToFormat(QImage::Format_RGBX8888);
+  QImage expected(w, h, QImage::Format_RGBX8888);
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      const int x0 = i * 1000 / w, x1 = (i + 1) * 1000 / w, y0 = j * 700 / h, y1 = (j + 1) * 700 / h;
+      const int count = (x1 - x0) * (y1 - y0);
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (int y = y0; y < y1; ++y) {
+          for (int x = x0; x < x1; ++x) sum += level(rgbx, x, y, c);
+        }
+        expected.scanLine(j)[i * 4 + c] = static_cast<uchar>((sum + count / 2) / count);
+      }
+    }
+  }
+  EXPECT_LE(largestDifference(scaled, expected), 1);
 }
 
 TEST(LaunchpadBlurFilterTest, NothingFromNothing) {

@@ -108,6 +108,30 @@ TEST_F(WallpaperRefreshTest, StoredFingerprintsDecideWhetherTheRefreshDecodes) {
   }
 }
 
+// The start decodes the stored snapshot on a worker and shows it on the main queue's next turn,
+// so nothing is cached when the settings object is made. Meanwhile a window asking for its
+// screen's wallpaper starts no decode of its own: the snapshot comes, and the refresh after it
+// finds its fingerprint current.
+TEST_F(WallpaperRefreshTest, StoredSnapshotsAreDecodedOffTheMainThreadAtStart) {
+  const QString wallpaper = backend.paths().home + "/Pictures/wall.jpg";
+  writePicture(wallpaper, Qt::darkGreen);
+  backend.setDesktopPicture(1, wallpaper);
+  const QString snapshot = wallpaperSnapshotPath(userWallpaperSnapshotFileName(1));
+  writePicture(snapshot, Qt::green);
+  storeWallpaperSourceFingerprint(SettingsManager::wallpaperSourceFingerprint(wallpaper, 1920), snapshot);
+  defaults.set("backgroundStyle", "AppleLaunchpadBlurWallpaper");
+  SettingsManager settings(defaults, SettingsManager::Services{.log = [this](const QString& line) { logLines << line; }});
+  EXPECT_TRUE(settings.cachedWallpaperImageByScreenNumber.isEmpty());
+  EXPECT_EQ(settings.wallpaperSnapshotVersion(), 0);
+  settings.prepareWallpaperSnapshotsIfNeeded();
+  settings.loadWallpaperImage(backend.simulatedScreens().screens().first());
+  backend.virtualClock().runUntilIdle();
+  ASSERT_TRUE(settings.cachedWallpaperImageByScreenNumber.contains(1));
+  EXPECT_GT(qGreen(settings.cachedWallpaperImageByScreenNumber.value(1).pixel(10, 10)), 200);  // the snapshot's green
+  EXPECT_EQ(settings.wallpaperSnapshotVersion(), 1);
+  EXPECT_TRUE(wallpaperLines().isEmpty());
+}
+
 TEST_F(WallpaperRefreshTest, ARefreshWithNothingToDoStillCompletes) {
   auto settings = make();
   int completions = 0;

@@ -148,6 +148,7 @@ TEST_F(WindowBackgroundsTest, WallpaperStaysOnTheScreenWhileTheWindowMoves) {
   auto view = std::make_shared<AppleLaunchpadWallpaperBlurBackgroundView>(settings);
   view->setFrame(QRectF(0, 0, 600, 400));
   window->setContentView(view);
+  backend.virtualClock().runUntilIdle();
   EXPECT_EQ(view->wallpaperHostView()->frame(), QRectF(-200, -100, 1440, 900));
   EXPECT_EQ(view->backdropApplications(), 1);
 
@@ -186,7 +187,42 @@ TEST_F(WindowBackgroundsTest, WallpaperWithoutABackdropAsksForItOnce) {
   view.update();
   EXPECT_EQ(view.backdropApplications(), 0);  // same version: nothing re-read
   settings.setWallpaperSnapshotVersion(settings.wallpaperSnapshotVersion() + 1);
+  backend.virtualClock().runUntilIdle();
   EXPECT_EQ(view.backdropApplications(), 1);
+}
+
+// The backdrop is filtered and scaled off the main thread: the window shows black until the
+// result comes on the main queue, a result overtaken by a newer wallpaper is never shown, and
+// the settings keep the backdrop made for the screen's current wallpaper.
+TEST_F(WindowBackgroundsTest, WallpaperBackdropComesFromAWorkerAndOnlyTheLatestShows) {
+  settings.setBackgroundStyle(BackgroundStyle::appleLaunchpadBlur);
+  QImage first(64, 40, QImage::Format_RGB32);
+  first.fill(Qt::red);
+  settings.cachedWallpaperImageByScreenNumber.insert(1, first);
+  auto window = kit::Window::create(QRectF(0, 0, 720, 450), kit::WindowStyle::borderless);
+  auto view = std::make_shared<AppleLaunchpadWallpaperBlurBackgroundView>(settings);
+  view->setFrame(QRectF(0, 0, 720, 450));
+  window->setContentView(view);
+  const kit::LayerPtr& host = view->wallpaperHostView()->layer();
+  EXPECT_TRUE(host->contents().isNull());
+  EXPECT_EQ(host->backgroundColor(), QColor(Qt::black));
+
+  // A new wallpaper before the first result is shown: only the blue one reaches the layer.
+  QImage second(64, 40, QImage::Format_RGB32);
+  second.fill(Qt::blue);
+  settings.cachedWallpaperImageByScreenNumber.insert(1, second);
+  settings.setWallpaperSnapshotVersion(settings.wallpaperSnapshotVersion() + 1);
+  EXPECT_TRUE(host->contents().isNull());
+  backend.virtualClock().runUntilIdle();
+  EXPECT_EQ(view->backdropApplications(), 1);
+  const QImage shown = host->contents();
+  ASSERT_EQ(shown.size(), QSize(1440, 900));  // the screen at its pixel size
+  const QColor middle = shown.pixelColor(720, 450);
+  EXPECT_GT(middle.blue(), 200);
+  EXPECT_LT(middle.red(), 20);
+  // The blue backdrop is kept for the screen; the red one, made from a replaced wallpaper, is not.
+  ASSERT_TRUE(settings.launchpadBackdropByScreenNumber.contains(1));
+  EXPECT_EQ(settings.launchpadBackdropByScreenNumber.value(1).wallpaper.cacheKey(), second.cacheKey());
 }
 
 TEST_F(WindowBackgroundsTest, PictureSizesGrowInStepsOf256) {
