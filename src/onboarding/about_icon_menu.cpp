@@ -1,5 +1,6 @@
 #include "onboarding/about_icon_menu.h"
 
+#include "catalogue/app_icon.h"
 #include "kit/backend.h"
 #include "kit/bundle_resources.h"
 #include "kit/localized.h"
@@ -10,7 +11,6 @@
 #include "onboarding/app_icon_store.h"
 
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 
 namespace {
@@ -277,12 +277,8 @@ std::optional<QImage> loadIconResource(const QString& name) {
   if (const auto it = cache.constFind(name); it != cache.constEnd()) return *it;
   const QString path = kit::pathForResource(kit::backend().mainBundle(), name, QStringLiteral("icns"));
   if (path.isEmpty()) return std::nullopt;
-  QImageReader reader(path);
-  QImage best;
-  do {
-    const QImage image = reader.read();
-    if (!image.isNull() && image.width() > best.width()) best = image;
-  } while (reader.jumpToNextImage());
+  // The largest picture of the variant (up to 1024 pixels), the only one decoded.
+  const QImage best = readIconFile(path, 1024);
   if (best.isNull()) return std::nullopt;
   cache.insert(name, best);
   return best;
