@@ -85,7 +85,7 @@ std::optional<LayoutBackupError> LayoutBackupManager::exportBackup(const QString
   backup.hiddenApps = content.hiddenApps;
   const QByteArray data = backup.encoded();
 
-  if (kit::writeFileAtomically(path, data)) return LayoutBackupError::writeFailed;
+  if (kit::writeFileAtomically(path, data, kit::MissingFolder::fail)) return LayoutBackupError::writeFailed;
   log(QStringLiteral("Exported layout backup to %1 (%2 bytes)").arg(path).arg(data.size()));
   return std::nullopt;
 }

@@ -327,7 +327,8 @@ void writeWallpaperSnapshot(const QImage& image, const QString& snapshotPath,
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(90);
   const bool written =
-      writer.write(opaqueSnapshotImage(image)) && !kit::writeFileAtomically(snapshotPath, jpeg).has_value();
+      writer.write(opaqueSnapshotImage(image)) &&
+      !kit::writeFileAtomically(snapshotPath, jpeg, kit::MissingFolder::fail).has_value();
   // The stored fingerprint always describes the file that was last written successfully.
   storeWallpaperSourceFingerprint(written ? fingerprint : std::nullopt, snapshotPath);
 }
