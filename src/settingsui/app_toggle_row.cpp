@@ -51,8 +51,9 @@ void AppToggleRow::draw(QPainter& painter) {
                     bounds().height());
   painter.setFont(kit::ControlStyle::body());
   painter.setPen(kit::ControlStyle::current().label());
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(kit::ControlStyle::body()).elidedText(app_.displayName(), Qt::ElideRight, text.width()));
+  const QString name =
+      QFontMetricsF(kit::ControlStyle::body()).elidedText(app_.displayName(), Qt::ElideRight, text.width());
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, name);
 }
 
 bool AppToggleRow::mouseDown(const kit::Event& event) {

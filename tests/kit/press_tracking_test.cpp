@@ -108,7 +108,8 @@ TEST_F(PressTrackingTest, TheActiveAreaDecidesTheClick) {
   control->redrawsSince();
   run(*control, {"released in the control, outside the area",
                  {{'p', QPointF(15, 30), true, true}, {'r', kInside, false, true, false}}});
-  run(*control, {"released in the area", {{'p', QPointF(15, 30), true, true}, {'r', QPointF(25, 20), false, true, true}}});
+  run(*control,
+      {"released in the area", {{'p', QPointF(15, 30), true, true}, {'r', QPointF(25, 20), false, true, true}}});
 }
 
 TEST_F(PressTrackingTest, AControlWhoseLookIgnoresThePressIsNotRedrawn) {
