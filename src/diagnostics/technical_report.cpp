@@ -52,7 +52,8 @@ std::optional<QString> LogManager::writeTechnicalReport() {
   const QString stamp = kit::clock().now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
   const QString location = kit::paths().home + QStringLiteral("/Tilefold_logs_") + stamp + QStringLiteral(".txt");
   const QString text = technicalReportText();
-  if (const std::optional<QString> error = kit::writeFileAtomically(location, text.toUtf8(), kit::MissingFolder::fail)) {
+  const std::optional<QString> error = kit::writeFileAtomically(location, text.toUtf8(), kit::MissingFolder::fail);
+  if (error) {
     writeStandardOutput(QStringLiteral("Failed to write log file: ") + *error);
     return std::nullopt;
   }

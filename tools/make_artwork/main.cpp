@@ -455,7 +455,8 @@ int main(int argc, char* argv[]) {
   for (const IconVariant& variant : iconVariants()) {
     QList<QImage> sizes;
     for (int side : sampleapps::kIcnsSizes) sizes << drawIcon(variant, side);
-    ok &= drawnfiles::writeBytes(sampleapps::encodeIcns(sizes), folder + u'/' + QString::fromLatin1(variant.name) + ".icns");
+    const QString file = folder + u'/' + QString::fromLatin1(variant.name) + ".icns";
+    ok &= drawnfiles::writeBytes(sampleapps::encodeIcns(sizes), file);
   }
   // The caps name the keys of this desktop's shortcuts.
   ok &= drawnfiles::writeImage(drawKeyCap(QStringLiteral("Ctrl"), {}, 172, 108), folder + "/CommandKey.png", "PNG");
