@@ -101,7 +101,10 @@ SettingsManager& SpringFolderDrag::settings() const {
   return env_.settings ? *env_.settings : SettingsManager::shared();
 }
 AppGridPageStore& SpringFolderDrag::pageStore() const {
-  return env_.pageStore ? *env_.pageStore : AppGridPageStore::shared();
+  if (env_.pageStore) return *env_.pageStore;
+  // The store that follows the drag's catalogue; the process-wide one only when none does.
+  AppGridPageStore* following = AppGridPageStore::forCatalogue(catalogue());
+  return following ? *following : AppGridPageStore::shared();
 }
 GridDragPreview& SpringFolderDrag::mainPreview() const {
   return env_.mainPreview ? *env_.mainPreview : GridDragPreview::mainGrid();

@@ -29,6 +29,14 @@ FolderTileLayout tileLayout(const FolderLayoutInfo& l) {
           l.iconTextSpacing};
 }
 
+// The folder's tiles act on the grid's own catalogue and settings, never on the process-wide ones.
+TileEnvironment gridTileEnvironment(PagedGridView& grid) {
+  TileEnvironment environment;
+  environment.catalogue = &grid.appManager();
+  environment.settings = &grid.settings();
+  return environment;
+}
+
 // "No apps in this folder", centred, in the secondary text colour.
 class EmptyFolderMessage : public kit::View {
  public:
@@ -112,11 +120,7 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
       next[identity] = it->second;
       tiles_.erase(it);
     } else {
-      // The tiles act on the grid's own catalogue and settings.
-      TileEnvironment environment;
-      environment.catalogue = &grid->appManager();
-      environment.settings = &grid->settings();
-      auto tile = std::make_shared<FolderAppButton>(c, environment);
+      auto tile = std::make_shared<FolderAppButton>(c, gridTileEnvironment(*grid));
       body_->addSubview(tile);
       next[identity] = tile;
       added.insert(tile.get());
@@ -587,7 +591,7 @@ OutgoingFolderPageView::OutgoingFolderPageView(PagedGridView& grid, const QUuid&
     c.isOnCurrentPage = true;
     c.deferHeavyInteractions = false;
     c.isOverlay = false;
-    auto tile = std::make_shared<FolderAppButton>(c);
+    auto tile = std::make_shared<FolderAppButton>(c, gridTileEnvironment(grid_));
     body_->addSubview(tile);
     tiles_.push_back(tile);
   }

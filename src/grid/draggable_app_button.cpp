@@ -76,9 +76,8 @@ std::optional<QUuid> folderIdOfPath(const QString& path) {
   return id;
 }
 
-AppManager& tileCatalogue();
-std::optional<Folder> folderWithId(const QUuid& id) {
-  for (const Folder& folder : tileCatalogue().folders()) {
+std::optional<Folder> folderWithId(const AppManager& catalogue, const QUuid& id) {
+  for (const Folder& folder : catalogue.folders()) {
     if (folder.id == id) return folder;
   }
   return std::nullopt;
@@ -99,21 +98,25 @@ MainGridTileSeams& mainGridTileSeams() {
 }
 
 namespace {
-AppManager& tileCatalogue() {
-  AppManager* given = mainGridTileSeams().catalogue;
-  return given ? *given : AppManager::shared();
-}
-SettingsManager& tileSettings() {
-  SettingsManager* given = mainGridTileSeams().settings;
-  return given ? *given : SettingsManager::shared();
-}
 // The light icon variant under the tile's settings (the same rule the icon cache applies).
-bool prefersLightVariant() {
-  const BackgroundStyle style = tileSettings().backgroundStyle();
+bool prefersLightVariant(const SettingsManager& settings) {
+  const BackgroundStyle style = settings.backgroundStyle();
   if (style != BackgroundStyle::transparentWhite && style != BackgroundStyle::transparentBlack) return false;
   return !kit::desktopPrefersDark();
 }
 }  // namespace
+
+AppManager& DraggableAppButton::tileCatalogue() const {
+  if (config_.catalogue) return *config_.catalogue;
+  AppManager* given = mainGridTileSeams().catalogue;
+  return given ? *given : AppManager::shared();
+}
+
+SettingsManager& DraggableAppButton::tileSettings() const {
+  if (config_.settings) return *config_.settings;
+  SettingsManager* given = mainGridTileSeams().settings;
+  return given ? *given : SettingsManager::shared();
+}
 
 struct DraggableAppButton::Impl : TileLayers {
   std::shared_ptr<TileDeleteBadgeView> deleteBadge;  // edit mode's delete badge
@@ -225,7 +228,7 @@ bool DraggableAppButton::isFolderTile() const { return config_.app.path.startsWi
 std::optional<Folder> DraggableAppButton::resolvedFolder() const {
   const std::optional<QUuid> id = folderIdOfPath(config_.app.path);
   if (!id) return std::nullopt;
-  return folderWithId(*id);
+  return folderWithId(tileCatalogue(), *id);
 }
 
 int DraggableAppButton::tilesPerPage() const {
@@ -457,7 +460,7 @@ void DraggableAppButton::confirmDelete() {
   if (alert.runModal() != kit::Alert::firstButtonReturn) return;
   const AppInfo app = config_.app;
   if (tileCatalogue().moveToTrash(app, false)) {
-    hideThenPerform([app] { tileCatalogue().finishMoveToTrash(app); });
+    hideThenPerform([app, &catalogue = tileCatalogue()] { catalogue.finishMoveToTrash(app); });
   } else {
     showRemoveFailedAlert();
   }
@@ -616,8 +619,8 @@ void DraggableAppButton::performTap() {
 
 void DraggableAppButton::startLaunchFlight() {
   if (config_.isOverlay || isLaunchFlightActive_) return;
-  if (AppLaunchIconFlight::start(config_.app, std::nullopt, prefersLightVariant(), config_.layout.iconSize,
-                                 kSnapshotCornerRadius)) {
+  const bool light = prefersLightVariant(tileSettings());
+  if (AppLaunchIconFlight::start(config_.app, std::nullopt, light, config_.layout.iconSize, kSnapshotCornerRadius)) {
     withoutAnimation([&] { isLaunchFlightActive_ = true; });
   }
 }
@@ -732,12 +735,12 @@ MainGridAppStableContextMenu DraggableAppButton::menuModel() {
     }
   });
   m.onMoveToNextPage = guarded([](DraggableAppButton& tile) {
-    const QString key = gridLayoutKey(tile.config_.app, tileCatalogue().apps());
+    const QString key = gridLayoutKey(tile.config_.app, tile.tileCatalogue().apps());
     tile.withAnimation(0.25, [&] { AppGridPageStore::shared().moveItems({key}, +1, std::nullopt); });
   });
   m.onMoveToPreviousPage = guarded([](DraggableAppButton& tile) {
     if (tile.config_.pageIndex <= 0) return;
-    const QString key = gridLayoutKey(tile.config_.app, tileCatalogue().apps());
+    const QString key = gridLayoutKey(tile.config_.app, tile.tileCatalogue().apps());
     const auto& offer = mainGridTileSeams().moveEmptyingCurrentPage;
     if (offer && offer({key}, {tile.config_.app.id})) return;
     tile.withAnimation(0.25, [&] { AppGridPageStore::shared().moveItems({key}, -1, std::nullopt); });
@@ -748,19 +751,24 @@ MainGridAppStableContextMenu DraggableAppButton::menuModel() {
   });
   m.onAddToFolder = [weak, self](const QUuid& folderId) {
     if (!weak.lock()) return;
-    if (const std::optional<Folder> folder = folderWithId(folderId)) self->animateIntoFolder(*folder);
+    const std::optional<Folder> folder = folderWithId(self->tileCatalogue(), folderId);
+    if (folder) self->animateIntoFolder(*folder);
   };
   m.onRemoveFolder = guarded([](DraggableAppButton& tile) {
     GridUndoHistory::shared().reset();
-    tileCatalogue().deleteFolderTile(tile.config_.app);
-    tileCatalogue().refreshApps(true, false);
+    tile.tileCatalogue().deleteFolderTile(tile.config_.app);
+    tile.tileCatalogue().refreshApps(true, false);
   });
-  m.onRemoveEmptyIcon = guarded([](DraggableAppButton& tile) { tileCatalogue().removeEmptyIcon(tile.config_.app.id); });
+  m.onRemoveEmptyIcon = guarded([](DraggableAppButton& tile) {
+    tile.tileCatalogue().removeEmptyIcon(tile.config_.app.id);
+  });
   m.onHideApp = guarded([](DraggableAppButton& tile) {
     const QString path = tile.config_.app.path;
-    tile.hideThenPerform([path] { tileCatalogue().toggleHidden(path); });
+    tile.hideThenPerform([path, &catalogue = tile.tileCatalogue()] { catalogue.toggleHidden(path); });
   });
-  m.onRenameApp = guarded([](DraggableAppButton& tile) { tileCatalogue().beginRenaming(tile.config_.app, false); });
+  m.onRenameApp = guarded([](DraggableAppButton& tile) {
+    tile.tileCatalogue().beginRenaming(tile.config_.app, false);
+  });
   m.onDeleteApp = guarded([](DraggableAppButton& tile) { tile.confirmDelete(); });
   return m;
 }
@@ -862,7 +870,7 @@ void DraggableAppButton::performForceTouchAction() {
       mainGridTileSeams().suppressBackgroundCloseUntil(kit::clock().mediaTime() + 0.35);
     }
     const QString path = config_.app.path;
-    hideThenPerform([path] { tileCatalogue().toggleHidden(path); });
+    hideThenPerform([path, &catalogue = tileCatalogue()] { catalogue.toggleHidden(path); });
   } else {
     if (!AppManager::isSystemApp(config_.app) && config_.app.name != kTilefoldName) {
       confirmDelete();
@@ -1136,7 +1144,7 @@ void DraggableAppButton::updateIconLayers() {
 
   // The picture.
   const AppInfo& app = config_.app;
-  const bool light = prefersLightVariant();
+  const bool light = prefersLightVariant(tileSettings());
   QImage source;
   if (app.isEmptyIcon) {
     const auto& empty = iconCacheHooks().emptyTileImage;

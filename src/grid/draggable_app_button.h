@@ -124,6 +124,9 @@ class DraggableAppButton : public kit::View {
     const PageContentEffects* launchZoom = nullptr;  // the page's launch zoom; none: scale 1
     bool followsGestureEntrance = false;
     bool rasterizesShadows = false;
+    // The catalogue and the settings of the grid the tile belongs to; null: those of the tile seams.
+    AppManager* catalogue = nullptr;
+    SettingsManager* settings = nullptr;
   };
 
   explicit DraggableAppButton(Config config);
@@ -133,6 +136,10 @@ class DraggableAppButton : public kit::View {
   // Takes new inputs; the tile's own state is kept.
   void setConfig(const Config& config);
   const AppInfo& app() const { return config_.app; }
+  // What the tile reads and acts on: its grid's catalogue and settings, else the tile seams' ones,
+  // else the shared instances.
+  AppManager& tileCatalogue() const;
+  SettingsManager& tileSettings() const;
 
   // The tile's size for a layout: the cell width by the row height.
   static QSizeF cellSize(const LayoutInfo& layout) { return {layout.cellWidth, layout.rowHeight}; }

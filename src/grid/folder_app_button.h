@@ -113,6 +113,8 @@ class FolderAppButton : public kit::View {
   ~FolderAppButton() override;
 
   const Config& config() const { return config_; }
+  // The catalogue, settings and undo history the tile acts on.
+  const TileEnvironment& environment() const { return environment_; }
   // Takes new inputs; the tile's own state is kept.
   void setConfig(const Config& config);
   const AppInfo& app() const { return config_.app; }

@@ -93,6 +93,8 @@ class SearchResultsGridView : public kit::View {
         r.layout = layout_;
         r.isSelected = grid_.state().selectedAppIndex == static_cast<int>(i);
         r.selectionIsPassive = grid_.state().selectionBelongsToSearch && !grid_.state().searchSelectionMovedByKeys;
+        r.catalogue = &grid_.appManager();
+        r.settings = &grid_.settings();
         updateMainGridTile(*tiles_[i], r);
         tiles_[i]->setFrame(frames[static_cast<int>(i)]);
       }

@@ -44,6 +44,8 @@ PagedGridView::TileRequest PagedGridView::pageCellRequest(int indexInPage, const
   r.followsGestureEntrance = isCurrent && settings_.launchAnimationStyle() == LaunchAnimationStyle::growing &&
                              state_.searchText.isEmpty();
   r.rasterizesShadows = rasterizesShadows(page);
+  r.catalogue = &appManager_;
+  r.settings = &settings_;
   return r;
 }
 

@@ -9,6 +9,8 @@
 #include "app/grid_keyboard_wiring.h"
 #include "app/drag_preview_wiring.h"
 #include "app/subsystem_wiring.h"
+#include "bars/bookmark_button.h"
+#include "bars/bookmarks_section_view.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_overlay_view.h"
@@ -32,6 +34,7 @@
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/presented_cadence_monitor.h"
+#include "kit/compositor.h"
 #include "kit/menu.h"
 #include "layout/grid_editing_seams.h"
 #include "kit/notification_center.h"
@@ -723,6 +726,93 @@ TEST_F(MainGridWiringTest, TheCompactWindowReopensTheLastFolderWhosePagesTurnByD
   EXPECT_EQ(grid->state().folderCurrentPage, 2);
   EXPECT_NEAR(pager->strip()->layer()->presentation().position.x() - size.width() * 3 * 0.5, -2 * size.width(), 0.5)
       << "the strip has come to rest on the last page";
+}
+
+
+// The folder buttons of the bar the wiring builds write their names as the tiles write their
+// titles: the colour and the shadow the settings give the tiles, so the names read on the dark
+// bar of a dark desktop and on the light one alike.
+TEST_F(MainGridWiringTest, TheFolderButtonsWriteTheirNamesInTheTilesTitleColourAndShadow) {
+  settings->setCompactMode(true);
+  settings->setMacOSLauncherStyle(false);
+  Folder folder;
+  folder.id = QUuid::createUuid();
+  folder.name = QStringLiteral("WWWWWW");
+  advance(0);
+  catalogue->setPages({{}});
+  catalogue->setFolders({folder});
+  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  makeDelegate().showMainWindow();
+  advance(1.2);
+  ASSERT_EQ(mainWindows().size(), 1u);
+  kit::Window& window = *mainWindows().front();
+
+  // The button's name over a mid-grey ground: its lightest and darkest pixels, and the picture.
+  struct Seen {
+    int lightest = 0;
+    int darkest = 255;
+    QImage picture;
+  };
+  const auto look = [&]() -> std::optional<Seen> {
+    window.displayIfNeeded();
+    advance(0.5);
+    window.displayIfNeeded();
+    PagedGridView* grid = findGrid(window.contentView());
+    auto* bar = grid ? dynamic_cast<BookmarksSectionView*>(grid->foldersBar()) : nullptr;
+    BookmarkButton* button = bar ? bar->button(folder.id) : nullptr;
+    if (!button) return std::nullopt;
+    button->setNeedsDisplay();
+    window.displayIfNeeded();
+    const QSize size = button->bounds().size().toSize();
+    kit::Compositor compositor;
+    const QImage chip = compositor.renderToImage(*button->layer(), size, backend.virtualClock().mediaTime());
+    Seen seen;
+    seen.picture = QImage(size, QImage::Format_ARGB32);
+    seen.picture.fill(QColor(128, 128, 128));
+    QPainter(&seen.picture).drawImage(0, 0, chip);
+    for (int y = 4; y < size.height() - 4; ++y) {
+      for (int x = 24; x < size.width() - 24; ++x) {
+        const int grey = qGray(seen.picture.pixel(x, y));
+        seen.lightest = std::max(seen.lightest, grey);
+        seen.darkest = std::min(seen.darkest, grey);
+      }
+    }
+    return seen;
+  };
+
+  struct Case {
+    const char* name;
+    bool launcherStyle;
+    bool darkDesktop;
+    TextColorStyle titles;
+    bool whiteNames;
+    bool shadowed;  // the title-shadow setting changes what the button draws
+  };
+  const Case cases[] = {
+      {"white titles with shadows", false, false, TextColorStyle::white, true, true},
+      {"black titles", false, true, TextColorStyle::black, false, false},
+      {"launcher style on a dark desktop", true, true, TextColorStyle::black, true, false},
+      {"launcher style on a light desktop", true, false, TextColorStyle::white, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setMacOSLauncherStyle(c.launcherStyle);
+    settings->handleSystemAppearanceChange(c.darkDesktop);
+    settings->setTextColorStyle(c.titles);
+    settings->setShowAppTitleShadows(true);
+    const std::optional<Seen> shadows = look();
+    ASSERT_TRUE(shadows);
+    if (c.whiteNames) {
+      EXPECT_GT(shadows->lightest, 230);
+    } else {
+      EXPECT_LT(shadows->darkest, 40);
+      EXPECT_LT(shadows->lightest, 160);
+    }
+    settings->setShowAppTitleShadows(false);
+    const std::optional<Seen> plain = look();
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(shadows->picture != plain->picture, c.shadowed);
+  }
 }
 
 }  // namespace

@@ -576,6 +576,9 @@ TEST_F(CompactFolderPagingTest, AFolderSwitchedAwayFromShowsItsPageWhereItStoodW
     EXPECT_FALSE(t.config().isSelected);
     EXPECT_TRUE(t.config().isOnCurrentPage);
     EXPECT_FALSE(t.config().deferHeavyInteractions);
+    // The leaving tiles belong to this grid: they never reach for the process-wide catalogue.
+    EXPECT_EQ(&t.environment().appManager(), catalogue.get());
+    EXPECT_EQ(&t.environment().settingsManager(), settings.get());
     const QPointF at = t.convertPointTo(t.bounds().center(), nullptr);
     EXPECT_NEAR(at.x(), stood[t.config().app.id].x(), 0.5);
     EXPECT_NEAR(at.y(), stood[t.config().app.id].y(), 0.5);

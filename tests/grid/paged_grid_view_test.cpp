@@ -6,6 +6,7 @@
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "grid/grid_notifications.h"
+#include "grid/draggable_app_button.h"
 #include "grid/grid_tap_zones.h"
 #include "grid/icon_cache.h"
 #include "grid/icon_press_tracking.h"
@@ -29,6 +30,41 @@
 using namespace paged_grid_test;
 
 namespace {
+
+void collectTiles(kit::View& view, std::vector<DraggableAppButton*>& out) {
+  if (auto* tile = dynamic_cast<DraggableAppButton*>(&view)) out.push_back(tile);
+  for (const kit::ViewPtr& sub : view.subviews()) collectTiles(*sub, out);
+}
+
+// A grid over its own catalogue and settings (a test's, or a second launcher's) hands them to its
+// tiles, whatever the process-wide tile seams name: reaching the shared ones instead made them on
+// a backend that goes with the grid, and their settings hooks then acted on it after it was gone.
+TEST_F(PagedGridViewTest, TheGridsTilesActOnTheGridsOwnCatalogueAndSettings) {
+  AppManager elsewhere(backend.standardUserDefaults(), AppManager::Settings{}, false);
+  SettingsManager elsewhereSettings(backend.standardUserDefaults());
+  const MainGridTileSeams saved = mainGridTileSeams();
+  mainGridTileSeams().catalogue = &elsewhere;
+  mainGridTileSeams().settings = &elsewhereSettings;
+  catalogue->setPages(pagesOf({5}));
+  grid = std::make_shared<PagedGridView>(*settings, *catalogue, recordingServices());
+  window = kit::Window::create(QRectF(0, 0, 1440, 900), kit::WindowStyle::fullSizeContentView);
+  window->contentView()->addSubview(grid);
+  grid->setFrame(QRectF(0, 0, 1440, 900));
+  window->orderFront();
+  window->contentView()->layoutSubtreeIfNeeded();
+
+  std::vector<DraggableAppButton*> tiles;
+  collectTiles(*grid, tiles);
+  ASSERT_GE(tiles.size(), 5u);
+  for (DraggableAppButton* tile : tiles) {
+    SCOPED_TRACE(tile->app().name.toStdString());
+    EXPECT_EQ(&tile->tileCatalogue(), catalogue.get());
+    EXPECT_EQ(&tile->tileSettings(), settings.get());
+  }
+  window->close();
+  grid.reset();
+  mainGridTileSeams() = saved;
+}
 
 TEST_F(PagedGridViewTest, ComposesWithSevenColumnsAndTheRowsOfItsMode) {
   show();
