@@ -81,4 +81,5 @@ void fillLauncherListServices(PagedGridView::Services& services, SettingsManager
     if (auto* list = dynamic_cast<LauncherAppList*>(&view)) list->setRequest(request);
   };
   services.openAppStoreSearch = [](const QString& query) { openAppStoreSearch(query); };
+  services.appStoreApplicationPath = [] { return appStoreApplicationPath(); };
 }

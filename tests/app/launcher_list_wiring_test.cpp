@@ -107,6 +107,11 @@ TEST_F(LauncherListWiringTest, TheGridShowsOneListThatFollowsItsContent) {
   ASSERT_NE(header, nullptr);
   EXPECT_NE(header->appStoreButton(), nullptr);
   EXPECT_NE(header->viewMenuButton(), nullptr);
+
+  // The store row of a search without results finds the App Store's bundle for its icon.
+  auto* grid = findView<PagedGridView>(window.contentView());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->services().appStoreApplicationPath);
 }
 
 // What a person sees of the window: the background reaches every edge (a masked background inside
