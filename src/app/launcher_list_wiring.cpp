@@ -1,11 +1,12 @@
 // The launcher-style list view in the program: the list's reach into the shared multi-selection,
-// the App Store's opening through the shell and the catalogue, and the main grid's list and
-// header parts.
+// the App Store's opening through the shell and the catalogue, the rows' drags out of the window
+// through the shared Dock-drag controller, and the main grid's list and header parts.
 
 #include "app/launcher_list_wiring.h"
 
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
+#include "dock/dock_drag_controller.h"
 #include "dragdrop/app_multi_selection.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -73,10 +74,12 @@ void fillLauncherListServices(PagedGridView::Services& services, SettingsManager
   services.makeLauncherList = [&settings, &catalogue](const LauncherListRequest& request) -> kit::ViewPtr {
     LauncherAppList::Environment environment{&catalogue, &settings};
     environment.notifications = gRowBadges;
+    environment.dockDrag = &DockDragController::shared();
     return std::make_shared<LauncherAppList>(request, environment);
   };
   services.updateLauncherList = [](kit::View& view, const LauncherListRequest& request) {
     if (auto* list = dynamic_cast<LauncherAppList*>(&view)) list->setRequest(request);
   };
   services.openAppStoreSearch = [](const QString& query) { openAppStoreSearch(query); };
+  services.appStoreApplicationPath = [] { return appStoreApplicationPath(); };
 }

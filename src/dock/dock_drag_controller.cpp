@@ -1,6 +1,7 @@
 #include "dock/dock_drag_controller.h"
 
 #include "bars/favorites_row_drop_target.h"
+#include "dock/launcher_list_drag.h"
 #include "grid/icon_cache.h"
 #include "grid/icon_press_tracking.h"
 #include "grid/launch_icon_flight.h"
@@ -153,9 +154,9 @@ bool DockDragController::beginDragSession(const AppInfo& anchor, const QList<App
     draggedApps_ = QList<AppInfo>{anchor} + others;
   }
   isSessionActive_ = true;
-  ++pendingListGeneration_;
-  pendingListDragApp_ = draggedApps_.first();
-  pendingListDragOthers_ = draggedApps_.mid(1);
+  ++listDragGeneration_;
+  launcherListDragApp() = draggedApps_.first();
+  launcherListDragOthers() = draggedApps_.mid(1);
 
   // The others stack down and to the right of the anchor, at most three steps deep.
   QList<kit::DraggingItem> items{{QUrl::fromLocalFile(anchor.path), frame, dragImage(anchor, size, scale)}};
@@ -169,8 +170,8 @@ bool DockDragController::beginDragSession(const AppInfo& anchor, const QList<App
     draggedOthers_.clear();
     draggedApps_.clear();
     isSessionActive_ = false;
-    pendingListDragApp_.reset();
-    pendingListDragOthers_.clear();
+    launcherListDragApp().reset();
+    launcherListDragOthers().clear();
     gestureWindow_.reset();
     gesturePressLocation_.reset();
     ++cancelOverlayGeneration_;
@@ -216,10 +217,10 @@ void DockDragController::draggingSessionEnded(QPointF screenPoint, int operation
   draggedOthers_.clear();
   draggedApps_.clear();
   isSessionActive_ = false;
-  kit::mainQueue().async([this, alive = std::weak_ptr<int>(lifetime_), generation = pendingListGeneration_] {
-    if (alive.expired() || generation != pendingListGeneration_) return;  // a newer session owns them now
-    pendingListDragApp_.reset();
-    pendingListDragOthers_.clear();
+  kit::mainQueue().async([this, alive = std::weak_ptr<int>(lifetime_), generation = listDragGeneration_] {
+    if (alive.expired() || generation != listDragGeneration_) return;  // a newer session owns them now
+    launcherListDragApp().reset();
+    launcherListDragOthers().clear();
   });
   IconPressMouseState::endPress();
   if (const std::shared_ptr<kit::Window> window = gestureWindow_.lock()) {

@@ -6,7 +6,8 @@
 // stacks the other icons behind it, shows the favourites row's gap while it runs, adds the
 // applications to the row when it ends there untaken, and plays a short grow-and-fade where a
 // cancelled drag ended. Sessions start from a host view (`DockDragHostView`) that stays in the
-// window while tiles come and go. Main thread only.
+// window while tiles come and go. Each session carries its applications in the list drag
+// (dock/launcher_list_drag.h) until it lands or ends. Main thread only.
 
 #include "catalogue/app_info.h"
 #include "kit/event.h"
@@ -89,10 +90,6 @@ class DockDragController final : public kit::DraggingSource {
   void registerHostView(kit::View& view);
   kit::View* hostView() const { return hostView_.lock().get(); }
 
-  // The list view's pending drag: set when a session begins, cleared a main-queue turn after it ends.
-  const std::optional<AppInfo>& pendingListDragApp() const { return pendingListDragApp_; }
-  const QList<AppInfo>& pendingListDragOthers() const { return pendingListDragOthers_; }
-
   const std::optional<DraggedImage>& draggedImage() const { return draggedImage_; }
   const QList<AppInfo>& draggedApps() const { return draggedApps_; }
   const QList<AppInfo>& draggedOthers() const { return draggedOthers_; }
@@ -133,9 +130,8 @@ class DockDragController final : public kit::DraggingSource {
   QList<AppInfo> draggedOthers_;
   QList<AppInfo> draggedApps_;
   bool isSessionActive_ = false;
-  std::optional<AppInfo> pendingListDragApp_;
-  QList<AppInfo> pendingListDragOthers_;
-  quint64 pendingListGeneration_ = 0;
+  // Sessions begun so far: the list drag a session set is emptied only while no newer one runs.
+  quint64 listDragGeneration_ = 0;
 
   std::shared_ptr<kit::Window> cancelOverlayWindow_;
   kit::LayerPtr cancelOverlayLayer_;

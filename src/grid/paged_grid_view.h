@@ -135,8 +135,10 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // is made again for each request.
     std::function<kit::ViewPtr(const LauncherListRequest&)> makeLauncherList;
     std::function<void(kit::View& list, const LauncherListRequest&)> updateLauncherList;
-    // The App Store's search for a query (the store row of a search without results).
+    // The App Store's search for a query (the store row of a search without results), and where
+    // the App Store application is (none: not installed), whose icon the row shows.
     std::function<void(const QString& query)> openAppStoreSearch;
+    std::function<std::optional<QString>()> appStoreApplicationPath;
     // Folder opening: the Dock controller, the folder zoom, the first click into a folder, the
     // classic grid fade (true when layer animations started).
     std::function<void(bool launchpadStyle)> folderWillOpen;
@@ -341,6 +343,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   bool usesDarkSearchChrome() const;
   // The store row's action: the App Store's search for the text as typed.
   void searchAppStoreForLiveText();
+  // The store row for the typed text, with the App Store's icon.
+  std::shared_ptr<kit::View> makeAppStoreSearchRow();
   // Return in the search field: launches the first result (or, with none in the compact launcher
   // style, searches the App Store for the text as typed).
   void submitSearch();

@@ -6,6 +6,7 @@
 #include "grid/folder_zoom_markers.h"
 #include "grid/grid_column_bar.h"
 #include "grid/grid_tap_zones.h"
+#include "grid/icon_cache.h"
 #include "grid/launchpad_pager.h"
 #include "grid/page_dots.h"
 #include "grid/folder_start_markers.h"
@@ -65,9 +66,7 @@ class SearchResultsGridView : public kit::View {
     if (results_.isEmpty()) {
       const SettingsManager& settings = grid_.settings();
       if (settings.compactMode() && settings.macOSLauncherStyle()) {
-        PagedGridView* grid = &grid_;
-        emptyView_ = std::make_shared<LauncherAppStoreSearchRow>([grid] { grid->searchAppStoreForLiveText(); },
-                                                                 settings.isSystemAppearanceDark());
+        emptyView_ = grid_.makeAppStoreSearchRow();
       } else {
         emptyView_ = std::make_shared<LaunchpadNoResultsLabel>(grid_.usesDarkSearchChrome(), std::nullopt);
       }
@@ -151,9 +150,7 @@ class SearchResultsListView : public PassThroughView {
       list_ = grid_.services().makeLauncherList(grid_.searchResultsListRequest(results));
       if (list_) addSubview(list_);
     } else {
-      PagedGridView* grid = &grid_;
-      storeRow_ = std::make_shared<LauncherAppStoreSearchRow>([grid] { grid->searchAppStoreForLiveText(); },
-                                                              grid_.settings().isSystemAppearanceDark());
+      storeRow_ = grid_.makeAppStoreSearchRow();
       addSubview(storeRow_);
     }
     setNeedsLayout();
@@ -281,6 +278,21 @@ bool PagedGridView::usesDarkSearchChrome() const {
 
 void PagedGridView::searchAppStoreForLiveText() {
   if (services_.openAppStoreSearch) services_.openAppStoreSearch(state_.launcherSearchLiveText);
+}
+
+std::shared_ptr<kit::View> PagedGridView::makeAppStoreSearchRow() {
+  QImage icon;
+  if (const std::optional<QString> path =
+          services_.appStoreApplicationPath ? services_.appStoreApplicationPath() : std::nullopt) {
+    // The workspace's icon of the bundle, as the tiles draw it: the bitmap at the row's size once
+    // it exists, the decoded icon until then.
+    const QImage source = IconCache::shared().icon(*path, std::nullopt);
+    if (!source.isNull()) {
+      icon = IconCache::sizedIcons().sizedIconOrSource(*path, source, LauncherAppStoreSearchRow::kIconSize);
+    }
+  }
+  return std::make_shared<LauncherAppStoreSearchRow>([this] { searchAppStoreForLiveText(); },
+                                                     settings_.isSystemAppearanceDark(), std::move(icon));
 }
 
 LauncherListRequest PagedGridView::searchResultsListRequest(const QList<AppInfo>& results) {

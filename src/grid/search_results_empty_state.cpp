@@ -64,8 +64,8 @@ void LaunchpadNoResultsLabel::draw(QPainter& painter) {
 
 // --- LauncherAppStoreSearchRow
 
-LauncherAppStoreSearchRow::LauncherAppStoreSearchRow(std::function<void()> action, bool darkAppearance)
-    : action_(std::move(action)), dark_(darkAppearance) {
+LauncherAppStoreSearchRow::LauncherAppStoreSearchRow(std::function<void()> action, bool darkAppearance, QImage icon)
+    : action_(std::move(action)), dark_(darkAppearance), icon_(std::move(icon)) {
   setNeedsDisplay();
   auto tap = std::make_shared<kit::TapGesture>(1);
   tap->onEnded = [this](QPointF) {
@@ -79,6 +79,10 @@ QString LauncherAppStoreSearchRow::title() {
                                      "macOS launcher style: search row and field hint when nothing is found");
 }
 
+QRectF LauncherAppStoreSearchRow::iconFrame() const {
+  return QRectF(kLeading, (bounds().height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
 void LauncherAppStoreSearchRow::draw(QPainter& painter) {
   const QColor primary = dark_ ? QColor(Qt::white) : QColor(Qt::black);
   painter.setRenderHint(QPainter::Antialiasing, true);
@@ -87,14 +91,17 @@ void LauncherAppStoreSearchRow::draw(QPainter& painter) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(plate);
   painter.drawRoundedRect(bounds(), 18, 18);
-  // The App Store is not installed on this system: its icon's place stays clear.
-  const double iconX = 8.5;
-  const double textX = iconX + 36 + 17.5;
+  // Without an App Store its icon's place stays clear.
+  if (!icon_.isNull()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(iconFrame(), icon_);
+  }
+  const double textX = kLeading + kIconSize + kSpacing;
   QFont font;
   font.setPointSizeF(17);
   painter.setFont(font);
   painter.setPen(primary);
-  const QRectF textRect(textX, 0, std::max(0.0, bounds().width() - textX - 12), bounds().height());
+  const QRectF textRect(textX, 0, std::max(0.0, bounds().width() - textX - kTrailing), bounds().height());
   const QString elided = QFontMetricsF(font).elidedText(title(), Qt::ElideRight, textRect.width());
   painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, elided);
 }

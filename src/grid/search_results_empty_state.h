@@ -5,6 +5,7 @@
 
 #include "kit/view.h"
 
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -41,12 +42,21 @@ class LaunchpadNoResultsLabel : public kit::View {
 class LauncherAppStoreSearchRow : public kit::View {
  public:
   static constexpr double kHeight = 56;
-  LauncherAppStoreSearchRow(std::function<void()> action, bool darkAppearance);
+  static constexpr double kIconSize = 36;
+  static constexpr double kLeading = 8.5;
+  static constexpr double kSpacing = 17.5;
+  static constexpr double kTrailing = 12;
+  // `icon`: the App Store application's icon (null where it is not installed).
+  LauncherAppStoreSearchRow(std::function<void()> action, bool darkAppearance, QImage icon = QImage());
 
   static QString title();
+  const QImage& icon() const { return icon_; }
+  // The icon's 36-point square, centred in the row's height.
+  QRectF iconFrame() const;
   void draw(QPainter& painter) override;
 
  private:
   std::function<void()> action_;
   bool dark_;
+  QImage icon_;
 };

@@ -386,7 +386,15 @@ class WindowWidget final : public QWidget {
     if (operation & (DragOperation::link | DragOperation::generic)) return Qt::LinkAction;
     return Qt::IgnoreAction;
   }
-  void dragEnterEvent(QDragEnterEvent* e) override { dragMoveEvent(e); }
+  // The whole window is one widget, and Qt sends no moves to a widget that refused a drag's
+  // entry: the entry is taken whatever lies under the pointer (a drag that starts over a row
+  // enters there), offering no operation there, and each move answers for its own point.
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    dragMoveEvent(e);
+    if (e->isAccepted()) return;
+    e->setDropAction(Qt::IgnoreAction);
+    e->accept();
+  }
   void dragMoveEvent(QDragMoveEvent* e) override {
     const int operation = window_.draggingMoved(draggingInfo(*e));
     if (operation == DragOperation::none) {

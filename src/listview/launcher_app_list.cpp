@@ -542,7 +542,8 @@ void LauncherAppList::refreshRows() {
       row = it->second;
       rows_.erase(it);
     } else {
-      row = std::make_shared<LauncherAppListRow>(catalogue(), settings(), menuTarget(), seams(), env_.notifications);
+      row = std::make_shared<LauncherAppListRow>(catalogue(), settings(), menuTarget(), seams(), env_.notifications,
+                                                  env_.dockDrag);
       document_->addSubview(row);
       kit::Transaction::withoutActions([&] {
         row->setFrame(QRectF(kHorizontalPadding, kVerticalPadding + p * kRowPitch, width - 2 * kHorizontalPadding,

@@ -29,6 +29,7 @@
 
 class AppManager;
 class AppNotificationManager;
+class DockDragController;
 class LauncherListMenuTarget;
 class SettingsManager;
 
@@ -71,6 +72,8 @@ class LauncherAppList : public kit::View {
     LauncherListSeams* seams = nullptr;
     // The counts read from the Dock (none: the rows show no count badges).
     AppNotificationManager* notifications = nullptr;
+    // The controller the rows' drags leave the window through (none: the shared one).
+    DockDragController* dockDrag = nullptr;
   };
 
   static constexpr double kRowPitch = 56;

@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "dock/app_notification_manager.h"
+#include "dock/dock_drag_controller.h"
 #include "grid/app_preview_grid_classic.h"
 #include "grid/app_tile_context_menu.h"
 #include "grid/icon_cache.h"
@@ -76,8 +77,13 @@ std::optional<QString> launcherRowBadgeText(int count) {
 
 LauncherAppListRow::LauncherAppListRow(AppManager& catalogue, SettingsManager& settings,
                                        LauncherListMenuTarget& menuTarget, LauncherListSeams& seams,
-                                       const AppNotificationManager* notifications)
-    : catalogue_(catalogue), settings_(settings), menuTarget_(menuTarget), seams_(seams), notifications_(notifications) {
+                                       const AppNotificationManager* notifications, DockDragController* dockDrag)
+    : catalogue_(catalogue),
+      settings_(settings),
+      menuTarget_(menuTarget),
+      seams_(seams),
+      notifications_(notifications),
+      dockDrag_(dockDrag) {
   addTrackingArea(kit::TrackingArea{});
   auto part = [this](const QString& name) {
     kit::LayerPtr l = kit::Layer::create(name);
@@ -375,16 +381,14 @@ void LauncherAppListRow::beginDragOut(QPointF press) {
   const QList<AppInfo> items = inputs_.dragApps ? inputs_.dragApps() : QList<AppInfo>{inputs_.app};
   if (items.size() > 1 && seams_.selection.releaseDeselectPress) seams_.selection.releaseDeselectPress();
   launcherListDragApp() = inputs_.app;
-  if (seams_.setPressedIcon) {
-    // y-down: the centre lies 18 − y below the press.
-    seams_.setPressedIcon({inputs_.app.id, kIconSize, QPointF(18 - press.x(), 18 - press.y())});
-  }
-  QList<AppInfo> companions;
-  for (const AppInfo& item : items) {
-    if (item.id != inputs_.app.id) companions.append(item);
-  }
-  const bool began = seams_.beginDragSession && seams_.beginDragSession(*this, inputs_.app, companions);
-  if (!began) launcherListDragApp().reset();
+  DockDragController& controller = dockDrag_ ? *dockDrag_ : DockDragController::shared();
+  // Screen points run down here: the icon's centre lies 18 − y below the press.
+  const double half = kIconSize / 2;
+  controller.setPressedIcon(
+      DockDragController::PressedIcon{inputs_.app.id, kIconSize, QPointF(half - press.x(), half - press.y())});
+  // The items carry the selection's order, which the session keeps for the favourites row; only
+  // the rearranging mode keeps a list drag in.
+  if (!controller.beginDragSession(inputs_.app, items, std::nullopt, true, false)) launcherListDragApp().reset();
 }
 
 void LauncherAppListRow::endDragGesture() {

@@ -24,6 +24,7 @@
 
 class AppManager;
 class AppNotificationManager;
+class DockDragController;
 class LauncherListMenuTarget;
 class SettingsManager;
 
@@ -82,9 +83,11 @@ class LauncherAppListRow : public kit::View {
   static constexpr double kBadgeShift = 5.04;
   static constexpr double kDragThreshold = 4;
 
-  // `notifications`: the counts read from the Dock (none: no count badges).
+  // `notifications`: the counts read from the Dock (none: no count badges). `dockDrag`: the
+  // controller the icon's drags leave through (none: the shared one).
   LauncherAppListRow(AppManager& catalogue, SettingsManager& settings, LauncherListMenuTarget& menuTarget,
-                     LauncherListSeams& seams, const AppNotificationManager* notifications = nullptr);
+                     LauncherListSeams& seams, const AppNotificationManager* notifications = nullptr,
+                     DockDragController* dockDrag = nullptr);
   ~LauncherAppListRow() override;
 
   const LauncherAppListRowInputs& inputs() const { return inputs_; }
@@ -139,6 +142,7 @@ class LauncherAppListRow : public kit::View {
   LauncherListMenuTarget& menuTarget_;
   LauncherListSeams& seams_;
   const AppNotificationManager* notifications_;
+  DockDragController* dockDrag_;
   LauncherAppListRowInputs inputs_;
   bool hovered_ = false;
   bool dragSessionStarted_ = false;

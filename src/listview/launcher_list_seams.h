@@ -1,7 +1,7 @@
 #pragma once
-// What the launcher-style list reaches outside its level: the shared multi-selection (which lives
-// above it) and the Dock-drag controller (not built yet). The composition root fills them; an
-// empty entry answers as an idle program would. Main thread only.
+// What the launcher-style list reaches outside its level: the shared multi-selection, which lives
+// above it. The composition root fills it; an empty entry answers as an idle program would. Main
+// thread only.
 
 #include "catalogue/app_info.h"
 #include "grid/launcher_list_request.h"
@@ -9,9 +9,7 @@
 
 #include <QList>
 #include <QMetaObject>
-#include <QPointF>
 #include <QSet>
-#include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -44,26 +42,8 @@ struct LauncherListSelection {
   std::function<std::shared_ptr<void>(std::function<void()> changed)> observe;
 };
 
-// The icon a drag lifts: its record, size and the vector from the pointer to its centre.
-struct LauncherListPressedIcon {
-  QUuid appId;
-  double size = 36;
-  QPointF centerFromMouse;
-};
-
 struct LauncherListSeams {
   LauncherListSelection selection;
-
-  // The Dock-drag controller: the icon its next session lifts, the session (true when it began;
-  // it carries the records and their bundles as files), and whether one runs now.
-  std::function<void(const LauncherListPressedIcon&)> setPressedIcon;
-  std::function<bool(kit::View& source, const AppInfo& app, const QList<AppInfo>& companions)> beginDragSession;
-  std::function<bool()> isDragSessionActive;
-
-  // The entries still waiting for the subsystems that fill them.
-  static QStringList waitingEntries() {
-    return {QStringLiteral("setPressedIcon"), QStringLiteral("beginDragSession"), QStringLiteral("isDragSessionActive")};
-  }
 };
 
 LauncherListSeams& launcherListSeams();

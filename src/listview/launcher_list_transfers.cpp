@@ -8,19 +8,10 @@
 #include "kit/pasteboard_drag.h"
 #include "kit/transaction.h"
 #include "layout/grid_undo_history.h"
+#include "dock/dock_drag_controller.h"
 #include "listview/launcher_list_seams.h"
 
 #include <QSet>
-
-std::optional<AppInfo>& launcherListDragApp() {
-  static std::optional<AppInfo> app;
-  return app;
-}
-
-QList<AppInfo>& launcherListDragOthers() {
-  static QList<AppInfo> others;
-  return others;
-}
 
 LauncherListTransferEnvironment& launcherListTransferEnvironment() {
   static LauncherListTransferEnvironment environment;
@@ -39,6 +30,7 @@ kit::NotificationCenter& center() {
   return env().notificationCenter ? *env().notificationCenter : kit::notificationCenter();
 }
 LauncherListSeams& seams() { return env().seams ? *env().seams : launcherListSeams(); }
+DockDragController& dockDrag() { return env().dockDrag ? *env().dockDrag : DockDragController::shared(); }
 
 bool holdsPath(const Folder& folder, const QString& path) {
   for (const AppInfo& app : folder.apps) {
@@ -164,9 +156,10 @@ bool removeLauncherListDragFromFolder(const Folder& folder) {
 
 namespace {
 
-bool isSessionActive() { return seams().isDragSessionActive && seams().isDragSessionActive(); }
+bool isSessionActive() { return dockDrag().isSessionActive(); }
 
-// Only this program's own list drag counts, and only while a folder is open.
+// Only the controller's own session counts (another program's drag, or one of this program that
+// the controller did not begin, never does), and only while a folder is open.
 bool takesDrag(const kit::DraggingInfo& info) {
   return info.isFromThisProcess && isSessionActive() && env().appManager().currentlyOpenFolder().has_value();
 }

@@ -1,12 +1,13 @@
 #pragma once
 // Moving records dragged out of the launcher-style list into a folder or out of the open one:
-// the process-wide list drag that carries them until they land, the test whether a record may
+// taking them from the list drag that carries them until they land, the test whether a record may
 // join a folder, the two catalogue operations, and the wrapper that runs one as a single
 // animated undo step (closing the open folder first when it would be emptied). Also the two
 // drop targets that take the list drag: a folder chip of the folders bar and the launcher
 // header's drop zone. Main thread only.
 
 #include "catalogue/app_info.h"
+#include "dock/launcher_list_drag.h"
 #include "kit/view.h"
 
 #include <QList>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class AppManager;
+class DockDragController;
 struct LauncherListSeams;
 
 namespace kit {
@@ -22,10 +24,6 @@ class MainQueue;
 class NotificationCenter;
 struct DraggingInfo;
 }  // namespace kit
-
-// The record whose drag out of the list is under way, and the records dragged with it.
-std::optional<AppInfo>& launcherListDragApp();
-QList<AppInfo>& launcherListDragOthers();
 
 // What the transfers act on; null entries take the shared objects.
 struct LauncherListTransferEnvironment {
@@ -35,6 +33,8 @@ struct LauncherListTransferEnvironment {
   kit::MainQueue* mainQueue = nullptr;
   kit::NotificationCenter* notificationCenter = nullptr;
   LauncherListSeams* seams = nullptr;
+  // The controller whose sessions carry list drags (none: the shared one).
+  DockDragController* dockDrag = nullptr;
 
   AppManager& appManager() const;
 };
@@ -57,9 +57,9 @@ bool dropLauncherListDragOnFolder(const Folder& folder);
 // The header's drop while `folder` is open: its records go back onto the grid.
 bool removeLauncherListDragFromFolder(const Folder& folder);
 
-// The drop zone over the launcher header: it exists for the program's own drags only (hit
-// testing passes every click through while no such drag runs) and takes them only while a
-// folder is open.
+// The drop zone over the launcher header: it exists for the Dock-drag controller's sessions only
+// (hit testing passes every click through while none runs) and takes them only while a folder is
+// open.
 class LauncherHeaderDropZone : public kit::View {
  public:
   LauncherHeaderDropZone();

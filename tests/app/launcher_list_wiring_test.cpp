@@ -10,8 +10,11 @@
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
 #include "dock/app_notification_manager.h"
+#include "dock/launcher_list_drag.h"
+#include "dragdrop/app_multi_selection.h"
 #include "grid/paged_grid_view.h"
 #include "kit/compositor.h"
+#include "kit/window_server_testing.h"
 #include "layout/layout_test_support.h"
 #include "listview/launcher_app_list.h"
 #include "listview/launcher_chrome.h"
@@ -19,6 +22,7 @@
 #include "listview/launcher_window_background.h"
 #include "search/launcher_search_header.h"
 #include "support/grid_paging_parts.h"
+#include "support/launcher_program.h"
 
 namespace {
 
@@ -103,6 +107,11 @@ TEST_F(LauncherListWiringTest, TheGridShowsOneListThatFollowsItsContent) {
   ASSERT_NE(header, nullptr);
   EXPECT_NE(header->appStoreButton(), nullptr);
   EXPECT_NE(header->viewMenuButton(), nullptr);
+
+  // The store row of a search without results finds the App Store's bundle for its icon.
+  auto* grid = findView<PagedGridView>(window.contentView());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->services().appStoreApplicationPath);
 }
 
 // What a person sees of the window: the background reaches every edge (a masked background inside
@@ -151,21 +160,13 @@ TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShel
   EXPECT_TRUE(store.applyAppVisibility);
   EXPECT_TRUE(store.launchApp);
   EXPECT_TRUE(store.openSettings);
-  // Every entry of the list's seams is connected but those still waiting for their subsystems.
-  const LauncherListSeams& seams = launcherListSeams();
-  const LauncherListSelection& s = seams.selection;
+  // Every entry of the list's seams is connected.
+  const LauncherListSelection& s = launcherListSeams().selection;
   for (bool connected : {bool(s.selectedIds), bool(s.scope), bool(s.isListSelection), bool(s.listCursorId),
                          bool(s.handleListClick), bool(s.releaseDeselectPress), bool(s.isDeselectPressHeld),
                          bool(s.isTapSuppressed), bool(s.setContextMenuAppId), bool(s.clearContextMenuApp),
                          bool(s.makeBulkMenu), bool(s.clearSelection), bool(s.observe)}) {
     EXPECT_TRUE(connected);
-  }
-  // The waiting ones are the Dock-drag controller's; the fades use the window alpha animator
-  // itself.
-  EXPECT_EQ(LauncherListSeams::waitingEntries(),
-            QStringList({"setPressedIcon", "beginDragSession", "isDragSessionActive"}));
-  for (bool waiting : {bool(seams.setPressedIcon), bool(seams.beginDragSession), bool(seams.isDragSessionActive)}) {
-    EXPECT_FALSE(waiting);
   }
 }
 
@@ -207,6 +208,76 @@ TEST_F(LauncherListWiringTest, RowsShowTheDocksCountBadges) {
   advance(0);
   EXPECT_EQ(row->badgeCount(), 0);
   EXPECT_EQ(redInBadge(), 0);
+}
+
+// A row's icon dragged out of the window leaves through the program's one Dock-drag controller,
+// from the grid's host view: one session that carries the row's application, and with it the
+// rest of the multi-selection the row belongs to (in the list's order, which the list drag
+// keeps); the list drag lasts until a turn after the session ends, whose end releases the row's
+// press so that the next press drags again. The controller is the program's shared one, so the
+// case runs in a process of its own.
+TEST_F(LauncherListWiringTest, RowsLeaveTheWindowThroughTheDockDragController) {
+  runCaseInOwnProcess(QStringLiteral("LauncherListWiringTest.DISABLED_RowDragsOut"));
+}
+
+TEST_F(LauncherListWiringTest, DISABLED_RowDragsOut) {
+  kit::Window& window = showList();
+  advance(0);
+  LauncherAppList* list = findView<LauncherAppList>(window.contentView());
+  ASSERT_NE(list, nullptr);
+  const QList<AppInfo> items = list->request().items;  // Alpha, Beta, Gamma
+  ASSERT_EQ(items.size(), 3);
+  kit::TestWindowServer& server = backend.testWindowServer();
+  const auto onScreen = [&](const AppInfo& app, bool icon) {
+    LauncherAppListRow* row = list->rowView(app.id);
+    const QRectF part = icon ? row->iconFrame() : row->nameFrame();
+    return window.convertPointToScreen(row->convertPointTo(part.center(), nullptr));
+  };
+  const auto dragIcon = [&](const AppInfo& app) {
+    const QPointF start = onScreen(app, true);
+    server.mouse(kit::EventType::leftMouseDown, start, &window);
+    server.mouse(kit::EventType::leftMouseDragged, start + QPointF(3, 0), &window);  // not yet a drag
+    server.mouse(kit::EventType::leftMouseDragged, start + QPointF(8, 0), &window);
+    server.mouse(kit::EventType::leftMouseDragged, start + QPointF(14, 0), &window);
+  };
+  const auto carried = [&] {
+    QStringList paths;
+    for (const kit::DraggingItem& item : server.draggingSessions().back().items) paths << item.fileURL.toLocalFile();
+    return paths;
+  };
+  const auto endOutside = [&] {
+    server.moveDraggingSession(QPointF(4, 450));
+    server.endDraggingSession(QPointF(4, 450), kit::DragOperation::copy);
+  };
+
+  dragIcon(items[1]);
+  ASSERT_EQ(server.draggingSessions().size(), 1);
+  EXPECT_EQ(carried(), QStringList({items[1].path}));
+  ASSERT_TRUE(launcherListDragApp().has_value());
+  EXPECT_EQ(launcherListDragApp()->id, items[1].id);
+  EXPECT_TRUE(launcherListDragOthers().isEmpty());
+  endOutside();
+  EXPECT_TRUE(launcherListDragApp().has_value()) << "the drops of the same turn still find it";
+  advance(0);
+  EXPECT_FALSE(launcherListDragApp().has_value());
+
+  // Command-clicks select Alpha and Gamma; Gamma's icon carries both, Gamma's picture on top.
+  server.setModifierFlags(kit::ModifierFlag::command);
+  for (const AppInfo& app : {items[0], items[2]}) server.click(onScreen(app, false), &window);
+  server.setModifierFlags(0);
+  advance(0);
+  ASSERT_EQ(AppMultiSelection::shared().selectedIds(), QSet<QUuid>({items[0].id, items[2].id}));
+  dragIcon(items[2]);
+  ASSERT_EQ(server.draggingSessions().size(), 2) << "the released press drags again, once";
+  EXPECT_EQ(carried(), QStringList({items[2].path, items[0].path}));
+  ASSERT_TRUE(launcherListDragApp().has_value());
+  EXPECT_EQ(launcherListDragApp()->id, items[0].id);
+  ASSERT_EQ(launcherListDragOthers().size(), 1);
+  EXPECT_EQ(launcherListDragOthers().front().id, items[2].id);
+  endOutside();
+  advance(0);
+  EXPECT_FALSE(launcherListDragApp().has_value());
+  EXPECT_EQ(AppMultiSelection::shared().selectedIds().size(), 2) << "the selection survives the drag";
 }
 
 }  // namespace

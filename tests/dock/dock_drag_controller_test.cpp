@@ -7,6 +7,7 @@
 #include "bars/favorite_apps_store.h"
 #include "bars/favorites_row_drop_target.h"
 #include "dock/dock_drag_controller.h"
+#include "dock/launcher_list_drag.h"
 #include "grid/icon_press_tracking.h"
 #include "grid/launch_icon_flight.h"
 #include "kit/application.h"
@@ -45,6 +46,9 @@ class DockDragTest : public DockTest {
   ~DockDragTest() override {
     if (server().isDraggingSessionRunning()) server().endDraggingSession({}, kit::DragOperation::none);
     IconPressMouseState::endPress();
+    // The list drag outlives the session by a main-queue turn, which belongs to this test's clock.
+    launcherListDragApp().reset();
+    launcherListDragOthers().clear();
   }
 
   kit::TestWindowServer& server() { return backend.testWindowServer(); }
@@ -123,7 +127,7 @@ TEST_F(DockDragTest, FolderAndEmptyTilesNeverLeaveAndARefusalChangesNothing) {
     EXPECT_FALSE(begin(tile, {app(QStringLiteral("Notes"))}));
     EXPECT_FALSE(controller->isSessionActive());
     EXPECT_FALSE(controller->draggedImage().has_value());
-    EXPECT_FALSE(controller->pendingListDragApp().has_value());
+    EXPECT_FALSE(launcherListDragApp().has_value());
   }
   EXPECT_TRUE(server().draggingSessions().isEmpty());
   // One session at a time: a second one leaves the first as it was.
@@ -157,8 +161,8 @@ TEST_F(DockDragTest, TheOthersStackBehindTheAnchorAndTravelInTheSelectionsOrder)
     EXPECT_EQ(items[i + 1].frame, items[0].frame.translated(offsets[i], offsets[i])) << i;
   }
   EXPECT_EQ(names(controller->draggedApps()), QStringList({"A", "B", "C", "D", "E"}));
-  EXPECT_EQ(controller->pendingListDragApp()->name, QStringLiteral("A"));
-  EXPECT_EQ(names(controller->pendingListDragOthers()), QStringList({"B", "C", "D", "E"}));
+  EXPECT_EQ(launcherListDragApp()->name, QStringLiteral("A"));
+  EXPECT_EQ(names(launcherListDragOthers()), QStringList({"B", "C", "D", "E"}));
   end({300, 300}, kit::DragOperation::copy);
 
   // A selection without the anchor: the anchor first, then the selection's applications.
@@ -252,9 +256,9 @@ TEST_F(DockDragTest, ACancelledDragGrowsAndFadesWhereItEndedAndTheOverlayGoesAft
   const kit::Animation* fade = layer->animation(QStringLiteral("cancelFade"));
   ASSERT_TRUE(grow && fade);
   EXPECT_DOUBLE_EQ(fade->duration, DockDragController::kCancelDuration);
-  EXPECT_TRUE(controller->pendingListDragApp().has_value());
+  EXPECT_TRUE(launcherListDragApp().has_value());
   advance(0);
-  EXPECT_FALSE(controller->pendingListDragApp().has_value()) << "cleared a turn after the end";
+  EXPECT_FALSE(launcherListDragApp().has_value()) << "cleared a turn after the end";
   advance(DockDragController::kCancelDuration + DockDragController::kCancelHideDelay - 0.001);
   EXPECT_TRUE(overlay->isVisible());
   advance(0.002);

@@ -4,10 +4,13 @@
 
 #include "paged_grid_fixture.h"
 
+#include "grid/icon_cache.h"
 #include "grid/search_results_empty_state.h"
 #include "search/launcher_search_header.h"
 #include "kit/transaction.h"
 #include "window/compact_window_height_animation.h"
+
+#include <QPainter>
 
 using namespace paged_grid_test;
 
@@ -295,6 +298,58 @@ TEST_F(CompactContentAreaTest, TheLauncherStyleOffersTheAppStoreForTheTextAsType
   EXPECT_EQ(row->frame(), QRectF(10, 16, 763 - 20, 56));
   click(row->convertPointTo(QPointF(200, 28), nullptr));
   EXPECT_EQ(queries, QStringList{QStringLiteral("Pages ")});
+}
+
+// The store row shows the App Store application's icon, as the workspace gives it for the bundle,
+// in the 36-point square before its title; without an App Store that square stays clear. Both
+// forms of the results (tiles and list) make the same row.
+TEST_F(CompactContentAreaTest, TheStoreRowShowsTheAppStoresIcon) {
+  settings->setMacOSLauncherStyle(true);
+  const IconCacheHooks savedHooks = iconCacheHooks();
+  const QString store = QStringLiteral("/System/Applications/App Store %1.app").arg(QUuid::createUuid().toString());
+  iconCacheHooks().workspaceIcon = [store](const QString& path) {
+    QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(path == store ? QColor(0, 120, 255) : QColor(Qt::red));
+    return icon;
+  };
+  const auto drawn = [](kit::View& row) {
+    QImage image(row.bounds().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    row.draw(painter);
+    painter.end();
+    return image;
+  };
+  struct Case {
+    const char* what;
+    LauncherContentLayout layout;
+    bool installed;
+  };
+  const Case cases[] = {{"tiles, installed", LauncherContentLayout::grid, true},
+                        {"list, installed", LauncherContentLayout::list, true},
+                        {"tiles, not installed", LauncherContentLayout::grid, false}};
+  for (const Case& c : cases) {
+    settings->setLauncherContentLayout(c.layout);
+    backend.virtualClock().advance(0);
+    show({21, 21}, kCompact);
+    grid->services().appStoreApplicationPath = [&c, store] {
+      return c.installed ? std::optional<QString>(store) : std::nullopt;
+    };
+    search(QStringLiteral("zzz"), {});
+    auto* row = dynamic_cast<LauncherAppStoreSearchRow*>(grid->searchResultsEmptyView());
+    ASSERT_NE(row, nullptr) << c.what;
+    EXPECT_EQ(row->iconFrame(), QRectF(8.5, 10, 36, 36)) << c.what;
+    const QImage seen = drawn(*row);
+    const QColor middle = seen.pixelColor(row->iconFrame().center().toPoint());
+    if (c.installed) {
+      EXPECT_EQ(middle, QColor(0, 120, 255)) << c.what;
+    } else {
+      EXPECT_TRUE(row->icon().isNull()) << c.what;
+      EXPECT_LT(middle.alpha(), 40) << c.what << ": only the row's faint plate";
+    }
+    grid->clearSearch();
+  }
+  iconCacheHooks() = savedHooks;
 }
 
 TEST_F(CompactContentAreaTest, TheListFormOfTheResultsTakesTheKeyboardSelectionOnlyWhileKeysNavigate) {

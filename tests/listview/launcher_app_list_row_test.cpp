@@ -38,7 +38,7 @@ TEST(LauncherRowLookTest, BadgeTexts) {
 class LauncherRowTest : public LauncherListFixture {
  protected:
   std::shared_ptr<LauncherAppListRow> makeRow(const AppInfo& app) {
-    auto row = std::make_shared<LauncherAppListRow>(*catalogue, settings, menuTarget, seams, &notifications);
+    auto row = std::make_shared<LauncherAppListRow>(*catalogue, settings, menuTarget, seams, &notifications, &dockDrag);
     LauncherAppListRowInputs in;
     in.app = app;
     in.action = [this] { steps << QStringLiteral("action"); };
@@ -92,13 +92,9 @@ TEST_F(LauncherRowTest, TapChecksInOrder) {
 }
 
 TEST_F(LauncherRowTest, DragOutRefusesFoldersEmptyTilesAndRenames) {
-  int sessions = 0;
-  QList<int> companions;
-  seams.beginDragSession = [&](kit::View&, const AppInfo&, const QList<AppInfo>& others) {
-    ++sessions;
-    companions << static_cast<int>(others.size());
-    return true;
-  };
+  kit::TestWindowServer& server = backend.testWindowServer();
+  const auto sessions = [&] { return server.draggingSessions().size(); };
+  press(QPointF(30, 30));
   AppInfo folderTile = tile("folder_" + QUuid::createUuid().toString(QUuid::WithoutBraces));
   AppInfo empty = tile("empty_icon_1");
   AppInfo renamed = tile("r");
@@ -111,25 +107,36 @@ TEST_F(LauncherRowTest, DragOutRefusesFoldersEmptyTilesAndRenames) {
   in.isRenaming = true;
   renaming->setInputs(in);
   renaming->beginDragOut(QPointF(10, 10));
-  EXPECT_EQ(sessions, 0);
+  EXPECT_EQ(sessions(), 0);
   EXPECT_FALSE(launcherListDragApp().has_value());
 
-  // Three selected rows go together; the held press is released; one session per press.
+  // Three selected rows go together, in the selection's order; the held press is released; one
+  // session per press. The lifted icon sits where the press was in the icon.
   const QList<AppInfo> three = tiles("x y z");
   auto row = makeRow(three[1]);
   in = row->inputs();
   in.dragApps = [three] { return three; };
   row->setInputs(in);
-  row->beginDragOut(QPointF(10, 10));
-  row->beginDragOut(QPointF(12, 10));
-  EXPECT_EQ(sessions, 1);
-  EXPECT_EQ(companions, QList<int>{2});
+  row->beginDragOut(QPointF(10, 30));
+  row->beginDragOut(QPointF(12, 30));
+  ASSERT_EQ(sessions(), 1);
+  EXPECT_EQ(server.draggingSessions().front().items.size(), 3);
   EXPECT_EQ(releasedPresses, 1);
-  EXPECT_EQ(launcherListDragApp()->path, QStringLiteral("y"));
-  // A refused session clears the list drag.
+  EXPECT_EQ(pathsOf(dockDrag.draggedApps()), keysFromText("x y z"));
+  EXPECT_EQ(launcherListDragApp()->path, QStringLiteral("x"));
+  EXPECT_EQ(pathsOf(launcherListDragOthers()), keysFromText("y z"));
+  ASSERT_TRUE(dockDrag.draggedImage().has_value());
+  EXPECT_EQ(dockDrag.draggedImage()->size, LauncherAppListRow::kIconSize);
+  EXPECT_EQ(dockDrag.draggedImage()->centerFromMouse, QPointF(8, -12));
+  server.endDraggingSession({}, kit::DragOperation::copy);
+  backend.virtualClock().advance(0);
+  EXPECT_FALSE(launcherListDragApp().has_value()) << "emptied a turn after the session";
+
+  // A refused session (the tiles are being rearranged) clears the list drag.
   row->endDragGesture();
-  seams.beginDragSession = [](kit::View&, const AppInfo&, const QList<AppInfo>&) { return false; };
+  dockDrag.setEnvironment({.isDragDropModeActive = [] { return true; }});
   row->beginDragOut(QPointF(10, 10));
+  EXPECT_EQ(sessions(), 1);
   EXPECT_FALSE(launcherListDragApp().has_value());
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 // A launcher-style list over a test catalogue and settings on the test backend, in a window, with
-// a multi-selection the test sets by hand.
+// a multi-selection the test sets by hand and a Dock-drag controller of its own for the rows'
+// drags out of the window.
 
+#include "bars/favorites_row_drop_target.h"
 #include "catalogue/app_manager.h"
+#include "dock/dock_drag_controller.h"
+#include "dock/launcher_list_drag.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
+#include "kit/window_server_testing.h"
 #include "layout/layout_test_support.h"
 #include "listview/launcher_app_list.h"
 #include "listview/launcher_list_menu_target.h"
@@ -23,10 +28,23 @@ class LauncherListFixture : public layout_test::CatalogueFixture {
     seams.selection.listCursorId = [] { return std::optional<QUuid>(); };
     seams.selection.releaseDeselectPress = [this] { ++releasedPresses; };
     window = kit::Window::create(QRectF(0, 0, 600, 400));
+    dockDragHost = std::make_shared<DockDragHostView>(dockDrag);
+    window->contentView()->addSubview(dockDragHost);
+    dockDragHost->update();
   }
   ~LauncherListFixture() override {
+    kit::TestWindowServer& server = backend.testWindowServer();
+    if (server.isDraggingSessionRunning()) server.endDraggingSession({}, kit::DragOperation::none);
     if (list) list->removeFromSuperview();
     list.reset();
+    launcherListDragApp().reset();
+    launcherListDragOthers().clear();
+  }
+
+  // A press of the window at a point of its content, as the controller's sessions start from.
+  void press(QPointF inWindow) {
+    backend.testWindowServer().mouse(kit::EventType::leftMouseDown, window->convertPointToScreen(inWindow),
+                                     window.get());
   }
 
   LauncherListRequest request(const QList<AppInfo>& items) {
@@ -40,7 +58,8 @@ class LauncherListFixture : public layout_test::CatalogueFixture {
 
   LauncherAppList& show(LauncherListRequest r, QSizeF size = QSizeF(600, 400)) {
     list = std::make_shared<LauncherAppList>(std::move(r),
-                                             LauncherAppList::Environment{catalogue.get(), &settings, &menuTarget, &seams});
+                                             LauncherAppList::Environment{catalogue.get(), &settings, &menuTarget, &seams,
+                                                                          nullptr, &dockDrag});
     list->setFrame(QRectF(QPointF(), size));
     window->contentView()->addSubview(list);
     list->layoutSubtreeIfNeeded();
@@ -52,6 +71,9 @@ class LauncherListFixture : public layout_test::CatalogueFixture {
   SettingsManager settings;
   LauncherListMenuTarget menuTarget;
   LauncherListSeams seams;
+  FavoritesRowDropTarget favoritesRow;
+  DockDragController dockDrag{favoritesRow};
+  std::shared_ptr<DockDragHostView> dockDragHost;
   QSet<QUuid> selected;
   LauncherListScope scope;
   int releasedPresses = 0;

@@ -29,7 +29,7 @@ class LauncherListTransfersTest : public LauncherListFixture {
     env.beginUndoChange = [this] { ++undoSteps; };
     env.seams = &seams;
     seams.selection.clearSelection = [this] { ++clears; };
-    seams.isDragSessionActive = [this] { return sessionActive; };
+    env.dockDrag = &dockDrag;
     closeObserver = backend.notificationCenter().addObserver(GridNotification::springCloseFolder,
                                                              [this](const kit::Notification&) { ++closes; });
   }
@@ -48,6 +48,13 @@ class LauncherListTransfersTest : public LauncherListFixture {
     launcherListDragApp() = app;
     launcherListDragOthers() = others;
   }
+  // A session of the controller, as a row's drag begins one; the records it carries are the
+  // test's to set afterwards.
+  void beginSession() {
+    press(QPointF(30, 30));
+    ASSERT_TRUE(dockDrag.beginDragSession(apps[0], {}, std::nullopt, false, false));
+  }
+  void endSession() { backend.testWindowServer().endDraggingSession({}, kit::DragOperation::copy); }
   kit::DraggingInfo ownDrag() {
     kit::DraggingInfo info;
     info.isFromThisProcess = true;
@@ -59,7 +66,6 @@ class LauncherListTransfersTest : public LauncherListFixture {
   int undoSteps = 0;
   int clears = 0;
   int closes = 0;
-  bool sessionActive = true;
   kit::ObserverToken closeObserver = 0;
 };
 
@@ -146,6 +152,7 @@ TEST_F(LauncherListTransfersTest, ChipDropTakesTheListDragOnce) {
 TEST_F(LauncherListTransfersTest, HeaderTakesOnlyOwnDragsWhileAFolderIsOpen) {
   LauncherHeaderDropZone zone;
   zone.setFrame(QRectF(0, 0, 600, 56));
+  beginSession();
   startDrag(folderA.apps[0], {apps[1]});
   // No folder open: no operation, no drop.
   EXPECT_EQ(zone.draggingEntered(ownDrag()), kit::DragOperation::none);
@@ -161,11 +168,14 @@ TEST_F(LauncherListTransfersTest, HeaderTakesOnlyOwnDragsWhileAFolderIsOpen) {
   EXPECT_TRUE(zone.performDragOperation(ownDrag()));
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(folderPaths(folderA.id), keysFromText("q"));
-  // Outside a drag session clicks pass through.
-  sessionActive = false;
-  EXPECT_EQ(zone.hitTest(QPointF(10, 10)), nullptr);
-  sessionActive = true;
+  // The zone takes the pointer during a session only; outside one clicks pass through.
   EXPECT_EQ(zone.hitTest(QPointF(10, 10)), &zone);
+  endSession();
+  EXPECT_EQ(zone.hitTest(QPointF(10, 10)), nullptr);
+  // A drag of this program that the controller did not begin is not the list's.
+  startDrag(folderA.apps[0]);
+  EXPECT_EQ(zone.draggingEntered(ownDrag()), kit::DragOperation::none);
+  EXPECT_FALSE(zone.performDragOperation(ownDrag()));
 }
 
 TEST_F(LauncherListTransfersTest, AWindowOffersDragsToTheZoneUnderThePointer) {
@@ -173,6 +183,7 @@ TEST_F(LauncherListTransfersTest, AWindowOffersDragsToTheZoneUnderThePointer) {
   zone->setFrame(QRectF(0, 0, 600, 56));
   window->contentView()->addSubview(zone);
   catalogue->setCurrentlyOpenFolder(folderA);
+  beginSession();
   startDrag(folderA.apps[0]);
   kit::DraggingInfo info = ownDrag();
   info.locationInWindow = QPointF(100, 20);
