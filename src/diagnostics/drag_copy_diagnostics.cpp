@@ -220,7 +220,7 @@ QString DragCopyDiagnostics::describeWindow(const kit::Window* window, const kit
          diagnosticsTypeName(typeid(*window)) + QStringLiteral(" frame ") + formatRect(window->frame()) +
          QStringLiteral(" level ") + QString::number(window->level()) + QStringLiteral(" visible ") +
          formatBool(window->isVisible()) + QStringLiteral(" onActiveSpace true occlusionVisible ") +
-         formatBool(window->isVisible()) + QStringLiteral(" alpha ") + formatDouble(window->alphaValue()) +
+         formatBool(window->occlusionVisible()) + QStringLiteral(" alpha ") + formatDouble(window->alphaValue()) +
          QStringLiteral(" opaque ") + formatBool(window->isOpaque()) + QStringLiteral(" style ") +
          QString::number(window->styleMask()) + QStringLiteral(" parent ") +
          (parent ? QLatin1Char('#') + QString::number(parent->windowNumber()) : QStringLiteral("none")) +

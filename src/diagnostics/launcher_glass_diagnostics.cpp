@@ -178,7 +178,7 @@ QString LauncherGlassDiagnostics::describeGlassState(const kit::View& view, cons
     lines << QStringLiteral("window #") + QString::number(window->windowNumber()) + QLatin1Char(' ') +
                  diagnosticsTypeName(typeid(*window)) + QStringLiteral(" visible=") + boolText(window->isVisible()) +
                  QStringLiteral(" key=") + boolText(window->isKeyWindow()) + QStringLiteral(" occlusionVisible=") +
-                 boolText(window->isVisible()) + QStringLiteral(" level=") + QString::number(window->level()) +
+                 boolText(window->occlusionVisible()) + QStringLiteral(" level=") + QString::number(window->level()) +
                  QStringLiteral(" styleMask=") + QString::number(static_cast<quint64>(window->styleMask())) +
                  QStringLiteral(" alpha=") + shortest(window->alphaValue()) + QStringLiteral(" opaque=") +
                  boolText(window->isOpaque()) + appearances(effective);

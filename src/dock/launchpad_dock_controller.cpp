@@ -58,8 +58,8 @@ void LaunchpadDockController::start() {
   recoverLeftBehindAutoHide();
   kit::NotificationCenter& center = kit::notificationCenter();
   for (const QString& name : {kit::WindowNotification::didBecomeKey, kit::WindowNotification::didBecomeMain,
-                              kit::WindowNotification::willClose, kit::AppNotification::didBecomeActive,
-                              kit::AppNotification::didChangeScreenParameters}) {
+                              kit::WindowNotification::willClose, kit::WindowNotification::didChangeOcclusionState,
+                              kit::AppNotification::didBecomeActive, kit::AppNotification::didChangeScreenParameters}) {
     observers_.push_back(center.addObserver(name, [this, alive](const kit::Notification&) {
       if (alive.lock()) scheduleRefresh();
     }));

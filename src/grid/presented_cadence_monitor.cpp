@@ -136,8 +136,9 @@ void PresentationCadenceMonitor::beginSession(kit::Window* window, int fps, doub
     return;
   }
   if (fps <= 60) return declineSession(completion);
-  // The kit reports no occlusion: a visible, opaque window counts as uncovered.
-  if (!window || !window->isVisible() || window->alphaValue() < 0.99) return declineSession(completion);
+  if (!window || !window->isVisible() || window->alphaValue() < 0.99 || !window->occlusionVisible()) {
+    return declineSession(completion);
+  }
   const kit::LayerPtr layer = probeLayer(window);
   if (!layer) return declineSession(completion);
   ProbeRenderer& renderer = ensureRenderer();

@@ -8,7 +8,8 @@ namespace kit {
 QStringList resourceFolders(const MainBundle& bundle) {
   if (bundle.bundlePath.isEmpty()) return {};
   QStringList folders;
-  for (const char* folder : {"/Contents/Resources", "/Resources", "/resources", "", "/../share/tilefold"}) {
+  for (const char* folder :
+       {"/Contents/Resources", "/Resources", "", "/../share/tilefold/Resources", "/../share/tilefold"}) {
     folders << QDir::cleanPath(bundle.bundlePath + QLatin1String(folder));
   }
   return folders;

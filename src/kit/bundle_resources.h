@@ -1,7 +1,8 @@
 #pragma once
 // The resources of the program: the one place that says where they lie. A bundle keeps them in
-// Contents/Resources; the built program finds them in "Resources" or "resources" beside itself
-// (the help document right beside it), an installed one also in share/tilefold beside its bin.
+// Contents/Resources; the built program finds them in "Resources" beside itself (the help
+// document right beside it), an installed one in share/tilefold/Resources beside its bin (the
+// help document in share/tilefold).
 
 #include "kit/main_bundle.h"
 

@@ -207,11 +207,13 @@ void Window::orderFront() {
   if (number_ == 0) number_ = app.nextWindowNumber();
   const bool wasVisible = visible_;
   visible_ = true;
+  if (!wasVisible) exposed_ = true;
   app.windowOrderedFront(this);
   if (peer_) peer_->orderFront();
   if (!wasVisible) {
     setNeedsDisplay();
     checkScreen();
+    checkOcclusion();
   }
 }
 
@@ -286,6 +288,21 @@ void Window::orderOut() {
   arena_.reset();
   if (peer_) peer_->orderOut();
   application().windowOrderedOut(this);
+  checkOcclusion();
+}
+
+void Window::platformExposureChanged(bool exposed) {
+  // The platform's word on a window it was told to hide arrives late and says nothing new.
+  if (!visible_ || exposed == exposed_) return;
+  exposed_ = exposed;
+  checkOcclusion();
+}
+
+void Window::checkOcclusion() {
+  if (occlusionVisible() == postedOcclusionVisible_) return;
+  postedOcclusionVisible_ = occlusionVisible();
+  auto self = shared_from_this();
+  postNotification(WindowNotification::didChangeOcclusionState);
 }
 
 bool Window::isKeyWindow() const { return hasBackend() && application().keyWindow() == this; }

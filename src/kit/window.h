@@ -54,6 +54,8 @@ inline const QString didMove = QStringLiteral("WindowDidMove");
 inline const QString didResize = QStringLiteral("WindowDidResize");
 inline const QString didChangeScreen = QStringLiteral("WindowDidChangeScreen");
 inline const QString willClose = QStringLiteral("WindowWillClose");
+// The window came on screen or went off it (occlusionVisible changed).
+inline const QString didChangeOcclusionState = QStringLiteral("WindowDidChangeOcclusionState");
 }  // namespace WindowNotification
 
 class Window;
@@ -141,6 +143,9 @@ class Window : public std::enable_shared_from_this<Window> {
 
   // --- Ordering, key and main
   bool isVisible() const { return visible_; }
+  // Whether some of the window is on screen: ordered in, and not taken off the screen by the
+  // platform (minimised, on another desktop). A change posts didChangeOcclusionState.
+  bool occlusionVisible() const { return visible_ && exposed_; }
   void orderFront();
   // Orders in even when the application is not active.
   void orderFrontRegardless();
@@ -218,6 +223,9 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<QRectF> confirmedFrame() const { return confirmedFrame_; }
   // The close button was pressed.
   void platformCloseRequested() { performClose(); }
+  // The platform put the ordered-in window on screen or took it off (on the Qt backend: its
+  // exposure); reports while the window is ordered out are ignored, ordering in counts as shown.
+  void platformExposureChanged(bool exposed);
   // The platform moved the keyboard focus into or out of this window.
   void platformFocusChanged(bool focused);
   // The pointer left the window: tracking areas report their exits.
@@ -241,6 +249,7 @@ class Window : public std::enable_shared_from_this<Window> {
   void updateTracking(const Event& event);
   void applyFrame(const QRectF& frame, bool fromPlatform);
   void checkScreen();
+  void checkOcclusion();
 
   QString identifier_;
   QString title_;
@@ -262,6 +271,8 @@ class Window : public std::enable_shared_from_this<Window> {
   bool canHide_ = true;
   bool fullScreen_ = false;
   bool visible_ = false;
+  bool exposed_ = true;
+  bool postedOcclusionVisible_ = false;
   std::function<bool(const Window&)> keyPolicy_;
   WindowDelegate* delegate_ = nullptr;
   ViewPtr content_;

@@ -345,6 +345,21 @@ class WindowWidget final : public QWidget {
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
     applyBlurBehind();
+    if (QWindow* handle = windowHandle(); handle && handle != watchedHandle_) {
+      if (watchedHandle_) watchedHandle_->removeEventFilter(this);
+      watchedHandle_ = handle;
+      handle->installEventFilter(this);
+    }
+  }
+  // The native window's exposure is the desktop's word on whether it is on screen: a minimised
+  // window, or one on another virtual desktop, is unexposed.
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == watchedHandle_ && e->type() == QEvent::Expose) reportExposure();
+    return QWidget::eventFilter(watched, e);
+  }
+  void reportExposure() {
+    const bool exposed = watchedHandle_ && watchedHandle_->isExposed() && !(windowState() & Qt::WindowMinimized);
+    window_.platformExposureChanged(exposed);
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -421,6 +436,8 @@ class WindowWidget final : public QWidget {
   }
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) window_.platformFocusChanged(true);
+    // Not every platform unexposes a minimised window.
+    if (e->type() == QEvent::WindowStateChange) reportExposure();
     QWidget::changeEvent(e);
   }
   // Tab belongs to the kit's key handling, not to Qt's focus chain.
@@ -465,6 +482,7 @@ class WindowWidget final : public QWidget {
   Clock& clock_;
   Compositor& compositor_;
   QTimer frameTimer_;
+  QPointer<QWindow> watchedHandle_;
   QRegion appliedBlur_;
   double lastPress_ = -1;
   QPointF lastPressPoint_;

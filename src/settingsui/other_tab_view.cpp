@@ -6,6 +6,7 @@
 #include "kit/backend.h"
 #include "kit/localized.h"
 #include "kit/main_queue.h"
+#include "kit/menu.h"
 #include "kit/notification_center.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
@@ -289,12 +290,24 @@ void OtherTabView::installPressMonitor() {
         }
         return event;
       });
+  // A pop-up menu opened by the press tracks the pointer itself and takes the release: the press
+  // ends with the menu, and the rows its choice changed are built then.
+  menuObserver_ = kit::application().notificationCenter().addObserver(
+      kit::MenuNotification::didEndTracking, [this, alive = std::weak_ptr<bool>(alive_)](const kit::Notification&) {
+        if (!alive.lock() || !pressHeld_) return;
+        pressHeld_ = false;
+        if (rebuildAfterPress_) scheduleRebuild();
+      });
 }
 
 void OtherTabView::removePressMonitor() {
   if (!pressMonitor_) return;
-  if (kit::hasBackend()) kit::application().removeMonitor(*pressMonitor_);
+  if (kit::hasBackend()) {
+    kit::application().removeMonitor(*pressMonitor_);
+    if (menuObserver_) kit::application().notificationCenter().removeObserver(*menuObserver_);
+  }
   pressMonitor_.reset();
+  menuObserver_.reset();
 }
 
 kit::ViewPtr makeOptionsTab(const SettingsTabContext& context) {

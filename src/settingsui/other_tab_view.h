@@ -107,6 +107,7 @@ class OtherTabView : public SettingsControl {
   int animatedRebuilds_ = 0;
   double builtWidth_ = 0;
   std::optional<quint64> pressMonitor_;
+  std::optional<quint64> menuObserver_;  // the end of a menu's tracking, which took the press's release
   std::vector<QMetaObject::Connection> connections_;
   std::vector<quint64> observers_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

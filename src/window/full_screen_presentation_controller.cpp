@@ -100,8 +100,8 @@ void FullScreenPresentationController::start() {
   kit::NotificationCenter& center = kit::notificationCenter();
   for (const QString& name :
        {kit::WindowNotification::didBecomeKey, kit::WindowNotification::didBecomeMain, kit::WindowNotification::willClose,
-        kit::AppNotification::didBecomeActive, kit::AppNotification::didResignActive,
-        kit::AppNotification::didChangeScreenParameters}) {
+        kit::WindowNotification::didChangeOcclusionState, kit::AppNotification::didBecomeActive,
+        kit::AppNotification::didResignActive, kit::AppNotification::didChangeScreenParameters}) {
     observers_.push_back(center.addObserver(name, schedule));
   }
   refresh();

@@ -1,15 +1,19 @@
 #include "window/real_liquid_glass_effect_view.h"
 
+#include "diagnostics/folder_zoom_diagnostics.h"
 #include "diagnostics/launcher_glass_diagnostics.h"
+#include "diagnostics/type_names.h"
 #include "kit/appearance.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/clock.h"
 #include "kit/system_view_class.h"
 #include "kit/visual_effect_view.h"
 #include "kit/window.h"
 #include "settings/settings_helpers.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -17,6 +21,9 @@ namespace {
 constexpr double kInvisible = 0.001;
 constexpr double kLockInterval = 0.08;
 constexpr double kShownTraceInterval = 3.0;
+// A folder box's glass is traced once its size has settled for a moment.
+constexpr double kFolderGlassTraceDelay = 0.3;
+constexpr int kTraceDepth = 10, kTraceLines = 120, kGlassNameLength = 48;
 
 // A view that never takes the mouse: the density sheet and the tint lie over the glass only to be
 // seen.
@@ -145,7 +152,8 @@ void RealLiquidGlassEffectView::applyGlass(bool windowInactive) {
     if (appliedLauncherIsDark_ && *appliedLauncherIsDark_ != dark && traceOn()) {
       LauncherGlassDiagnostics::shared().log(QStringLiteral("glass: appearance flipped to ") +
                                              (dark ? QStringLiteral("Dark") : QStringLiteral("Light")));
-      LauncherGlassDiagnostics::shared().logGlassState(shared_from_this(), QStringLiteral("after the flip"), {});
+      LauncherGlassDiagnostics::shared().logGlassState(shared_from_this(), QStringLiteral("after the flip"),
+                                                       {0.3, 1.5});
     }
     appliedLauncherIsDark_ = dark;
     variant = dark ? launcher->darkVariant : launcher->lightVariant;
@@ -235,6 +243,39 @@ void RealLiquidGlassEffectView::layout() {
   if (glass_) glass_->setFrame(bounds());
   density_->setFrame(bounds());
   tint_->setFrame(bounds());
+  if (!configuration_.isFolderBox || !kit::hasBackend() || !FolderZoomDiagnostics::shared().isEnabled()) return;
+  const QSizeF size = bounds().size();
+  if (size == loggedGlassSize_ || size.width() <= 1) return;
+  loggedGlassSize_ = size;
+  kit::mainQueue().after(kFolderGlassTraceDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired()) logFolderGlassLayout();
+  });
+}
+
+void RealLiquidGlassEffectView::logFolderGlassLayout() {
+  kit::Window* w = window();
+  if (!w) return;
+  const kit::Layer& own = *layer();
+  QStringList layerLines;
+  FolderZoomDiagnostics::describeLayerTree(own, own, 0, kTraceDepth, layerLines, kTraceLines);
+  const QRectF inWindow = convertRectTo(bounds(), nullptr);
+  QStringList others;
+  if (const kit::View* content = w->contentView()) collectGlassViews(*content, others);
+  FolderZoomDiagnostics::shared().logFolderGlass(rawValue(configuration_.material), inWindow, others, layerLines);
+}
+
+void RealLiquidGlassEffectView::collectGlassViews(const kit::View& view, QStringList& lines) const {
+  const QString name = diagnosticsTypeName(typeid(view));
+  if (&view != glass_.get() && name.contains(QStringLiteral("Glass"))) {
+    const QRectF inWindow = view.convertRectTo(view.bounds(), nullptr);
+    lines << name.left(kGlassNameLength) + FolderZoomDiagnostics::formatRect(inWindow);
+  }
+  for (const kit::ViewPtr& child : view.subviews()) collectGlassViews(*child, lines);
+}
+
+bool RealLiquidGlassEffectView::windowOnScreen() const {
+  const kit::Window* w = window();
+  return w && w->occlusionVisible();
 }
 
 bool RealLiquidGlassEffectView::computedWindowInactive() const {
@@ -277,17 +318,32 @@ void RealLiquidGlassEffectView::installObservers() {
       });
     }));
   }
+  const auto onOcclusion = [this, alive, w](const kit::Notification& n) {
+    if (!alive.expired() && n.object.value<kit::Window*>() == w && window() == w) logWindowShown();
+  };
+  observers_.push_back(center.addObserver(kit::WindowNotification::didChangeOcclusionState, onOcclusion));
+}
+
+void RealLiquidGlassEffectView::logWindowShown() {
+  if (windowOnScreen()) {
+    applyGlass(computedWindowInactive());
+    const double now = kit::backend().clock().mediaTime();
+    if (configuration_.launcherGlass && traceOn() &&
+        (!lastLauncherShownDump_ || now - *lastLauncherShownDump_ > kShownTraceInterval)) {
+      lastLauncherShownDump_ = now;
+      LauncherGlassDiagnostics::shared().logGlassState(shared_from_this(), QStringLiteral("window shown"), {0.6});
+    }
+  }
+  updateActiveAppearanceLock();
 }
 
 void RealLiquidGlassEffectView::updateActiveAppearanceLock() {
-  kit::Window* w = window();
-  if (w && w->isVisible()) {
+  if (windowOnScreen()) {
     if (lockTimer_) return;
     std::weak_ptr<bool> alive = alive_;
     lockTimer_ = kit::mainQueue().every(kLockInterval, [this, alive] {
       if (alive.expired()) return;
-      kit::Window* current = window();
-      if (current && current->isVisible()) {
+      if (windowOnScreen()) {
         applyGlass(computedWindowInactive());
       } else {
         updateActiveAppearanceLock();
@@ -320,6 +376,7 @@ void RealLiquidGlassEffectView::viewDidMoveToWindow() {
   updateActiveAppearanceLock();
   if (configuration_.launcherGlass && window() && traceOn()) {
     LauncherGlassDiagnostics::shared().track(shared_from_this());
-    LauncherGlassDiagnostics::shared().logGlassState(shared_from_this(), QStringLiteral("glass moved to window"), {});
+    LauncherGlassDiagnostics::shared().logGlassState(shared_from_this(), QStringLiteral("glass moved to window"),
+                                                     {0.5});
   }
 }

@@ -4,9 +4,10 @@
 // that class (looked up by name; its undocumented setters are called only where it answers to
 // them), else a visual-effect view in the material's fallback material. Over it lie a density
 // sheet that makes the glass less transparent and the user's tint. The glass is applied again on
-// every change of key or activity state and, while the window is visible, on a 0.08 s timer, so it
-// keeps its look when the window loses the focus; values that did not change are not set again,
-// so a tick that changes nothing asks for no redraw. Main thread only.
+// every change of key, activity or occlusion state and, while the window is on screen, on a 0.08 s
+// timer, so it keeps its look when the window loses the focus; values that did not change are not
+// set again, so a tick that changes nothing asks for no redraw. A folder box's glass writes its
+// size and surroundings to the folder-zoom trace when that trace is on. Main thread only.
 
 #include "diagnostics/launcher_glass_diagnostics.h"
 #include "kit/main_queue.h"
@@ -16,6 +17,8 @@
 #include "settings/settings_options.h"
 
 #include <QColor>
+#include <QSizeF>
+#include <QStringList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -79,7 +82,7 @@ class RealLiquidGlassEffectView : public kit::View, public LauncherGlassTraceabl
   // Applies variant, radius, material, subdued state, frames, tint and density; `windowInactive`
   // skips what stays as it was while the window is inactive.
   void applyGlass(bool windowInactive);
-  // Starts the re-apply timer while the host is in a visible window, and stops it otherwise.
+  // Starts the re-apply timer while the host is in a window on screen, and stops it otherwise.
   void updateActiveAppearanceLock();
 
   void update() override;
@@ -92,6 +95,13 @@ class RealLiquidGlassEffectView : public kit::View, public LauncherGlassTraceabl
   void installObservers();
   void removeObservers();
   bool computedWindowInactive() const;
+  bool windowOnScreen() const;
+  // The window came on screen or went off it.
+  void logWindowShown();
+  // The folder-zoom trace's entry of a folder box's glass: its layers, its frame in the window and
+  // the window's other glass views.
+  void logFolderGlassLayout();
+  void collectGlassViews(const kit::View& view, QStringList& lines) const;
   void perform(const QString& selector, const QVariant& value);
   bool traceOn() const;
 
@@ -103,7 +113,9 @@ class RealLiquidGlassEffectView : public kit::View, public LauncherGlassTraceabl
   kit::ViewPtr tint_;
   std::optional<qint64> appliedLauncherVariant_;
   std::optional<bool> appliedLauncherIsDark_;
-  double lastLauncherShownDump_ = 0;
+  // Media time of the last "window shown" trace; none yet (the media clock may start near 0).
+  std::optional<double> lastLauncherShownDump_;
+  QSizeF loggedGlassSize_;
   kit::TimerId lockTimer_ = 0;
   std::vector<kit::ObserverToken> observers_;
   std::shared_ptr<void> appearanceObservation_;

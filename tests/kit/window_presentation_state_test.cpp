@@ -1,7 +1,9 @@
 // The window manager's full-screen state and the window's alpha as the platform sees them: the
 // test backend records each change of the state once; the Qt backend (offscreen) hands both to
-// the native window and keeps the kit's frame.
+// the native window and keeps the kit's frame, and its exposure keeps the window's occlusion.
 
+#include "kit/application.h"
+#include "kit/notification_center.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "kit/window_server_qt.h"
@@ -9,6 +11,7 @@
 #include "support/qt_backend_fixture.h"
 
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +46,42 @@ TEST(WindowPresentationStateTest, QtBackendHandsTheStateAndTheAlphaToTheNativeWi
   ASSERT_TRUE(QtBackendScope::waitFor([&] { return !(widget->windowState() & Qt::WindowFullScreen); }));
   EXPECT_EQ(widget->windowOpacity(), 1.0);
   EXPECT_EQ(window->frame(), frame);
+  window->close();
+}
+
+// The native window's exposure arrives after the kit ordered it in or out: it confirms what the
+// kit already posted and posts nothing more. Minimising takes the window off the screen while it
+// stays ordered in.
+TEST(WindowPresentationStateTest, QtBackendPostsEachOcclusionChangeOnce) {
+  QtBackendScope qt;
+  auto window = kit::Window::create(QRectF(0, 0, 400, 300), kit::WindowStyle::borderless);
+  int posts = 0;
+  const kit::ObserverToken token = kit::notificationCenter().addObserver(
+      kit::WindowNotification::didChangeOcclusionState, [&](const kit::Notification& n) {
+        if (n.object.value<kit::Window*>() == window.get()) ++posts;
+      });
+  window->orderFront();
+  EXPECT_TRUE(window->occlusionVisible());
+  QWidget* widget = kit::nativeParentOf(*window);
+  ASSERT_TRUE(widget);
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+  EXPECT_EQ(posts, 1);
+  window->orderOut();
+  EXPECT_FALSE(window->occlusionVisible());
+  QtBackendScope::waitFor([&] { return !widget->windowHandle()->isExposed(); }, 2);
+  EXPECT_EQ(posts, 2);
+  window->orderFront();
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return widget->windowHandle()->isExposed(); }));
+  EXPECT_TRUE(window->occlusionVisible());
+  EXPECT_EQ(posts, 3);
+  widget->showMinimized();
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return !window->occlusionVisible(); }));
+  EXPECT_TRUE(window->isVisible()) << "minimised, still ordered in";
+  EXPECT_EQ(posts, 4);
+  widget->showNormal();
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return window->occlusionVisible(); }));
+  EXPECT_EQ(posts, 5);
+  kit::notificationCenter().removeObserver(token);
   window->close();
 }
 

@@ -1,5 +1,5 @@
 // Windows: the application's list, ordering, key and main status, delegate callbacks, frames,
-// closing and sheets.
+// closing and sheets, and their coming on and going off the screen.
 
 #include "kit/application.h"
 #include "kit/notification_center.h"
@@ -217,6 +217,40 @@ TEST_F(WindowStateTest, ViewsUnderAnInvisibleLayerAskTheWindowForNoFrame) {
   before = requests();
   tile->removeFromSuperview();
   EXPECT_EQ(requests(), before);
+}
+
+// Ordering in and out and the platform's word that the window left or came back to the screen
+// change occlusionVisible; each change is posted once, and the platform's word on a window that
+// is ordered out changes nothing.
+TEST_F(WindowStateTest, OcclusionChangesArePostedOnce) {
+  auto window = Window::create(QRectF(0, 0, 100, 100));
+  auto other = Window::create(QRectF(200, 0, 100, 100));
+  QList<bool> posted;
+  const kit::ObserverToken token = app.notificationCenter().addObserver(
+      kit::WindowNotification::didChangeOcclusionState, [&](const kit::Notification& n) {
+        if (n.object.value<Window*>() == window.get()) posted << window->occlusionVisible();
+      });
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    QList<bool> posted;  // all posts so far
+  } steps[] = {
+      {"ordered in", [&] { window->orderFront(); }, {true}},
+      {"ordered in again", [&] { window->orderFront(); }, {true}},
+      {"another window", [&] { other->orderFront(); }, {true}},
+      {"taken off the screen", [&] { window->platformExposureChanged(false); }, {true, false}},
+      {"said again", [&] { window->platformExposureChanged(false); }, {true, false}},
+      {"ordered out while off", [&] { window->orderOut(); }, {true, false}},
+      {"late word while out", [&] { window->platformExposureChanged(true); }, {true, false}},
+      {"ordered in, shown", [&] { window->orderFront(); }, {true, false, true}},
+      {"ordered out", [&] { window->orderOut(); }, {true, false, true, false}},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(posted, step.posted) << step.step;
+    EXPECT_EQ(window->occlusionVisible(), step.posted.last()) << step.step;
+  }
+  app.notificationCenter().removeObserver(token);
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include "diagnostics/log_manager.h"
 #include "kit/alert.h"
 #include "kit/key_codes.h"
+#include "kit/menu.h"
 #include "kit/user_defaults.h"
 #include "listview/launcher_window_fade.h"
 #include "settings/english_strings.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
+#include "settingsui/background_style_menu.h"
 #include "settingsui/collapsible_section.h"
 #include "settingsui/option_section_services.h"
 #include "settingsui/other_options_reactions.h"
@@ -356,6 +358,31 @@ TEST_F(OtherTabTest, IconSizeSliderMovesByStopsAndByPercentWithAlt) {
     EXPECT_EQ(settings->iconSizePercent(), m.percent) << m.knobAt << " alt " << m.alt;
   }
   server().setModifierFlags(0);
+}
+
+// The background pop-up opens its menu on the press, and the menu takes the release: the rows of
+// the chosen style replace the old ones once the menu has closed, without another click.
+TEST_F(OtherTabTest, ABackgroundChosenFromThePopUpShowsItsRowsAtOnce) {
+  make({{"compactMode", true},
+        {"macOSLauncherStyle", false},
+        {"backgroundStyle", "Background picture"},
+        {"collapsedOtherSettingsSections", QStringList{}}});
+  settle();
+  ASSERT_TRUE(shows(ID::design, "Select Image"));
+  std::vector<BackgroundStylePopUpButton*> popUps = all<BackgroundStylePopUpButton>(tab->section(ID::design).content());
+  ASSERT_EQ(popUps.size(), 1u);
+  server().setMenuChooser([](kit::Menu& menu) { return menu.itemWithTitle(QStringLiteral("Liquid Glass")); });
+  // Through the application, as the platform delivers it, so that the tab sees the press begin.
+  server().mouse(kit::EventType::leftMouseDown,
+                 window->convertPointToScreen(at(*popUps.front(), popUps.front()->bounds().center())));
+  server().setMenuChooser({});
+  settle();
+  EXPECT_EQ(settings->backgroundStyle(), BackgroundStyle::realLiquidGlass);
+  EXPECT_FALSE(tab->isPressHeld());
+  advance(OtherTabModel::heldLayoutRelease);  // the old look is held for a moment
+  settle();
+  EXPECT_TRUE(shows(ID::design, "Transparency"));
+  EXPECT_FALSE(shows(ID::design, "Select Image"));
 }
 
 }  // namespace

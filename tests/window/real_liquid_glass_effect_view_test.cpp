@@ -1,14 +1,18 @@
 // The glass stand-in: its identity, the density sheet from the transparency, the tint overlay's
-// colour, the radius on every part, and what it draws.
+// colour, the radius on every part, and what it draws; its re-apply timer following the window on
+// and off the screen, and the traces it writes.
 
 #include "window/real_liquid_glass_effect_view.h"
 
+#include "diagnostics/folder_zoom_diagnostics.h"
+#include "diagnostics/launcher_glass_diagnostics.h"
 #include "kit/compositor.h"
 #include "kit/system_view_class.h"
 #include "kit/test_backend.h"
 #include "kit/visual_effect_view.h"
 #include "kit/window.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,7 +135,6 @@ TEST(RealLiquidGlassEffectViewTest, TimerKeepsTheGlassWithoutRedrawingIt) {
   glass->setFrame(QRectF(0, 0, 300, 200));
   window->setContentView(glass);
   window->orderFront();
-  glass->updateActiveAppearanceLock();
   ASSERT_TRUE(glass->isAppearanceLockRunning());
   backend.virtualClock().advance(0.1);
   int changes = 0;
@@ -143,6 +146,138 @@ TEST(RealLiquidGlassEffectViewTest, TimerKeepsTheGlassWithoutRedrawingIt) {
   window->orderOut();
   backend.virtualClock().advance(0.2);
   EXPECT_FALSE(glass->isAppearanceLockRunning());
+}
+
+// The window's coming on and going off the screen starts and stops the timer at once, without a
+// tick or a key change; another window's changes leave it alone.
+TEST(RealLiquidGlassEffectViewTest, TheWindowsOcclusionStartsAndStopsTheTimer) {
+  kit::TestBackend backend;
+  auto window = kit::Window::create(QRectF(0, 0, 300, 200), kit::WindowStyle::borderless);
+  auto other = kit::Window::create(QRectF(400, 0, 300, 200), kit::WindowStyle::borderless);
+  auto glass = std::make_shared<RealLiquidGlassEffectView>(
+      RealLiquidGlassConfiguration{LiquidGlassMaterial::hud, 10, 60, std::nullopt, false, std::nullopt});
+  window->setContentView(glass);
+  EXPECT_FALSE(glass->isAppearanceLockRunning()) << "not on screen yet";
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    bool running;
+  } steps[] = {
+      {"ordered in", [&] { window->orderFront(); }, true},
+      {"minimised", [&] { window->platformExposureChanged(false); }, false},
+      {"another window shown", [&] { other->orderFront(); }, false},
+      {"restored", [&] { window->platformExposureChanged(true); }, true},
+      {"ordered out", [&] { window->orderOut(); }, false},
+      {"late word of the hidden window", [&] { window->platformExposureChanged(true); }, false},
+      {"ordered in again", [&] { window->orderFront(); }, true},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(glass->isAppearanceLockRunning(), step.running) << step.step;
+  }
+}
+
+// Launcher glass dumps its state when its window comes on screen, at most once in 3 s.
+TEST(RealLiquidGlassEffectViewTest, WindowShownIsTracedAtMostOnceInThreeSeconds) {
+  kit::TestBackend backend;
+  backend.standardUserDefaults().set(LauncherGlassDiagnostics::kSwitchKey, true);
+  auto window = kit::Window::create(QRectF(0, 0, 300, 200), kit::WindowStyle::borderless);
+  auto glass = std::make_shared<RealLiquidGlassEffectView>(RealLiquidGlassConfiguration{
+      LiquidGlassMaterial::hud, 10, 60, std::nullopt, false, MacOSLauncherGlassOptions{false, 3, 7, 2, true}});
+  window->setContentView(glass);
+  const auto shownDumps = [&] {
+    QFile file(backend.paths().logs + QLatin1Char('/') + LauncherGlassDiagnostics::kFileName);
+    if (!file.open(QIODevice::ReadOnly)) return qsizetype(0);
+    return QString::fromUtf8(file.readAll()).count(QStringLiteral("--- window shown ---"));
+  };
+  window->orderFront();
+  EXPECT_EQ(shownDumps(), 1);
+  window->platformExposureChanged(false);  // off screen: no dump
+  backend.virtualClock().advance(1);
+  window->platformExposureChanged(true);
+  EXPECT_EQ(shownDumps(), 1) << "within 3 s of the last";
+  backend.virtualClock().advance(2.5);
+  window->platformExposureChanged(false);
+  window->platformExposureChanged(true);
+  EXPECT_EQ(shownDumps(), 2);
+  backend.standardUserDefaults().set(LauncherGlassDiagnostics::kSwitchKey, false);
+  backend.virtualClock().advance(4);
+  window->orderOut();
+  window->orderFront();
+  EXPECT_EQ(shownDumps(), 2) << "switched off";
+}
+
+// A folder box's glass writes its frame, the window's other glass views and its layers to the
+// folder-zoom trace 0.3 s after it takes a new size wider than 1 point, while the trace is on.
+TEST(RealLiquidGlassEffectViewTest, AFolderBoxsGlassIsTracedOncePerSize) {
+  kit::TestBackend backend;
+  kit::UserDefaults& defaults = backend.standardUserDefaults();
+  defaults.set(FolderZoomDiagnostics::kSwitchKey, true);
+  auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
+  auto content = std::make_shared<kit::View>();
+  window->setContentView(content);
+  auto backdrop = std::make_shared<RealLiquidGlassEffectView>(
+      RealLiquidGlassConfiguration{LiquidGlassMaterial::hud, 0, 100, std::nullopt, false, std::nullopt});
+  backdrop->setFrame(QRectF(0, 0, 800, 600));
+  content->addSubview(backdrop);
+  auto box = std::make_shared<RealLiquidGlassEffectView>(
+      RealLiquidGlassConfiguration{LiquidGlassMaterial::frosted, 30, 100, std::nullopt, true, std::nullopt});
+  content->addSubview(box);
+  window->orderFront();
+  const auto entries = [&] {
+    QFile file(backend.paths().logs + QLatin1Char('/') + FolderZoomDiagnostics::kFileName);
+    if (!file.open(QIODevice::ReadOnly)) return QStringList();
+    QStringList out;
+    for (const QString& entry : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+      if (entry.contains(QStringLiteral(" folder glass "))) out << entry;
+    }
+    return out;
+  };
+  const auto settle = [&](const QRectF& frame) {
+    box->setFrame(frame);
+    window->displayIfNeeded();
+  };
+
+  settle(QRectF(100, 50, 300, 200));
+  backend.virtualClock().advance(0.25);
+  EXPECT_TRUE(entries().isEmpty()) << "written once the size has held for 0.3 s";
+  backend.virtualClock().advance(0.05);
+  ASSERT_EQ(entries().size(), 1);
+  EXPECT_TRUE(entries().first().endsWith(QStringLiteral(" folder glass Frosted in window (100.0,50.0 300.0x200.0)")));
+  QFile file(backend.paths().logs + QLatin1Char('/') + FolderZoomDiagnostics::kFileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("other glass views: RealLiquidGlassEffectView(0.0,0.0 800.0x600.0) "
+                                           "RealLiquidGlassEffectView(100.0,50.0 300.0x200.0)")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\n    RealLiquidGlassEffectView (0.0,0.0 300.0x200.0)"))) << "layers";
+
+  const struct {
+    const char* name;
+    QRectF frame;
+    bool switchOn;
+    int entries;
+  } cases[] = {
+      {"moved, same size", QRectF(120, 60, 300, 200), true, 1},
+      {"one point wide", QRectF(120, 60, 1, 200), true, 1},
+      {"trace off", QRectF(120, 60, 320, 210), false, 1},
+      {"a new size", QRectF(120, 60, 340, 220), true, 2},
+  };
+  for (const auto& c : cases) {
+    defaults.set(FolderZoomDiagnostics::kSwitchKey, c.switchOn);
+    settle(c.frame);
+    backend.virtualClock().advance(0.5);
+    EXPECT_EQ(entries().size(), c.entries) << c.name;
+  }
+
+  // The main window's glass is no folder box; a box gone before the delay writes nothing.
+  backdrop->setFrame(QRectF(0, 0, 640, 480));
+  settle(QRectF(0, 0, 360, 240));
+  box->removeFromSuperview();
+  box.reset();
+  window->displayIfNeeded();
+  backend.virtualClock().advance(0.5);
+  EXPECT_EQ(entries().size(), 2);
 }
 
 }  // namespace
