@@ -27,9 +27,6 @@ class RecoveryButton : public kit::View {
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
   bool isHighlighted() const { return pressed_ && inside_; }
-  // Shown by the desktop when the pointer rests on the button.
-  const QString& toolTip() const { return toolTip_; }
-  void setToolTip(const QString& tip) { toolTip_ = tip; }
   QSizeF intrinsicSize() const;
   // Does what a click does: runs the action when the button is enabled.
   void performClick();
@@ -45,7 +42,6 @@ class RecoveryButton : public kit::View {
   Kind kind_;
   QString title_;
   RecoveryStyle style_;
-  QString toolTip_;
   bool enabled_ = true;
   bool pressed_ = false;
   bool inside_ = false;
