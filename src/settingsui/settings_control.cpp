@@ -214,13 +214,14 @@ void animate(kit::View& view, const char* keyPath, const char* key, double from,
 
 void SettingsStack::replaceArrangedSubviews(std::vector<ArrangedRow> rows, double seconds) {
   const bool animated = seconds > 0 && window() && !arranged_.empty();
-  // Where the rows stood as shown now, by identity, and the unnamed ones in order.
+  // Where the rows stood, by identity, and the unnamed ones in order.
   std::map<QString, double> namedBefore;
   std::vector<double> unnamedBefore;
   std::map<QString, kit::ViewPtr> goneNamed;
   for (const kit::ViewPtr& view : arranged_) {
     const auto id = identities_.find(view.get());
-    const double y = animated ? presented(*view, "position.y") : 0;
+    // The top edge as shown now, part of the way through a move of its own.
+    const double y = animated ? view->frame().y() + presented(*view, "position.y") - view->layer()->position().y() : 0;
     if (id == identities_.end()) {
       unnamedBefore.push_back(y);
     } else {
@@ -272,7 +273,7 @@ void SettingsStack::replaceArrangedSubviews(std::vector<ArrangedRow> rows, doubl
       fromY = unnamedBefore[unnamedIndex++];
     }
     if (fromY) {
-      const double offset = *fromY - presented(*view, "position.y");
+      const double offset = *fromY - view->frame().y();
       if (std::abs(offset) > 0.01) animate(*view, "position.y", kMoveKey, offset, seconds, true);
       continue;
     }

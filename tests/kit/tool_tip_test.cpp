@@ -89,18 +89,18 @@ TEST_F(ToolTipTest, TheDelayCountsFromTheLastMove) {
 TEST_F(ToolTipTest, EachWayOfEndingHidesTheTag) {
   struct Case {
     const char* name;
-    std::function<void(ToolTipTest&)> end;
+    std::function<void()> end;
     bool comesBackOnMove;  // a further move on the same view shows it again after the delay
   };
   const Case cases[] = {
-      {"pointer leaves the view", [](ToolTipTest& t) { t.moveTo(QPointF(10, 200)); }, true},
-      {"pointer leaves the window", [](ToolTipTest& t) { t.window->platformPointerLeft(); }, true},
-      {"press", [](ToolTipTest& t) { t.server.mouse(EventType::leftMouseDown, QPointF(140, 130)); }, false},
-      {"key", [](ToolTipTest& t) { t.server.key(EventType::keyDown, 0); }, false},
-      {"scroll", [](ToolTipTest& t) { t.server.scroll(QPointF(140, 130), 0, 5, true); }, false},
-      {"window resigns key", [](ToolTipTest& t) { kit::application().setKeyWindow(nullptr); }, true},
-      {"window ordered out", [](ToolTipTest& t) { t.window->orderOut(); }, false},
-      {"view removed", [](ToolTipTest& t) { t.row->removeFromSuperview(); }, false},
+      {"pointer leaves the view", [this] { moveTo(QPointF(10, 200)); }, true},
+      {"pointer leaves the window", [this] { window->platformPointerLeft(); }, true},
+      {"press", [this] { server.mouse(EventType::leftMouseDown, QPointF(140, 130)); }, false},
+      {"key", [this] { server.key(EventType::keyDown, 0); }, false},
+      {"scroll", [this] { server.scroll(QPointF(140, 130), 0, 5, true); }, false},
+      {"window resigns key", [] { kit::application().setKeyWindow(nullptr); }, true},
+      {"window ordered out", [this] { window->orderOut(); }, false},
+      {"view removed", [this] { row->removeFromSuperview(); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST_F(ToolTipTest, EachWayOfEndingHidesTheTag) {
     moveTo(QPointF(40, 30));
     rest(ToolTipTracker::hoverDelay);
     ASSERT_EQ(visible(), QStringLiteral("Row help"));
-    c.end(*this);
+    c.end();
     EXPECT_EQ(visible(), QString());
     EXPECT_EQ(window->toolTips().shownView(), nullptr);
     server.mouse(EventType::leftMouseUp, QPointF(140, 130));
@@ -156,7 +156,8 @@ TEST(QtToolTipTest, TheDesktopShowsAndHidesTheTag) {
   EXPECT_TRUE(QToolTip::isVisible());
   EXPECT_EQ(QToolTip::text(), QStringLiteral("Remove"));
   kit::application().windowServer().hideToolTip();
-  EXPECT_FALSE(QToolTip::isVisible());
+  // The desktop's tag fades away on its own timer.
+  EXPECT_TRUE(QtBackendScope::waitFor([] { return !QToolTip::isVisible(); }));
   window->close();
 }
 

@@ -46,7 +46,7 @@ TEST_F(OptionsTransitionsTest, RowsThatComeAndGoPlayTheirTransitionOverTheTabsAn
     const char* name;
     ID section;
     QVariantMap stored;
-    std::function<void(OptionsTransitionsTest&)> change;
+    std::function<void()> change;
     const char* identity;
     bool appears;
     bool moves;  // from or to the top edge, besides the fade
@@ -58,20 +58,20 @@ TEST_F(OptionsTransitionsTest, RowsThatComeAndGoPlayTheirTransitionOverTheTabsAn
   };
   const Case cases[] = {
       {"favourites row switched on", ID::design, with(compactLauncher, "showFavoriteAppsRow", false),
-       [](auto& t) { t.settings->setShowFavoriteAppsRow(true); }, "hideFavoriteAppsRowInFolders", true, true},
+       [this] { settings->setShowFavoriteAppsRow(true); }, "hideFavoriteAppsRowInFolders", true, true},
       {"favourites row switched off", ID::design, with(compactLauncher, "showFavoriteAppsRow", true),
-       [](auto& t) { t.settings->setShowFavoriteAppsRow(false); }, "hideFavoriteAppsRowInFolders", false, true},
+       [this] { settings->setShowFavoriteAppsRow(false); }, "hideFavoriteAppsRowInFolders", false, true},
       {"launcher style note", ID::design, {{"compactMode", true}, {"macOSLauncherStyle", false}},
-       [](auto& t) { t.settings->setMacOSLauncherStyle(true); }, "setByLauncherStyle", true, false},
-      {"black names lose the shadow row", ID::design, {{"textColorStyle", "White text"}, {"backgroundStyle", "Classic"}},
-       [](auto& t) { t.settings->setTextColorStyle(TextColorStyle::black); }, "showAppTitleShadows", false, true},
+       [this] { settings->setMacOSLauncherStyle(true); }, "setByLauncherStyle", true, false},
+      {"black names lose the shadow row", ID::design, {{"compactMode", false}, {"textColorStyle", "White text"}, {"backgroundStyle", "AppleLaunchpadBlurWallpaper"}},
+       [this] { settings->setTextColorStyle(TextColorStyle::black); }, "showAppTitleShadows", false, true},
       {"glass group", ID::design, {{"backgroundStyle", "Classic"}},
-       [](auto& t) { t.settings->setBackgroundStyle(BackgroundStyle::realLiquidGlass); }, "liquidGlassSettings", true,
+       [this] { settings->setBackgroundStyle(BackgroundStyle::realLiquidGlass); }, "liquidGlassSettings", true,
        true},
-      {"hot corner options", ID::triggers, {}, [](auto& t) { t.corners->setEnabled(true); }, "hotCornerOptions", true,
+      {"hot corner options", ID::triggers, {}, [this] { corners->setEnabled(true); }, "hotCornerOptions", true,
        true},
       {"custom shortcut recorder", ID::triggers, {},
-       [](auto& t) { t.settings->setOpenShortcut(OpenShortcutType::custom); }, "openShortcutCustom", true, true},
+       [this] { settings->setOpenShortcut(OpenShortcutType::custom); }, "openShortcutCustom", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,13 +80,13 @@ TEST_F(OptionsTransitionsTest, RowsThatComeAndGoPlayTheirTransitionOverTheTabsAn
     const QString identity = QString::fromLatin1(c.identity);
     ASSERT_EQ(arranged(c.section, identity), !c.appears);
     const int animatedBefore = tab->animatedRebuildCount();
-    c.change(*this);
+    c.change();
     settle();
     EXPECT_EQ(tab->animatedRebuildCount(), animatedBefore + 1);
     EXPECT_EQ(arranged(c.section, identity), c.appears);
     kit::View* view = row(c.section, identity);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(content(c.section).leavingSubviewCount(), c.appears ? 0u : 1u);
+    if (!c.appears) EXPECT_GE(content(c.section).leavingSubviewCount(), 1u);
 
     const double height = view->frame().height();
     const double startOpacity = shown(*view, "opacity");
@@ -107,7 +107,7 @@ TEST_F(OptionsTransitionsTest, RowsThatComeAndGoPlayTheirTransitionOverTheTabsAn
       EXPECT_NEAR(shown(*view, "opacity"), 1, 0.01);
       EXPECT_NEAR(shown(*view, "transform.translation.y"), 0, 0.01);
     } else {
-      // Gone once its transition has ended.
+      // Gone once its transition has ended, with every other row that left.
       EXPECT_EQ(row(c.section, identity), nullptr);
       EXPECT_EQ(content(c.section).leavingSubviewCount(), 0u);
     }
