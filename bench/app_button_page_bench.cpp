@@ -2,18 +2,16 @@
 // out and drawn once through the compositor at 2x, from a cold sized-icon cache (placeholders
 // drawn at once, bitmaps made on the raster queue) and from a warm one (every bitmap ready).
 
+#include "bench_support.h"
 #include "catalogue/app_manager.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
 #include "grid/tile_titles.h"
-#include "kit/compositor.h"
 #include "kit/dispatch_queue.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
 
-#include <QGuiApplication>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
@@ -27,20 +25,8 @@ constexpr int kTiles = 35;
 QList<AppInfo> pageApps(int generation) {
   QList<AppInfo> apps;
   for (int i = 0; i < kTiles; ++i) {
-    AppInfo app;
-    app.id = QUuid::createUuid();
-    app.name = QStringLiteral("Application %1").arg(i);
-    app.path = QStringLiteral("/Applications/App%1-%2.app").arg(generation).arg(i);
-    QImage icon(512, 512, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor::fromHsv((i * 37) % 360, 200, 220));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(24, 24, 464, 464), 100, 100);
-    p.end();
-    app.icon = icon;
-    apps.append(app);
+    apps.append(bench::app(QStringLiteral("Application %1").arg(i),
+                           QStringLiteral("/Applications/App%1-%2.app").arg(generation).arg(i), bench::bundleIcon(i)));
   }
   return apps;
 }
@@ -58,8 +44,7 @@ LayoutInfo pageLayout() {
 
 struct Environment {
   Environment() : backend(kit::TestBackend::Options{false}) {
-    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1512, 945), QRectF(0, 0, 1512, 945), 2.0, 1,
-                                                           120.0, QStringLiteral("Main")}});
+    bench::setMainScreen(backend, QSizeF(1512, 945), 2);
     iconCacheHooks().mainScreenScale = [] { return std::optional<double>(2.0); };
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     AppManager::Settings catalogueSettings;
@@ -68,8 +53,7 @@ struct Environment {
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
     mainGridTileSeams().catalogue = catalogue.get();
     mainGridTileSeams().settings = settings.get();
-    window = kit::Window::create(QRectF(0, 0, 1000, 720), kit::WindowStyle::borderless);
-    window->orderFront();
+    window = bench::frontWindow(QRectF(0, 0, 1000, 720));
   }
   ~Environment() {
     window->contentView()->removeAllSubviews();
@@ -77,7 +61,7 @@ struct Environment {
   }
 
   // Makes the page's tiles, lays them out and draws the page once.
-  void showPage(const QList<AppInfo>& apps, QImage& canvas) {
+  void showPage(const QList<AppInfo>& apps, bench::Frame& frame) {
     auto page = kit::View::make<kit::View>();
     page->setFrame(QRectF(0, 0, 1000, 720));
     const LayoutInfo l = pageLayout();
@@ -94,17 +78,13 @@ struct Environment {
     window->contentView()->removeAllSubviews();
     window->contentView()->addSubview(page);
     window->displayIfNeeded();
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.scale(2, 2);
-    compositor.render(painter, *page->layer(), backend.clock().mediaTime());
+    frame.draw(*page->layer(), backend.clock().mediaTime(), Qt::transparent);
   }
 
   kit::TestBackend backend;
   std::unique_ptr<SettingsManager> settings;
   std::unique_ptr<AppManager> catalogue;
   std::shared_ptr<kit::Window> window;
-  kit::Compositor compositor;
 };
 
 double threadSeconds() {
@@ -119,14 +99,14 @@ double threadSeconds() {
 // bitmap exists.
 void BM_AppButtonPageCold(benchmark::State& state) {
   Environment env;
-  QImage canvas(2000, 1440, QImage::Format_ARGB32_Premultiplied);
+  bench::Frame frame(QSize(2000, 1440), 2);
   int generation = 1;
   double cpu = 0, untilAll = 0;
   for (auto _ : state) {
     const QList<AppInfo> apps = pageApps(generation++);
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadSeconds();
-    env.showPage(apps, canvas);
+    env.showPage(apps, frame);
     env.backend.virtualClock().runUntilIdle();  // the turn that hands the bitmaps to the raster queue
     const auto shown = std::chrono::steady_clock::now();
     cpu += threadSeconds() - cpuStart;
@@ -141,24 +121,17 @@ BENCHMARK(BM_AppButtonPageCold)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_AppButtonPageWarm(benchmark::State& state) {
   Environment env;
-  QImage canvas(2000, 1440, QImage::Format_ARGB32_Premultiplied);
+  bench::Frame frame(QSize(2000, 1440), 2);
   const QList<AppInfo> apps = pageApps(0);
   QList<IconCache::Item> items;
   for (const AppInfo& app : apps) items.append({app.path, app.icon});
   IconCache::sizedIcons().prefetchSizedIcons(items, IconCache::pixelSize(pageLayout().iconSize));
   IconCache::rasterQueue().sync([] {});
-  env.showPage(apps, canvas);  // titles rendered once, as after the first page of a run
-  for (auto _ : state) env.showPage(apps, canvas);
+  env.showPage(apps, frame);  // titles rendered once, as after the first page of a run
+  for (auto _ : state) env.showPage(apps, frame);
 }
 BENCHMARK(BM_AppButtonPageWarm)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

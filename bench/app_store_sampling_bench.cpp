@@ -2,6 +2,7 @@
 // 20 downloads are published without byte counts, with 20 folders in the agent's download cache
 // (a preallocated package and a preflight package each) to fill them in.
 
+#include "bench_support.h"
 #include "catalogue/app_manager.h"
 #include "kit/file_progress.h"
 #include "kit/launcher_entry.h"
@@ -112,4 +113,4 @@ BENCHMARK(BM_SamplingPass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

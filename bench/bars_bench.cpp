@@ -3,19 +3,18 @@
 // drop-target look-up among 200 live markers that runs on every pointer move of a drag, and a
 // refresh of the favourites row over 1,000 applications.
 
+#include "bench_support.h"
 #include "bars/favorite_apps_store.h"
 #include "bars/folder_bar_drop_targets.h"
-#include "kit/compositor.h"
 #include "kit/scroll_view.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr QSize kFrame(2560, 1600);
+constexpr QSize kFrame = bench::kRetinaFrame;
 constexpr int kFolders = 200;
 
 struct Bar {
@@ -54,16 +53,14 @@ void BM_WheelStepOverTheFoldersBar(benchmark::State& state) {
   kit::TestBackend backend;
   FolderBarDropTargets targets;
   Bar bar = makeBar(targets);
-  kit::Compositor compositor;
-  QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
+  bench::Frame frame;
   double direction = 1;
   for (auto _ : state) {
     if (bar.scroll->offsetX() >= bar.scroll->maxOffsetX()) direction = -1;
     if (bar.scroll->offsetX() <= 0) direction = 1;
     bar.scroll->scrollWheel(kit::Event::scroll(QPointF(400, 100), 0, -3 * direction, true));
-    QPainter painter(&frame);
-    compositor.render(painter, *bar.content->layer(), 0);
-    benchmark::DoNotOptimize(frame.bits());
+    frame.draw(*bar.content->layer(), 0);
+    benchmark::DoNotOptimize(frame.image.bits());
   }
 }
 BENCHMARK(BM_WheelStepOverTheFoldersBar)->Unit(benchmark::kMillisecond);
@@ -86,10 +83,7 @@ void BM_FavouritesRefreshOverAThousandApps(benchmark::State& state) {
   QList<AppInfo> apps;
   QList<AppLaunchStats::RankedApp> ranking;
   for (int i = 0; i < 1000; ++i) {
-    AppInfo app;
-    app.id = QUuid::createUuid();
-    app.name = QStringLiteral("App %1").arg(i);
-    app.path = QStringLiteral("/Applications/App%1.app").arg(i);
+    AppInfo app = bench::app(QStringLiteral("App %1").arg(i), QStringLiteral("/Applications/App%1.app").arg(i));
     app.bundleIdentifier = QStringLiteral("com.example.app%1").arg(i);
     apps.append(app);
     ranking.append({*app.bundleIdentifier, app.path, 1000.0 - i});
@@ -106,10 +100,4 @@ BENCHMARK(BM_FavouritesRefreshOverAThousandApps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

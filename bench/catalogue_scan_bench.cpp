@@ -4,6 +4,7 @@
 // scale 1 (the screen of bench/startup_timing.sh): from the smallest image at least as large as
 // the tile draws it, kept at most as large as the tile's bitmap.
 
+#include "bench_support.h"
 #include "catalogue/app_icon.h"
 #include "catalogue/app_manager.h"
 #include "catalogue/desktop_entry_apps.h"
@@ -241,7 +242,7 @@ BENCHMARK(BM_DesktopEntryApps1000)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv) {
   // Drawing the generated icons needs a GUI application, never a display.
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::preferOffscreenPlatform();
   QGuiApplication app(argc, argv);
   kit::TestBackend backend(kit::TestBackend::Options{.inlineDispatch = false});
   gBackend = &backend;
@@ -253,8 +254,5 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("icon pixels", std::to_string(IconCache::drawnPixels(pixels)) + " drawn, " +
                                                  std::to_string(pixels) + " bitmap");
   makeTree();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv);
 }

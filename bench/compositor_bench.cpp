@@ -1,50 +1,21 @@
 // Frame cost of the compositor on a full grid page, against the floor of one full-window image
 // draw of the same size.
 
-#include "kit/compositor.h"
+#include "bench_support.h"
 #include "kit/layer.h"
 
-#include <QFont>
-#include <QGuiApplication>
-#include <QLinearGradient>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr QSize kFrame(2560, 1600);
-constexpr int kColumns = 7, kRows = 5, kIconSize = 128;
+constexpr QSize kFrame = bench::kRetinaFrame;
+constexpr int kColumns = 7, kRows = 5;
 
 QImage backdropImage() {
-  QImage image(kFrame, QImage::Format_ARGB32_Premultiplied);
-  QPainter p(&image);
-  QLinearGradient g(0, 0, kFrame.width(), kFrame.height());
-  g.setColorAt(0, QColor(40, 60, 110));
-  g.setColorAt(0.5, QColor(120, 70, 130));
-  g.setColorAt(1, QColor(30, 90, 100));
-  p.fillRect(image.rect(), g);
-  return image;
-}
-
-QImage iconImage(int i) {
-  QImage image(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromHsv((i * 37) % 360, 180, 230));
-  p.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
-  return image;
-}
-
-QImage titleImage(int i) {
-  QImage image(180, 28, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setPen(Qt::white);
-  p.setFont(QFont(QStringLiteral("Sans"), 14));
-  p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Application %1").arg(i + 1));
-  return image;
+  return bench::gradientPicture(
+      kFrame, {{0, QColor(40, 60, 110)}, {0.5, QColor(120, 70, 130)}, {1, QColor(30, 90, 100)}},
+      QImage::Format_ARGB32_Premultiplied);
 }
 
 // The layer tree of one full-screen page: a blurred backdrop, and a row carrier holding the
@@ -67,31 +38,17 @@ struct GridPage {
     const double cellHeight = (kFrame.height() - 2 * 120.25) / kRows;
     for (int i = 0; i < kColumns * kRows; ++i) {
       const double x = 150.5 + (i % kColumns) * cellWidth, y = 120.25 + (i / kColumns) * cellHeight;
-      kit::LayerPtr tile = kit::Layer::create(QStringLiteral("tile"));
-      tile->setFrame(QRectF(x, y, cellWidth, cellHeight));
-      kit::LayerPtr icon = kit::Layer::create(QStringLiteral("icon"));
-      icon->setFrame(QRectF((cellWidth - kIconSize) / 2, 20, kIconSize, kIconSize));
-      icon->setContents(iconImage(i));
-      kit::LayerPtr title = kit::Layer::create(QStringLiteral("title"));
-      title->setFrame(QRectF((cellWidth - 180) / 2, 20 + kIconSize + 10, 180, 28));
-      title->setContents(titleImage(i));
-      tile->addSublayer(icon);
-      tile->addSublayer(title);
-      carrier->addSublayer(tile);
+      carrier->addSublayer(bench::tileLayer(i, QRectF(x, y, cellWidth, cellHeight)));
     }
   }
 };
 
 void BM_CompositorGridPage(benchmark::State& state) {
   GridPage page;
-  kit::Compositor compositor;
-  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
-  target.fill(Qt::black);
+  bench::Frame frame;
   for (auto _ : state) {
-    QPainter painter(&target);
-    compositor.render(painter, *page.root, 0);
-    painter.end();
-    benchmark::DoNotOptimize(target.constBits());
+    frame.draw(*page.root, 0);
+    benchmark::DoNotOptimize(frame.image.constBits());
   }
 }
 BENCHMARK(BM_CompositorGridPage)->Unit(benchmark::kMillisecond);
@@ -107,17 +64,13 @@ void BM_CompositorGridPageSliding(benchmark::State& state) {
   slide.beginTime = 1;
   slide.timingFunction = kit::TimingFunction(0, 0.08, 0.39, 1.0);
   page.carrier->addAnimation(slide, QStringLiteral("slide"));
-  kit::Compositor compositor;
-  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
-  target.fill(Qt::black);
+  bench::Frame frame;
   double time = 1.0;
   for (auto _ : state) {
-    QPainter painter(&target);
-    compositor.render(painter, *page.root, time);
-    painter.end();
+    frame.draw(*page.root, time);
     time += 0.0011;
     if (time > 1.2) time = 1.0;
-    benchmark::DoNotOptimize(target.constBits());
+    benchmark::DoNotOptimize(frame.image.constBits());
   }
 }
 BENCHMARK(BM_CompositorGridPageSliding)->Unit(benchmark::kMillisecond);
@@ -131,17 +84,13 @@ void BM_CompositorGridPageZooming(benchmark::State& state) {
   zoom.beginTime = 1;
   zoom.fillMode = kit::FillMode::Both;
   page.carrier->addAnimation(zoom, QStringLiteral("zoom"));
-  kit::Compositor compositor;
-  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
-  target.fill(Qt::black);
+  bench::Frame frame;
   double time = 1.0;
   for (auto _ : state) {
-    QPainter painter(&target);
-    compositor.render(painter, *page.root, time);
-    painter.end();
+    frame.draw(*page.root, time);
     time += 0.0013;
     if (time > 1.21) time = 1.0;
-    benchmark::DoNotOptimize(target.constBits());
+    benchmark::DoNotOptimize(frame.image.constBits());
   }
 }
 BENCHMARK(BM_CompositorGridPageZooming)->Unit(benchmark::kMillisecond);
@@ -162,12 +111,4 @@ BENCHMARK(BM_DrawImageFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Text rasterising needs a GUI application; offscreen needs no display.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

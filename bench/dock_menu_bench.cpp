@@ -2,6 +2,7 @@
 // icons over 1,000 applications and 100 folders (built on every request, on the main thread),
 // and the badge title index over 1,000 applications (built on every badge poll).
 
+#include "bench_support.h"
 #include "catalogue/app_manager.h"
 #include "dock/app_notification_manager.h"
 #include "dock/dock_menu_builder.h"
@@ -11,7 +12,6 @@
 #include "triggers/hot_corners_manager.h"
 #include "triggers/hot_corners_menu_bar.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -113,10 +113,4 @@ BENCHMARK(BM_BadgeTitleIndexOverAThousandApps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

@@ -2,6 +2,7 @@
 // the reflow it leads to, with every page's content published, as a pointer move that changes the
 // target costs. The budget is 1 ms a step.
 
+#include "bench_support.h"
 #include "dragdrop/grid_drag_preview.h"
 #include "kit/test_backend.h"
 
@@ -48,4 +49,4 @@ BENCHMARK(BM_UpdateHoverAndReflow)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

@@ -3,20 +3,18 @@
 // and drawn once through the compositor into a 2560 x 1600 frame, with every icon bitmap already
 // in the sized cache. One frame at 120 Hz is 8.33 ms.
 
+#include "bench_support.h"
 #include "catalogue/app_manager.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_geometry.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
-#include "kit/compositor.h"
 #include "kit/dispatch_queue.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "layout/app_grid_page_store.h"
 #include "settings/settings_manager.h"
 
-#include <QGuiApplication>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -29,20 +27,8 @@ Folder sampleFolder() {
   folder.id = QUuid::createUuid();
   folder.name = QStringLiteral("Work");
   for (int i = 0; i < kApps; ++i) {
-    AppInfo app;
-    app.id = QUuid::createUuid();
-    app.name = QStringLiteral("Application %1").arg(i);
-    app.path = QStringLiteral("/Applications/Folder App %1.app").arg(i);
-    QImage icon(512, 512, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor::fromHsv((i * 37) % 360, 200, 220));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(24, 24, 464, 464), 100, 100);
-    p.end();
-    app.icon = icon;
-    folder.apps << app;
+    folder.apps << bench::app(QStringLiteral("Application %1").arg(i),
+                              QStringLiteral("/Applications/Folder App %1.app").arg(i), bench::bundleIcon(i));
   }
   return folder;
 }
@@ -50,8 +36,7 @@ Folder sampleFolder() {
 struct Environment {
   Environment() : backend(kit::TestBackend::Options{false}) {
     // A 1280 x 800 point screen at 2x: a 2560 x 1600 pixel frame.
-    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1280, 800), QRectF(0, 0, 1280, 800), 2.0, 1,
-                                                           120.0, QStringLiteral("Main")}});
+    bench::setMainScreen(backend, QSizeF(1280, 800), 2);
     iconCacheHooks().mainScreenScale = [] { return std::optional<double>(2.0); };
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setCompactMode(false);
@@ -66,9 +51,8 @@ struct Environment {
     folder = sampleFolder();
     catalogue->setFolders({folder});
     catalogue->setCurrentlyOpenFolder(folder);
-    window = kit::Window::create(QRectF(0, 0, 1280, 800), kit::WindowStyle::borderless);
+    window = bench::frontWindow(QRectF(0, 0, 1280, 800));
     window->setTitle(QStringLiteral("Tilefold"));
-    window->orderFront();
     warmIconCache();
     settleCatalogue();
   }
@@ -95,7 +79,7 @@ struct Environment {
   }
 
   // Opens the folder, lays it out and draws one frame; the view stays until the next open.
-  void open(QImage& canvas) {
+  void open(bench::Frame& frame) {
     window->contentView()->removeAllSubviews();
     FolderDetailEnvironment environment;
     environment.settings = settings.get();
@@ -107,10 +91,7 @@ struct Environment {
     view->setFrame(QRectF(0, 0, 1280, 800));
     window->contentView()->addSubview(view);
     window->displayIfNeeded();
-    canvas.fill(Qt::black);
-    QPainter painter(&canvas);
-    painter.scale(2, 2);
-    compositor.render(painter, *window->contentView()->layer(), backend.clock().mediaTime());
+    frame.draw(*window->contentView()->layer(), backend.clock().mediaTime(), Qt::black);
   }
 
   kit::TestBackend backend;
@@ -119,27 +100,19 @@ struct Environment {
   std::unique_ptr<AppGridPageStore> store;
   Folder folder;
   std::shared_ptr<kit::Window> window;
-  kit::Compositor compositor;
 };
 
 void BM_FolderViewOpenWarm(benchmark::State& state) {
   Environment env;
-  QImage canvas(2560, 1600, QImage::Format_ARGB32_Premultiplied);
-  env.open(canvas);  // titles and the box's pieces drawn once, as after the first folder of a run
-  for (auto _ : state) env.open(canvas);
+  bench::Frame frame(bench::kRetinaFrame, 2);
+  env.open(frame);  // titles and the box's pieces drawn once, as after the first folder of a run
+  for (auto _ : state) env.open(frame);
   // The compositor's offscreen passes of one frame (rounded clips and masks).
   state.counters["scratchPasses"] =
-      benchmark::Counter(double(env.compositor.stats().scratchPasses) / double(state.iterations() + 1));
+      benchmark::Counter(double(frame.compositor.stats().scratchPasses) / double(state.iterations() + 1));
 }
 BENCHMARK(BM_FolderViewOpenWarm)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

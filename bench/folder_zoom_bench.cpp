@@ -6,15 +6,14 @@
 // - BM_FolderZoomFrame: drawing frames of a running open at successive times. Goal: under 8.33 ms
 //   (one frame at 120 Hz).
 
+#include "bench_support.h"
 #include "folders/folder_zoom_container_view.h"
 #include "folders/folder_zoom_transition.h"
 #include "grid/folder_zoom_markers.h"
-#include "kit/compositor.h"
 #include "kit/test_backend.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -24,14 +23,7 @@ namespace {
 constexpr int kItems = 35;
 
 QImage iconImage(int i, int side) {
-  QImage icon(side, side, QImage::Format_ARGB32_Premultiplied);
-  icon.fill(Qt::transparent);
-  QPainter p(&icon);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor::fromHsv((i * 37) % 360, 200, 220));
-  p.setPen(Qt::NoPen);
-  p.drawRoundedRect(QRectF(side * 0.05, side * 0.05, side * 0.9, side * 0.9), side * 0.2, side * 0.2);
-  return icon;
+  return bench::roundedIcon(side, QColor::fromHsv((i * 37) % 360, 200, 220), side * 0.05, side * 0.2);
 }
 
 QImage labelImage(int width) {
@@ -44,10 +36,8 @@ QImage labelImage(int width) {
 
 struct Environment {
   Environment() : backend(kit::TestBackend::Options{false}) {
-    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1280, 800), QRectF(0, 0, 1280, 800), 2.0, 1,
-                                                           120.0, QStringLiteral("Main")}});
-    window = kit::Window::create(QRectF(0, 0, 1280, 800), kit::WindowStyle::borderless);
-    window->orderFront();
+    bench::setMainScreen(backend, QSizeF(1280, 800), 2);
+    window = bench::frontWindow(QRectF(0, 0, 1280, 800));
     kit::View* content = window->contentView();
     content->setFrame(QRectF(0, 0, 1280, 800));
     auto background = std::make_shared<kit::View>(QRectF(0, 0, 1280, 800));
@@ -145,7 +135,6 @@ struct Environment {
   std::shared_ptr<kit::Window> window;
   std::shared_ptr<FolderZoomContainerView> container;
   QRectF tileFrame, boxFrame;
-  kit::Compositor compositor;
 };
 
 void BM_FolderZoomOpenRun(benchmark::State& state) {
@@ -170,26 +159,16 @@ void BM_FolderZoomFrame(benchmark::State& state) {
   env.zoom.open(env.geometry());
   const double start = env.zoom.startTime();
   const double duration = env.zoom.duration();
-  QImage canvas(2560, 1600, QImage::Format_ARGB32_Premultiplied);
-  int frame = 0;
+  bench::Frame frame(bench::kRetinaFrame, 2);
+  int step = 0;
   for (auto _ : state) {
     // Successive 120 Hz frames through the run, from its first to its last.
-    const double t = start + duration * double(frame++ % 26) / 25.0;
-    canvas.fill(Qt::black);
-    QPainter painter(&canvas);
-    painter.scale(2, 2);
-    env.compositor.render(painter, *env.window->contentView()->layer(), t);
+    const double t = start + duration * double(step++ % 26) / 25.0;
+    frame.draw(*env.window->contentView()->layer(), t, Qt::black);
   }
 }
 BENCHMARK(BM_FolderZoomFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

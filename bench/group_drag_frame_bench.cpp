@@ -2,44 +2,19 @@
 // and 20 named flights mid-gather, composited into a 2560 x 1600 frame. The budget is one frame
 // at 120 Hz (8.33 ms).
 
+#include "bench_support.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_overlay_view.h"
 #include "dragdrop/group_drag_flights_view.h"
-#include "kit/compositor.h"
 #include "kit/layer.h"
 #include "kit/test_backend.h"
 
-#include <QFont>
-#include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr QSize kFrame(2560, 1600);
+constexpr QSize kFrame = bench::kRetinaFrame;
 constexpr int kColumns = 7, kRows = 5, kIconSize = 128, kFlights = 20;
-
-QImage iconImage(int i) {
-  QImage image(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromHsv((i * 37) % 360, 180, 230));
-  p.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
-  return image;
-}
-
-QImage titleImage(int i) {
-  QImage image(180, 28, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setPen(Qt::white);
-  p.setFont(QFont(QStringLiteral("Sans"), 14));
-  p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Application %1").arg(i + 1));
-  return image;
-}
 
 struct GroupDragScene {
   kit::TestBackend backend;
@@ -51,34 +26,18 @@ struct GroupDragScene {
 
   GroupDragScene() {
     root->setFrame(QRectF(QPointF(), kFrame));
-    QImage backdrop(kFrame, QImage::Format_ARGB32_Premultiplied);
-    {
-      QPainter p(&backdrop);
-      QLinearGradient g(0, 0, kFrame.width(), kFrame.height());
-      g.setColorAt(0, QColor(40, 60, 110));
-      g.setColorAt(1, QColor(30, 90, 100));
-      p.fillRect(backdrop.rect(), g);
-    }
     kit::LayerPtr background = kit::Layer::create(QStringLiteral("backdrop"));
     background->setFrame(root->bounds());
-    background->setContents(backdrop);
+    background->setContents(bench::gradientPicture(kFrame, {{0, QColor(40, 60, 110)}, {1, QColor(30, 90, 100)}},
+                                                   QImage::Format_ARGB32_Premultiplied));
     root->addSublayer(background);
 
     const double left = 150.5, top = 120.25;
     const double cellWidth = (kFrame.width() - 2 * left) / kColumns;
     const double rowHeight = (kFrame.height() - 2 * top) / kRows;
     for (int i = 0; i < kColumns * kRows; ++i) {
-      kit::LayerPtr tile = kit::Layer::create(QStringLiteral("tile"));
-      tile->setFrame(QRectF(left + (i % kColumns) * cellWidth, top + (i / kColumns) * rowHeight, cellWidth, rowHeight));
-      kit::LayerPtr icon = kit::Layer::create(QStringLiteral("icon"));
-      icon->setFrame(QRectF((cellWidth - kIconSize) / 2, 20, kIconSize, kIconSize));
-      icon->setContents(iconImage(i));
-      kit::LayerPtr title = kit::Layer::create(QStringLiteral("title"));
-      title->setFrame(QRectF((cellWidth - 180) / 2, 20 + kIconSize + 10, 180, 28));
-      title->setContents(titleImage(i));
-      tile->addSublayer(icon);
-      tile->addSublayer(title);
-      root->addSublayer(tile);
+      const QRectF cell(left + (i % kColumns) * cellWidth, top + (i / kColumns) * rowHeight, cellWidth, rowHeight);
+      root->addSublayer(bench::tileLayer(i, cell));
     }
 
     // The lifted icon, drawn by the page's layer at its slot plus the drag offset.
@@ -100,7 +59,7 @@ struct GroupDragScene {
     AppInfo anchor;
     anchor.id = QUuid::createUuid();
     anchor.name = QStringLiteral("Anchor");
-    anchor.icon = iconImage(3);
+    anchor.icon = bench::tileIcon(3);
     overlay.beginDrag(anchor, 0, 17, QPointF(140, -90));
     overlay.setLifted(true);
 
@@ -114,7 +73,7 @@ struct GroupDragScene {
       GroupDragFlights::Flight f;
       f.id = QUuid::createUuid();
       f.key = QString::number(i);
-      f.icon = iconImage(i + 5);
+      f.icon = bench::tileIcon(i + 5);
       f.name = QStringLiteral("Application %1").arg(i + 1);
       if (i < 2) f.stackIndex = i;
       f.gatherFrom = flights.cellOffset(17, (i * 3) % (kColumns * kRows));
@@ -133,35 +92,23 @@ struct GroupDragScene {
 
 void BM_GroupDragFrame(benchmark::State& state) {
   GroupDragScene scene;
-  kit::Compositor compositor;
-  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
-  target.fill(Qt::black);
+  bench::Frame frame;
   const double start = scene.flights.phaseStart();
   double t = 0.05;
   for (auto _ : state) {
     // Each frame poses the flights anew, as the display link does, then composites.
     scene.flightsView->drawFrame(start + t);
-    QPainter painter(&target);
-    compositor.render(painter, *scene.root, start + t);
-    painter.end();
+    frame.draw(*scene.root, start + t);
     t += 0.0083;
     if (t > 0.5) t = 0.05;
-    benchmark::DoNotOptimize(target.constBits());
+    benchmark::DoNotOptimize(frame.image.constBits());
   }
   // The flights' shadows are drawn once, not per frame; no layer needs an offscreen pass.
-  state.counters["shadows"] = compositor.stats().shadowsRasterised;
-  state.counters["scratch"] = compositor.stats().scratchPasses;
+  state.counters["shadows"] = frame.compositor.stats().shadowsRasterised;
+  state.counters["scratch"] = frame.compositor.stats().scratchPasses;
 }
 BENCHMARK(BM_GroupDragFrame)->Unit(benchmark::kMillisecond);
 
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

@@ -1,12 +1,12 @@
 // First display of a page of 35 tiles: from a cold sized-icon cache (placeholders drawn at once,
 // bitmaps made on the raster queue) and from a warm one (every bitmap ready).
 
+#include "bench_support.h"
 #include "catalogue/app_icon.h"
 #include "grid/icon_cache.h"
 #include "kit/dispatch_queue.h"
 #include "kit/test_backend.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -100,11 +100,4 @@ BENCHMARK(BM_WarmPageLookupsOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

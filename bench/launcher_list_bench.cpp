@@ -3,8 +3,8 @@
 // and the frame composited) and one scroll frame of it (a trackpad step, the rows brought in and
 // out, the frame composited). Each should stay within one frame of a 120 Hz display (8.33 ms).
 
+#include "bench_support.h"
 #include "catalogue/app_manager.h"
-#include "kit/compositor.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "listview/launcher_app_list.h"
@@ -12,13 +12,10 @@
 #include "listview/launcher_list_seams.h"
 #include "settings/settings_manager.h"
 
-#include <QGuiApplication>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr QSize kFrame(2560, 1600);
 constexpr QSizeF kWindow(1280, 800);
 constexpr double kScale = 2;
 constexpr int kRows = 1000;
@@ -26,22 +23,12 @@ constexpr int kRows = 1000;
 QList<AppInfo> thousandApps() {
   QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
   icon.fill(QColor(30, 140, 220));
-  QList<AppInfo> apps;
-  for (int i = 0; i < kRows; ++i) {
-    AppInfo app;
-    app.id = QUuid::createUuid();
-    app.name = QStringLiteral("Application %1").arg(i);
-    app.path = QStringLiteral("/Applications/App%1.app").arg(i);
-    app.icon = icon;
-    apps.append(app);
-  }
-  return apps;
+  return bench::numberedApps(kRows, icon);
 }
 
 struct Scene {
   Scene() {
-    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(QPointF(), kWindow), QRectF(QPointF(), kWindow),
-                                                           kScale, 1, 120.0, QStringLiteral("Main")}});
+    bench::setMainScreen(backend, kWindow, kScale);
     window->orderFront();
   }
   kit::TestBackend backend;
@@ -50,8 +37,7 @@ struct Scene {
   LauncherListMenuTarget menuTarget{backend.notificationCenter()};
   LauncherListSeams seams;
   std::shared_ptr<kit::Window> window = kit::Window::create(QRectF(QPointF(), kWindow));
-  kit::Compositor compositor;
-  QImage frame{kFrame, QImage::Format_ARGB32_Premultiplied};
+  bench::Frame frame{bench::kRetinaFrame, kScale};
   QList<AppInfo> apps = thousandApps();
 
   std::shared_ptr<LauncherAppList> show() {
@@ -68,9 +54,7 @@ struct Scene {
   }
   void render() {
     window->displayIfNeeded();
-    QPainter painter(&frame);
-    painter.scale(kScale, kScale);
-    compositor.render(painter, *window->contentView()->layer(), 0);
+    frame.draw(*window->contentView()->layer(), 0);
   }
 };
 
@@ -78,7 +62,7 @@ void BM_FirstDisplayOfAThousandRows(benchmark::State& state) {
   Scene scene;
   for (auto _ : state) {
     auto list = scene.show();
-    benchmark::DoNotOptimize(scene.frame.bits());
+    benchmark::DoNotOptimize(scene.frame.image.bits());
     state.PauseTiming();
     list->removeFromSuperview();
     list.reset();
@@ -97,17 +81,11 @@ void BM_ScrollFrameOfAThousandRows(benchmark::State& state) {
     if (scroll.offsetY() <= 0) direction = 1;
     scroll.scrollWheel(kit::Event::scroll(QPointF(400, 400), 0, -40 * direction, true));
     scene.render();
-    benchmark::DoNotOptimize(scene.frame.bits());
+    benchmark::DoNotOptimize(scene.frame.image.bits());
   }
 }
 BENCHMARK(BM_ScrollFrameOfAThousandRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

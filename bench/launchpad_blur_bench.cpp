@@ -2,7 +2,7 @@
 // on the main thread), and one compositor frame of a large window showing the screen-anchored
 // backdrop while the window is dragged. Each must fit in a 120 Hz frame (8.33 ms).
 
-#include "kit/compositor.h"
+#include "bench_support.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "kit/window_server_testing.h"
@@ -10,21 +10,15 @@
 #include "settings/settings_manager.h"
 #include "window/screen_anchored_wallpaper_view.h"
 
-#include <QGuiApplication>
-#include <QLinearGradient>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 QImage desktopPicture(QSize size) {
-  QImage image(size, QImage::Format_RGB32);
+  QImage image = bench::gradientPicture(
+      size, {{0, QColor(20, 60, 140)}, {0.4, QColor(200, 120, 60)}, {1, QColor(30, 150, 110)}});
   QPainter p(&image);
-  QLinearGradient g(0, 0, size.width(), size.height());
-  g.setColorAt(0, QColor(20, 60, 140));
-  g.setColorAt(0.4, QColor(200, 120, 60));
-  g.setColorAt(1, QColor(30, 150, 110));
-  p.fillRect(image.rect(), g);
   for (int i = 0; i < 40; ++i) {
     p.setBrush(QColor::fromHsv((i * 53) % 360, 200, 230));
     p.setPen(Qt::NoPen);
@@ -47,11 +41,7 @@ BENCHMARK(BM_LaunchpadBlurredImage)->Unit(benchmark::kMillisecond);
 // frame moves the backdrop by the eased step and draws the window.
 void BM_WallpaperDragFrame(benchmark::State& state) {
   kit::TestBackend backend;
-  kit::ScreenInfo screen;
-  screen.number = 1;
-  screen.frame = QRectF(0, 0, 2560, 1600);
-  screen.visibleFrame = screen.frame;
-  backend.simulatedScreens().setScreens({screen});
+  bench::setMainScreen(backend, QSizeF(bench::kRetinaFrame), 1, 60);
   SettingsManager settings(backend.standardUserDefaults());
   settings.setBackgroundStyle(BackgroundStyle::appleLaunchpadBlur);
   settings.cachedWallpaperImageByScreenNumber.insert(1, desktopPicture(QSize(2560, 1600)));
@@ -61,30 +51,19 @@ void BM_WallpaperDragFrame(benchmark::State& state) {
   window->setContentView(view);
   backend.testWindowServer().setPressedMouseButtons(1);
 
-  QImage target(2560, 1600, QImage::Format_ARGB32_Premultiplied);
-  kit::Compositor compositor;
+  bench::Frame frame;
   double x = 0;
   for (auto _ : state) {
     x = x > 40 ? 0 : x + 3;
     window->setFrame(QRectF(x, 0, 2560, 1600));
     view->dragTick(backend.virtualClock().mediaTime());
     backend.virtualClock().advance(1.0 / 120);
-    target.fill(Qt::transparent);
-    QPainter painter(&target);
-    compositor.render(painter, *view->layer(), backend.virtualClock().mediaTime());
-    painter.end();
-    benchmark::DoNotOptimize(target.constBits());
+    frame.draw(*view->layer(), backend.virtualClock().mediaTime(), Qt::transparent);
+    benchmark::DoNotOptimize(frame.image.constBits());
   }
 }
 BENCHMARK(BM_WallpaperDragFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

@@ -2,6 +2,7 @@
 // of 200 entries on six pages, and the same entries spread over orderings up to two thousand
 // million, which must cost no more than the ordinary one.
 
+#include "bench_support.h"
 #include "backup/launchpad_importer.h"
 #include "catalogue/app_manager.h"
 #include "kit/property_list.h"
@@ -103,8 +104,5 @@ int main(int argc, char** argv) {
   kit::TestBackend backend;
   gBackend = &backend;
   installBundles();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The Calendar icon's cache payload: a 4 MiB stage bitmap (the plate with today's month and day)
 // compressed and decompressed as the cache file does it.
 
+#include "bench_support.h"
 #include "kit/test_backend.h"
 #include "status/calendar_face_renderer.h"
 #include "status/lzfse.h"
@@ -56,10 +57,8 @@ BENCHMARK(BM_DecodeStage)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::preferOffscreenPlatform();
   QGuiApplication app(argc, argv);
   kit::TestBackend backend;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return bench::runBenchmarks(argc, argv);
 }

@@ -3,25 +3,17 @@
 // the video (budget 2 ms); and the monitor artwork rendered at scale 2 off the main thread
 // (budget 100 ms).
 
+#include "bench_support.h"
 #include "onboarding/looping_video_view.h"
 #include "onboarding/onboarding_monitor_artwork.h"
 
-#include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 QImage picture(QSize size) {
-  QImage image(size, QImage::Format_RGB32);
-  QPainter p(&image);
-  QLinearGradient g(0, 0, size.width(), size.height());
-  g.setColorAt(0, QColor(20, 60, 140));
-  g.setColorAt(1, QColor(30, 150, 110));
-  p.fillRect(image.rect(), g);
-  return image;
+  return bench::gradientPicture(size, {{0, QColor(20, 60, 140)}, {1, QColor(30, 150, 110)}});
 }
 
 void BM_VideoFrameIntoView(benchmark::State& state) {
@@ -46,10 +38,4 @@ BENCHMARK(BM_MonitorArtworkAtScale2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

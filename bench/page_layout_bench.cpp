@@ -1,6 +1,7 @@
 // Normalising a 1,000-tile layout: the unchanged case every sync runs, and a reorder that moves
 // a tenth of the tiles.
 
+#include "bench_support.h"
 #include "layout/app_grid_page_store.h"
 #include "layout/grid_page_layout.h"
 
@@ -44,4 +45,4 @@ BENCHMARK(BM_NormalizeAfterMoves)->Arg(1000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

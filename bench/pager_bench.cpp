@@ -9,6 +9,7 @@
 // tiles in the launcher window, paged by its page navigation in the "Standard" style (the strip
 // slides) and the "LaunchpadStyle" style (the folder pager slides), drawing the whole window.
 
+#include "bench_support.h"
 #include "catalogue/app_manager.h"
 #include "folders/folder_box_view.h"
 #include "folders/folder_detail_view.h"
@@ -23,7 +24,6 @@
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/paging_hooks.h"
-#include "kit/compositor.h"
 #include "kit/dispatch_queue.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
@@ -31,7 +31,6 @@
 #include "settings/settings_manager.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -39,19 +38,8 @@
 
 namespace {
 
-constexpr QSize kFrame(2560, 1600);
+constexpr QSize kFrame = bench::kRetinaFrame;
 constexpr int kPages = 3, kColumns = 7, kRows = 5, kIconSize = 128;
-
-QImage iconImage(int i) {
-  QImage image(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromHsv((i * 37) % 360, 180, 230));
-  p.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
-  return image;
-}
 
 // All pages side by side, one tile layer per icon.
 kit::ViewPtr pageRow() {
@@ -60,7 +48,7 @@ kit::ViewPtr pageRow() {
   for (int page = 0; page < kPages; ++page) {
     for (int i = 0; i < kColumns * kRows; ++i) {
       auto tile = kit::Layer::create();
-      tile->setContents(iconImage(page * 100 + i));
+      tile->setContents(bench::tileIcon(page * 100 + i));
       tile->setFrame(QRectF(page * kFrame.width() + (i % kColumns) * cellW + (cellW - kIconSize) / 2,
                             (i / kColumns) * cellH + (cellH - kIconSize) / 2, kIconSize, kIconSize));
       row->layer()->addSublayer(tile);
@@ -85,13 +73,11 @@ void reportFrames(benchmark::State& state, std::vector<double> frameMs) {
       double(std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 1000.0 / 120.0; }));
 }
 
-double renderFrame(kit::Compositor& compositor, QImage& target, kit::Layer& root, double time) {
+// Draws one frame; answers the milliseconds it took.
+double renderFrame(bench::Frame& frame, const kit::Layer& root, double time) {
   QElapsedTimer timer;
   timer.start();
-  target.fill(Qt::black);
-  QPainter painter(&target);
-  compositor.render(painter, root, time);
-  painter.end();
+  frame.draw(root, time, Qt::black);
   return timer.nsecsElapsed() / 1e6;
 }
 
@@ -121,14 +107,10 @@ void BM_PageSlideFrames(benchmark::State& state) {
   pager->setPageWidth(kFrame.width());
   pager->setLayerView(view);
 
-  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
-  kit::Compositor compositor;
+  bench::Frame target;
   std::vector<double> frameMs;
-  {
-    // The first frame of a tree fills the compositor's caches; slides are measured warm.
-    QPainter painter(&target);
-    compositor.render(painter, *view->layer(), clock.mediaTime());
-  }
+  // The first frame of a tree fills the compositor's caches; slides are measured warm.
+  target.draw(*view->layer(), clock.mediaTime());
   for (auto _ : state) {
     frameMs.clear();
     for (int slide = 0; slide < 100; ++slide) {
@@ -137,7 +119,7 @@ void BM_PageSlideFrames(benchmark::State& state) {
       pager->requestSlide(next, next > current ? 1 : -1);
       for (int frame = 0; frame < 66; ++frame) {
         clock.advance(1.0 / 120.0);
-        frameMs.push_back(renderFrame(compositor, target, *view->layer(), clock.mediaTime()));
+        frameMs.push_back(renderFrame(target, *view->layer(), clock.mediaTime()));
       }
     }
   }
@@ -152,7 +134,7 @@ class BenchPageContent : public kit::View {
     const double cellW = size.width() / kColumns, cellH = size.height() / kRows;
     for (int i = 0; i < kColumns * kRows; ++i) {
       auto icon = kit::Layer::create();
-      icon->setContents(iconImage(page * 100 + i));
+      icon->setContents(bench::tileIcon(page * 100 + i));
       icon->setFrame(QRectF((i % kColumns) * cellW + (cellW - kIconSize) / 2, (i / kColumns) * cellH + 10, kIconSize,
                             kIconSize));
       layer()->addSublayer(icon);
@@ -247,9 +229,8 @@ void BM_MainGridPageSlideFrames(benchmark::State& state) {
   QObject::connect(&catalogue.pageState(), &AppManagerPageState::currentPageChanged, &catalogue,
                    [&](int) { paging.layerPagingRow(strip, size.width()).updateView(view, coordinator); });
 
-  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
-  kit::Compositor compositor;
-  renderFrame(compositor, target, *view->layer(), clock.mediaTime());
+  bench::Frame target;
+  renderFrame(target, *view->layer(), clock.mediaTime());
   const int builtBefore = host.pagesBuilt;
   const int layoutsBefore = host.contentLayouts;
   std::vector<double> frameMs;
@@ -261,7 +242,7 @@ void BM_MainGridPageSlideFrames(benchmark::State& state) {
       paging.switchToPage(next, false);
       for (int frame = 0; frame < 66; ++frame) {
         clock.advance(1.0 / 120.0);
-        frameMs.push_back(renderFrame(compositor, target, *view->layer(), clock.mediaTime()));
+        frameMs.push_back(renderFrame(target, *view->layer(), clock.mediaTime()));
       }
       if (catalogue.pageState().currentPage() == next) ++landed;
     }
@@ -278,9 +259,7 @@ BENCHMARK(BM_MainGridPageSlideFrames)->Unit(benchmark::kMillisecond)->Iterations
 void BM_CompactFolderPageSlideFrames(benchmark::State& state) {
   const auto style = static_cast<PageSwitchingStyle>(state.range(0));
   kit::TestBackend backend;
-  backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(QPointF(), QSizeF(kFrame)),
-                                                         QRectF(QPointF(), QSizeF(kFrame)), 1.0, 1, 120.0,
-                                                         QStringLiteral("main")}});
+  bench::setMainScreen(backend, QSizeF(kFrame));
   kit::VirtualClock& clock = backend.virtualClock();
   SettingsManager settings(backend.standardUserDefaults());
   settings.setCompactMode(true);
@@ -303,11 +282,8 @@ void BM_CompactFolderPageSlideFrames(benchmark::State& state) {
   folder.id = QUuid::createUuid();
   folder.name = QStringLiteral("Bench");
   for (int i = 0; i < kPages * 21; ++i) {
-    AppInfo tile;
-    tile.id = QUuid::createUuid();
-    tile.name = QStringLiteral("Application %1").arg(i);
-    tile.path = QStringLiteral("/Applications/Application %1.app").arg(i);
-    folder.apps.append(tile);
+    folder.apps.append(
+        bench::app(QStringLiteral("Application %1").arg(i), QStringLiteral("/Applications/Application %1.app").arg(i)));
   }
   catalogue.setFolders({folder});
 
@@ -339,9 +315,8 @@ void BM_CompactFolderPageSlideFrames(benchmark::State& state) {
   };
 
   kit::Layer& root = *window->contentView()->layer();
-  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
-  kit::Compositor compositor;
-  renderFrame(compositor, target, root, clock.mediaTime());
+  bench::Frame target;
+  renderFrame(target, root, clock.mediaTime());
   std::vector<double> frameMs;
   int landed = 0, rebuiltMidSlide = 0;
   for (auto _ : state) {
@@ -353,7 +328,7 @@ void BM_CompactFolderPageSlideFrames(benchmark::State& state) {
       // 100 frames: past the Standard window (0.8 s) and the layer slide (0.5 s).
       for (int frame = 0; frame < 100; ++frame) {
         clock.advance(1.0 / 120.0);
-        frameMs.push_back(renderFrame(compositor, target, root, clock.mediaTime()));
+        frameMs.push_back(renderFrame(target, root, clock.mediaTime()));
         const std::vector<const kit::View*> now = builtPages();
         for (int page = 0; page < kPages; ++page) {
           if (atStart[page] && now[page] && now[page] != atStart[page]) ++rebuiltMidSlide;
@@ -380,8 +355,7 @@ constexpr int kFolderApps = 3 * kColumns * kRows;
 struct FolderPagingBench {
   explicit FolderPagingBench(PageSwitchingStyle style) : backend(kit::TestBackend::Options{false}) {
     // A 1280 x 800 point screen at 2x: a 2560 x 1600 pixel frame.
-    backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1280, 800), QRectF(0, 0, 1280, 800), 2.0, 1,
-                                                           120.0, QStringLiteral("Main")}});
+    bench::setMainScreen(backend, QSizeF(1280, 800), 2);
     iconCacheHooks().mainScreenScale = [] { return std::optional<double>(2.0); };
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setCompactMode(false);
@@ -398,12 +372,9 @@ struct FolderPagingBench {
     folder.id = QUuid::createUuid();
     folder.name = QStringLiteral("Work");
     for (int i = 0; i < kFolderApps; ++i) {
-      AppInfo app;
-      app.id = QUuid::createUuid();
-      app.name = QStringLiteral("Application %1").arg(i);
-      app.path = QStringLiteral("/Applications/Paged Folder App %1.app").arg(i);
-      app.icon = iconImage(i).scaled(512, 512);
-      folder.apps << app;
+      folder.apps << bench::app(QStringLiteral("Application %1").arg(i),
+                                QStringLiteral("/Applications/Paged Folder App %1.app").arg(i),
+                                bench::tileIcon(i).scaled(512, 512));
     }
     catalogue->setFolders({folder});
     catalogue->setCurrentlyOpenFolder(folder);
@@ -423,9 +394,8 @@ struct FolderPagingBench {
     pagerEnvironment.compactMode = [] { return false; };
     pager = LaunchpadPager::create(std::move(pagerEnvironment));
 
-    window = kit::Window::create(QRectF(0, 0, 1280, 800), kit::WindowStyle::borderless);
+    window = bench::frontWindow(QRectF(0, 0, 1280, 800));
     window->setTitle(QStringLiteral("Tilefold"));
-    window->orderFront();
     FolderDetailEnvironment environment;
     environment.settings = settings.get();
     environment.appManager = catalogue.get();
@@ -461,16 +431,9 @@ struct FolderPagingBench {
     return presentation->box()->pageArea()->pages();
   }
 
-  double frame(QImage& canvas) {
+  double frame(bench::Frame& canvas) {
     window->displayIfNeeded();
-    QElapsedTimer timer;
-    timer.start();
-    canvas.fill(Qt::black);
-    QPainter painter(&canvas);
-    painter.scale(2, 2);
-    compositor.render(painter, *window->contentView()->layer(), backend.clock().mediaTime());
-    painter.end();
-    return timer.nsecsElapsed() / 1e6;
+    return renderFrame(canvas, *window->contentView()->layer(), backend.clock().mediaTime());
   }
 
   kit::TestBackend backend;
@@ -483,14 +446,13 @@ struct FolderPagingBench {
   Folder folder;
   std::shared_ptr<kit::Window> window;
   std::shared_ptr<FolderDetailView> view;
-  kit::Compositor compositor;
 };
 
 // 100 one-page slides back and forth, 100 frames each (a Standard change holds 0.8 s); a page view
 // made after a slide's first frame is a page rebuilt mid-slide.
 void runFolderSlides(benchmark::State& state, PageSwitchingStyle style) {
   FolderPagingBench bench(style);
-  QImage canvas(kFrame, QImage::Format_ARGB32_Premultiplied);
+  bench::Frame canvas(kFrame, 2);
   bench.frame(canvas);
   std::vector<double> frameMs;
   int landed = 0, rebuiltMidSlide = 0;
@@ -529,10 +491,4 @@ BENCHMARK(BM_FolderLaunchpadPagerSlideFrames)->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

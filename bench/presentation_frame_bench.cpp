@@ -3,7 +3,7 @@
 // compositor painting the zoomed page) and one frame of a reveal (the page painted under a mask
 // on the window's root layer whose height is animated). A frame at 120 Hz has 8.33 ms.
 
-#include "kit/compositor.h"
+#include "bench_support.h"
 #include "kit/layer.h"
 #include "kit/test_backend.h"
 #include "kit/view.h"
@@ -13,15 +13,13 @@
 #include "window/gesture_entrance_state.h"
 #include "window/gesture_window_presenter.h"
 
-#include <QGuiApplication>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr QSize kFrame(2560, 1600);
+constexpr QSize kFrame = bench::kRetinaFrame;
 constexpr int kColumns = 7, kRows = 5, kIconSize = 128;
 
 QImage filled(QSize size, QColor color) {
@@ -42,9 +40,7 @@ struct PresentedPage {
   std::vector<kit::ViewPtr> tiles;
 
   PresentedPage() {
-    backend.simulatedScreens().setScreens(
-        {kit::ScreenInfo{QRectF(QPointF(), QSizeF(kFrame)), QRectF(QPointF(), QSizeF(kFrame)), 1.0, 1, 120.0,
-                         QStringLiteral("main")}});
+    bench::setMainScreen(backend, QSizeF(kFrame));
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setLaunchAnimationStyle(LaunchAnimationStyle::launchpadEntrance);
     presenter = std::make_unique<GestureWindowPresenter>(*settings, fade, entrance);
@@ -83,8 +79,7 @@ struct PresentedPage {
 void BM_PresentationLandingFrame(benchmark::State& state) {
   PresentedPage page;
   page.presenter->beginInteractive(GestureWindowPresenter::Direction::open);
-  kit::Compositor compositor;
-  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
+  bench::Frame frame;
   double time = 1.0;
   double finger = 0.1;
   for (auto _ : state) {
@@ -92,12 +87,8 @@ void BM_PresentationLandingFrame(benchmark::State& state) {
     page.presenter->updateInteractiveProgress(finger);
     page.presenter->tick(time, time + 1.0 / 120);
     time += 1.0 / 120;
-    target.fill(Qt::black);
-    QPainter painter(&target);
-    painter.setOpacity(page.window->alphaValue());
-    compositor.render(painter, *page.window->contentView()->layer(), time);
-    painter.end();
-    benchmark::DoNotOptimize(target.constBits());
+    frame.draw(*page.window->contentView()->layer(), time, Qt::black, page.window->alphaValue());
+    benchmark::DoNotOptimize(frame.image.constBits());
   }
 }
 BENCHMARK(BM_PresentationLandingFrame)->Unit(benchmark::kMillisecond);
@@ -117,27 +108,16 @@ void BM_RevealMaskFrame(benchmark::State& state) {
   reveal.beginTime = 1;
   reveal.fillMode = kit::FillMode::Both;
   mask->addAnimation(reveal, QStringLiteral("reveal"));
-  kit::Compositor compositor;
-  QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
+  bench::Frame frame;
   double time = 1.0;
   for (auto _ : state) {
     time = time > 1.3 ? 1.0 : time + 1.0 / 120;
-    target.fill(Qt::transparent);
-    QPainter painter(&target);
-    compositor.render(painter, root, time);
-    painter.end();
-    benchmark::DoNotOptimize(target.constBits());
+    frame.draw(root, time, Qt::transparent);
+    benchmark::DoNotOptimize(frame.image.constBits());
   }
 }
 BENCHMARK(BM_RevealMaskFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

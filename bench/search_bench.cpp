@@ -3,10 +3,10 @@
 // keystroke, as the running program keeps them; and once from nothing), and a warm hit of the
 // chrome's text renderer. A keystroke should take well under 1 ms; a cache hit under 5 µs.
 
+#include "bench_support.h"
 #include "search/app_search.h"
 #include "search/search_chrome_drawing.h"
 
-#include <QGuiApplication>
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
@@ -68,11 +68,4 @@ BENCHMARK(BM_RenderCacheHit)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

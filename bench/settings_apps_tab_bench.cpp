@@ -2,8 +2,8 @@
 // laid out, its visible rows drawn and the frame composited) should stay under 30 ms, and one
 // keystroke in its search field (filtered, the list laid out again, the frame drawn) under 4 ms.
 
+#include "bench_support.h"
 #include "catalogue/app_manager.h"
-#include "kit/compositor.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
@@ -11,8 +11,6 @@
 #include "settingsui/apps_list_icon_cache.h"
 #include "settingsui/apps_tab_view.h"
 
-#include <QGuiApplication>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -23,17 +21,8 @@ constexpr int kApps = 1000;
 QList<AppInfo> thousandApps() {
   QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
   icon.fill(QColor(30, 140, 220));
-  QList<AppInfo> apps;
-  for (int i = 0; i < kApps; ++i) {
-    AppInfo app;
-    app.id = QUuid::createUuid();
-    // Names in no order, so the sort has work to do.
-    app.name = QStringLiteral("Application %1").arg((i * 7919) % kApps);
-    app.path = QStringLiteral("/Applications/App%1.app").arg(i);
-    app.icon = icon;
-    apps.append(app);
-  }
-  return apps;
+  // Names in no order, so the sort has work to do.
+  return bench::numberedApps(kApps, icon, 7919);
 }
 
 struct Scene {
@@ -43,12 +32,10 @@ struct Scene {
   GridUndoHistory undo{catalogue};
   AppsListIconCache icons;
   std::shared_ptr<kit::Window> window = kit::Window::create(QRectF(0, 0, kWindow.width(), kWindow.height()));
-  kit::Compositor compositor;
-  QImage frame{kWindow, QImage::Format_ARGB32_Premultiplied};
+  bench::Frame frame{kWindow};
 
   Scene() {
-    backend.simulatedScreens().setScreens(
-        {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 2.0, 1, 60.0, QStringLiteral("main")}});
+    bench::setMainScreen(backend, QSizeF(1440, 900), 2, 60, QRectF(0, 25, 1440, 875));
     catalogue.cachedAllAvailableApps = thousandApps();
   }
   std::shared_ptr<AppsTabView> open() {
@@ -61,8 +48,7 @@ struct Scene {
   void render() {
     window->contentView()->layoutSubtreeIfNeeded();
     window->displayIfNeeded();
-    QPainter painter(&frame);
-    compositor.render(painter, *window->contentView()->layer(), 0);
+    frame.draw(*window->contentView()->layer(), 0);
   }
 };
 
@@ -70,7 +56,7 @@ void BM_OpenAppsTabOfAThousandApps(benchmark::State& state) {
   Scene scene;
   for (auto _ : state) {
     auto tab = scene.open();
-    benchmark::DoNotOptimize(scene.frame.bits());
+    benchmark::DoNotOptimize(scene.frame.image.bits());
     state.PauseTiming();
     tab->removeFromSuperview();
     tab.reset();
@@ -88,17 +74,11 @@ void BM_SearchKeystrokeOverAThousandApps(benchmark::State& state) {
   for (auto _ : state) {
     tab->setSearchText(typed[i++ % typed.size()] + (i % 16 < 8 ? QString() : QStringLiteral("ication 1")));
     scene.render();
-    benchmark::DoNotOptimize(scene.frame.bits());
+    benchmark::DoNotOptimize(scene.frame.image.bits());
   }
 }
 BENCHMARK(BM_SearchKeystrokeOverAThousandApps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

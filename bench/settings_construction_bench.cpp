@@ -3,6 +3,7 @@
 // over it: over the loaded domain, and as a start does it, reading the property-list file and
 // saving it again (construction writes a few keys at every start, e.g. "SUEnableAutomaticChecks").
 
+#include "bench_support.h"
 #include "kit/test_backend.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
@@ -130,8 +131,5 @@ BENCHMARK(BM_ReadFileConstructAndSave)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv);
 }

@@ -5,8 +5,8 @@
 // The whole tab with every section open, built, laid out and drawn at twice the pixel density.
 // Goal: 16 ms.
 
+#include "bench_support.h"
 #include "catalogue/app_manager.h"
-#include "kit/compositor.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "settings/english_strings.h"
@@ -18,32 +18,17 @@
 #include "triggers/global_event_manager.h"
 #include "triggers/hot_corners_manager.h"
 
-#include <QGuiApplication>
-#include <QPainter>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <span>
 
 namespace {
-
-QList<AppInfo> thousandApps() {
-  QList<AppInfo> apps;
-  for (int i = 0; i < 1000; ++i) {
-    AppInfo app;
-    app.id = QUuid::createUuid();
-    app.name = QStringLiteral("Application %1").arg(i);
-    app.path = QStringLiteral("/Applications/App%1.app").arg(i);
-    apps.append(app);
-  }
-  return apps;
-}
 
 void BM_GridScaleSliderStep(benchmark::State& state) {
   kit::TestBackend backend;
   settingsSeams() = SettingsSeams{};
   SettingsManager settings(backend.standardUserDefaults(), SettingsManager::Services{[](const QString&) {}, nullptr, nullptr});
   AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
-  catalogue.setApps(thousandApps());
+  catalogue.setApps(bench::numberedApps(1000));
   settingsSeams().refreshApps = [&catalogue](bool skip, bool force) { catalogue.refreshApps(skip, force); };
   settings.setAutoDetectGridScale(false);
   backend.virtualClock().runUntilIdle();
@@ -66,7 +51,7 @@ struct Scene {
   Scene() {
     settingsSeams() = SettingsSeams{};
     installEnglishStrings();
-    catalogue.setApps(thousandApps());
+    catalogue.setApps(bench::numberedApps(1000));
     settingsSeams().refreshApps = [this](bool skip, bool force) { catalogue.refreshApps(skip, force); };
     backend.virtualClock().runUntilIdle();
     catalogue.lastDiskReloadTime = kit::clock().now();
@@ -101,8 +86,7 @@ void BM_OptionsTabAllOpenLaidOutAndDrawn(benchmark::State& state) {
   Scene scene;
   scene.settings.setCollapsedOtherSettingsSections({});
   auto window = kit::Window::create(QRectF(0, 0, 400, 747));
-  kit::Compositor compositor;
-  QImage frame(QSize(800, 1494), QImage::Format_ARGB32_Premultiplied);
+  bench::Frame frame(QSize(800, 1494), 2);
   for (auto _ : state) {
     auto tab = std::make_shared<OtherTabView>(
         OtherTabView::Objects{scene.settings, scene.catalogue, scene.corners, scene.events, nullptr});
@@ -110,10 +94,7 @@ void BM_OptionsTabAllOpenLaidOutAndDrawn(benchmark::State& state) {
     window->contentView()->addSubview(tab);
     window->contentView()->layoutSubtreeIfNeeded();
     window->displayIfNeeded();
-    QPainter painter(&frame);
-    painter.scale(2, 2);
-    compositor.render(painter, *window->contentView()->layer(), 0);
-    painter.end();
+    frame.draw(*window->contentView()->layer(), 0);
     tab->removeFromSuperview();
   }
 }
@@ -121,11 +102,4 @@ BENCHMARK(BM_OptionsTabAllOpenLaidOutAndDrawn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

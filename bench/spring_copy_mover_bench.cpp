@@ -2,6 +2,7 @@
 // write it under the mover's lock, following the pointer and in a glide, with the drag-copy
 // trace's counting on. A tick must stay under 20 us.
 
+#include "bench_support.h"
 #include "dragdrop/spring_copy_layer_host.h"
 #include "dragdrop/spring_copy_mover.h"
 #include "kit/test_backend.h"
@@ -53,4 +54,4 @@ BENCHMARK(BM_SpringCopyMoverGlideTickOnTheLayerHost);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

@@ -3,6 +3,7 @@
 // preview's hover slot. The pointer alternates between a slot's gap (hover slot) and a tile's
 // icon (a target). A step must stay under 0.2 ms.
 
+#include "bench_support.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_preview.h"
@@ -106,4 +107,4 @@ BENCHMARK(BM_SpringTrackMainGridFullPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

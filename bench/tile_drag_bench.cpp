@@ -2,6 +2,7 @@
 // icon and the reflow a drop there makes (the first page, so every later page is pushed along),
 // for a single tile and for a group of twelve. A step must stay well under 1 ms.
 
+#include "bench_support.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "layout/grid_page_layout.h"
 
@@ -36,4 +37,4 @@ BENCHMARK(BM_TileDragHoverAndReflow)->Arg(1)->Arg(12)->Unit(benchmark::kMicrosec
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

@@ -3,6 +3,7 @@
 // recognizer's work on one five-finger trackpad frame (discrete, and interactive with a direction
 // armed). One runs for every pointer move or touch frame and must stay under 20 µs.
 
+#include "bench_support.h"
 #include "kit/test_backend.h"
 #include "triggers/hot_corners_manager.h"
 #include "window/pinch_gesture_manager.h"
@@ -70,4 +71,4 @@ BENCHMARK(BM_PinchFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runInGuiApplication(argc, argv); }

@@ -1,5 +1,6 @@
 // Loading and saving a user-defaults domain of the size of a well-used settings domain.
 
+#include "bench_support.h"
 #include "kit/test_backend.h"
 #include "kit/user_defaults.h"
 
@@ -68,10 +69,5 @@ int main(int argc, char** argv) {
   gBackend = &backend;
   gFile = backend.paths().preferences + QLatin1Char('/') + kDomain + QStringLiteral(".plist");
   writeDomain(gFile);
-
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv);
 }

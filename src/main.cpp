@@ -10,6 +10,7 @@
 #include "diagnostics/log_manager.h"
 #include "dock/dock_tile_shortcut_controller.h"
 #include "kit/application.h"
+#include "kit/dispatch_queue.h"
 #include "kit/distributed_notification_center.h"
 #include "kit/process_signals.h"
 #include "kit/qt_backend.h"
@@ -61,7 +62,12 @@ int main(int argc, char* argv[]) {
       delegate.applicationDidFinishLaunching();
       // The launcher's first window, as the window group shows it at launch.
       delegate.showMainWindow();
-      LaunchPresentationGate::shared().afterCurrentWait([] { kit::application().releaseMenuBar(); });
+      // The window asks the gate only once it is ready to show, later than this: the bar waits for
+      // that first appearance and its opening animation, and a start that shows no window soon gets
+      // its bar all the same.
+      LaunchPresentationGate::shared().afterFirstAppearance(
+          [] { kit::mainQueue().after(0.5, [] { kit::application().releaseMenuBar(); }); });
+      kit::mainQueue().after(2.0, [] { kit::application().releaseMenuBar(); });
 
       status = QGuiApplication::exec();
       kit::application().setDelegate(nullptr);

@@ -5,6 +5,7 @@
 #include "dock/dock_tile_shortcut_controller.h"
 
 #include "kit/application.h"
+#include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/main_bundle.h"
 #include "kit/window.h"
@@ -14,8 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QTextStream>
 
 namespace {
 
@@ -85,20 +84,13 @@ void WindowControl::applyOpenAtLogin() {
   if (settings_.openAtLogin()) {
     const QString executable =
         deps_.executablePath.isEmpty() ? kit::backend().mainBundle().executablePath : deps_.executablePath;
-    QSaveFile file(path);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-      error = QStringLiteral("The folder %1 cannot be created.").arg(QFileInfo(path).absolutePath());
-    } else if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-      error = file.errorString();
-    } else {
-      QTextStream out(&file);
-      out << "[Desktop Entry]\n"
-          << "Type=Application\n"
-          << "Name=Tilefold\n"
-          << "Exec=" << quotedExecArgument(executable) << "\n"
-          << "X-GNOME-Autostart-enabled=true\n";
-      out.flush();
-      if (!file.commit()) error = file.errorString();
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Tilefold\nExec=" +
+                             quotedExecArgument(executable).toUtf8() + "\nX-GNOME-Autostart-enabled=true\n";
+    if (!QDir().mkpath(folder)) {
+      error = QStringLiteral("The folder %1 cannot be created.").arg(folder);
+    } else if (const std::optional<QString> failed = kit::writeFileAtomically(path, entry)) {
+      error = *failed;
     }
     if (error.isEmpty()) {
       log(QStringLiteral("SettingsManager: Registered Tilefold for launch at login"));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 constexpr double kDeadline = 1.0;
@@ -66,11 +67,11 @@ void LaunchPresentationGate::holdFirstAppearance(kit::Window* window, std::funct
   });
 }
 
-void LaunchPresentationGate::afterCurrentWait(std::function<void()> action) {
-  if (waiting_) {
-    pending_.push_back(std::move(action));
-  } else {
+void LaunchPresentationGate::afterFirstAppearance(std::function<void()> action) {
+  if (hasReleased_) {
     action();
+  } else {
+    afterFirstAppearance_.push_back(std::move(action));
   }
 }
 
@@ -111,5 +112,10 @@ void LaunchPresentationGate::release(const QString& reason) {
   }
   auto actions = std::move(pending_);
   pending_.clear();
+  if (!hasReleased_) {
+    hasReleased_ = true;
+    std::move(afterFirstAppearance_.begin(), afterFirstAppearance_.end(), std::back_inserter(actions));
+    afterFirstAppearance_.clear();
+  }
   for (auto& action : actions) action();
 }

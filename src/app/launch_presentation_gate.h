@@ -33,9 +33,9 @@ class LaunchPresentationGate {
   // Runs `action` at once when there is no window or the window appeared before; otherwise
   // when the window's wait (or the wait already running) is released.
   void holdFirstAppearance(kit::Window* window, std::function<void()> action);
-  // Runs `action` after the actions of the current wait when it is released; at once when no
-  // wait runs.
-  void afterCurrentWait(std::function<void()> action);
+  // Runs `action` once the first window held here has appeared, after that wait's own actions;
+  // at once when one already has. A wait that has not begun yet is waited for too.
+  void afterFirstAppearance(std::function<void()> action);
   // Ends the current wait and runs every held action in order.
   void release(const QString& reason);
 
@@ -47,6 +47,8 @@ class LaunchPresentationGate {
 
   Dependencies deps_;
   std::vector<std::function<void()>> pending_;
+  std::vector<std::function<void()>> afterFirstAppearance_;
+  bool hasReleased_ = false;
   std::unique_ptr<kit::DisplayLink> displayLink_;
   bool waiting_ = false;
   std::weak_ptr<kit::Window> waitingWindow_;

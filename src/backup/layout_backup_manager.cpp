@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
+#include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "kit/user_defaults.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -85,10 +85,7 @@ std::optional<LayoutBackupError> LayoutBackupManager::exportBackup(const QString
   backup.hiddenApps = content.hiddenApps;
   const QByteArray data = backup.encoded();
 
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-    return LayoutBackupError::writeFailed;
-  }
+  if (kit::writeFileAtomically(path, data, kit::MissingFolder::fail)) return LayoutBackupError::writeFailed;
   log(QStringLiteral("Exported layout backup to %1 (%2 bytes)").arg(path).arg(data.size()));
   return std::nullopt;
 }

@@ -21,7 +21,7 @@ RecoveryButton::RecoveryButton(Kind kind, QString title, RecoveryStyle style)
 void RecoveryButton::setEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  if (!enabled_) pressed_ = false;
+  if (!enabled_) press_.cancel();
   setNeedsDisplay();
 }
 
@@ -39,29 +39,17 @@ void RecoveryButton::performClick() {
 }
 
 bool RecoveryButton::mouseDown(const kit::Event& event) {
-  if (!enabled_) return true;
-  pressed_ = true;
-  inside_ = bounds().contains(locationOf(event));
-  setNeedsDisplay();
+  if (enabled_) press_.press(event);
   return true;
 }
 
 bool RecoveryButton::mouseDragged(const kit::Event& event) {
-  if (!pressed_) return true;
-  const bool inside = bounds().contains(locationOf(event));
-  if (inside != inside_) {
-    inside_ = inside;
-    setNeedsDisplay();
-  }
+  press_.drag(event);
   return true;
 }
 
 bool RecoveryButton::mouseUp(const kit::Event& event) {
-  if (!pressed_) return true;
-  pressed_ = false;
-  const bool inside = bounds().contains(locationOf(event));
-  setNeedsDisplay();
-  if (inside) performClick();
+  if (press_.release(event)) performClick();
   return true;
 }
 

@@ -5,6 +5,7 @@
 // only.
 
 #include "kit/control_style.h"
+#include "kit/press_tracking.h"
 #include "kit/view.h"
 
 #include <QColor>
@@ -26,7 +27,7 @@ class RecoveryButton : public kit::View {
   const QString& title() const { return title_; }
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
-  bool isHighlighted() const { return pressed_ && inside_; }
+  bool isHighlighted() const { return press_.isHighlighted(); }
   QSizeF intrinsicSize() const;
   // Does what a click does: runs the action when the button is enabled.
   void performClick();
@@ -43,6 +44,5 @@ class RecoveryButton : public kit::View {
   QString title_;
   RecoveryStyle style_;
   bool enabled_ = true;
-  bool pressed_ = false;
-  bool inside_ = false;
+  kit::PressTracking press_{*this};
 };

@@ -1,6 +1,7 @@
 #include "catalogue/rejected_value.h"
 
 #include "diagnostics/log_manager.h"
+#include "kit/atomic_file.h"
 #include "kit/backend.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -88,15 +88,7 @@ QString preserveRejectedDefaultsValue(const QString& key, const QVariant& value)
 
   if (const auto error = makeFolder(folderPath)) return fail(folderPath, *error);
   const QString path = unusedPath(QDir(folderPath), stem);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return fail(path, file.errorString());
-  const QByteArray bytes = bytesOf(value);
-  if (file.write(bytes) != bytes.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return fail(path, error);
-  }
-  if (!file.commit()) return fail(path, file.errorString());
+  if (const auto error = kit::writeFileAtomically(path, bytesOf(value))) return fail(path, *error);
   log(QStringLiteral("DEFAULTS: Kept the unreadable \"%1\" value at %2").arg(key, path));
   return path;
 }

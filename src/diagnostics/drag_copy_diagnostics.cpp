@@ -2,6 +2,7 @@
 
 #include "diagnostics/trace_log.h"
 #include "diagnostics/type_names.h"
+#include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/clock.h"
 #include "kit/compositor.h"
@@ -20,7 +21,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <cmath>
 
@@ -181,10 +181,9 @@ void DragCopyDiagnostics::saveSnapshot(const QImage& image, const QString& kind)
   if (image.isNull() || !image.save(&buffer, "PNG")) return;
   // The number is used up even when the file cannot be written.
   ++snapshotCounter_;
-  QDir().mkpath(folder());
-  QSaveFile file(folder() + QLatin1Char('/') +
-                 QString::asprintf("DragCopy-%02d-", snapshotCounter_) + kind + QStringLiteral(".png"));
-  if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size()) file.commit();
+  kit::writeFileAtomically(folder() + QLatin1Char('/') + QString::asprintf("DragCopy-%02d-", snapshotCounter_) + kind +
+                              QStringLiteral(".png"),
+                          png);
 }
 
 QString DragCopyDiagnostics::formatDouble(double value) {

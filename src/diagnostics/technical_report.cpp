@@ -3,6 +3,7 @@
 
 #include "diagnostics/log_manager.h"
 
+#include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "kit/standard_output.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <charconv>
 
@@ -52,14 +52,8 @@ std::optional<QString> LogManager::writeTechnicalReport() {
   const QString stamp = kit::clock().now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
   const QString location = kit::paths().home + QStringLiteral("/Tilefold_logs_") + stamp + QStringLiteral(".txt");
   const QString text = technicalReportText();
-  QSaveFile file(location);
-  if (!file.open(QIODevice::WriteOnly)) {
-    writeStandardOutput(QStringLiteral("Failed to write log file: ") + file.errorString());
-    return std::nullopt;
-  }
-  file.write(text.toUtf8());
-  if (!file.commit()) {
-    writeStandardOutput(QStringLiteral("Failed to write log file: ") + file.errorString());
+  if (const std::optional<QString> error = kit::writeFileAtomically(location, text.toUtf8(), kit::MissingFolder::fail)) {
+    writeStandardOutput(QStringLiteral("Failed to write log file: ") + *error);
     return std::nullopt;
   }
   return location;

@@ -6,9 +6,11 @@
 
 namespace kit {
 
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data) {
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data, MissingFolder missingFolder) {
   const QString folder = QFileInfo(path).path();
-  if (!QDir().mkpath(folder)) return QStringLiteral("could not create the folder %1").arg(folder);
+  if (missingFolder == MissingFolder::make && !QDir().mkpath(folder)) {
+    return QStringLiteral("could not create the folder %1").arg(folder);
+  }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
   if (file.write(data) != data.size()) {

@@ -8,8 +8,13 @@
 
 namespace kit {
 
-// Writes `data` as the file at `path`, making its folder first. Nothing on success, else what
-// went wrong ("could not create the folder <folder>", or the file system's error).
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data);
+// Whether a write makes the file's folder when it is missing, or fails there (a file the user
+// placed, in a folder that has to be there).
+enum class MissingFolder { make, fail };
+
+// Writes `data` as the file at `path`. Nothing on success, else what went wrong ("could not
+// create the folder <folder>", or the file system's error).
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data,
+                                           MissingFolder missingFolder = MissingFolder::make);
 
 }  // namespace kit

@@ -1,12 +1,11 @@
 #include "kit/property_list.h"
 
+#include "kit/atomic_file.h"
+
 #include <plist/plist.h>
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
-#include <QDir>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTimeZone>
 #include <cmath>
@@ -270,18 +269,9 @@ std::optional<QVariant> readPropertyListFile(const QString& path, QString* error
 }
 
 bool writePropertyListFile(const QString& path, const QVariant& root, PropertyListFormat format, QString* error) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  f.write(serializePropertyList(root, format));
-  if (!f.commit()) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  return true;
+  const std::optional<QString> failed = writeFileAtomically(path, serializePropertyList(root, format));
+  if (failed && error) *error = *failed;
+  return !failed;
 }
 
 }  // namespace kit

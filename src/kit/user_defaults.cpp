@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <thread>
 
 namespace kit {
 namespace {
@@ -93,6 +95,73 @@ QVariant normalise(const QVariant& value) {
 
 }  // namespace
 
+// Writes the latest values handed over, one write at a time, on its own thread: values handed over
+// while a write runs make one more write, of the newest.
+class UserDefaults::Writer {
+ public:
+  explicit Writer(QString filePath) : filePath_(std::move(filePath)) {}
+  ~Writer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void submit(QVariantMap values) {
+    std::lock_guard lock(mutex_);
+    pending_ = std::move(values);
+    ++submitted_;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    changed_.notify_all();
+  }
+
+  // Waits for every write handed over so far; whether the last one succeeded.
+  bool wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return written_ == submitted_; });
+    return lastSucceeded_;
+  }
+
+  bool lastFailed() {
+    std::lock_guard lock(mutex_);
+    return written_ == submitted_ && !lastSucceeded_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [this] { return stopping_ || written_ != submitted_; });
+      if (written_ == submitted_) return;  // stopping, with nothing left to write
+      const quint64 generation = submitted_;
+      const QVariantMap values = std::move(pending_);
+      pending_.clear();
+      lock.unlock();
+      QString error;
+      const bool ok = writePropertyListFile(filePath_, QVariant(values), PropertyListFormat::Xml, &error);
+      if (!ok) reportToSessionLog(QStringLiteral("USER DEFAULTS: Could not write %1: %2").arg(filePath_, error));
+      lock.lock();
+      written_ = generation;
+      lastSucceeded_ = ok;
+      changed_.notify_all();
+    }
+  }
+
+  const QString filePath_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  QVariantMap pending_;
+  quint64 submitted_ = 0;
+  quint64 written_ = 0;
+  bool lastSucceeded_ = true;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 UserDefaults::UserDefaults(QString domain, QString filePath, MainQueue* mainQueue)
     : domain_(std::move(domain)), filePath_(std::move(filePath)), mainQueue_(mainQueue),
       alive_(std::make_shared<bool>(true)) {
@@ -102,11 +171,14 @@ UserDefaults::UserDefaults(QString domain, QString filePath, MainQueue* mainQueu
 UserDefaults::~UserDefaults() {
   synchronize();
   *alive_ = false;
+  writer_.reset();
 }
 
 MainQueue& UserDefaults::queue() const { return mainQueue_ ? *mainQueue_ : backend().mainQueue(); }
 
 void UserDefaults::load() {
+  // A write still running would land after the reading and undo it.
+  if (writer_) writer_->wait();
   std::lock_guard lock(mutex_);
   ++reloads_;
   values_.clear();
@@ -324,22 +396,28 @@ void UserDefaults::scheduleWrite() {
   queue().async([this, alive] {
     auto a = alive.lock();
     if (!a || !*a) return;
-    synchronize();
+    std::lock_guard lock(mutex_);
+    writeScheduled_ = false;
+    writeIfNeeded();
   });
 }
 
-bool UserDefaults::synchronize() {
-  std::lock_guard lock(mutex_);
-  writeScheduled_ = false;
-  if (writesDisabled_) return false;
-  if (!dirty_ || filePath_.isEmpty()) return true;
-  QString error;
-  if (!writePropertyListFile(filePath_, QVariant(values_), PropertyListFormat::Xml, &error)) {
-    reportToSessionLog(QStringLiteral("USER DEFAULTS: Could not write %1: %2").arg(filePath_, error));
-    return false;
-  }
+void UserDefaults::writeIfNeeded() {
+  if (writesDisabled_ || filePath_.isEmpty()) return;
+  if (!dirty_ && !(writer_ && writer_->lastFailed())) return;
+  if (!writer_) writer_ = std::make_unique<Writer>(filePath_);
+  writer_->submit(values_);
   dirty_ = false;
-  return true;
+}
+
+bool UserDefaults::synchronize() {
+  {
+    std::lock_guard lock(mutex_);
+    writeScheduled_ = false;
+    if (writesDisabled_) return false;
+    writeIfNeeded();
+  }
+  return writer_ ? writer_->wait() : true;
 }
 
 }  // namespace kit

@@ -3,8 +3,10 @@
 // kept apart (Boolean, integer, double, string, data, date, array, dictionary), registered
 // defaults below the stored values, and readers that convert as the platform's readers do.
 //
-// Changes are held in memory at once and written to the file on the next turn of the main queue
+// Changes are held in memory at once and written to the file after the next turn of the main queue
 // (several changes in one turn make one write), on `synchronize`, and when the object goes away.
+// The file is written on a thread of its own, so that no turn of the main queue waits for the
+// disk; `synchronize` waits for every write handed over before it.
 // A file that cannot be parsed is moved aside, kept, and reported once in the session log; the
 // domain then starts empty. A file that can be neither opened nor moved aside is left in place and
 // nothing is written over it in this run.
@@ -17,6 +19,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -68,8 +71,9 @@ class UserDefaults {
   void remove(const QString& key);
   void registerDefaults(const QVariantMap& defaults);
 
-  // Writes pending changes now; false when the file could not be written, and always while writing
-  // is disabled (a file that could be neither opened nor moved aside is left as it is).
+  // Writes pending changes now and waits for earlier writes; false when the file could not be
+  // written, and always while writing is disabled (a file that could be neither opened nor moved
+  // aside is left as it is).
   bool synchronize();
   // Reads the file again, dropping unsaved changes.
   void reload();
@@ -86,8 +90,11 @@ class UserDefaults {
   const QString& quarantinedFile() const { return quarantinedFile_; }
 
  private:
+  class Writer;
   void load();
   void scheduleWrite();
+  // Hands the values to the writer when they changed since the last write, or that write failed.
+  void writeIfNeeded();
   MainQueue& queue() const;
 
   QString domain_;
@@ -100,6 +107,7 @@ class UserDefaults {
   bool writeScheduled_ = false;
   bool writesDisabled_ = false;
   std::shared_ptr<bool> alive_;
+  std::unique_ptr<Writer> writer_;  // made at the first write
   ChangeHandler changeHandler_;
   QHash<QString, quint64> changeCounts_;
   quint64 reloads_ = 0;  // counts for every key

@@ -624,7 +624,13 @@ struct QtWindowServer::Impl : HotKeyGrabber {
   };
   std::vector<Grab> grabs;
   std::unique_ptr<QSocketNotifier> x11Events;  // grabbed keys and root pinches on the kit's connection
-  int xinputOpcode = -1;                       // set while pinches on the root window are selected
+  int xinputOpcode = -1;                       // set while XInput 2 events on the root window are selected
+  bool rootPinchesAvailable = false;           // the server reports touchpad pinches (XInput 2.4)
+  // The server reports raw input (XInput 2.1): outside events are then looked for when input
+  // happens, instead of by polling; the poll timer is left for servers without it.
+  bool rawInputAvailable = false;
+  QTimer rawInputPoll;  // one look shortly after pointer motion, many motions coalesced
+  bool polling = false;
   PinchFrameSource rootPinch;
   std::optional<RunningApplication> frontmost;
   std::unique_ptr<QMenuBar> menuBar;  // the main menu on a global menu bar
@@ -636,8 +642,12 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     globalTimer.setTimerType(Qt::PreciseTimer);
     globalTimer.setInterval(16);
     QObject::connect(&globalTimer, &QTimer::timeout, &globalTimer, [this] { pollGlobal(); });
+    rawInputPoll.setSingleShot(true);
+    rawInputPoll.setTimerType(Qt::PreciseTimer);
+    rawInputPoll.setInterval(8);
+    QObject::connect(&rawInputPoll, &QTimer::timeout, &rawInputPoll, [this] { pollGlobal(); });
     if (x11->available()) {
-      watchRootPinches();
+      watchXInput();
       activeWindowTimer.setInterval(250);
       QObject::connect(&activeWindowTimer, &QTimer::timeout, &activeWindowTimer, [this] { pollActiveWindow(); });
       activeWindowTimer.start();
@@ -674,7 +684,12 @@ struct QtWindowServer::Impl : HotKeyGrabber {
   }
 
   void pollGlobal() {
-    if (!x11 || !x11->available()) return;
+    if (!x11 || !x11->available() || polling) return;
+    polling = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{polling};
     readX11Events();
     X11Library::XWindow rootReturn = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
@@ -711,6 +726,8 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     pointer = now;
     mask = m;
     if (watched & (EventMasks::keyDown | EventMasks::keyUp)) pollKeys(flags, app.isActive());
+    // Events that came in while the replies were awaited are queued without waking the notifier.
+    if (rawInputAvailable) readX11Events();
   }
 
   // One flags-changed event per modifier key pressed or released, carrying that key's code (left
@@ -800,7 +817,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
 
   // Touchpad pinches outside the program's windows reach the root window on servers with
   // XInput 2.4 (pinches over the program's windows come through Qt). Elsewhere there are none.
-  void watchRootPinches() {
+  void watchXInput() {
     const auto without = [](const char* why) {
       qInfo().noquote() << QStringLiteral("Multitouch - No pinches outside the program's windows: %1")
                                .arg(QLatin1String(why));
@@ -816,22 +833,56 @@ struct QtWindowServer::Impl : HotKeyGrabber {
       return;
     }
     int major = 2, minor = 4;
-    if (x11->xiQueryVersion(x11->display, &major, &minor) != 0 || major < 2 || (major == 2 && minor < 4)) {
+    if (x11->xiQueryVersion(x11->display, &major, &minor) != 0 || major < 2) {
       without("the X server's XInput is older than 2.4");
       return;
     }
+    rawInputAvailable = major > 2 || minor >= 1;
+    rootPinchesAvailable = major > 2 || minor >= 4;
+    if (!rootPinchesAvailable) without("the X server's XInput is older than 2.4");
+    if (!rawInputAvailable) return;
+    xinputOpcode = opcode;
+    selectRootEvents();
+    watchX11Events();
+  }
+
+  // One selection on the root window holds every XInput event the kit wants there: a new
+  // selection replaces the last. Raw input only while outside events are watched, so that a
+  // launcher that watches none is not woken by every move of the pointer.
+  void selectRootEvents() {
+    if (xinputOpcode < 0) return;
     std::array<unsigned char, 4> mask{};
-    for (const int type : {X11Library::kXIGesturePinchBegin, X11Library::kXIGesturePinchUpdate,
-                           X11Library::kXIGesturePinchEnd}) {
-      mask[type >> 3] |= static_cast<unsigned char>(1 << (type & 7));
+    const auto add = [&mask](int type) { mask[type >> 3] |= static_cast<unsigned char>(1 << (type & 7)); };
+    if (rootPinchesAvailable) {
+      for (const int type : {X11Library::kXIGesturePinchBegin, X11Library::kXIGesturePinchUpdate,
+                             X11Library::kXIGesturePinchEnd}) {
+        add(type);
+      }
+    }
+    if (watched) {
+      for (const int type : {X11Library::kXIRawKeyPress, X11Library::kXIRawKeyRelease, X11Library::kXIRawButtonPress,
+                             X11Library::kXIRawButtonRelease, X11Library::kXIRawMotion}) {
+        add(type);
+      }
     }
     X11Library::XIEventMask selection{X11Library::kXIAllMasterDevices, static_cast<int>(mask.size()), mask.data()};
     const X11Library::ErrorHandler previous = x11->setErrorHandler(recordGrabError);
     x11->xiSelectEvents(x11->display, x11->root, &selection, 1);
     x11->sync(x11->display, 0);
     x11->setErrorHandler(previous);
-    xinputOpcode = opcode;
-    watchX11Events();
+  }
+
+  // Raw input says that something happened somewhere; the look that follows says what, as a poll
+  // would. Presses and key changes are looked at at once; motion shortly after, once for many.
+  void rawInputArrived(int type) {
+    if (!watched) return;
+    // Input read while a look runs is looked at again just after it.
+    if (type == X11Library::kXIRawMotion || polling) {
+      if (!rawInputPoll.isActive()) rawInputPoll.start();
+      return;
+    }
+    rawInputPoll.stop();
+    pollGlobal();
   }
 
   void handleRootPinch(X11Library::Event& event) {
@@ -862,7 +913,13 @@ struct QtWindowServer::Impl : HotKeyGrabber {
       X11Library::Event event{};
       x11->nextEvent(x11->display, &event);
       if (event.type == X11Library::kGenericEvent && xinputOpcode >= 0) {
-        handleRootPinch(event);
+        const int type = event.cookie.header.evtype;
+        if (event.cookie.header.extension == xinputOpcode && type >= X11Library::kXIRawKeyPress &&
+            type <= X11Library::kXIRawMotion) {
+          rawInputArrived(type);
+        } else {
+          handleRootPinch(event);
+        }
         continue;
       }
       if (event.type != X11Library::kKeyPress) continue;
@@ -972,7 +1029,15 @@ EventMask QtWindowServer::globalEventsAvailable() const {
 }
 
 void QtWindowServer::watchGlobalEvents(EventMask mask) {
+  const EventMask before = impl_->watched;
   impl_->watched = mask;
+  if (impl_->rawInputAvailable) {
+    if (bool(mask) != bool(before)) impl_->selectRootEvents();
+    // The state the next input is compared with.
+    if (mask && !before) impl_->pollGlobal();
+    if (!mask) impl_->rawInputPoll.stop();
+    return;
+  }
   if (mask && impl_->x11->available()) {
     if (!impl_->globalTimer.isActive()) impl_->globalTimer.start();
   } else {

@@ -106,6 +106,8 @@ struct X11Library {
   static constexpr int kGenericEvent = 35;
   static constexpr int kXIAllMasterDevices = 1;
   static constexpr int kXIGesturePinchBegin = 27, kXIGesturePinchUpdate = 28, kXIGesturePinchEnd = 29;
+  static constexpr int kXIRawKeyPress = 13, kXIRawKeyRelease = 14, kXIRawButtonPress = 15, kXIRawButtonRelease = 16,
+                       kXIRawMotion = 17;
   static constexpr unsigned char kBadAccess = 10;
   static constexpr long kSubstructureNotifyMask = 1L << 19;
   static constexpr long kSubstructureRedirectMask = 1L << 20;

@@ -74,15 +74,14 @@ kit::View* OnboardingTextView::hitTest(QPointF point) {
   return kit::View::hitTest(point);
 }
 
-bool OnboardingTextView::mouseDown(const kit::Event&) {
+bool OnboardingTextView::mouseDown(const kit::Event& event) {
   if (!onClick) return false;
-  pressed_ = true;
+  press_.press(event);
   return true;
 }
 
 bool OnboardingTextView::mouseUp(const kit::Event& event) {
-  if (!pressed_) return false;
-  pressed_ = false;
-  if (bounds().contains(locationOf(event)) && onClick) onClick();
+  if (!press_.isPressed()) return false;
+  if (press_.release(event) && onClick) onClick();
   return true;
 }

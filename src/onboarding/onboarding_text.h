@@ -3,6 +3,7 @@
 // weight and colour) in one font size, wrapped at a width, lines centred or leading; optionally
 // clickable as a whole. Main thread only.
 
+#include "kit/press_tracking.h"
 #include "kit/view.h"
 #include "onboarding/onboarding_style.h"
 
@@ -45,7 +46,7 @@ class OnboardingTextView : public kit::View {
   double pointSize_;
   bool centred_;
   QColor color_ = QColor(0, 0, 0, 224);
-  bool pressed_ = false;
+  kit::PressTracking press_{*this, kit::PressTracking::Look::unchanged};
 };
 
 // A font of `pointSize` points of the window (one point one device-independent pixel).

@@ -3,6 +3,7 @@
 #include "diagnostics/log_manager.h"
 #include "kit/bundle_resources.h"
 
+#include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/desktop_picture.h"
 #include "kit/localized.h"
@@ -11,6 +12,7 @@
 #include <dlfcn.h>
 #include <libheif/heif.h>
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QSaveFile>
 #include <algorithm>
 #include <QHash>
 #include <climits>
@@ -320,14 +321,14 @@ void writeWallpaperSnapshot(const QImage& image, const QString& snapshotPath,
                             const std::optional<WallpaperSourceFingerprint>& fingerprint) {
   const auto fileLock = snapshotFileLock(snapshotPath);
   std::lock_guard serialised(*fileLock);
-  QSaveFile file(snapshotPath);
-  if (!file.open(QIODevice::WriteOnly)) {
-    storeWallpaperSourceFingerprint(std::nullopt, snapshotPath);
-    return;
-  }
-  QImageWriter writer(&file, "jpeg");
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(90);
-  const bool written = writer.write(opaqueSnapshotImage(image)) && file.commit();
+  const bool written =
+      writer.write(opaqueSnapshotImage(image)) &&
+      !kit::writeFileAtomically(snapshotPath, jpeg, kit::MissingFolder::fail).has_value();
   // The stored fingerprint always describes the file that was last written successfully.
   storeWallpaperSourceFingerprint(written ? fingerprint : std::nullopt, snapshotPath);
 }

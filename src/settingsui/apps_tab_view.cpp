@@ -9,6 +9,7 @@
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
 #include "settingsui/app_list_filtering.h"
+#include "settingsui/app_toggle_row.h"
 #include "settingsui/apps_list_icon_cache.h"
 #include "settingsui/settings_buttons.h"
 #include "settingsui/settings_search_box.h"
@@ -16,7 +17,6 @@
 #include "settingsui/spinner.h"
 #include "settingsui/toggle_controls.h"
 
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -37,60 +37,6 @@ QString label(AppsListFilter filter) {
   }
   return {};
 }
-
-// One application: its icon, shown name and visibility box; faintly red while hidden. A click
-// anywhere on it does what a click on the box does.
-class AppsTabView::Row : public kit::View {
- public:
-  Row(AppsTabView& tab, AppInfo app) : tab_(tab), app_(std::move(app)) {
-    box_ = kit::View::make<CheckBox>(Binding<bool>{[this] { return tab_.isVisible(app_); },
-                                                   [this](const bool& on) { tab_.setVisible(app_, on); }});
-    addSubview(box_);
-    setNeedsDisplay();
-  }
-  const AppInfo& app() const { return app_; }
-  CheckBox& box() const { return *box_; }
-  void refresh() {
-    box_->update();
-    setNeedsDisplay();
-  }
-  void layout() override {
-    const double side = 18;
-    box_->setFrame(QRectF(bounds().width() - kMargin - side, (bounds().height() - side) / 2, side, side));
-  }
-  void draw(QPainter& painter) override {
-    const kit::ControlStyle style = kit::ControlStyle::current();
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!tab_.isVisible(app_)) {
-      QPainterPath clip;
-      clip.addRoundedRect(bounds(), 4, 4);
-      painter.fillPath(clip, QColor(255, 59, 48, 26));
-    }
-    const QImage icon = tab_.context_.iconCache.iconForRow(app_.icon);
-    const QRectF iconRect(kMargin, (bounds().height() - 20) / 2, 20, 20);
-    if (!icon.isNull()) {
-      painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(iconRect, icon);
-    }
-    painter.setFont(kit::ControlStyle::body());
-    painter.setPen(style.label());
-    const QRectF text(iconRect.right() + 8, 0, std::max(0.0, bounds().width() - iconRect.right() - 8 - kMargin - 26), bounds().height());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(kit::ControlStyle::body()).elidedText(app_.displayName(), Qt::ElideRight, text.width()));
-  }
-  bool mouseDown(const kit::Event&) override { return true; }
-  bool mouseUp(const kit::Event& event) override {
-    if (bounds().contains(locationOf(event))) {
-      auto keep = shared_from_this();
-      tab_.toggleHidden(app_);
-    }
-    return true;
-  }
-
- private:
-  AppsTabView& tab_;
-  AppInfo app_;
-  std::shared_ptr<CheckBox> box_;
-};
 
 AppsTabView::AppsTabView(SettingsTabContext context) : context_(std::move(context)) {
   SettingsManager& settings = context_.settings;
@@ -160,8 +106,16 @@ AppsTabView::AppsTabView(SettingsTabContext context) : context_(std::move(contex
   LazyRowList::Source source;
   source.count = [this] { return static_cast<int>(shown_.size()); };
   source.identity = [this](int i) { return shown_[i].path; };
-  source.makeRow = [this](int i) -> kit::ViewPtr { return std::make_shared<Row>(*this, shown_[i]); };
-  source.refreshRow = [](kit::View& row, int) { static_cast<Row&>(row).refresh(); };
+  // Each application with its visibility box; faintly red while hidden.
+  source.makeRow = [this](int i) -> kit::ViewPtr {
+    const AppInfo& app = shown_[i];
+    AppToggleRow::Behaviour behaviour{
+        Binding<bool>{[this, app] { return isVisible(app); }, [this, app](const bool& on) { setVisible(app, on); }},
+        [this, app] { toggleHidden(app); },
+        [this, app] { return isVisible(app) ? std::nullopt : std::optional<QColor>(QColor(255, 59, 48, 26)); }};
+    return std::make_shared<AppToggleRow>(app, context_.iconCache, kMargin, std::move(behaviour));
+  };
+  source.refreshRow = [](kit::View& row, int) { static_cast<AppToggleRow&>(row).refresh(); };
   list_->setSource(std::move(source));
   addSubview(list_);
   updateHeader();

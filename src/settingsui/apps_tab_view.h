@@ -74,7 +74,6 @@ class AppsTabView : public kit::View {
   bool mouseDown(const kit::Event& event) override;
 
  private:
-  class Row;
   void commitHidden();
   void refreshList();
   void updateHeader();

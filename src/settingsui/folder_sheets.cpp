@@ -9,13 +9,11 @@
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
 #include "settingsui/app_list_filtering.h"
+#include "settingsui/app_toggle_row.h"
 #include "settingsui/apps_list_icon_cache.h"
 #include "settingsui/lazy_row_list.h"
 #include "settingsui/settings_buttons.h"
 #include "settingsui/settings_search_box.h"
-#include "settingsui/toggle_controls.h"
-
-#include <QPainterPath>
 
 namespace {
 
@@ -31,57 +29,6 @@ std::shared_ptr<SettingsStack> section(std::initializer_list<kit::ViewPtr> views
 }
 
 }  // namespace
-
-// One candidate: icon, shown name and check box; faintly accent-coloured while checked. A click
-// anywhere on it flips the check.
-class FolderSheetView::Row : public kit::View {
- public:
-  Row(FolderSheetView& sheet, AppInfo app) : sheet_(sheet), app_(std::move(app)) {
-    box_ = kit::View::make<CheckBox>(Binding<bool>{[this] { return sheet_.isSelected(app_); },
-                                                   [this](const bool& on) { sheet_.setSelected(app_, on); }});
-    addSubview(box_);
-    setNeedsDisplay();
-  }
-  void refresh() {
-    box_->update();
-    setNeedsDisplay();
-  }
-  CheckBox& box() const { return *box_; }
-  void layout() override { box_->setFrame(QRectF(bounds().width() - 4 - 18, (bounds().height() - 18) / 2, 18, 18)); }
-  void draw(QPainter& painter) override {
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (sheet_.isSelected(app_)) {
-      QColor fill = kit::ControlStyle::accent();
-      fill.setAlphaF(0.1);
-      QPainterPath clip;
-      clip.addRoundedRect(bounds(), 4, 4);
-      painter.fillPath(clip, fill);
-    }
-    const QImage icon = sheet_.context_.iconCache.iconForRow(app_.icon);
-    const QRectF iconRect(4, (bounds().height() - 20) / 2, 20, 20);
-    if (!icon.isNull()) {
-      painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(iconRect, icon);
-    }
-    painter.setFont(kit::ControlStyle::body());
-    painter.setPen(kit::ControlStyle::current().label());
-    painter.drawText(QRectF(iconRect.right() + 8, 0, std::max(0.0, bounds().width() - iconRect.right() - 40), bounds().height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, app_.displayName());
-  }
-  bool mouseDown(const kit::Event&) override { return true; }
-  bool mouseUp(const kit::Event& event) override {
-    if (bounds().contains(locationOf(event))) {
-      auto keep = shared_from_this();
-      sheet_.toggleSelected(app_);
-    }
-    return true;
-  }
-
- private:
-  FolderSheetView& sheet_;
-  AppInfo app_;
-  std::shared_ptr<CheckBox> box_;
-};
 
 FolderSheetView::FolderSheetView(SettingsTabContext context, std::optional<AppInfo> preSelectedApp, std::function<void()> dismiss)
     : context_(std::move(context)),
@@ -137,8 +84,21 @@ void FolderSheetView::build() {
   LazyRowList::Source source;
   source.count = [this] { return static_cast<int>(shown_.size()); };
   source.identity = [this](int i) { return shown_[i].path; };
-  source.makeRow = [this](int i) -> kit::ViewPtr { return std::make_shared<Row>(*this, shown_[i]); };
-  source.refreshRow = [](kit::View& row, int) { static_cast<Row&>(row).refresh(); };
+  // Each candidate with its check box; faintly accent-coloured while checked.
+  source.makeRow = [this](int i) -> kit::ViewPtr {
+    const AppInfo& app = shown_[i];
+    AppToggleRow::Behaviour behaviour{
+        Binding<bool>{[this, app] { return isSelected(app); }, [this, app](const bool& on) { setSelected(app, on); }},
+        [this, app] { toggleSelected(app); },
+        [this, app] {
+          if (!isSelected(app)) return std::optional<QColor>();
+          QColor fill = kit::ControlStyle::accent();
+          fill.setAlphaF(0.1);
+          return std::optional<QColor>(fill);
+        }};
+    return std::make_shared<AppToggleRow>(app, context_.iconCache, 4, std::move(behaviour));
+  };
+  source.refreshRow = [](kit::View& row, int) { static_cast<AppToggleRow&>(row).refresh(); };
   list_->setSource(std::move(source));
   addSubview(list_);
 

@@ -69,7 +69,6 @@ class FolderSheetView : public kit::View {
   bool performKeyEquivalent(const kit::Event& event) override;
 
  private:
-  class Row;
   void build();
   void refresh();
   void createFolder();

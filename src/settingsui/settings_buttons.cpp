@@ -94,27 +94,17 @@ bool SettingsButton::mouseDown(const kit::Event& event) {
     performClick();
     return true;
   }
-  pressed_ = true;
-  inside_ = bounds().contains(locationOf(event));
-  setNeedsDisplay();
+  press_.press(event);
   return true;
 }
 
 bool SettingsButton::mouseDragged(const kit::Event& event) {
-  if (!pressed_) return true;
-  const bool inside = bounds().contains(locationOf(event));
-  if (inside != inside_) {
-    inside_ = inside;
-    setNeedsDisplay();
-  }
+  press_.drag(event);
   return true;
 }
 
 bool SettingsButton::mouseUp(const kit::Event& event) {
-  if (!pressed_) return true;
-  pressed_ = false;
-  setNeedsDisplay();
-  if (bounds().contains(locationOf(event))) performClick();
+  if (press_.release(event)) performClick();
   return true;
 }
 

@@ -4,6 +4,7 @@
 // choice through their callbacks (setting the selection from code reports nothing). Main thread
 // only.
 
+#include "kit/press_tracking.h"
 #include "settingsui/settings_control.h"
 
 #include <QStringList>
@@ -39,7 +40,7 @@ class SettingsButton : public SettingsControl {
   void setFont(const QFont& font);
   // The symbol after the title (a menu's chevron) instead of before it.
   void setSymbolTrailing(bool trailing);
-  bool isHighlighted() const { return pressed_ && inside_; }
+  bool isHighlighted() const { return press_.isHighlighted(); }
   // Does what a click does: runs the action when enabled.
   void performClick();
 
@@ -62,8 +63,7 @@ class SettingsButton : public SettingsControl {
   std::optional<QSizeF> fixedSize_;
   std::optional<QFont> font_;
   bool symbolTrailing_ = false;
-  bool pressed_ = false;
-  bool inside_ = false;
+  kit::PressTracking press_{*this};
 };
 
 // A colour well: a bordered button showing a colour inline, over a checkerboard that shows its

@@ -54,12 +54,12 @@ void CheckBox::draw(QPainter& painter) {
     const QRectF face = box.adjusted(0.5, 0.5, -0.5, -0.5);
     if (isOn()) {
       painter.setPen(Qt::NoPen);
-      painter.setBrush(pressed_ ? kit::ControlStyle::accent().darker(120) : kit::ControlStyle::accent());
+      painter.setBrush(press_.isPressed() ? kit::ControlStyle::accent().darker(120) : kit::ControlStyle::accent());
       painter.drawRoundedRect(face, 3, 3);
       drawSymbol(painter, QStringLiteral("checkmark"), face, Qt::white);
     } else {
       painter.setPen(QPen(s.buttonBorder(), 1));
-      painter.setBrush(s.buttonFace(pressed_));
+      painter.setBrush(s.buttonFace(press_.isPressed()));
       painter.drawRoundedRect(face, 3, 3);
     }
   }
@@ -78,18 +78,13 @@ kit::View* CheckBox::hitTest(QPointF point) {
   return this;
 }
 
-bool CheckBox::mouseDown(const kit::Event&) {
-  if (!isEnabled()) return true;
-  pressed_ = true;
-  setNeedsDisplay();
+bool CheckBox::mouseDown(const kit::Event& event) {
+  if (isEnabled()) press_.press(event);
   return true;
 }
 
 bool CheckBox::mouseUp(const kit::Event& event) {
-  if (!pressed_) return true;
-  pressed_ = false;
-  setNeedsDisplay();
-  if (boxRect().adjusted(-2, -2, 2, 2).contains(locationOf(event))) toggle();
+  if (press_.release(event)) toggle();
   return true;
 }
 

@@ -4,6 +4,7 @@
 // box and its title. Each is bound to a value its owner keeps; the owner calls update() when the
 // value changed elsewhere. Main thread only.
 
+#include "kit/press_tracking.h"
 #include "settingsui/settings_control.h"
 
 class CheckBox : public SettingsControl {
@@ -40,7 +41,9 @@ class CheckBox : public SettingsControl {
   QString label_;
   Look look_;
   QString accessibilityLabel_;
-  bool pressed_ = false;
+  // Only the box (and a little around it) takes the click.
+  kit::PressTracking press_{*this, kit::PressTracking::Look::redrawn,
+                           [this] { return boxRect().adjusted(-2, -2, 2, 2); }};
 };
 
 // A switch (a rounded track with a round knob, the accent colour when on) with an optional title

@@ -1,5 +1,6 @@
 #include "status/calendar_icon_cache_file.h"
 
+#include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "kit/main_bundle.h"
@@ -7,10 +8,8 @@
 #include "kit/system_info.h"
 #include "status/lzfse.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <cstring>
 
@@ -116,11 +115,8 @@ void writeDiskCache(const Stage& stage, const QString& token) {
   kit::DispatchQueue::global(kit::QualityOfService::Utility).async([stage, token, location] {
     const auto bytes = encodeCacheFile(stage, token);
     if (!bytes) return;
-    QDir().mkpath(QFileInfo(location).absolutePath());
-    QSaveFile out(location);
-    if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(*bytes);
-    out.commit();
+    // A cache that cannot be written is drawn again next time.
+    kit::writeFileAtomically(location, *bytes);
   });
 }
 

@@ -84,16 +84,24 @@ TEST_F(GateTest, SecondWindowWaitsForTheFirstAndIsNotMarkedOpened) {
 
 namespace {
 
-// What waits for the end of the current wait runs after the held appearance, or at once with no wait.
-TEST_F(GateTest, AfterTheCurrentWaitRunsAfterTheHeldActionsOrAtOnce) {
+// What waits for the first appearance waits for a hold that has not begun yet, runs after the
+// held actions, once, and at once after that.
+TEST_F(GateTest, AfterTheFirstAppearanceRunsAfterTheFirstHeldActionsOnly) {
   QStringList order;
-  gate->afterCurrentWait([&] { order << "no wait"; });
-  EXPECT_EQ(order, (QStringList{"no wait"}));
-  gate->holdFirstAppearance(window.get(), [&] { order << "appearance"; });
-  gate->afterCurrentWait([&] { order << "after"; });
-  EXPECT_EQ(order, (QStringList{"no wait"}));
+  gate->afterFirstAppearance([&] { order << "before any wait"; });
   advance(0.2);
-  EXPECT_EQ(order, (QStringList{"no wait", "appearance", "after"}));
+  EXPECT_TRUE(order.isEmpty());
+  gate->holdFirstAppearance(window.get(), [&] { order << "appearance"; });
+  gate->afterFirstAppearance([&] { order << "during the wait"; });
+  EXPECT_TRUE(order.isEmpty());
+  advance(0.2);
+  EXPECT_EQ(order, (QStringList{"appearance", "before any wait", "during the wait"}));
+  auto second = kit::Window::create(QRectF(0, 0, 200, 200));
+  gate->holdFirstAppearance(second.get(), [&] { order << "second appearance"; });
+  gate->afterFirstAppearance([&] { order << "after"; });
+  EXPECT_EQ(order.last(), QStringLiteral("after"));
+  advance(0.2);
+  EXPECT_EQ(order, (QStringList{"appearance", "before any wait", "during the wait", "after", "second appearance"}));
 }
 
 }  // namespace

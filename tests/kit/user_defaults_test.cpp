@@ -178,10 +178,30 @@ TEST_F(UserDefaultsTest, ChangesOfOneTurnAreWrittenOnceWhenTheMainQueueRuns) {
   EXPECT_EQ(backend.virtualClock().pendingCount(), 1);
 
   backend.virtualClock().runUntilIdle();
+  // The turn handed the values to the writer; nothing is left for synchronize to hand over.
+  EXPECT_EQ(backend.virtualClock().pendingCount(), 0);
+  EXPECT_TRUE(defaults->synchronize());
 
   const std::optional<QVariant> onDisk = kit::readPropertyListFile(path);
   ASSERT_TRUE(onDisk);
   EXPECT_EQ(onDisk->toMap(), (QVariantMap{{"a", qint64(3)}, {"b", qint64(2)}}));
+}
+
+// The file is written away from the main queue: a burst of turns, each with a change, ends with
+// the file holding the last values, and a reload after it reads them back.
+TEST_F(UserDefaultsTest, WritesOfManyTurnsEndWithTheLastValuesOnDisk) {
+  auto defaults = open();
+  for (int i = 0; i < 50; ++i) {
+    defaults->set(QStringLiteral("step"), i);
+    defaults->set(QStringLiteral("data"), QByteArray(4096, char('a' + i % 26)));
+    backend.virtualClock().runUntilIdle();
+  }
+  defaults->reload();
+  EXPECT_EQ(defaults->integer(QStringLiteral("step")), 49);
+  EXPECT_EQ(defaults->data(QStringLiteral("data")), QByteArray(4096, char('a' + 49 % 26)));
+  const std::optional<QVariant> onDisk = kit::readPropertyListFile(path);
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->toMap().value(QStringLiteral("step")).toLongLong(), 49);
 }
 
 // Captures what the platform layer reports to the session log while it lives.
@@ -228,6 +248,7 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideReportedAndReplacedByTheNextWr
 
     defaults->set(QStringLiteral("after"), true);
     backend.virtualClock().runUntilIdle();
+    EXPECT_TRUE(defaults->synchronize());
     const std::optional<QVariant> onDisk = kit::readPropertyListFile(path);
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->toMap().value("after").metaType().id(), QMetaType::Bool);

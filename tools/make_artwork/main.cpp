@@ -9,9 +9,9 @@
 //
 // make_artwork <folder>
 
+#include "drawn_files/drawn_files.h"
 #include "make_sample_apps/app_icon.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -20,7 +20,6 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QRadialGradient>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
 #include <cstdio>
@@ -444,42 +443,28 @@ void drawMovingToDockFrame(QPainter& p, const QSizeF& s, double t) {
   }
 }
 
-bool writeImage(const QImage& image, const QString& path, const char* format, int quality = -1) {
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || !image.save(&out, format, quality)) return false;
-  return out.commit();
-}
-
-bool writeBytes(const QByteArray& bytes, const QString& path) {
-  QSaveFile out(path);
-  return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_artwork <folder>\n");
-    return 2;
-  }
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  QDir().mkpath(folder);
+  const std::optional<QString> output = drawnfiles::outputFolder(argc, argv, "make_artwork");
+  if (!output) return 2;
+  const QString& folder = *output;
   bool ok = true;
   for (const IconVariant& variant : iconVariants()) {
     QList<QImage> sizes;
     for (int side : sampleapps::kIcnsSizes) sizes << drawIcon(variant, side);
-    ok &= writeBytes(sampleapps::encodeIcns(sizes), folder + u'/' + QString::fromLatin1(variant.name) + ".icns");
+    ok &= drawnfiles::writeBytes(sampleapps::encodeIcns(sizes), folder + u'/' + QString::fromLatin1(variant.name) + ".icns");
   }
   // The caps name the keys of this desktop's shortcuts.
-  ok &= writeImage(drawKeyCap(QStringLiteral("Ctrl"), {}, 172, 108), folder + "/CommandKey.png", "PNG");
-  ok &= writeImage(drawKeyCap(QStringLiteral(","), {}, 108, 108), folder + "/CommaKey.png", "PNG");
-  ok &= writeImage(drawKeyCap(QStringLiteral("Alt"), {}, 160, 160), folder + "/OptionKey.png", "PNG");
-  ok &= writeImage(drawFullScreenGrid(), folder + "/Grid full screen.jpg", "JPG", 88);
-  ok &= writeImage(drawCompactGrid(), folder + "/Grid compact mode.jpg", "JPG", 88);
-  ok &= writeImage(drawTrackpad(false), folder + "/TrackpadSupportLight.png", "PNG");
-  ok &= writeImage(drawTrackpad(true), folder + "/TrackpadSupportDark.png", "PNG");
+  ok &= drawnfiles::writeImage(drawKeyCap(QStringLiteral("Ctrl"), {}, 172, 108), folder + "/CommandKey.png", "PNG");
+  ok &= drawnfiles::writeImage(drawKeyCap(QStringLiteral(","), {}, 108, 108), folder + "/CommaKey.png", "PNG");
+  ok &= drawnfiles::writeImage(drawKeyCap(QStringLiteral("Alt"), {}, 160, 160), folder + "/OptionKey.png", "PNG");
+  ok &= drawnfiles::writeImage(drawFullScreenGrid(), folder + "/Grid full screen.jpg", "JPG", 88);
+  ok &= drawnfiles::writeImage(drawCompactGrid(), folder + "/Grid compact mode.jpg", "JPG", 88);
+  ok &= drawnfiles::writeImage(drawTrackpad(false), folder + "/TrackpadSupportLight.png", "PNG");
+  ok &= drawnfiles::writeImage(drawTrackpad(true), folder + "/TrackpadSupportDark.png", "PNG");
   const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
   if (ffmpeg.isEmpty()) {
     std::fprintf(stderr, "make_artwork: ffmpeg not found; the onboarding videos are left out\n");

@@ -4,14 +4,14 @@
 //   make_calendar_plates <folder>
 // writes <folder>/Calendar_empty_macOS_26.icns and <folder>/Calendar_empty.icns.
 
+#include "drawn_files/drawn_files.h"
+
 #include <QBuffer>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstdio>
 
@@ -64,24 +64,16 @@ QByteArray icnsOf(const QImage& image) {
   return file + entry;
 }
 
-bool write(const QString& path, const QByteArray& bytes) {
-  QSaveFile out(path);
-  return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_calendar_plates <folder>\n");
-    return 2;
-  }
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  QDir().mkpath(folder);
-  const bool ok = write(folder + QStringLiteral("/Calendar_empty_macOS_26.icns"), icnsOf(drawPlate(186, true))) &&
-                  write(folder + QStringLiteral("/Calendar_empty.icns"), icnsOf(drawPlate(160, false)));
+  const std::optional<QString> folder = drawnfiles::outputFolder(argc, argv, "make_calendar_plates");
+  if (!folder) return 2;
+  const bool ok =
+      drawnfiles::writeBytes(icnsOf(drawPlate(186, true)), *folder + QStringLiteral("/Calendar_empty_macOS_26.icns")) &&
+      drawnfiles::writeBytes(icnsOf(drawPlate(160, false)), *folder + QStringLiteral("/Calendar_empty.icns"));
   if (!ok) std::fprintf(stderr, "make_calendar_plates: cannot write the plates into %s\n", argv[1]);
   return ok ? 0 : 1;
 }
