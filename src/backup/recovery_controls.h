@@ -28,9 +28,6 @@ class RecoveryButton : public kit::View {
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
   bool isHighlighted() const { return press_.isHighlighted(); }
-  // Shown by the desktop when the pointer rests on the button.
-  const QString& toolTip() const { return toolTip_; }
-  void setToolTip(const QString& tip) { toolTip_ = tip; }
   QSizeF intrinsicSize() const;
   // Does what a click does: runs the action when the button is enabled.
   void performClick();
@@ -46,7 +43,6 @@ class RecoveryButton : public kit::View {
   Kind kind_;
   QString title_;
   RecoveryStyle style_;
-  QString toolTip_;
   bool enabled_ = true;
   kit::PressTracking press_{*this};
 };

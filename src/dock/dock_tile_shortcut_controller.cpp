@@ -309,8 +309,7 @@ QString DockTileShortcutController::removeHintText() {
 }
 
 QString DockTileShortcutController::dragHintText() {
-  return kit::localized(kContext, "Drag this icon into the Dock to pin the Tilefold tile.",
-                        "Tooltip for dragging the helper into the Dock");
+  return kit::localized(kContext, "Launchpad style Dock icon drag hint", "Tooltip for dragging the helper into the Dock");
 }
 
 void DockTileShortcutController::log(const QString& line) const {

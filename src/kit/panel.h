@@ -57,12 +57,13 @@ class OpenPanel {
 };
 
 // The colour chooser, modal. `color` is the colour it starts with and, after an ok response, the
-// colour the user chose.
+// colour the user chose; `onChange` hears each colour the user picks while the panel is open.
 class ColorPanel {
  public:
   QString title;
   bool showsAlpha = true;
   QColor color;
+  std::function<void(const QColor&)> onChange;
 
   ModalResponse runModal();
 };

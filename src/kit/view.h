@@ -15,6 +15,7 @@
 
 #include <QPainter>
 #include <QRectF>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,6 +162,9 @@ class View : public std::enable_shared_from_this<View> {
   QRectF rectOf(const TrackingArea& area) const;
   std::optional<CursorShape> cursor() const { return cursor_; }
   void setCursor(std::optional<CursorShape> cursor) { cursor_ = cursor; }
+  // The help tag shown when the pointer rests on the view (empty: none; see ToolTipTracker).
+  const QString& toolTip() const { return toolTip_; }
+  void setToolTip(const QString& text) { toolTip_ = text; }
 
   // --- Responder
   virtual bool acceptsFirstResponder() const { return false; }
@@ -203,6 +207,7 @@ class View : public std::enable_shared_from_this<View> {
   std::vector<std::pair<int, TrackingArea>> trackingAreas_;
   int nextTrackingId_ = 1;
   std::optional<CursorShape> cursor_;
+  QString toolTip_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
   QStringList draggedTypes_;
 };

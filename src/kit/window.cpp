@@ -8,6 +8,7 @@
 #include "kit/menu.h"
 #include "kit/notification_center.h"
 #include "kit/press_hand_over.h"
+#include "kit/tool_tip_tracker.h"
 #include "kit/view.h"
 
 #include <algorithm>
@@ -26,10 +27,12 @@ std::shared_ptr<Window> Window::create(const QRectF& frame, StyleMask style) {
   return window;
 }
 
-Window::Window(Private, const QRectF& frame, StyleMask style) : frame_(frame), style_(style) {}
+Window::Window(Private, const QRectF& frame, StyleMask style)
+    : frame_(frame), style_(style), toolTips_(std::make_unique<ToolTipTracker>(*this)) {}
 
 Window::~Window() {
   arena_.reset();
+  toolTips_.reset();
   if (content_) content_->setWindowRecursively(nullptr);
 }
 
@@ -286,6 +289,7 @@ void Window::orderOut() {
   auto self = shared_from_this();
   visible_ = false;
   arena_.reset();
+  toolTips_->reset();
   if (peer_) peer_->orderOut();
   application().windowOrderedOut(this);
   checkOcclusion();
@@ -324,6 +328,7 @@ void Window::becomeKey() {
 
 void Window::resignKey() {
   arena_.reset();
+  toolTips_->reset();
   if (delegate_) delegate_->windowDidResignKey(*this);
   postNotification(WindowNotification::didResignKey);
 }
@@ -347,6 +352,7 @@ void Window::platformPointerLeft() {
   Event e = Event::mouse(EventType::mouseMoved, QPointF(-1e9, -1e9));
   e.window = this;
   updateTracking(e);
+  toolTips_->reset();
 }
 
 void Window::close() {
@@ -396,6 +402,7 @@ bool Window::makeFirstResponder(View* view) {
 }
 
 void Window::viewWillLeave(View* view) {
+  toolTips_->viewWillLeave(view);
   if (firstResponder_ && firstResponder_->isDescendantOf(view)) {
     firstResponder_->resignFirstResponder();
     firstResponder_ = nullptr;
@@ -508,6 +515,7 @@ bool Window::performKeyEquivalent(const Event& event) {
 }
 
 void Window::dispatchKey(const Event& event) {
+  if (event.type == EventType::keyDown) toolTips_->dismiss();
   if (event.type == EventType::keyDown && (event.modifierFlags & (ModifierFlag::command | ModifierFlag::control)) &&
       performKeyEquivalent(event)) {
     return;
@@ -542,6 +550,16 @@ void Window::dispatchMouse(const Event& event) {
     return false;
   };
 
+  switch (event.type) {
+    case EventType::leftMouseDown:
+    case EventType::rightMouseDown:
+    case EventType::otherMouseDown:
+    case EventType::scrollWheel:
+      toolTips_->dismiss();
+      break;
+    default:
+      break;
+  }
   switch (event.type) {
     case EventType::leftMouseDown: {
       if (!isKeyWindow() && canBecomeKeyWindow()) makeKeyWindow();
@@ -602,6 +620,7 @@ void Window::dispatchMouse(const Event& event) {
       break;
     case EventType::mouseMoved: {
       updateTracking(event);
+      toolTips_->pointerMoved(point);
       View* hit = content_->hitTest(point);
       if (acceptsMouseMoved_) chain(hit, [&](View* v) { return v->mouseMoved(event); });
       std::optional<CursorShape> shape;

@@ -234,6 +234,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void setAlertSheet(Alert* alert) { alertSheet_ = alert; }
   // Used by views entering or leaving this window.
   void viewWillLeave(View* view);
+  // The help tags of the window's views.
+  class ToolTipTracker& toolTips() const { return *toolTips_; }
   void setNeedsDisplay();
 
  private:
@@ -287,6 +289,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<int> lastScreenNumber_;
   std::unique_ptr<WindowPeer> peer_;
   std::weak_ptr<View> dropTarget_;
+  std::unique_ptr<class ToolTipTracker> toolTips_;
 };
 
 }  // namespace kit

@@ -125,6 +125,12 @@ class WindowServer {
   // desktop draws that meaning; none when it has no image of it.
   virtual QImage symbolImage(const QString& symbolName, int side) const = 0;
 
+  // --- Help tags
+  // Shows `text` near the pointer at `screenLocation`, for the view covering `area` (window
+  // coordinates) of `window`; it replaces any tag on show.
+  virtual void showToolTip(const QString& text, QPointF screenLocation, const QRectF& area, Window& window) = 0;
+  virtual void hideToolTip() = 0;
+
   // --- Pasteboards, cursor, tray
   virtual Pasteboard& generalPasteboard() = 0;
   virtual void setCursor(CursorShape shape) = 0;

@@ -32,6 +32,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QToolTip>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
@@ -1380,12 +1381,22 @@ std::optional<QList<QUrl>> QtWindowServer::runOpenPanel(OpenPanel& panel) {
   return dialog.selectedUrls();
 }
 
+void QtWindowServer::showToolTip(const QString& text, QPointF screenLocation, const QRectF& area, Window& window) {
+  // The desktop's own tag; given the view's rectangle it also goes when the pointer leaves it.
+  QToolTip::showText(screenLocation.toPoint(), text, nativeParentOf(window), area.toAlignedRect());
+}
+
+void QtWindowServer::hideToolTip() { QToolTip::hideText(); }
+
 std::optional<QColor> QtWindowServer::runColorPanel(ColorPanel& panel) {
   QColorDialog dialog;
   if (!panel.title.isEmpty()) dialog.setWindowTitle(panel.title);
   // The alpha option first: a colour set before it loses its alpha.
   dialog.setOption(QColorDialog::ShowAlphaChannel, panel.showsAlpha);
   dialog.setCurrentColor(panel.color.isValid() ? panel.color : QColor(Qt::white));
+  if (panel.onChange) {
+    QObject::connect(&dialog, &QColorDialog::currentColorChanged, [&panel](const QColor& color) { panel.onChange(color); });
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.selectedColor();
 }

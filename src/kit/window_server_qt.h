@@ -54,6 +54,8 @@ class QtWindowServer final : public WindowServer {
   void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) override;
   std::optional<QList<QUrl>> runOpenPanel(OpenPanel& panel) override;
   std::optional<QColor> runColorPanel(ColorPanel& panel) override;
+  void showToolTip(const QString& text, QPointF screenLocation, const QRectF& area, Window& window) override;
+  void hideToolTip() override;
   std::optional<QUrl> runSavePanel(SavePanel& panel) override;
   int runDragSession(View& source, const DragItem& item, const Event& event, int allowed) override;
   bool beginDraggingSession(View& source, const QList<DraggingItem>& items, const Event& event,

@@ -232,12 +232,22 @@ std::optional<QList<QUrl>> TestWindowServer::runOpenPanel(OpenPanel& panel) {
   return answer.urls;
 }
 
-std::optional<QColor> TestWindowServer::runColorPanel(ColorPanel&) {
+void TestWindowServer::showToolTip(const QString& text, QPointF screenLocation, const QRectF& area, Window& window) {
+  visibleToolTip_ = ShownToolTip{text, screenLocation, area, &window};
+  shownToolTips_.append(*visibleToolTip_);
+}
+
+std::optional<QColor> TestWindowServer::runColorPanel(ColorPanel& panel) {
   ++colorPanelsShown_;
+  lastColorPanelStart_ = panel.color;
   if (colorResults_.empty()) return std::nullopt;
-  std::optional<QColor> answer = colorResults_.front();
+  const ColorAnswer answer = colorResults_.front();
   colorResults_.pop_front();
-  return answer;
+  for (const QColor& change : answer.changes) {
+    if (panel.onChange) panel.onChange(change);
+    clock_.advance(0);
+  }
+  return answer.color;
 }
 
 namespace {

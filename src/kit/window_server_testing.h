@@ -107,9 +107,15 @@ class TestWindowServer final : public WindowServer {
     QUrl directoryURL;
   };
   const QList<ShownOpenPanel>& shownOpenPanels() const { return shownOpenPanels_; }
-  // The answer of the next colour panel (none: cancelled); without one the panel is cancelled.
-  void queueColorPanelResult(std::optional<QColor> result) { colorResults_.push_back(std::move(result)); }
+  // The answer of the next colour panel (none: cancelled), after the user went through `changes`
+  // (each reported to the panel, with the main queue's work run after it, as the desktop's modal
+  // loop does); without an answer the panel is cancelled.
+  void queueColorPanelResult(std::optional<QColor> result, QList<QColor> changes = {}) {
+    colorResults_.push_back({std::move(result), std::move(changes)});
+  }
   int colorPanelsShown() const { return colorPanelsShown_; }
+  // The colour the last panel started with.
+  QColor lastColorPanelStart() const { return lastColorPanelStart_; }
   // The answer of the next save panel, given after it has been on screen for `secondsShown` of
   // the virtual clock (the main queue's work due meanwhile runs while it is shown, as in the
   // desktop's modal loop).
@@ -143,6 +149,17 @@ class TestWindowServer final : public WindowServer {
 
   // --- Symbol images: the ones the test gives, none for the rest
   void setSymbolImage(const QString& symbolName, const QImage& image) { symbolImages_[symbolName] = image; }
+
+  // --- Help tags
+  struct ShownToolTip {
+    QString text;
+    QPointF screenLocation;
+    QRectF area;  // the view's rectangle in the window
+    const Window* window = nullptr;
+  };
+  // The tag on screen now, and every tag shown so far in order.
+  const std::optional<ShownToolTip>& visibleToolTip() const { return visibleToolTip_; }
+  const QList<ShownToolTip>& shownToolTips() const { return shownToolTips_; }
 
   // --- Cursor and tray
   CursorShape cursor() const { return cursor_; }
@@ -182,6 +199,8 @@ class TestWindowServer final : public WindowServer {
   bool beginDraggingSession(View& source, const QList<DraggingItem>& items, const Event& event,
                             DraggingSource& owner) override;
   QImage symbolImage(const QString& symbolName, int side) const override;
+  void showToolTip(const QString& text, QPointF screenLocation, const QRectF& area, Window& window) override;
+  void hideToolTip() override { visibleToolTip_.reset(); }
   Pasteboard& generalPasteboard() override { return clipboard_; }
   void setCursor(CursorShape shape) override { cursor_ = shape; }
   void setCursorHidden(bool hidden) override { cursorHidden_ = hidden; }
@@ -218,8 +237,13 @@ class TestWindowServer final : public WindowServer {
   };
   std::deque<OpenPanelAnswer> openResults_;
   QList<ShownOpenPanel> shownOpenPanels_;
-  std::deque<std::optional<QColor>> colorResults_;
+  struct ColorAnswer {
+    std::optional<QColor> color;
+    QList<QColor> changes;
+  };
+  std::deque<ColorAnswer> colorResults_;
   int colorPanelsShown_ = 0;
+  QColor lastColorPanelStart_;
   struct SaveAnswer {
     std::optional<QUrl> url;
     double secondsShown = 0;
@@ -233,6 +257,8 @@ class TestWindowServer final : public WindowServer {
   QList<DraggingSessionRecord> draggingSessions_;
   DraggingSource* draggingOwner_ = nullptr;
   std::map<QString, QImage> symbolImages_;
+  std::optional<ShownToolTip> visibleToolTip_;
+  QList<ShownToolTip> shownToolTips_;
   MemoryPasteboard clipboard_;
   CursorShape cursor_;
   bool cursorHidden_ = false;

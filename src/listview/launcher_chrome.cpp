@@ -149,10 +149,9 @@ QPainterPath appStoreGlyphPath(const QRectF& rect) {
 
 // Drawn from the start: a view draws only once it was asked to, and the light appearance (the
 // default) never changes the colour.
-AppStoreGlyphButton::AppStoreGlyphButton() { setNeedsDisplay(); }
-
-QString AppStoreGlyphButton::toolTip() {
-  return QCoreApplication::translate("LauncherChrome", "Open App Store", "macOS launcher style: App Store glyph tooltip");
+AppStoreGlyphButton::AppStoreGlyphButton() {
+  setToolTip(QCoreApplication::translate("LauncherChrome", "Open App Store", "macOS launcher style: App Store glyph tooltip"));
+  setNeedsDisplay();
 }
 
 void AppStoreGlyphButton::setDark(bool dark) {

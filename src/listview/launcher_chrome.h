@@ -70,7 +70,6 @@ class AppStoreGlyphButton : public kit::View {
  public:
   static constexpr double kWidth = 24, kHeight = 21;
   AppStoreGlyphButton();
-  static QString toolTip();
   void setDark(bool dark);
   void draw(QPainter& painter) override;
   bool mouseDown(const kit::Event&) override { return true; }

@@ -49,6 +49,8 @@ const QHash<QString, QString>& englishStrings() {
                       "does not stand beside it.")},
       {QStringLiteral("Launchpad style Dock icon hide menu bar hint"),
        QStringLiteral("With Hide the menu bar on, the regular Dock icon may show for a moment while Tilefold opens.")},
+      {QStringLiteral("Launchpad style Dock icon drag hint"),
+       QStringLiteral("Drag this icon into the Dock to pin the Tilefold tile.")},
       {QStringLiteral("Launchpad style Dock icon visibility alert"),
        QStringLiteral("Tilefold still shows its own icon in the Dock. Switch to Only menu bar so that only the "
                       "Launchpad style icon stays there?")},

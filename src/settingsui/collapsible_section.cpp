@@ -1,11 +1,18 @@
 #include "settingsui/collapsible_section.h"
 
+#include "kit/animation.h"
+#include "kit/layer.h"
+#include "kit/transaction.h"
+
 #include <algorithm>
+#include <utility>
+#include <variant>
 
 namespace {
 
 constexpr double kButtonPadding = 20;  // the header button's own horizontal padding
 constexpr double kSeparator = 1;
+constexpr char kContentFade[] = "section.fade";
 
 }  // namespace
 
@@ -32,7 +39,8 @@ CollapsibleSettingsSection::CollapsibleSettingsSection(QString title, QString ic
       innerPadding_(headerInnerPadding),
       content_(kit::View::make<SettingsStack>(12)),
       header_(std::make_shared<Header>(*this)),
-      iconShows_(symbolShows(icon_)) {
+      iconShows_(symbolShows(icon_)),
+      shownCollapsed_(isCollapsed_()) {
   content_->setInsets({extraTop_ + 9, innerPadding_, extraBottom_, innerPadding_});
   addSubview(header_);
   addSubview(content_);
@@ -48,10 +56,48 @@ void CollapsibleSettingsSection::toggleCollapsed() {
 }
 
 void CollapsibleSettingsSection::update() {
-  content_->setHidden(isCollapsed());
+  const bool collapsed = isCollapsed();
+  if (collapsed != shownCollapsed_) {
+    shownCollapsed_ = collapsed;
+    fadeContent(collapsed);
+  }
   header_->setNeedsDisplay();
   setNeedsLayout();
   if (superview()) superview()->setNeedsLayout();
+}
+
+void CollapsibleSettingsSection::fadeContent(bool out) {
+  const double seconds = kit::Transaction::animationDuration();
+  const bool animated = window() && kit::Transaction::implicitAnimationsActive() && seconds > 0;
+  kit::Layer& layer = *content_->layer();
+  const kit::AnimationValue shown = layer.presentationValue(QStringLiteral("opacity"));
+  const double from = std::holds_alternative<double>(shown) ? std::get<double>(shown) : 1;
+  const int generation = ++fadeGeneration_;
+  layer.removeAnimation(QString::fromLatin1(kContentFade));
+  const bool wasLeaving = std::exchange(contentLeaving_, out && animated);
+  kit::Transaction::withoutActions([&] { layer.setOpacity(out && animated ? 0 : 1); });
+  if (!out) content_->setHidden(false);
+  if (!animated) {
+    if (out) content_->setHidden(true);
+    return;
+  }
+  kit::BasicAnimation fade{QStringLiteral("opacity")};
+  fade.from = out || wasLeaving ? from : 0.0;
+  fade.duration = seconds;
+  fade.timingFunction = kit::Transaction::animationTimingFunction();
+  if (out) {
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    fade.completion = [weak, generation](bool) {
+      const auto self = std::static_pointer_cast<CollapsibleSettingsSection>(weak.lock());
+      if (!self || self->fadeGeneration_ != generation || !self->contentLeaving_) return;
+      // Gone: the rows go with it and the content is ready to show again.
+      self->contentLeaving_ = false;
+      self->content_->setHidden(true);
+      self->content_->removeAllArrangedSubviews();
+      kit::Transaction::withoutActions([&] { self->content_->layer()->setOpacity(1); });
+    };
+  }
+  layer.addAnimation(fade, QString::fromLatin1(kContentFade));
 }
 
 double CollapsibleSettingsSection::headerHeight() const {

@@ -3,7 +3,8 @@
 // shows the section's symbol, its title in the headline font and a chevron pointing right, on a
 // rounded fill; expanded, a separator line above, the title large and secondary, the chevron
 // pointing down, and the content below in a stack (spacing 12). A click anywhere on the header
-// flips `isCollapsed` (animated, 0.25 s). Main thread only.
+// flips `isCollapsed` (animated, 0.25 s). Under an animation the content fades in as the section
+// opens and fades out as it closes, its rows emptied once it has gone. Main thread only.
 
 #include "settingsui/settings_control.h"
 
@@ -20,6 +21,8 @@ class CollapsibleSettingsSection : public SettingsControl {
   QRectF headerRect() const;
   double chevronRotation() const { return isCollapsed() ? 0 : 90; }
   bool showsSeparator() const { return !isCollapsed(); }
+  // The content still fades out after the section was closed.
+  bool isContentLeaving() const { return contentLeaving_; }
 
   // The bound value changed elsewhere.
   void update() override;
@@ -32,6 +35,8 @@ class CollapsibleSettingsSection : public SettingsControl {
   class Header;
   friend class Header;
   double headerHeight() const;
+  // Shows or hides the content, fading it under an animation.
+  void fadeContent(bool out);
   void drawHeader(QPainter& painter, double width) const;
 
   QString title_;
@@ -47,4 +52,7 @@ class CollapsibleSettingsSection : public SettingsControl {
   kit::ViewPtr header_;
   bool iconShows_;  // a symbol nothing draws leaves no gap before the title
   bool pressedInHeader_ = false;
+  bool shownCollapsed_;
+  bool contentLeaving_ = false;
+  int fadeGeneration_ = 0;
 };

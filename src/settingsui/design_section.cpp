@@ -67,45 +67,53 @@ void windowModeRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
   const kit::ControlStyle style = SettingsControl::style();
   compactRow->addLeading(std::make_shared<SettingsText>(tr("Compact mode", "Compact mode toggle"), bold,
                                                         s.compactMode() ? style.label() : style.secondaryLabel()));
-  rows.push_back(inset(compactRow, width, 3, 9));
+  rows.push_back(identified(inset(compactRow, width, 3, 9), QStringLiteral("compactMode")));
 
   if (s.compactMode()) {
-    auto toggle = [&](const QString& label, Binding<bool> isOn, double top) {
-      rows.push_back(inset(checkboxRow(label, std::move(isOn)), width, top, 9));
+    auto toggle = [&](const char* identity, const QString& label, Binding<bool> isOn, double top,
+                      RowTransition transition) {
+      rows.push_back(identified(inset(checkboxRow(label, std::move(isOn)), width, top, 9), QString::fromLatin1(identity),
+                                transition));
     };
-    toggle(tr("macOS launcher style", "Compact mode: window styled like Apps.app of macOS 26"),
+    constexpr RowTransition fade = RowTransition::opacity;
+    constexpr RowTransition move = RowTransition::moveFromTop;
+    toggle("macOSLauncherStyle", tr("macOS launcher style", "Compact mode: window styled like Apps.app of macOS 26"),
            Binding<bool>{[&model] { return model.launcherStyleToggleValue(); },
                          [&model](const bool& on) { model.switchLauncherStyle(on); }},
-           0);
+           0, fade);
     if (model.shownLauncherStyle()) {
-      toggle(tr("Show row with favorite apps",
-                "macOS launcher style: row of the most launched apps under the folders bar"),
-             bind(s, &SettingsManager::showFavoriteAppsRow, &SettingsManager::setShowFavoriteAppsRow), -4);
+      toggle("showFavoriteAppsRow",
+             tr("Show row with favorite apps", "macOS launcher style: row of the most launched apps under the folders bar"),
+             bind(s, &SettingsManager::showFavoriteAppsRow, &SettingsManager::setShowFavoriteAppsRow), -4, move);
       if (s.showFavoriteAppsRow()) {
-        toggle(tr("Hide the row with favorite apps in folders",
+        toggle("hideFavoriteAppsRowInFolders",
+               tr("Hide the row with favorite apps in folders",
                   "macOS launcher style: the favorite apps row slides away while a folder is open"),
                bind(s, &SettingsManager::hideFavoriteAppsRowInFolders, &SettingsManager::setHideFavoriteAppsRowInFolders),
-               -4);
+               -4, move);
       }
-      toggle(tr("Stop cursor and app rows from blinking",
+      toggle("stopSearchCursorBlinking",
+             tr("Stop cursor and app rows from blinking",
                 "macOS launcher style: the search field shows a steady caret, and none while empty; list rows get "
                 "no hover fill"),
-             bind(s, &SettingsManager::stopSearchCursorBlinking, &SettingsManager::setStopSearchCursorBlinking), -4);
+             bind(s, &SettingsManager::stopSearchCursorBlinking, &SettingsManager::setStopSearchCursorBlinking), -4, move);
     }
-    toggle(tr("Unified folders bar in folders", "Unified folders bar toggle"),
-           bind(s, &SettingsManager::unifiedFoldersBar, &SettingsManager::setUnifiedFoldersBar), -4);
-    toggle(tr("Folders animation", "Compact mode folder open/close/switch animation toggle"),
-           bind(s, &SettingsManager::compactFoldersAnimation, &SettingsManager::setCompactFoldersAnimation), -4);
+    toggle("unifiedFoldersBar", tr("Unified folders bar in folders", "Unified folders bar toggle"),
+           bind(s, &SettingsManager::unifiedFoldersBar, &SettingsManager::setUnifiedFoldersBar), -4, fade);
+    toggle("compactFoldersAnimation", tr("Folders animation", "Compact mode folder open/close/switch animation toggle"),
+           bind(s, &SettingsManager::compactFoldersAnimation, &SettingsManager::setCompactFoldersAnimation), -4, fade);
   } else {
-    rows.push_back(inset(checkboxRow(tr("Hide the menu bar", "Hide the menu bar toggle (full screen mode)"),
-                                     bind(s, &SettingsManager::hideMenuBarInFullScreen,
-                                          &SettingsManager::setHideMenuBarInFullScreen)),
-                         width, -2, 9));
-    rows.push_back(inset(checkboxRow(tr("Show and hide Dock like in Launchpad",
-                                        "Launchpad-like Dock behavior toggle (full screen mode)"),
-                                     bind(s, &SettingsManager::launchpadDockBehavior,
-                                          &SettingsManager::setLaunchpadDockBehavior)),
-                         width, -2, 9));
+    rows.push_back(identified(inset(checkboxRow(tr("Hide the menu bar", "Hide the menu bar toggle (full screen mode)"),
+                                                bind(s, &SettingsManager::hideMenuBarInFullScreen,
+                                                     &SettingsManager::setHideMenuBarInFullScreen)),
+                                    width, -2, 9),
+                              QStringLiteral("hideMenuBarInFullScreen")));
+    rows.push_back(identified(inset(checkboxRow(tr("Show and hide Dock like in Launchpad",
+                                                   "Launchpad-like Dock behavior toggle (full screen mode)"),
+                                                bind(s, &SettingsManager::launchpadDockBehavior,
+                                                     &SettingsManager::setLaunchpadDockBehavior)),
+                                    width, -2, 9),
+                              QStringLiteral("launchpadDockBehavior")));
   }
 }
 
@@ -117,12 +125,14 @@ void backgroundStyleRows(OtherTabView& tab, OptionsSectionRows& rows, double wid
   const bool launcherStyle = model.displayedMacOSLauncherStyle();
   const BackgroundStyle shown = model.displayedBackgroundStyle();
 
-  rows.push_back(inset(heading(tr("Background style", "Background style header")), width, 4));
+  rows.push_back(identified(inset(heading(tr("Background style", "Background style header")), width, 4),
+                            QStringLiteral("backgroundStyleHeader")));
   if (launcherStyle) {
-    rows.push_back(inset(secondaryNote(tr("Set by macOS launcher style",
-                                          "Background style and text color are chosen by the macOS launcher style "
-                                          "of compact mode")),
-                         width));
+    rows.push_back(identified(inset(secondaryNote(tr("Set by macOS launcher style",
+                                                     "Background style and text color are chosen by the macOS "
+                                                     "launcher style of compact mode")),
+                                    width),
+                              QStringLiteral("setByLauncherStyle")));
   }
   auto button = std::make_shared<BackgroundStylePopUpButton>(Binding<BackgroundStyle>{
       [&s] { return s.backgroundStyle(); }, [&model](const BackgroundStyle& style) { model.applyBackgroundStyle(style); }});
@@ -131,13 +141,14 @@ void backgroundStyleRows(OtherTabView& tab, OptionsSectionRows& rows, double wid
   styleRow->addItem({button, menuWidth, false, false, 22});
   const bool tallPadding = shown == BackgroundStyle::realLiquidGlass ||
                            shown == BackgroundStyle::appleLaunchpadBlur || shown == BackgroundStyle::colorfulBlur;
-  rows.push_back(inset(styleRow, width, 0, tallPadding ? 10 : 8));
+  rows.push_back(identified(inset(styleRow, width, 0, tallPadding ? 10 : 8), QStringLiteral("backgroundStyle")));
 }
 
-void liquidGlassRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
+void liquidGlassRows(OtherTabView& tab, OptionsSectionRows& section, double width) {
   OtherTabModel& model = tab.model();
   SettingsManager& s = model.settings();
   const bool compact = s.compactMode();
+  OptionsSectionRows rows;
 
   auto folderIcons = checkboxRow(tr("Liquid Glass folder icons",
                                     "Toggle to use Liquid Glass material on full-screen folder tiles"),
@@ -158,10 +169,8 @@ void liquidGlassRows(OtherTabView& tab, OptionsSectionRows& rows, double width) 
 
   auto tint = std::make_shared<SettingsRow>(12);
   tint->addLeading(std::make_shared<SettingsText>(tr("Tint color", "Liquid Glass tint color label")));
-  auto well = std::make_shared<SettingsButton>(SettingsButton::Kind::prominent, QString(),
-                                               [&model] { model.pickGlassTintColor(); });
-  const QColor colour = model.glassTintColor();
-  well->setTint(colour.alpha() == 0 ? SettingsControl::style().buttonFace(false) : colour);
+  auto well = std::make_shared<ColorWell>([&model] { return model.glassTintColor(); },
+                                          [&model] { model.pickGlassTintColor(); });
   well->setFixedSize(QSizeF(44, 24));
   tint->addTrailing(well);
   auto reset = std::make_shared<SettingsButton>(SettingsButton::Kind::push, tr("Reset", "Reset liquid glass tint color"),
@@ -187,7 +196,8 @@ void liquidGlassRows(OtherTabView& tab, OptionsSectionRows& rows, double width) 
            &SettingsManager::liquidGlassMainWindowMaterial, &SettingsManager::setLiquidGlassMainWindowMaterial, true, 7, 0);
   material(tr("Folders background", "Liquid Glass folders material label"),
            &SettingsManager::liquidGlassFoldersBackgroundMaterial,
-           &SettingsManager::setLiquidGlassFoldersBackgroundMaterial, !compact, 2, 15);
+           &SettingsManager::setLiquidGlassFoldersBackgroundMaterial, !compact, 2, 5);
+  section.push_back(group(rows, width, 10, 10, QStringLiteral("liquidGlassSettings"), RowTransition::moveFromTop));
 }
 
 void wallpaperRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
@@ -195,16 +205,17 @@ void wallpaperRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
   auto hintRow = std::make_shared<SettingsStack>();
   hintRow->setInsets({0, 14, 0, 0});
   hintRow->addArrangedSubview(hint(tr("Dynamic wallpaper hint", "Hint shown for Apple Launchpad blur background style")));
-  rows.push_back(inset(hintRow, width, 0, 6));
+  rows.push_back(identified(inset(hintRow, width, 0, 6), QStringLiteral("wallpaperHint"), RowTransition::moveFromTop));
   auto refresh = buttonRow(QStringLiteral("arrow.clockwise"), tr("Refresh", "Refresh button"),
                            [&model] { model.refreshWallpaper(); });
-  rows.push_back(inset(refresh, width, 0, 18));
+  rows.push_back(identified(inset(refresh, width, 0, 18), QStringLiteral("wallpaperRefresh"), RowTransition::moveFromTop));
 }
 
-void pictureRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
+void pictureRows(OtherTabView& tab, OptionsSectionRows& section, double width) {
   OtherTabModel& model = tab.model();
   SettingsManager& s = model.settings();
   const bool hasPicture = s.hasCustomBackgroundImage();
+  OptionsSectionRows rows;
 
   auto buttons = std::make_shared<SettingsRow>();
   buttons->addLeading(std::make_shared<SettingsButton>(
@@ -238,9 +249,9 @@ void pictureRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
        &SettingsManager::setApplyLaunchpadBlurToBackgroundImage},
   };
   for (const auto& effect : effects) {
-    rows.push_back(inset(switchRow(tr(effect.label, effect.comment), bind(s, effect.get, effect.set)), width,
-                         0, &effect == &effects[3] ? 12 : 0));
+    rows.push_back(inset(switchRow(tr(effect.label, effect.comment), bind(s, effect.get, effect.set)), width));
   }
+  section.push_back(group(rows, width, 12, 12, QStringLiteral("backgroundPicture"), RowTransition::moveFromTop));
 }
 
 // --- Sizes and names -----------------------------------------------------------------------------
@@ -291,9 +302,10 @@ kit::ViewPtr sizeSliderRow(SettingsManager& s, const SizeRow& row, double width,
   return inset(slider, width);
 }
 
-void iconSizeRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
+void iconSizeRows(OtherTabView& tab, OptionsSectionRows& section, double width) {
   SettingsManager& s = tab.model().settings();
   const bool compact = s.compactMode();
+  OptionsSectionRows rows;
   rows.push_back(inset(heading(tr("App icons size", "App icons size header")), width, 7));
   if (compact) {
     rows.push_back(inset(secondaryNote(tr("Not available in compact mode. To make app icons bigger or smaller, just "
@@ -314,6 +326,7 @@ void iconSizeRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
     rows.push_back(sizeLabelsRow(s, folder, width));
     rows.push_back(sizeSliderRow(s, folder, width, true));
   }
+  section.push_back(group(rows, width, 12, 1, QStringLiteral("iconSize"), RowTransition::moveFromTop));
 }
 
 void appNamesRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
@@ -321,20 +334,28 @@ void appNamesRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
   SettingsManager& s = model.settings();
   const bool launcherStyle = model.displayedMacOSLauncherStyle();
 
-  rows.push_back(inset(heading(tr("Text Color", "Text color header")), width, 3));
-  rows.push_back(inset(optionMenu<TextColorStyle>([&s] { return s.textColorStyle(); },
-                                                  [&s](TextColorStyle c) { s.setTextColorStyle(c); }, !launcherStyle),
-                       width));
+  rows.push_back(identified(inset(heading(tr("Text Color", "Text color header")), width, 3),
+                            QStringLiteral("textColorHeader")));
+  rows.push_back(identified(inset(optionMenu<TextColorStyle>([&s] { return s.textColorStyle(); },
+                                                             [&s](TextColorStyle c) { s.setTextColorStyle(c); },
+                                                             !launcherStyle),
+                                  width),
+                            QStringLiteral("textColor")));
   if (model.displayedTextColorStyle() == TextColorStyle::white && !launcherStyle) {
-    rows.push_back(inset(checkboxRow(tr("Show shadows for app names", "App name shadows toggle"),
-                                     bind(s, &SettingsManager::showAppTitleShadows, &SettingsManager::setShowAppTitleShadows)),
-                         width, 5));
+    rows.push_back(identified(inset(checkboxRow(tr("Show shadows for app names", "App name shadows toggle"),
+                                                bind(s, &SettingsManager::showAppTitleShadows,
+                                                     &SettingsManager::setShowAppTitleShadows)),
+                                    width, 5),
+                              QStringLiteral("showAppTitleShadows"), RowTransition::moveFromTop));
   }
-  rows.push_back(inset(heading(tr("App names visibility", "App names visibility header")), width, 13));
-  rows.push_back(inset(optionMenu<AppNamesVisibility>([&s] { return s.appNamesVisibility(); },
-                                                      [&s](AppNamesVisibility v) { s.setAppNamesVisibility(v); }),
-                       width, 0, 8));
-  rows.push_back(inset(heading(tr("App names size", "App names size header")), width, 8));
+  rows.push_back(identified(inset(heading(tr("App names visibility", "App names visibility header")), width, 13),
+                            QStringLiteral("appNamesVisibilityHeader")));
+  rows.push_back(identified(inset(optionMenu<AppNamesVisibility>([&s] { return s.appNamesVisibility(); },
+                                                                 [&s](AppNamesVisibility v) { s.setAppNamesVisibility(v); }),
+                                  width, 0, 8),
+                            QStringLiteral("appNamesVisibility")));
+  rows.push_back(identified(inset(heading(tr("App names size", "App names size header")), width, 8),
+                            QStringLiteral("appNamesSizeHeader")));
   const SizeRow main{&SettingsManager::appNameScalePercent, &SettingsManager::setAppNameScalePercent,
                      SettingsManager::nameScalePercentSteps(), 50, 150, 0.05, false};
   rows.push_back(sizeLabelsRow(s, main, width));

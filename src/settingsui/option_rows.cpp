@@ -16,6 +16,21 @@ kit::ViewPtr inset(kit::ViewPtr content, double width, double top, double bottom
   return stack;
 }
 
+kit::ViewPtr identified(kit::ViewPtr row, const QString& identity, RowTransition transition) {
+  row->layer()->setName(identity);
+  if (auto* control = dynamic_cast<SettingsControl*>(row.get())) control->setTransition(transition);
+  return row;
+}
+
+kit::ViewPtr group(const std::vector<kit::ViewPtr>& rows, double width, double spacing, double bottom,
+                   const QString& identity, RowTransition transition) {
+  auto stack = std::make_shared<SettingsStack>(spacing);
+  stack->setInsets({0, 0, bottom, 0});
+  for (const kit::ViewPtr& row : rows) stack->addArrangedSubview(row, row->layer()->name());
+  stack->setFrame(QRectF(0, 0, width, stack->sizeThatFits(width).height()));
+  return identified(stack, identity, transition);
+}
+
 bool optionKeyHeld() {
   return kit::hasBackend() && (kit::application().currentModifierFlags() & kit::ModifierFlag::option) != 0;
 }

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace OptionRows {
 
@@ -23,6 +24,15 @@ inline constexpr double menuIndent = 14;
 // `content` inset 20 points left and right, with `top` and `bottom` points above and below, sized
 // to `width`.
 kit::ViewPtr inset(kit::ViewPtr content, double width, double top = 0, double bottom = 0);
+
+// `row` carrying `identity` (the tab follows rows through its changes by it) and the transition it
+// plays when it comes or goes.
+kit::ViewPtr identified(kit::ViewPtr row, const QString& identity, RowTransition transition = RowTransition::opacity);
+
+// `rows` one under another, `spacing` apart, with `bottom` points below them, as one row of `width`
+// that carries `identity` and `transition`.
+kit::ViewPtr group(const std::vector<kit::ViewPtr>& rows, double width, double spacing, double bottom,
+                   const QString& identity, RowTransition transition);
 
 // Whether Option (Alt here) is held now: sliders then take every whole value between ticks.
 bool optionKeyHeld();

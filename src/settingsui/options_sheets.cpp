@@ -293,6 +293,7 @@ void CustomFoldersSheetView::update() {
     row->addStretching(texts);
     auto remove = std::make_shared<SettingsButton>(SettingsButton::Kind::symbol, tr("Remove", "Remove folder button"),
                                                    [this, i] { removeFolder(i); }, QStringLiteral("xmark.circle"));
+    remove->setToolTip(tr("Remove", "Remove folder button"));
     remove->setTint(QColor(Qt::gray));
     remove->setFixedSize(QSizeF(22, 22));
     row->addTrailing(remove);

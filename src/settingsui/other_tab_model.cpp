@@ -248,8 +248,20 @@ void OtherTabModel::pickGlassTintColor() {
   kit::ColorPanel panel;
   panel.showsAlpha = true;
   panel.color = glassTintColor();
-  if (panel.runModal() != kit::ModalResponse::ok) return;
-  setGlassTintColor(panel.color);
+  const OptionalString before = settings_.liquidGlassTintHex();
+  const std::weak_ptr<bool> alive = alive_;
+  // The well and the glass follow the colour while it is being picked.
+  panel.onChange = [this, alive](const QColor& color) {
+    if (alive.lock()) setGlassTintColor(color);
+  };
+  const kit::ModalResponse response = panel.runModal();
+  if (!alive.lock()) return;
+  if (response == kit::ModalResponse::ok) {
+    setGlassTintColor(panel.color);
+  } else if (settings_.liquidGlassTintHex() != before) {
+    // Cancel puts back the tint there was, or none.
+    settings_.setLiquidGlassTintHex(before);
+  }
 }
 
 void OtherTabModel::resetGlassTint() {

@@ -96,7 +96,8 @@ class OtherTabModel {
   // The stored tint, or clear when none is stored or it cannot be read.
   QColor glassTintColor() const;
   void setGlassTintColor(const QColor& color);
-  // Runs the colour panel over the current tint and stores the choice.
+  // Runs the colour panel over the current tint, storing each colour picked while it is open; Cancel
+  // puts back the tint stored before.
   void pickGlassTintColor();
   void resetGlassTint();
 

@@ -8,6 +8,7 @@
 #include "kit/main_queue.h"
 #include "kit/menu.h"
 #include "kit/notification_center.h"
+#include "kit/transaction.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "settingsui/collapsible_section.h"
@@ -184,6 +185,10 @@ double OtherTabView::sectionContentWidth() const {
 }
 
 void OtherTabView::scheduleRebuild() {
+  // A change made inside an animation animates the rows it shows or hides.
+  if (kit::Transaction::implicitAnimationsActive()) {
+    pendingAnimation_ = std::max(pendingAnimation_, kit::Transaction::animationDuration());
+  }
   if (rebuildScheduled_) return;
   rebuildScheduled_ = true;
   // Rows are never torn down inside the handler of one of their own controls.
@@ -210,26 +215,27 @@ void OtherTabView::rebuildNow() {
   context_->contentWidth = sectionContentWidth();
   builtWidth_ = bounds().width();
   const OtherTabModel::AnimationKeys keys = model_->animationKeys();
-  const bool animate = !(keys == keys_);
+  const double seconds = keys == keys_ ? pendingAnimation_ : OtherTabModel::animationDuration;
   keys_ = keys;
+  pendingAnimation_ = 0;
 
   const bool designOpen = !model_->isSectionCollapsed(OtherSettingsSectionID::design);
   auto apply = [&] {
     openAtLogin_->setAlignWithCollapsedSectionTitles(!designOpen);
-    for (const SectionInfo& info : sectionTable()) fillSection(info);
+    for (const SectionInfo& info : sectionTable()) fillSection(info, seconds);
     scroll_->stack().setNeedsLayout();
     setNeedsLayout();
     layoutSubtreeIfNeeded();
   };
-  if (animate) {
+  if (seconds > 0) {
     ++animatedRebuilds_;
-    animateEaseInOut(OtherTabModel::animationDuration, apply);
+    animateEaseInOut(seconds, apply);
   } else {
     apply();
   }
 }
 
-void OtherTabView::fillSection(const SectionInfo& info) {
+void OtherTabView::fillSection(const SectionInfo& info, double seconds) {
   const size_t index = static_cast<size_t>(info.id);
   CollapsibleSettingsSection& section = *sections_[index];
   section.update();
@@ -238,7 +244,8 @@ void OtherTabView::fillSection(const SectionInfo& info) {
   const bool wasOpen = builtOpen_[index];
   builtOpen_[index] = open;
   if (!open) {
-    content.removeAllArrangedSubviews();
+    // A section closed under an animation empties its content once it has faded out.
+    if (!section.isContentLeaving()) content.removeAllArrangedSubviews();
     // The companion tile row leaves the screen with its section: the Dock is no longer watched.
     if (info.id == OtherSettingsSectionID::triggers && wasOpen && objects_.dockTile) objects_.dockTile->stopMonitoring();
     return;
@@ -252,12 +259,15 @@ void OtherTabView::fillSection(const SectionInfo& info) {
   } else if (Builder builder = laterBuilder(info.id)) {
     rows = builder(*context_);
   }
-  content.removeAllArrangedSubviews();
+  std::vector<SettingsStack::ArrangedRow> arranged;
+  arranged.reserve(rows.size());
   for (kit::ViewPtr& row : rows) {
     if (!row) continue;
     const QString identity = row->layer()->name();
-    content.addArrangedSubview(std::move(row), identity);
+    arranged.push_back({std::move(row), identity});
   }
+  // A section that has just opened fades in as a whole; its rows show at once.
+  content.replaceArrangedSubviews(std::move(arranged), wasOpen ? seconds : 0);
 }
 
 void OtherTabView::layout() {

@@ -5,7 +5,9 @@
 // and built again when what they show changes: at once, unless a press is held in the window (a
 // slider dragged, a stepper held), when the views are only refreshed in place and the rows are
 // rebuilt after the release. A change of one of the six animated values moves the column with an
-// ease-in-out animation of 0.3 s. Main thread only.
+// ease-in-out animation of 0.3 s, and so does a change made inside an animation (a section opened or
+// closed, an animated switch) with that animation's duration: rows that stay move to their new
+// places, rows that come and go play their transitions. Main thread only.
 
 #include "settings/settings_options.h"
 #include "settingsui/options_sections.h"
@@ -86,7 +88,8 @@ class OtherTabView : public SettingsControl {
  private:
   void scheduleRebuild();
   void refreshInPlace(kit::View& view);
-  void fillSection(const SectionInfo& info);
+  // Fills the section's content again; rows that come and go animate over `seconds` (0: at once).
+  void fillSection(const SectionInfo& info, double seconds);
   void installPressMonitor();
   void removePressMonitor();
 
@@ -106,6 +109,7 @@ class OtherTabView : public SettingsControl {
   int rebuildCount_ = 0;
   int animatedRebuilds_ = 0;
   double builtWidth_ = 0;
+  double pendingAnimation_ = 0;  // the longest animation a change waiting for the rebuild was made in
   std::optional<quint64> pressMonitor_;
   std::optional<quint64> menuObserver_;  // the end of a menu's tracking, which took the press's release
   std::vector<QMetaObject::Connection> connections_;

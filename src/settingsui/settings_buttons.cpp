@@ -150,6 +150,41 @@ void SettingsButton::draw(QPainter& painter) {
   painter.drawText(QRectF(textX, 0, textWidth + 1, bounds().height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
 }
 
+// --- ColorWell ------------------------------------------------------------------------------------
+
+ColorWell::ColorWell(std::function<QColor()> color, std::function<void()> action)
+    : SettingsButton(Kind::push, QString(), std::move(action)), color_(std::move(color)) {}
+
+void ColorWell::draw(QPainter& painter) {
+  const kit::ControlStyle s = style();
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!isEnabled()) painter.setOpacity(0.45);
+  painter.setPen(QPen(s.buttonBorder(), 1));
+  painter.setBrush(s.buttonFace(isHighlighted()));
+  painter.drawRoundedRect(bounds().adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+  const QRectF swatch = bounds().adjusted(4, 4, -4, -4);
+  if (swatch.isEmpty()) return;
+  QPainterPath clip;
+  clip.addRoundedRect(swatch, 2, 2);
+  painter.save();
+  painter.setClipPath(clip);
+  // Squares of 4 points under the colour show how much of what lies behind comes through.
+  constexpr double square = 4;
+  painter.fillRect(swatch, Qt::white);
+  for (double y = swatch.top(); y < swatch.bottom(); y += square) {
+    for (double x = swatch.left(); x < swatch.right(); x += square) {
+      const int column = static_cast<int>((x - swatch.left()) / square);
+      const int row = static_cast<int>((y - swatch.top()) / square);
+      if ((column + row) % 2) painter.fillRect(QRectF(x, y, square, square), QColor(204, 204, 204));
+    }
+  }
+  painter.fillRect(swatch, color());
+  painter.restore();
+  painter.setPen(QPen(s.buttonBorder(), 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(swatch, 2, 2);
+}
+
 // --- SegmentedPicker -------------------------------------------------------------------------------
 
 SegmentedPicker::SegmentedPicker(QStringList titles, int selectedIndex) : titles_(std::move(titles)), selected_(-1) {

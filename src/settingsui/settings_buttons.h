@@ -66,6 +66,20 @@ class SettingsButton : public SettingsControl {
   kit::PressTracking press_{*this};
 };
 
+// A colour well: a bordered button showing a colour inline, over a checkerboard that shows its
+// transparency, read again on every update; its action opens the colour panel.
+class ColorWell : public SettingsButton {
+ public:
+  ColorWell(std::function<QColor()> color, std::function<void()> action);
+  QColor color() const { return color_ ? color_() : QColor(Qt::transparent); }
+
+  void update() override { setNeedsDisplay(); }
+  void draw(QPainter& painter) override;
+
+ private:
+  std::function<QColor()> color_;
+};
+
 // Segments side by side in one rounded track; the selected one is raised. A click on another
 // segment selects it and reports it.
 class SegmentedPicker : public SettingsControl {

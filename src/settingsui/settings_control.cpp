@@ -1,5 +1,7 @@
 #include "settingsui/settings_control.h"
 
+#include "kit/animation.h"
+#include "kit/layer.h"
 #include "kit/symbols.h"
 #include "kit/transaction.h"
 
@@ -7,6 +9,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <variant>
 
 // --- SettingsControl -------------------------------------------------------------------------------
 
@@ -173,7 +177,151 @@ void SettingsStack::removeAllArrangedSubviews() {
   for (const auto& view : arranged_) view->removeFromSuperview();
   arranged_.clear();
   identities_.clear();
+  for (const auto& row : std::exchange(leaving_, {})) row.view->removeFromSuperview();
   setNeedsLayout();
+}
+
+namespace {
+
+constexpr char kMoveKey[] = "stack.move";
+constexpr char kFadeKey[] = "stack.fade";
+constexpr char kSlideKey[] = "stack.slide";
+
+RowTransition transitionOf(const kit::View& view) {
+  const auto* control = dynamic_cast<const SettingsControl*>(&view);
+  return control ? control->transition() : RowTransition::opacity;
+}
+
+double presented(const kit::View& view, const char* keyPath) {
+  const kit::AnimationValue value = view.layer()->presentationValue(QString::fromLatin1(keyPath));
+  const double* number = std::get_if<double>(&value);
+  return number ? *number : 0;
+}
+
+void animate(kit::View& view, const char* keyPath, const char* key, double from, double seconds, bool additive,
+             std::function<void(bool)> done = {}) {
+  kit::BasicAnimation animation{QString::fromLatin1(keyPath)};
+  animation.from = from;
+  if (additive) animation.to = 0.0;
+  animation.additive = additive;
+  animation.duration = seconds;
+  animation.timingFunction = kit::TimingFunction::easeInEaseOut();
+  animation.completion = std::move(done);
+  view.layer()->addAnimation(animation, QString::fromLatin1(key));
+}
+
+}  // namespace
+
+void SettingsStack::replaceArrangedSubviews(std::vector<ArrangedRow> rows, double seconds) {
+  const bool animated = seconds > 0 && window() && !arranged_.empty();
+  // Where the rows stood, by identity, and the unnamed ones in order.
+  std::map<QString, double> namedBefore;
+  std::vector<double> unnamedBefore;
+  std::map<QString, kit::ViewPtr> goneNamed;
+  for (const kit::ViewPtr& view : arranged_) {
+    const auto id = identities_.find(view.get());
+    // The top edge as shown now, part of the way through a move of its own.
+    const double y = animated ? view->frame().y() + presented(*view, "position.y") - view->layer()->position().y() : 0;
+    if (id == identities_.end()) {
+      unnamedBefore.push_back(y);
+    } else {
+      namedBefore[id->second] = y;
+      goneNamed[id->second] = view;
+    }
+  }
+  const std::vector<kit::ViewPtr> old = std::exchange(arranged_, {});
+  identities_.clear();
+  for (ArrangedRow& row : rows) {
+    if (!row.view) continue;
+    if (!row.identity.isEmpty()) {
+      identities_[row.view.get()] = row.identity;
+      goneNamed.erase(row.identity);
+      // A row coming back while it still leaves: the leaving one goes at once.
+      const auto back = std::find_if(leaving_.begin(), leaving_.end(),
+                                     [&](const ArrangedRow& r) { return r.identity == row.identity; });
+      if (back != leaving_.end()) removeLeaving(back->view.get());
+    }
+    if (row.view->superview() != this) addSubview(row.view);
+    arranged_.push_back(row.view);
+  }
+  for (const kit::ViewPtr& view : old) {
+    if (std::find(arranged_.begin(), arranged_.end(), view) != arranged_.end()) continue;
+    const auto gone = std::find_if(goneNamed.begin(), goneNamed.end(), [&](const auto& e) { return e.second == view; });
+    if (animated && gone != goneNamed.end()) {
+      leave(view, gone->first, seconds);
+    } else {
+      view->removeFromSuperview();
+    }
+  }
+  // New rows take their frames at once: laid out inside an animation they would grow from nothing.
+  if (bounds().width() > 0) {
+    kit::Transaction::withoutActions([this] {
+      layout();
+      for (const kit::ViewPtr& view : arranged_) view->layoutSubtreeIfNeeded();
+    });
+  } else {
+    setNeedsLayout();
+  }
+  if (!animated) return;
+  size_t unnamedIndex = 0;
+  for (const kit::ViewPtr& view : arranged_) {
+    if (view->isHidden()) continue;
+    std::optional<double> fromY;
+    if (const auto id = identities_.find(view.get()); id != identities_.end()) {
+      if (const auto before = namedBefore.find(id->second); before != namedBefore.end()) fromY = before->second;
+    } else if (unnamedIndex < unnamedBefore.size()) {
+      fromY = unnamedBefore[unnamedIndex++];
+    }
+    if (fromY) {
+      const double offset = *fromY - view->frame().y();
+      if (std::abs(offset) > 0.01) animate(*view, "position.y", kMoveKey, offset, seconds, true);
+      continue;
+    }
+    animate(*view, "opacity", kFadeKey, 0, seconds, false);
+    if (transitionOf(*view) == RowTransition::moveFromTop) {
+      animate(*view, "transform.translation.y", kSlideKey, -view->frame().height(), seconds, false);
+    }
+  }
+}
+
+void SettingsStack::leave(const kit::ViewPtr& view, const QString& identity, double seconds) {
+  leaving_.push_back({view, identity});
+  const double opacity = presented(*view, "opacity");
+  const bool slides = transitionOf(*view) == RowTransition::moveFromTop;
+  // The model takes the end state, so nothing flashes back between the end and the removal.
+  kit::Transaction::withoutActions([&] {
+    view->layer()->setOpacity(0);
+    if (slides) view->layer()->setTransform(QTransform::fromTranslate(0, -view->frame().height()));
+  });
+  std::weak_ptr<kit::View> weakSelf = weak_from_this();
+  std::weak_ptr<kit::View> weakView = view;
+  animate(*view, "opacity", kFadeKey, opacity, seconds, false, [weakSelf, weakView](bool) {
+    const auto self = std::static_pointer_cast<SettingsStack>(weakSelf.lock());
+    const auto gone = weakView.lock();
+    if (self && gone) self->removeLeaving(gone.get());
+  });
+  if (slides) animate(*view, "transform.translation.y", kSlideKey, 0, seconds, false);
+}
+
+void SettingsStack::removeLeaving(const kit::View* view) {
+  const auto it = std::find_if(leaving_.begin(), leaving_.end(), [&](const ArrangedRow& r) { return r.view.get() == view; });
+  if (it == leaving_.end()) return;
+  const kit::ViewPtr keep = it->view;
+  leaving_.erase(it);
+  keep->removeFromSuperview();
+}
+
+kit::View* SettingsStack::hitTest(QPointF point) {
+  if (leaving_.empty()) return View::hitTest(point);
+  if (isHidden() || !frame().contains(point)) return nullptr;
+  const QPointF local = point - frame().topLeft();
+  const auto& children = subviews();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const bool leaving = std::any_of(leaving_.begin(), leaving_.end(), [&](const ArrangedRow& r) { return r.view == *it; });
+    if (leaving) continue;
+    if (kit::View* hit = (*it)->hitTest(local)) return hit;
+  }
+  return this;
 }
 
 std::optional<QRectF> SettingsStack::frameOfIdentity(const QString& identity) {

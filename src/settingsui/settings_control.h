@@ -30,6 +30,10 @@ struct Binding {
   }
 };
 
+// How a row of a stack comes and goes when the stack's rows change under an animation: fading, or
+// moving in from (out to) the top edge while fading.
+enum class RowTransition { opacity, moveFromTop };
+
 class SettingsControl : public kit::View {
  public:
   // The size the control needs when given `width` (controls narrower than that report their own
@@ -42,12 +46,17 @@ class SettingsControl : public kit::View {
 
   static kit::ControlStyle style() { return kit::ControlStyle::current(); }
 
+  // The transition the control plays as a row coming into or leaving a stack (fading by default).
+  RowTransition transition() const { return transition_; }
+  void setTransition(RowTransition transition) { transition_ = transition; }
+
  protected:
   // After the enabled state changed; redraws by default.
   virtual void enabledChanged() { setNeedsDisplay(); }
 
  private:
   bool enabled_ = true;
+  RowTransition transition_ = RowTransition::opacity;
 };
 
 // Runs `changes` in a transaction that animates their layer changes over `seconds`, ease in and
@@ -129,17 +138,34 @@ class SettingsStack : public SettingsControl {
   void removeArrangedSubview(const kit::View* view);
   void removeAllArrangedSubviews();
   const std::vector<kit::ViewPtr>& arrangedSubviews() const { return arranged_; }
+  // Replaces the children by `rows` and lays them out at once. Given `seconds` and children before,
+  // the change animates, ease in and out: a row whose identity was there before (an unnamed one:
+  // whose place among the unnamed rows was taken) moves from where that row stood, a new row plays
+  // its insertion transition, and a named row that goes plays its removal transition, outside the
+  // layout and untouchable, until it ends.
+  struct ArrangedRow {
+    kit::ViewPtr view;
+    QString identity;
+  };
+  void replaceArrangedSubviews(std::vector<ArrangedRow> rows, double seconds = 0);
+  // Rows still playing their removal transition.
+  size_t leavingSubviewCount() const { return leaving_.size(); }
   // The frame (stack's coordinates) of the child with that identity, after a layout.
   std::optional<QRectF> frameOfIdentity(const QString& identity);
 
   QSizeF sizeThatFits(double width) const override;
   void layout() override;
+  kit::View* hitTest(QPointF point) override;
 
  private:
+  void leave(const kit::ViewPtr& view, const QString& identity, double seconds);
+  void removeLeaving(const kit::View* view);
+
   double spacing_;
   Insets insets_;
   std::vector<kit::ViewPtr> arranged_;
   std::map<const kit::View*, QString> identities_;
+  std::vector<ArrangedRow> leaving_;
 };
 
 // Children side by side, vertically centred: leading ones from the left at their own widths, a

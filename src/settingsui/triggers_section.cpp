@@ -49,6 +49,7 @@ kit::ViewPtr sectionHint(const QString& text, double width, double bottom) {
 // The companion tile's picture: the chosen icon, dragging the companion out of the window.
 kit::ViewPtr dockTilePreview(DockTileShortcutController& tile) {
   auto preview = std::make_shared<DockTileDragImageView>();
+  preview->setToolTip(DockTileShortcutController::dragHintText());
   const QString helper = tile.helperAppPath();
   preview->setUrl(helper.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl::fromLocalFile(helper)));
   const auto& icon = optionSectionServices().currentAppIcon;
@@ -107,10 +108,12 @@ void hotCornerRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
   OtherTabModel& model = tab.model();
   SettingsManager& s = model.settings();
   HotCornersManager& corners = model.hotCorners();
-  auto block = std::make_shared<SettingsStack>(12);
-  block->addArrangedSubview(checkboxRow(
-      tr("Hot corners", "Enable hot corners"),
-      Binding<bool>{[&corners] { return corners.isEnabled(); }, [&corners](const bool& on) { corners.setEnabled(on); }}));
+  rows.push_back(identified(
+      inset(checkboxRow(tr("Hot corners", "Enable hot corners"),
+                        Binding<bool>{[&corners] { return corners.isEnabled(); },
+                                      [&corners](const bool& on) { corners.setEnabled(on); }}),
+            width),
+      QStringLiteral("hotCorners")));
   if (corners.isEnabled()) {
     auto options = std::make_shared<SettingsStack>(12);
     options->setInsets({0, 0, 12, 0});
@@ -136,20 +139,20 @@ void hotCornerRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
                                         [&corners](const QVariant& v) {
                                           corners.setActivationModifier(static_cast<ActivationModifier>(v.toInt()));
                                         }));
-    block->addArrangedSubview(options);
+    rows.push_back(identified(inset(options, width), QStringLiteral("hotCornerOptions"), RowTransition::moveFromTop));
   }
   auto quit = std::make_shared<SettingsStack>();
   quit->setInsets({corners.isEnabled() ? 0.0 : 5.0, 0, 0, 0});
   quit->addArrangedSubview(checkboxRow(tr("Quit Tilefold when window was closed", "Quit after close option"),
                                        Binding<bool>{[&s] { return s.quitOnWindowClose(); },
                                                      [&s](const bool& on) { s.setQuitOnWindowClose(on); }}));
-  block->addArrangedSubview(quit);
-  rows.push_back(inset(block, width, 0, s.quitOnWindowClose() ? 0 : 16));
+  rows.push_back(identified(inset(quit, width, 0, s.quitOnWindowClose() ? 0 : 16), QStringLiteral("quitOnWindowClose")));
   if (s.quitOnWindowClose()) {
-    rows.push_back(sectionHint(tr("Only affects opening apps and clicking background (if enabled). Not applying to "
-                                  "hot corners or keyboard shortcuts",
-                                  "Quit after close hint"),
-                               width, 4 + 16));
+    rows.push_back(identified(sectionHint(tr("Only affects opening apps and clicking background (if enabled). Not "
+                                             "applying to hot corners or keyboard shortcuts",
+                                             "Quit after close hint"),
+                                          width, 4 + 16),
+                              QStringLiteral("quitOnWindowCloseHint")));
   }
 }
 
@@ -170,9 +173,7 @@ void openShortcutRows(OtherTabView& tab, OptionsSectionRows& rows, double width)
   auto recorder = makeShortcutRecorderField(model.events(), [&model] { return model.customOpenShortcutText(); },
                                             [&model](const QString& spec) { model.setCustomOpenShortcut(spec); });
   recorder->setFrame(QRectF(0, 0, width - 40, 36));
-  auto holder = inset(recorder, width, 0, 10);
-  holder->layer()->setName(QStringLiteral("openShortcutCustom"));
-  rows.push_back(holder);
+  rows.push_back(identified(inset(recorder, width, 0, 10), QStringLiteral("openShortcutCustom"), RowTransition::moveFromTop));
 }
 
 }  // namespace
@@ -195,7 +196,8 @@ OptionsSectionRows triggersSection(OtherTabView& tab) {
                                                       [&model](TilefoldVisibility v) { model.setTilefoldVisibility(v); }),
                        width, 0, 10));
   if (s.tilefoldVisibility() == TilefoldVisibility::hidden) {
-    rows.push_back(sectionHint(tr("Hidden visibility hint", "Instruction when Tilefold is hidden"), width, 12));
+    rows.push_back(identified(sectionHint(tr("Hidden visibility hint", "Instruction when Tilefold is hidden"), width, 12),
+                              QStringLiteral("hiddenVisibilityHint")));
   }
   dockTileRows(tab, rows, width);
   hotCornerRows(tab, rows, width);

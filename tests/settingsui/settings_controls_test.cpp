@@ -94,7 +94,13 @@ TEST_F(SettingsControlsTest, CollapsibleSectionFoldsItsContent) {
 
   click(*section, section->headerRect().center());
   EXPECT_TRUE(collapsed);
+  // The content fades out over the header's animation, then goes with its rows.
+  EXPECT_TRUE(section->isContentLeaving());
+  EXPECT_FALSE(section->content().isHidden());
+  advance(0.26);
+  EXPECT_FALSE(section->isContentLeaving());
   EXPECT_TRUE(section->content().isHidden());
+  EXPECT_TRUE(section->content().arrangedSubviews().empty());
   EXPECT_FALSE(section->showsSeparator());
   EXPECT_DOUBLE_EQ(section->chevronRotation(), 0);
   EXPECT_LT(section->sizeThatFits(400).height(), expanded);

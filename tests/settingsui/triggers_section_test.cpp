@@ -119,8 +119,9 @@ TEST_F(TriggersSectionTest, CornerButtonsShowAndToggleTheStoredSet) {
   settle();
   EXPECT_EQ(corners->enabledCorners(), QList<HotCorner>{HotCorner::bottomRight});
 
-  corners->setEnabled(false);  // the corner rows go, the choices stay
+  corners->setEnabled(false);  // the corner rows go (once their transition ends), the choices stay
   settle();
+  advance(0.31);
   EXPECT_EQ(button("Bottom Right"), nullptr);
   EXPECT_EQ(corners->enabledCorners(), QList<HotCorner>{HotCorner::bottomRight});
   kit::notificationCenter().removeObserver(token);
@@ -163,6 +164,7 @@ TEST_F(TriggersSectionTest, CustomRecorderStoresClearsAndSilencesTheShortcut) {
   EXPECT_EQ(recorder->label(), QStringLiteral("fn + F5"));
   settings->setOpenShortcut(OpenShortcutType::f4);
   settle();
+  advance(0.31);
   EXPECT_TRUE(all<ShortcutRecorderNSView>().empty());
   EXPECT_EQ(settings->customOpenShortcut(), QStringLiteral("keyCode:96;mods:function"));
 }
