@@ -382,6 +382,8 @@ TEST_F(OtherTabTest, ABackgroundChosenFromThePopUpShowsItsRowsAtOnce) {
   advance(OtherTabModel::heldLayoutRelease);  // the old look is held for a moment
   settle();
   EXPECT_TRUE(shows(ID::design, "Transparency"));
+  advance(1.0);  // the picture rows' leaving transition
+  settle();
   EXPECT_FALSE(shows(ID::design, "Select Image"));
 }
 
