@@ -628,10 +628,12 @@ void DraggableAppButton::startLaunchFlight() {
 // ---------------------------------------------------------------------------------------------
 // Rename
 
+// A tile out of sight (the grid's pages behind the launcher-style list, which renames in its row)
+// takes no field: its field would take the keyboard from the one shown.
 bool DraggableAppButton::isShowingRenameField() const {
   const AppManager& catalogue = tileCatalogue();
   return !config_.app.isEmptyIcon && catalogue.renamingAppId && *catalogue.renamingAppId == config_.app.id &&
-         !catalogue.isRenamingInFavoritesRow;
+         !catalogue.isRenamingInFavoritesRow && !isHiddenOrHasHiddenAncestor();
 }
 
 void DraggableAppButton::setRenameDraft(const QString& text) {

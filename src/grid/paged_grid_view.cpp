@@ -278,6 +278,18 @@ void PagedGridView::observe() {
     rebuildPages(paging_->mainGridPageAnimation());
   }));
   connections_.push_back(QObject::connect(&appManager_, &AppManager::foldersChanged, [this] { update(); }));
+  // The list's rows read what the catalogue holds besides its pages (the tile being renamed): as
+  // the tiles do, the list looks again once a change announced has been made.
+  connections_.push_back(QObject::connect(&appManager_, &AppManager::objectWillChange, [this] {
+    if (!listLayer_ || listRefreshScheduled_) return;
+    listRefreshScheduled_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    kit::mainQueue().async([this, alive] {
+      if (alive.expired()) return;
+      listRefreshScheduled_ = false;
+      if (listLayer_) updateListLayer();
+    });
+  }));
   // A drag preview's reflow re-derives the pages it changed (inside its animation, so the tiles
   // glide); a change of its page count rebuilds the strip.
   if (const MainGridPagingSeams& seams = MainGridPagingSeams::shared(); seams.observeDragPreview) {

@@ -636,6 +636,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   kit::ViewPtr compactFolderOutgoing_;
   std::optional<QUuid> compactFolderOutgoingId_;
   kit::ViewPtr listLayer_;
+  bool listRefreshScheduled_ = false;
   kit::ViewPtr listSlot_;
   QString listSlotKey_;
   kit::ViewPtr outgoingListSlot_;

@@ -14,6 +14,7 @@
 #include "dragdrop/app_multi_selection.h"
 #include "grid/paged_grid_view.h"
 #include "kit/compositor.h"
+#include "kit/view_text_field.h"
 #include "kit/window_server_testing.h"
 #include "layout/layout_test_support.h"
 #include "listview/launcher_app_list.h"
@@ -112,6 +113,29 @@ TEST_F(LauncherListWiringTest, TheGridShowsOneListThatFollowsItsContent) {
   auto* grid = findView<PagedGridView>(window.contentView());
   ASSERT_NE(grid, nullptr);
   EXPECT_TRUE(grid->services().appStoreApplicationPath);
+}
+
+// "Rename App" on a row puts the rename field in that row: the catalogue's renaming reaches the
+// list, which holds no tile of its own that would look again.
+TEST_F(LauncherListWiringTest, RenamingARowShowsItsFieldAndEndingItTakesItAway) {
+  kit::Window& window = showList();
+  LauncherAppList* list = findView<LauncherAppList>(window.contentView());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(findView<kit::TextField>(list), nullptr);
+  ASSERT_EQ(list->request().items.size(), 3);
+  const AppInfo beta = list->request().items.at(1);
+  catalogue->beginRenaming(beta, false);
+  advance(0.1);
+  window.displayIfNeeded();
+  ASSERT_TRUE(catalogue->renamingAppId.has_value());
+  EXPECT_EQ(list->request().renamingId, beta.id);
+  kit::TextField* field = findView<kit::TextField>(list);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), beta.displayName());
+  catalogue->endRenaming();
+  advance(0.1);
+  window.displayIfNeeded();
+  EXPECT_EQ(findView<kit::TextField>(list), nullptr);
 }
 
 // What a person sees of the window: the background reaches every edge (a masked background inside
