@@ -16,27 +16,30 @@ ToolTipTracker::~ToolTipTracker() {
   if (shown_) application().windowServer().hideToolTip();
 }
 
-View* ToolTipTracker::viewAt(QPointF point) const {
-  View* found = nullptr;
-  View* view = window_.contentView();
-  if (!view) return nullptr;
-  QPointF local = point - view->frame().topLeft();
-  // Down the tree along the views under the point, the topmost sibling first; the deepest one
-  // with a tag wins. Views that let clicks through (texts, symbols) still show theirs.
-  while (view && !view->isHidden() && view->bounds().contains(local)) {
-    if (!view->toolTip().isEmpty()) found = view;
-    View* next = nullptr;
-    const auto& children = view->subviews();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      if (!(*it)->isHidden() && (*it)->frame().contains(local)) {
-        next = it->get();
-        break;
-      }
-    }
-    if (next) local -= next->frame().topLeft();
-    view = next;
+namespace {
+
+// The deepest view with a tag under `point` (in the superview's coordinates) in `view`'s tree, the
+// topmost first. A view that lets clicks through (a text, a symbol, a drop zone waiting for a drag)
+// still shows its own tag but hides nothing beneath it; one that takes the click hides its lower
+// siblings, as it does for the hit test.
+View* taggedViewAt(View& view, QPointF point) {
+  const QPointF local = point - view.frame().topLeft();
+  const auto& children = view.subviews();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    View& child = **it;
+    if (child.isHidden() || !child.frame().contains(local)) continue;
+    if (View* found = taggedViewAt(child, local)) return found;
+    if (child.hitTest(local)) break;
   }
-  return found;
+  return view.toolTip().isEmpty() ? nullptr : &view;
+}
+
+}  // namespace
+
+View* ToolTipTracker::viewAt(QPointF point) const {
+  View* content = window_.contentView();
+  if (!content || content->isHidden() || !content->frame().contains(point)) return nullptr;
+  return taggedViewAt(*content, point);
 }
 
 void ToolTipTracker::pointerMoved(QPointF point) {

@@ -133,6 +133,27 @@ TEST_F(ToolTipTest, AfterAPressTheTagWaitsForThePointerToLeaveTheView) {
   EXPECT_EQ(visible(), QStringLiteral("Row help"));
 }
 
+// A view over the button without a tag of its own: one that lets clicks through (a drop zone
+// waiting for a drag) leaves the button's tag to show; one that takes the click hides it.
+TEST_F(ToolTipTest, AViewOnTopHidesTheTagsBeneathOnlyWhenItTakesTheClick) {
+  const struct {
+    const char* name;
+    bool passesClicks;
+    const char* shown;
+  } cases[] = {{"lets clicks through", true, "Remove"}, {"takes the click", false, "Row help"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    build();
+    const QRectF cover(0, 0, 300, 40);  // the whole row
+    const kit::ViewPtr overlay =
+        c.passesClicks ? kit::ViewPtr(std::make_shared<PassThroughView>(cover)) : std::make_shared<kit::View>(cover);
+    row->addSubview(overlay);
+    moveTo(QPointF(275, 35));
+    rest(ToolTipTracker::hoverDelay);
+    EXPECT_EQ(visible(), QString::fromLatin1(c.shown));
+  }
+}
+
 TEST_F(ToolTipTest, HiddenViewsAndViewsWithoutTextShowNothing) {
   row->setHidden(true);
   moveTo(QPointF(40, 30));
