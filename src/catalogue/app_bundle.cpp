@@ -7,10 +7,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::optional<QVariantMap> readBundleInfo(const QString& bundlePath) {
+namespace {
+thread_local BundleInfoReading* tReading = nullptr;
+
+std::optional<QVariantMap> readInfoFile(const QString& bundlePath) {
   const auto root = kit::readPropertyListFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
   if (!root || root->metaType().id() != QMetaType::QVariantMap) return std::nullopt;
   return root->toMap();
+}
+}  // namespace
+
+BundleInfoReading::BundleInfoReading(const QString& bundlePath) : path_(bundlePath), outer_(tReading) {
+  tReading = this;
+}
+
+BundleInfoReading::~BundleInfoReading() { tReading = outer_; }
+
+std::optional<QVariantMap> readBundleInfo(const QString& bundlePath) {
+  BundleInfoReading* reading = tReading;
+  if (!reading || reading->path_ != bundlePath) return readInfoFile(bundlePath);
+  if (!reading->info_) reading->info_ = readInfoFile(bundlePath);
+  return *reading->info_;
 }
 
 std::optional<QString> bundleIdentifierAt(const QString& bundlePath) {

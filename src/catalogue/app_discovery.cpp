@@ -145,10 +145,14 @@ QList<AppManager::DiscoveredAppCandidate> AppManager::collectAppBundles(const QS
       if (insideBundle) continue;
       if (isFinderAlias(itemPath)) {
         if (includeAliases) addAlias(itemPath, name);
-      } else if (isSymbolicLink(itemPath) && includeAliases) {
+        continue;
+      }
+      // Looked at once: most bundles are no links, and their target is the bundle itself.
+      const bool link = isSymbolicLink(itemPath);
+      if (link && includeAliases) {
         addAlias(itemPath, name);
       } else {
-        const QString target = symbolicLinkTarget(itemPath);
+        const QString target = link ? symbolicLinkTarget(itemPath) : itemPath;
         if (auto c = discoveredCandidate(target, target, name, false, topRoot)) found.append(*c);
       }
       continue;
@@ -212,6 +216,8 @@ QList<AppInfo> AppManager::buildAppInfos(const QList<DiscoveredAppCandidate>& ca
 AppInfo AppManager::makeAppInfo(const DiscoveredAppCandidate& candidate, const ScanNaming& naming) const {
   const QString itemName = withoutAppSuffix(candidate.sourceItemName);
   const QString baseName = withoutAppSuffix(QFileInfo(candidate.contentPath).fileName());
+  // The name, the identifier and the icon each need the bundle's Info.plist: it is read once.
+  const BundleInfoReading reading(candidate.contentPath);
   QString name;
   if (candidate.isAlias) {
     name = withoutAppSuffix(QFileInfo(candidate.sourcePath).fileName());

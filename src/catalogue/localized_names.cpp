@@ -47,11 +47,9 @@ QString AppManager::localizedAppName(const QString& bundlePath, const QString& f
     if (name != fallback) return name;
   }
 
-  if (const auto info = kit::readPropertyListFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
-      info && info->metaType().id() == QMetaType::QVariantMap) {
-    const QVariantMap map = info->toMap();
+  if (const auto info = readBundleInfo(bundlePath)) {
     for (const char* key : {"CFBundleDisplayName", "CFBundleName"}) {
-      const QString name = stringValue(map, key);
+      const QString name = stringValue(*info, key);
       if (!name.isEmpty()) return name;
     }
   }

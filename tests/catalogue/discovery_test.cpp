@@ -121,3 +121,33 @@ TEST_F(DiscoveryTest, ManyCandidatesAreBuiltInOrder) {
 }
 
 }  // namespace
+
+// Within a record's reading, its bundle's Info.plist is read once; a change shows after it, and
+// another bundle is never answered from it.
+TEST_F(DiscoveryTest, OneRecordReadsItsInfoOnceAndLaterReadingsSeeChanges) {
+  const QString a = writeBundle(systemPath("/Applications"), "Alpha", "com.example.alpha");
+  const QString b = writeBundle(systemPath("/Applications"), "Beta", "com.example.beta");
+  const auto rewrite = [&](const QString& bundle, const QString& identifier) {
+    kit::writePropertyListFile(bundle + "/Contents/Info.plist", QVariantMap{{"CFBundleIdentifier", identifier}});
+  };
+  {
+    const BundleInfoReading reading(a);
+    EXPECT_EQ(bundleIdentifierAt(a), "com.example.alpha");
+    rewrite(a, "com.example.changed");
+    EXPECT_EQ(bundleIdentifierAt(a), "com.example.alpha");  // the one reading of this record
+    EXPECT_EQ(bundleIdentifierAt(b), "com.example.beta");
+    {
+      const BundleInfoReading inner(b);
+      rewrite(b, "com.example.beta2");
+      EXPECT_EQ(bundleIdentifierAt(b), "com.example.beta2");
+      EXPECT_EQ(bundleIdentifierAt(a), "com.example.changed");  // only the innermost serves
+    }
+    EXPECT_EQ(bundleIdentifierAt(a), "com.example.alpha");
+  }
+  EXPECT_EQ(bundleIdentifierAt(a), "com.example.changed");
+  QFile::remove(a + "/Contents/Info.plist");
+  const BundleInfoReading reading(a);
+  EXPECT_EQ(readBundleInfo(a), std::nullopt);  // a missing file is remembered as missing
+  rewrite(a, "com.example.back");
+  EXPECT_EQ(readBundleInfo(a), std::nullopt);
+}
