@@ -2,6 +2,7 @@
 
 #include "catalogue/app_bundle.h"
 #include "catalogue/desktop_entry_apps.h"
+#include "catalogue/plain_png.h"
 #include "kit/image_memory.h"
 
 #include <QBuffer>
@@ -66,6 +67,39 @@ QImage readCurrent(QImageReader& reader, int pixels) {
   return fitted(scratch, pixels);
 }
 
+// A PNG of the common kind, decoded without Qt's reader: one that needs no scaling straight into
+// the memory the scan keeps its icons in (`compact` is then set), a larger one into memory of
+// this thread that the next decode uses again, then scaled down once.
+std::optional<QImage> readPlainPng(QByteArrayView bytes, int pixels, bool* compact) {
+  thread_local std::vector<uchar> scratch;
+  bool fits = false;
+  auto image = decodePlainPng(bytes, [&](QSize size) {
+    fits = size.width() <= pixels && size.height() <= pixels;
+    if (fits) return kit::compactImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+    scratch.resize(std::size_t(size.width()) * std::size_t(size.height()) * 4);
+    return QImage(scratch.data(), size.width(), size.height(), qsizetype(size.width()) * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+  });
+  if (!image) return std::nullopt;
+  if (fits) {
+    *compact = true;
+    return image;
+  }
+  return image->scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// A PNG file's bytes: the common kind directly, any other through Qt's reader.
+QImage readPng(const QByteArray& bytes, int pixels, bool* compact) {
+  if (auto image = readPlainPng(bytes, pixels, compact)) return *image;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "png");
+  readOnlyAs(reader);
+  return readCurrent(reader, pixels);
+}
+
 // Of a file with several images (an icon file of several sizes), the smallest that is at least
 // `drawn`, else the largest: every image is decoded, as such files do not say their sizes.
 QImage readEachImage(QImageReader& reader, int pixels, int drawn) {
@@ -107,7 +141,7 @@ QList<IcnsEntry> icnsEntries(const QByteArray& bytes) {
 // An ICNS file's representation for a drawing of `drawn` pixels. Modern icon files hold PNG
 // images, read here directly; the older kinds (run-length images with masks, JPEG 2000) go to
 // Qt's ICNS reader.
-QImage readIcns(const QString& path, int pixels, int drawn) {
+QImage readIcns(const QString& path, int pixels, int drawn, bool* compact) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();
@@ -118,12 +152,7 @@ QImage readIcns(const QString& path, int pixels, int drawn) {
     const IcnsEntry& entry = entries[*chosen];
     const QByteArray payload = QByteArray::fromRawData(bytes.constData() + entry.offset, entry.length);
     if (payload.startsWith("\x89PNG\r\n\x1a\n")) {
-      QBuffer buffer;
-      buffer.setData(payload);
-      buffer.open(QIODevice::ReadOnly);
-      QImageReader reader(&buffer, "png");
-      readOnlyAs(reader);
-      const QImage image = readCurrent(reader, pixels);
+      const QImage image = readPng(payload, pixels, compact);
       if (!image.isNull()) return image;
     }
   }
@@ -195,14 +224,17 @@ std::optional<int> chooseRepresentation(const QList<int>& edges, int pixels) {
 
 namespace {
 
-QImage decodeIconFile(const QString& path, int pixels, int drawn) {
+QImage decodeIconFile(const QString& path, int pixels, int drawn, bool* compact) {
   // Asking the image plugins about a file that is not there is costly; look first.
   const QFileInfo info(path);
   if (!info.isFile()) return {};
   const QByteArray format = formatForSuffix(info.suffix());
   QImage image;
   if (format == "icns") {
-    image = readIcns(path, pixels, drawn);
+    image = readIcns(path, pixels, drawn, compact);
+  } else if (format == "png") {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) image = readPng(file.readAll(), pixels, compact);
   } else if (!format.isEmpty()) {
     QImageReader reader(path, format);
     readOnlyAs(reader);
@@ -222,7 +254,9 @@ QImage readIconFile(const QString& path, int pixels, int drawn) {
   pixels = std::max(pixels, 1);
   drawn = drawn > 0 ? std::min(drawn, pixels) : pixels;
   // A scan keeps every icon it reads: their pixels go together into memory made for many.
-  return kit::compactImageCopy(decodeIconFile(path, pixels, drawn));
+  bool compact = false;
+  const QImage image = decodeIconFile(path, pixels, drawn, &compact);
+  return compact ? image : kit::compactImageCopy(image);
 }
 
 QImage genericApplicationIcon(int pixels) {

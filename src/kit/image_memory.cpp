@@ -101,6 +101,16 @@ std::pair<Block*, uchar*> carve(qsizetype bytes) {
 
 }  // namespace
 
+QImage compactImage(int width, int height, QImage::Format format) {
+  if (width <= 0 || height <= 0 || format == QImage::Format_Invalid) return {};
+  const qsizetype bytesPerLine = (qsizetype(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+  const qsizetype bytes = bytesPerLine * height;
+  if (bytes > kLargestShared) return QImage(width, height, format);
+  const auto [block, pixels] = carve(bytes);
+  if (!block) return QImage(width, height, format);
+  return QImage(pixels, width, height, bytesPerLine, format, imageReleased, block);
+}
+
 QImage compactImageCopy(const QImage& image) {
   if (image.isNull() || image.colorCount() > 0) return image;
   const qsizetype bytes = image.sizeInBytes();

@@ -12,6 +12,9 @@ namespace kit {
 // A copy of `image` whose pixels live in such a block. An image too large to share a block, or
 // a null one, is returned as it is.
 QImage compactImageCopy(const QImage& image);
+// An image of that size and format whose pixels (not yet set) live in such a block, for a
+// decoder to write into directly; one too large to share a block has memory of its own.
+QImage compactImage(int width, int height, QImage::Format format);
 
 // The blocks handed out and not yet given back, and those kept for reuse.
 struct CompactImageMemoryUse {
