@@ -61,26 +61,48 @@ inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// The Paeth filter a pixel at a time: its bytes' predictions are independent, and doing them
-// together leaves no branch to mispredict.
+// One pixel of the Paeth filter: its bytes' predictions are independent, and doing them together
+// leaves no branch to mispredict. `a`, `b` and `c` are the pixels left, above and upper left.
+inline __m128i paethStep(__m128i x, __m128i a, __m128i b, __m128i c) {
+  __m128i pa = _mm_sub_epi16(b, c);
+  __m128i pb = _mm_sub_epi16(a, c);
+  const __m128i pc = absolute(_mm_add_epi16(pa, pb));
+  pa = absolute(pa);
+  pb = absolute(pb);
+  const __m128i smallest = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+  const __m128i nearest = select(_mm_cmpeq_epi16(smallest, pa), a, select(_mm_cmpeq_epi16(smallest, pb), b, c));
+  return _mm_and_si128(_mm_add_epi16(x, nearest), _mm_set1_epi16(0xff));
+}
+
 template <int bpp>
 void unpaeth(uchar* row, const uchar* prior, qsizetype length) {
   __m128i a = _mm_setzero_si128();
   __m128i c = _mm_setzero_si128();
   for (qsizetype i = 0; i < length; i += bpp) {
     const __m128i b = loadPixel(prior + i, bpp);
-    const __m128i x = loadPixel(row + i, bpp);
-    __m128i pa = _mm_sub_epi16(b, c);
-    __m128i pb = _mm_sub_epi16(a, c);
-    __m128i pc = absolute(_mm_add_epi16(pa, pb));
-    pa = absolute(pa);
-    pb = absolute(pb);
-    const __m128i smallest = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
-    const __m128i nearest =
-        select(_mm_cmpeq_epi16(smallest, pa), a, select(_mm_cmpeq_epi16(smallest, pb), b, c));
-    a = _mm_and_si128(_mm_add_epi16(x, nearest), _mm_set1_epi16(0xff));
+    a = paethStep(loadPixel(row + i, bpp), a, b, c);
     storePixel(row + i, a, bpp);
     c = b;
+  }
+}
+
+// Two Paeth rows in a row together: each pixel waits for the one before it, so one row alone
+// keeps the processor waiting; the second row's pixel is worked out while the first row's next
+// one is.
+template <int bpp>
+void unpaethTwo(uchar* first, uchar* second, const uchar* prior, qsizetype length) {
+  __m128i a0 = _mm_setzero_si128();
+  __m128i c0 = _mm_setzero_si128();
+  __m128i a1 = _mm_setzero_si128();
+  __m128i c1 = _mm_setzero_si128();
+  for (qsizetype i = 0; i < length; i += bpp) {
+    const __m128i b0 = loadPixel(prior + i, bpp);
+    a0 = paethStep(loadPixel(first + i, bpp), a0, b0, c0);
+    storePixel(first + i, a0, bpp);
+    c0 = b0;
+    a1 = paethStep(loadPixel(second + i, bpp), a1, a0, c1);
+    storePixel(second + i, a1, bpp);
+    c1 = a0;
   }
 }
 
@@ -156,22 +178,35 @@ bool unfilter(uchar filter, uchar* row, const uchar* prior, qsizetype length, in
   return true;
 }
 
-// One row of RGBA bytes as premultiplied ARGB32, each channel as qPremultiply makes it:
-// (c * a + (c * a >> 8) + 0x80) >> 8.
+#if defined(__SSE2__)
+// Two RGBA pixels in 16-bit lanes as premultiplied ARGB32, each channel as qPremultiply makes
+// it: (c * a + (c * a >> 8) + 0x80) >> 8.
+inline __m128i premultiplied(__m128i v) {
+  // r g b a -> b g r a, the order of an ARGB32 pixel in memory here.
+  v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  __m128i t = _mm_mullo_epi16(v, alpha);
+  t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+  return select(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), v, t);
+}
+#endif
+
+// One row of RGBA bytes as premultiplied ARGB32. The image is fresh memory, which the rows are
+// written to past the cache: read for ownership first, each line would cost a second trip.
 void premultiplyRow(const uchar* in, QRgb* out, int width) {
   int x = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  const __m128i half = _mm_set1_epi16(0x80);
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  if ((reinterpret_cast<quintptr>(out) & 15) == 0) {
+    for (; x + 4 <= width; x += 4, in += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      const __m128i pixels = _mm_packus_epi16(premultiplied(_mm_unpacklo_epi8(v, zero)),
+                                              premultiplied(_mm_unpackhi_epi8(v, zero)));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+    }
+  }
   for (; x + 2 <= width; x += 2, in += 8) {
-    __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), zero);
-    // r g b a -> b g r a, the order of an ARGB32 pixel in memory here.
-    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    __m128i t = _mm_mullo_epi16(v, alpha);
-    t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-    v = select(alphaLanes, v, t);
+    const __m128i v = premultiplied(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), zero));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
   }
 #endif
@@ -269,20 +304,36 @@ std::optional<QImage> decodePlainPng(QByteArrayView bytes, const std::function<Q
       image.height() != header.height) {
     return std::nullopt;
   }
-  const uchar* prior = rows.data();
-  for (int y = 0; y < header.height; ++y) {
-    uchar* row = pixels + qsizetype(y) * (rowBytes + 1);
-    if (!unfilter(row[0], row + 1, prior, rowBytes, header.bpp)) return std::nullopt;
-    const uchar* in = row + 1;
+  const auto write = [&](int y, const uchar* in) {
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     if (header.bpp == 4) {
       premultiplyRow(in, out, header.width);
     } else {
       for (int x = 0; x < header.width; ++x, in += 3) out[x] = qRgb(in[0], in[1], in[2]);
     }
-    // The filters of the next row read this one unfiltered; it stays in place for them.
+  };
+  // The filters of a row read the row above unfiltered; it stays in place for them.
+  const uchar* prior = rows.data();
+  for (int y = 0; y < header.height; ++y) {
+    uchar* row = pixels + qsizetype(y) * (rowBytes + 1);
+#if defined(__SSE2__)
+    uchar* next = row + rowBytes + 1;
+    if (row[0] == 4 && y + 1 < header.height && next[0] == 4) {
+      header.bpp == 4 ? unpaethTwo<4>(row + 1, next + 1, prior, rowBytes)
+                      : unpaethTwo<3>(row + 1, next + 1, prior, rowBytes);
+      write(y, row + 1);
+      write(++y, next + 1);
+      prior = next + 1;
+      continue;
+    }
+#endif
+    if (!unfilter(row[0], row + 1, prior, rowBytes, header.bpp)) return std::nullopt;
+    write(y, row + 1);
     prior = row + 1;
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in memory before the image is handed on
+#endif
   if (header.dotsPerMeter) {
     image.setDotsPerMeterX(header.dotsPerMeter->first);
     image.setDotsPerMeterY(header.dotsPerMeter->second);
