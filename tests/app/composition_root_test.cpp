@@ -79,7 +79,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLockFile>
 #include <QProcess>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -143,7 +142,7 @@ class CompositionRootProcess : public ::testing::Test {
   }
 
   TemporaryHome home;
-  std::unique_ptr<QLockFile> lock;
+  std::unique_ptr<kit::InstanceLock> lock;
 };
 
 // The settings object as the program makes it reads each screen's desktop picture (here the
