@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,6 +112,19 @@ TEST_F(ThreadedDispatchQueueTest, SyncReturnsAfterItsWorkRanUnderTheQueueLabel) 
     EXPECT_EQ(label, QStringLiteral("tests.sync"));
   }
   EXPECT_TRUE(kit::DispatchQueue::currentLabel().isEmpty());
+}
+
+// Queue work yields to the main thread where the cores are short: its threads run at a lower
+// priority (a higher nice value) than the thread that made the queue.
+TEST_F(ThreadedDispatchQueueTest, QueueWorkRunsBelowTheMainThread) {
+  const int mainNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  for (auto kind : {kit::DispatchQueue::Kind::Serial, kit::DispatchQueue::Kind::Concurrent}) {
+    kit::DispatchQueue queue(QStringLiteral("tests.priority"), kind);
+    int workerNice = mainNice;
+    queue.sync([&] { workerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); });
+    EXPECT_GT(workerNice, mainNice);
+  }
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mainNice);
 }
 
 TEST(InlineDispatchQueueTest, AsyncRunsAtOnceAndNestedSerialWorkAfterTheCurrentTask) {
