@@ -9,8 +9,18 @@
 #include <QPainter>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace bench {
+
+void mapLargeBlocksFresh() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+
+long minorPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 void preferOffscreenPlatform() {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -17,8 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -55,14 +53,8 @@ QByteArray stockIconPng() {
   return bytes;
 }
 
-long minorFaults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
-}
-
 void BM_CalendarLiveIconFromCacheFile(benchmark::State& state) {
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  bench::mapLargeBlocksFresh();
   kit::TestBackend backend;
   backend.virtualClock().setWallTime(QDateTime(QDate(2025, 1, 5), QTime(9, 0)));
   SettingsManager settings(backend.standardUserDefaults());
@@ -95,11 +87,11 @@ void BM_CalendarLiveIconFromCacheFile(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto calendar = make();
-    const long before = minorFaults();
+    const long before = bench::minorPageFaults();
     state.ResumeTiming();
     benchmark::DoNotOptimize(calendar->loadOrRenderLiveIcon());
     state.PauseTiming();
-    faults += minorFaults() - before;
+    faults += bench::minorPageFaults() - before;
     calendar.reset();
     state.ResumeTiming();
   }

@@ -3,6 +3,7 @@
 #include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
+#include "kit/image_memory.h"
 #include "kit/main_bundle.h"
 #include "kit/paths.h"
 #include "kit/system_info.h"
@@ -93,7 +94,7 @@ std::optional<Stage> decodeCacheFile(const QByteArray& bytes, const QString& tok
     stage.tileRect = QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
   }
   // The payload's rows are the bitmap's rows without padding: decoded straight into its pixels.
-  stage.bitmap = QImage(kCanvasSize, kCanvasSize, QImage::Format_RGBA8888_Premultiplied);
+  stage.bitmap = kit::largeImage(QSize(kCanvasSize, kCanvasSize), QImage::Format_RGBA8888_Premultiplied);
   if (stage.bitmap.isNull() || stage.bitmap.bytesPerLine() != kBytesPerRow) return std::nullopt;
   const auto decoded = lzfse::decodeInto(QByteArrayView(bytes).sliced(lineEnd + 1),
                                          reinterpret_cast<char*>(stage.bitmap.bits()), kPayloadBytes);

@@ -1,5 +1,7 @@
 #include "status/calendar_icon_composer.h"
 
+#include "kit/image_memory.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <vector>
@@ -163,7 +165,7 @@ LiveIconImage composeLiveIcon26(QImage stage, const std::optional<PerRepresentat
   if (drawOnStock) {
     bitmap = std::move(stockIcon);
   } else {
-    bitmap = QImage(kCanvasSize, kCanvasSize, QImage::Format_ARGB32_Premultiplied);
+    bitmap = kit::largeImage(QSize(kCanvasSize, kCanvasSize), QImage::Format_ARGB32_Premultiplied);
     bitmap.fill(Qt::transparent);
   }
   {
