@@ -14,7 +14,11 @@
 
 namespace bench {
 
-void mapLargeBlocksFresh() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+void mapLargeBlocksFresh() {
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // What earlier benchmarks freed would otherwise serve these allocations, already faulted in.
+  malloc_trim(0);
+}
 
 long minorPageFaults() {
   rusage usage{};

@@ -91,9 +91,11 @@ void drawStyledText(DockTileTextStyler* styler, const QString& month, const QStr
 std::optional<QImage> hardenedAlphaImage(const QImage& bitmap) {
   if (bitmap.isNull()) return std::nullopt;
   QImage copy = bitmap.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-  for (int y = 0; y < copy.height(); ++y) {
+  const int width = copy.width();
+  const int height = copy.height();
+  for (int y = 0; y < height; ++y) {
     uchar* row = copy.scanLine(y);
-    for (int x = 0; x < copy.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       if (row[4 * x + 3] > 16) row[4 * x + 3] = 255;
     }
   }
@@ -107,13 +109,14 @@ namespace {
 // antialiased edge changes, so this costs a few kilobytes where a copy costs the whole bitmap.
 class HardenedInPlace {
  public:
-  explicit HardenedInPlace(QImage& image) : image_(image) {
-    for (int y = 0; y < image_.height(); ++y) {
+  explicit HardenedInPlace(QImage& image) : image_(image), width_(image.width()) {
+    const int height = image_.height();
+    for (int y = 0; y < height; ++y) {
       uchar* row = image_.scanLine(y);
-      for (int x = 0; x < image_.width(); ++x) {
+      for (int x = 0; x < width_; ++x) {
         const uchar a = row[4 * x + 3];
         if (a > 16 && a < 255) {
-          changed_.push_back(uint32_t(y * image_.width() + x) << 8 | a);
+          changed_.push_back(uint32_t(y * width_ + x) << 8 | a);
           row[4 * x + 3] = 255;
         }
       }
@@ -122,8 +125,7 @@ class HardenedInPlace {
   ~HardenedInPlace() {
     for (const uint32_t entry : changed_) {
       const uint32_t pixel = entry >> 8;
-      image_.scanLine(int(pixel / uint32_t(image_.width())))[4 * (pixel % uint32_t(image_.width())) + 3] =
-          uchar(entry & 0xff);
+      image_.scanLine(int(pixel / uint32_t(width_)))[4 * (pixel % uint32_t(width_)) + 3] = uchar(entry & 0xff);
     }
   }
   HardenedInPlace(const HardenedInPlace&) = delete;
@@ -131,6 +133,7 @@ class HardenedInPlace {
 
  private:
   QImage& image_;
+  const int width_;
   std::vector<uint32_t> changed_;
 };
 
