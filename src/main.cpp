@@ -19,7 +19,6 @@
 #include "settings/window_fade_state.h"
 
 #include <QGuiApplication>
-#include <QLockFile>
 #include <cstring>
 
 int main(int argc, char* argv[]) {

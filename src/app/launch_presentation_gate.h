@@ -40,6 +40,8 @@ class LaunchPresentationGate {
   void release(const QString& reason);
 
   bool isWaiting() const { return waiting_; }
+  // Whether a first appearance has happened in this process.
+  bool hasAppeared() const { return hasReleased_; }
   bool hasOpened(const kit::Window* window) const;
 
  private:

@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 
 namespace {
 
@@ -59,15 +58,12 @@ void installShellSeams() {
   }
 }
 
-std::unique_ptr<QLockFile> acquireInstanceLock(const QString& runtimeFolder) {
+std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFolder) {
   QDir().mkpath(runtimeFolder);
-  auto lock = std::make_unique<QLockFile>(runtimeFolder + QStringLiteral("/tilefold.lock"));
-  lock->setStaleLockTime(0);
-  if (!lock->tryLock(0)) return nullptr;
-  return lock;
+  return kit::InstanceLock::tryAcquire(runtimeFolder + QStringLiteral("/tilefold.lock"));
 }
 
-void installCompositionRoot(QLockFile& instanceLock) {
+void installCompositionRoot(kit::InstanceLock& instanceLock) {
   installEnglishStrings();
   installShellSeams();
   SettingsManager::shared();

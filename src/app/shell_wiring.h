@@ -4,20 +4,20 @@
 // instance of the program already runs for this user, and builds the composition root of the
 // instance that runs. Main thread only.
 
+#include "kit/instance_lock.h"
+
 #include <QString>
 #include <memory>
-
-class QLockFile;
 
 // Fills the settings seams that the shell provides, over the shared window control. Call before
 // the settings object is first created.
 void installShellSeams();
 
 // Holds the per-user instance lock while the program runs; null when another instance holds it.
-std::unique_ptr<QLockFile> acquireInstanceLock(const QString& runtimeFolder);
+std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFolder);
 
 // Builds the program's shared objects and connects them, in start-up order, for the instance
 // that holds `instanceLock`; a relaunch that has to start the next instance itself lets go of
 // the lock first.
-void installCompositionRoot(QLockFile& instanceLock);
+void installCompositionRoot(kit::InstanceLock& instanceLock);
 

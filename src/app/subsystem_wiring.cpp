@@ -8,6 +8,7 @@
 #include "app/folder_tile_icon.h"
 #include "app/grid_keyboard_wiring.h"
 #include "app/launched_app_activation.h"
+#include "app/launch_presentation_gate.h"
 #include "app/shell_commands.h"
 #include "app/settings_window_wiring.h"
 #include "app/shell_services.h"
@@ -355,6 +356,38 @@ void installSubsystemWiring() {
   installOnboardingWiring(SettingsManager::shared());
 }
 
+namespace {
+
+// How long after the first appearance the pages kept back are made: past the opening animation.
+constexpr double kNeighbourPagesDelay = 0.6;
+
+// A launch's first frames show only the page in view, so the first publication makes that
+// page's tiles alone. The pages around it follow once the window has opened, one per turn; a
+// press, scroll, pinch or key before then brings them at once, as a page switch does.
+void holdNeighbourPagesUntilOpened(const std::shared_ptr<PagedGridView>& grid, LaunchPresentationGate& gate) {
+  if (gate.hasAppeared()) return;
+  grid->paging().holdNeighbourPages();
+  auto monitor = std::make_shared<std::optional<kit::MonitorToken>>();
+  const auto release = [weak = std::weak_ptr<PagedGridView>(grid), monitor](bool gradually) {
+    if (const auto token = *monitor) {
+      monitor->reset();
+      // Not from inside the monitors' own run.
+      kit::mainQueue().async([token = *token] { kit::application().removeMonitor(token); });
+    }
+    if (const auto shown = weak.lock()) shown->paging().releaseNeighbourPages(gradually);
+  };
+  using namespace kit::EventMasks;
+  *monitor = kit::application().addLocalMonitor(
+      leftMouseDown | rightMouseDown | otherMouseDown | keyDown | scrollWheel | magnify,
+      [release](const kit::Event& event) {
+        release(false);
+        return std::optional<kit::Event>(event);
+      });
+  gate.afterFirstAppearance([release] { kit::mainQueue().after(kNeighbourPagesDelay, [release] { release(true); }); });
+}
+
+}  // namespace
+
 void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
                          std::shared_ptr<LaunchpadPager> pager, std::shared_ptr<PageTransitionFramePacer> pacer,
                          std::shared_ptr<LaunchpadPager> folderPager) {
@@ -469,6 +502,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     connectCompactFolderDrag(*grid);
     connectGridBars(*grid);
     connectSpringFolderDrag(*grid);
+    holdNeighbourPagesUntilOpened(grid, LaunchPresentationGate::shared());
     return grid;
   };
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -21,6 +22,44 @@ constexpr double kFadeStep = 0.18;  // each half of a wrap fade or crossfade
 constexpr double kFadeGap = 0.02;
 
 }  // namespace
+
+// --- Pages kept back at launch
+
+void MainGridPaging::holdNeighbourPages() {
+  if (state_.neighbourPagesHeld) return;
+  state_.neighbourPagesHeld = true;
+  state_.releasedNeighbourPages.clear();
+  notify(MainGridPagingChange::renderedPages);
+}
+
+void MainGridPaging::releaseNeighbourPages(bool gradually) {
+  if (!state_.neighbourPagesHeld) return;
+  if (!gradually) {
+    state_.neighbourPagesHeld = false;
+    state_.releasedNeighbourPages.clear();
+    notify(MainGridPagingChange::renderedPages);
+    return;
+  }
+  // The next page first, then the previous one, then the rest: one page's tiles per turn.
+  const int n = pagerPageCount();
+  const int c = currentPage();
+  std::optional<int> next;
+  for (int step = 1; step < n && !next; ++step) {
+    for (const int page : {(c + step) % n, ((c - step) % n + n) % n}) {
+      if (rendersPageUnheld(page) && !isMainGridPageRendered(page)) {
+        next = page;
+        break;
+      }
+    }
+  }
+  if (!next) {
+    releaseNeighbourPages(false);
+    return;
+  }
+  state_.releasedNeighbourPages.insert(*next);
+  notify(MainGridPagingChange::renderedPages);
+  nextTurn([this] { releaseNeighbourPages(true); });
+}
 
 // --- Extra rendered pages
 

@@ -15,6 +15,14 @@
 // --- Rendered pages
 
 bool MainGridPaging::isMainGridPageRendered(int page) const {
+  if (state_.neighbourPagesHeld && page != currentPage() && !state_.releasedNeighbourPages.contains(page) &&
+      !state_.mainGridExtraRenderedPages.contains(page)) {
+    return false;
+  }
+  return rendersPageUnheld(page);
+}
+
+bool MainGridPaging::rendersPageUnheld(int page) const {
   const int n = pagerPageCount();
   if (n < 1) return false;
   const int c = currentPage();

@@ -205,7 +205,11 @@ void MainGridPaging::start() {
       }));
   connections_ = std::make_unique<QObject>();
   QObject::connect(&appManager_.pageState(), &AppManagerPageState::currentPageChanged, connections_.get(),
-                   [this](int page) { scheduleShadowCenterUpdate(page); });
+                   [this](int page) {
+                     // A page switch needs the pages around the new one at once.
+                     releaseNeighbourPages(false);
+                     scheduleShadowCenterUpdate(page);
+                   });
 }
 
 void MainGridPaging::installMainGridPagerHost(double width) {

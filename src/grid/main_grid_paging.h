@@ -211,6 +211,10 @@ class MainGridPaging {
   struct State {
     QSet<int> mainGridExtraRenderedPages;
     int mainGridExtraRenderedPagesToken = 0;
+    // While held, only the current page (and the extra pages) carry tiles; the released pages
+    // carry theirs again.
+    bool neighbourPagesHeld = false;
+    QSet<int> releasedNeighbourPages;
     bool standardMainGridTransitionActive = false;
     std::optional<int> standardMainGridPendingPage;
     int standardMainGridTransitionToken = 0;
@@ -289,6 +293,13 @@ class MainGridPaging {
   // --- Switching
   void switchToPage(int target, bool viaDot);
   void selectMainGridPageFromDot(int index);
+
+  // --- Pages kept back at launch
+  // A window's first frames show one page: until released, the pages around the current one
+  // carry no tiles. `releaseNeighbourPages(true)` gives them back one per main-queue turn;
+  // with false, or on any page switch, all at once.
+  void holdNeighbourPages();
+  void releaseNeighbourPages(bool gradually);
 
   // --- Transitions
   void setMainGridExtraRenderedPages(const QSet<int>& pages, double hold);
@@ -381,6 +392,8 @@ class MainGridPaging {
   void crossfadeMainGridPageIn(int token, int target, double duration);
   void forceFinishSmoothCrossfade(int token);
   // Delayed work runs only while this object lives.
+  // The pages rendered were none held back.
+  bool rendersPageUnheld(int page) const;
   void later(double seconds, std::function<void()> work);
   void nextTurn(std::function<void()> work);
 

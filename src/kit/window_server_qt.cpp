@@ -256,7 +256,12 @@ class WindowWidget final : public QWidget {
       setWindowFlags(flags);
       if (visible) show();
     }
-    const bool translucent = !window_.isOpaque() || window_.backgroundColor().alpha() < 255;
+    // An alpha channel only pays where a compositing manager blends the window over what lies
+    // below it. Without one the X server shows the clear parts black all the same (and the rest
+    // unblended, as an opaque window drawn over black shows it), yet keeps a window-sized
+    // offscreen copy of every window with an alpha channel: mapping a full-screen one costs tens
+    // of milliseconds. There the window is opaque.
+    const bool translucent = (!window_.isOpaque() || window_.backgroundColor().alpha() < 255) && desktopBlends();
     setAttribute(Qt::WA_TranslucentBackground, translucent);
     setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
     setWindowTitle(window_.title());
@@ -271,6 +276,16 @@ class WindowWidget final : public QWidget {
     setMinimumSize(minimum.isValid() ? minimum.toSize() : QSize(0, 0));
     applyBlurBehind();
     update();
+  }
+
+  // Asked once, before the native window is made: its visual is chosen then, so a compositing
+  // manager started later counts for the windows made after it.
+  bool desktopBlends() {
+    if (!desktopBlends_) {
+      const X11Library& x11 = X11Library::shared();
+      desktopBlends_ = !x11.available() || x11.compositingManagerRunning();
+    }
+    return *desktopBlends_;
   }
 
   // KWin blurs what lies behind a translucent window inside the rectangles of
@@ -487,6 +502,7 @@ class WindowWidget final : public QWidget {
   QRegion appliedBlur_;
   double lastPress_ = -1;
   QPointF lastPressPoint_;
+  std::optional<bool> desktopBlends_;
   int pressureStage_ = 0;
   float pressureLevel_ = 0;
   int clicks_ = 0;

@@ -10,6 +10,7 @@
 #include "window/pressure_touch_view.h"
 #include "app/app_relaunch.h"
 #include "app/dock_wiring.h"
+#include "app/launch_presentation_gate.h"
 #include "dock/app_notification_manager.h"
 #include "app/window_control.h"
 #include "dock/app_notification_manager.h"
@@ -78,7 +79,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLockFile>
 #include <QProcess>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -115,6 +115,9 @@ TEST(CompositionRootTest, TilesLeaveTheWindowThroughTheDockDragController) {
   runInOwnProcess(QStringLiteral("DockDrag"));
 }
 TEST(CompositionRootTest, ConnectsTheStatusDecorations) { runInOwnProcess(QStringLiteral("StatusHooks")); }
+TEST(CompositionRootTest, TheLaunchsGridMakesThePageInViewFirst) {
+  runInOwnProcess(QStringLiteral("LaunchPageHold"));
+}
 TEST(CompositionRootTest, AnotherProcesssDownloadBecomesAnInstallingTile) {
   runInOwnProcess(QStringLiteral("AppStoreProgress"));
 }
@@ -139,7 +142,7 @@ class CompositionRootProcess : public ::testing::Test {
   }
 
   TemporaryHome home;
-  std::unique_ptr<QLockFile> lock;
+  std::unique_ptr<kit::InstanceLock> lock;
 };
 
 // The settings object as the program makes it reads each screen's desktop picture (here the
@@ -222,6 +225,28 @@ TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
   auto* grid = dynamic_cast<PagedGridView*>(view.get());
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->services().keyboard.unsetEntries(), GridKeyboardServices::waitingEntries());
+}
+
+// A grid made before the program's first window appeared makes only the page in view: the first
+// press brings the other pages at once, the first appearance a moment after it. A grid made after
+// that holds nothing back.
+TEST_F(CompositionRootProcess, DISABLED_LaunchPageHold) {
+  ASSERT_TRUE(lock);
+  const auto makeGrid = [] { return std::dynamic_pointer_cast<PagedGridView>(shellServices().makeMainGridView()); };
+  const auto pressed = makeGrid();
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(pressed->paging().state().neighbourPagesHeld);
+  kit::Event press;
+  press.type = kit::EventType::leftMouseDown;
+  kit::application().sendEvent(press);
+  EXPECT_FALSE(pressed->paging().state().neighbourPagesHeld);
+
+  const auto opened = makeGrid();
+  EXPECT_TRUE(opened->paging().state().neighbourPagesHeld);
+  LaunchPresentationGate::shared().release(QStringLiteral("test"));
+  EXPECT_TRUE(opened->paging().state().neighbourPagesHeld) << "not during the opening animation";
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return !opened->paging().state().neighbourPagesHeld; }));
+  EXPECT_FALSE(makeGrid()->paging().state().neighbourPagesHeld);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {

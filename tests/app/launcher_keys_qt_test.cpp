@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLockFile>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QWindow>

@@ -138,6 +138,31 @@ TEST_F(PagedGridViewTest, TheStripRendersTheCurrentPageAndItsNeighboursAndMovesB
   EXPECT_DOUBLE_EQ(shownStripX(), -2 * 1440);
 }
 
+// Pages held back at launch: only the page in view carries tiles; a gradual release gives the others
+// back one per turn, nearest first; a page switch gives them all at once.
+TEST_F(PagedGridViewTest, HeldNeighbourPagesComeBackOnePerTurnOrAllAtOnceOnASwitch) {
+  settings->setPageSwitchingStyle(PageSwitchingStyle::fast);
+  show({35, 35, 35, 35, 10});
+  grid->paging().holdNeighbourPages();
+  EXPECT_EQ(renderedPages(), (QList<int>{0}));
+  EXPECT_TRUE(grid->pageViews().at(1)->subviews().empty());
+
+  grid->paging().releaseNeighbourPages(true);
+  EXPECT_EQ(renderedPages(), (QList<int>{0, 1}));
+  backend.virtualClock().advance(0);
+  EXPECT_EQ(renderedPages(), (QList<int>{0, 1, 4}));
+  backend.virtualClock().advance(0);
+  EXPECT_FALSE(grid->paging().state().neighbourPagesHeld);
+  EXPECT_EQ(renderedPages(), (QList<int>{0, 1, 4}));
+
+  grid->paging().holdNeighbourPages();
+  EXPECT_EQ(renderedPages(), (QList<int>{0}));
+  grid->switchToPage(2, false);
+  backend.virtualClock().advance(1.0);
+  EXPECT_FALSE(grid->paging().state().neighbourPagesHeld);
+  EXPECT_EQ(renderedPages(), (QList<int>{1, 2, 3}));
+}
+
 // A "MainPageSwitch" request slides the strip under each sliding style and lands on the page.
 TEST_F(PagedGridViewTest, AMainPageSwitchSlidesTheStripAndLandsOnThePage) {
   for (const PageSwitchingStyle style :

@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QProcess>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -118,6 +117,6 @@ class LauncherProgram : public ::testing::Test {
   }
 
   TemporaryHome home;
-  std::unique_ptr<QLockFile> lock;
+  std::unique_ptr<kit::InstanceLock> lock;
   std::unique_ptr<AppDelegate> delegate;
 };
