@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -103,6 +104,19 @@ kit::LayerPtr tileLayer(int i, const QRectF& cell) {
   tile->addSublayer(icon);
   tile->addSublayer(title);
   return tile;
+}
+
+QImage calendarPlate() {
+  QImage plate(1024, 1024, QImage::Format_RGBA8888_Premultiplied);
+  plate.fill(Qt::transparent);
+  QPainter p(&plate);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath tile;
+  tile.addRoundedRect(QRectF(100, 100, 824, 824), 186, 186);
+  p.fillPath(tile, Qt::white);
+  p.setClipPath(tile);
+  p.fillRect(QRectF(100, 100, 824, 212), QColor(235, 77, 61));
+  return plate;
 }
 
 QImage gradientPicture(QSize size, const QGradientStops& stops, QImage::Format format) {

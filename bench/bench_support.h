@@ -74,6 +74,8 @@ QImage bundleIcon(int i);
 // top, centred, and its 180 x 28 title under it.
 kit::LayerPtr tileLayer(int i, const QRectF& cell);
 // A diagonal gradient of `stops` filling `size`.
+// An empty Calendar plate on the 1024-pixel canvas: a white tile with a red band along its top.
+QImage calendarPlate();
 QImage gradientPicture(QSize size, const QGradientStops& stops, QImage::Format format = QImage::Format_RGB32);
 
 // An application record with a new identity.

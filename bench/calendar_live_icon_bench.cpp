@@ -20,18 +20,6 @@
 
 namespace {
 
-QImage plate() {
-  QImage image = calendar_icon::makeCanvas();
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath tile;
-  tile.addRoundedRect(QRectF(100, 100, 824, 824), 186, 186);
-  p.fillPath(tile, Qt::white);
-  p.setClipPath(tile);
-  p.fillRect(QRectF(100, 100, 824, 212), QColor(235, 77, 61));
-  return image;
-}
-
 // The stock icon's file: a 1024-pixel PNG, decoded afresh for every icon as the workspace does.
 QByteArray stockIconPng() {
   QImage image(1024, 1024, QImage::Format_ARGB32);
@@ -62,7 +50,7 @@ void BM_CalendarLiveIconFromCacheFile(benchmark::State& state) {
   AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
   IconCache icons{400};
   IconCache sized{512};
-  const QImage face = plate();
+  const QImage face = bench::calendarPlate();
   const QByteArray png = stockIconPng();
   const auto make = [&] {
     CalendarLiveIcon::Environment env;
