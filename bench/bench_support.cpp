@@ -7,10 +7,25 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace bench {
+
+void mapLargeBlocksFresh() {
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // What earlier benchmarks freed would otherwise serve these allocations, already faulted in.
+  malloc_trim(0);
+}
+
+long minorPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 void preferOffscreenPlatform() {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -89,6 +104,19 @@ kit::LayerPtr tileLayer(int i, const QRectF& cell) {
   tile->addSublayer(icon);
   tile->addSublayer(title);
   return tile;
+}
+
+QImage calendarPlate() {
+  QImage plate(1024, 1024, QImage::Format_RGBA8888_Premultiplied);
+  plate.fill(Qt::transparent);
+  QPainter p(&plate);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath tile;
+  tile.addRoundedRect(QRectF(100, 100, 824, 824), 186, 186);
+  p.fillPath(tile, Qt::white);
+  p.setClipPath(tile);
+  p.fillRect(QRectF(100, 100, 824, 212), QColor(235, 77, 61));
+  return plate;
 }
 
 QImage gradientPicture(QSize size, const QGradientStops& stops, QImage::Format format) {

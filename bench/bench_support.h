@@ -29,6 +29,12 @@ inline constexpr QSize kRetinaFrame(2560, 1600);
 // The platform of the application object about to be made: offscreen (drawing needs no display)
 // unless the environment names another.
 void preferOffscreenPlatform();
+// Large blocks are mapped afresh for every allocation from now on, as they are in a process that
+// has just started: every page an image touches first costs a page fault, as at launch.
+void mapLargeBlocksFresh();
+// The page faults the process has taken so far that needed no disk read.
+long minorPageFaults();
+
 // Runs the benchmarks the command line picks, inside the application object the caller made.
 int runBenchmarks(int argc, char** argv);
 // The usual entry point: a GUI application (text and pictures need one) on the preferred
@@ -68,6 +74,8 @@ QImage bundleIcon(int i);
 // top, centred, and its 180 x 28 title under it.
 kit::LayerPtr tileLayer(int i, const QRectF& cell);
 // A diagonal gradient of `stops` filling `size`.
+// An empty Calendar plate on the 1024-pixel canvas: a white tile with a red band along its top.
+QImage calendarPlate();
 QImage gradientPicture(QSize size, const QGradientStops& stops, QImage::Format format = QImage::Format_RGB32);
 
 // An application record with a new identity.

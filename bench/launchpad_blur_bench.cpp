@@ -8,9 +8,12 @@
 #include "kit/window_server_testing.h"
 #include "settings/launchpad_blur_filter.h"
 #include "settings/settings_manager.h"
+#include "settings/wallpaper_snapshot.h"
 #include "window/screen_anchored_wallpaper_view.h"
 
+#include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -63,6 +66,59 @@ void BM_WallpaperDragFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WallpaperDragFrame)->Unit(benchmark::kMillisecond);
+
+// A returning start on a 1920 x 1080 screen: the stored snapshot of the default picture (1920 x
+// 1200, as written for that screen) decoded, with fresh pages as in a new process.
+void BM_StoredSnapshotDecode(benchmark::State& state) {
+  bench::mapLargeBlocksFresh();
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("DefaultWallpaperSnapshot.jpg"));
+  QImageWriter writer(path, "jpeg");
+  writer.setQuality(90);
+  writer.write(desktopPicture(QSize(1920, 1200)));
+  long faults = 0;
+  for (auto _ : state) {
+    const long before = bench::minorPageFaults();
+    QImage image = downsampledImage(path, 1920);
+    benchmark::DoNotOptimize(image.constBits());
+    faults += bench::minorPageFaults() - before;
+  }
+  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StoredSnapshotDecode)->Unit(benchmark::kMillisecond);
+
+// The same start's backdrop: a full-screen window's wallpaper view made from that snapshot (the
+// filter, then the picture at the screen's pixels) and put into its host, with fresh pages.
+void BM_BackdropForNewSnapshot(benchmark::State& state) {
+  bench::mapLargeBlocksFresh();
+  kit::TestBackend backend;
+  bench::setMainScreen(backend, QSizeF(1920, 1080), 1, 60);
+  SettingsManager settings(backend.standardUserDefaults());
+  settings.setBackgroundStyle(BackgroundStyle::appleLaunchpadBlur);
+  const QImage snapshot = desktopPicture(QSize(1920, 1200));
+  auto window = kit::Window::create(QRectF(0, 0, 1920, 1080), kit::WindowStyle::borderless);
+  auto view = std::make_shared<AppleLaunchpadWallpaperBlurBackgroundView>(settings);
+  view->setFrame(QRectF(0, 0, 1920, 1080));
+  window->setContentView(view);
+  backend.virtualClock().runUntilIdle();
+  long faults = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A new picture each time: nothing is kept from the last one.
+    settings.cachedWallpaperImageByScreenNumber.insert(1, snapshot.copy());
+    const int shown = view->backdropApplications();
+    const long before = bench::minorPageFaults();
+    state.ResumeTiming();
+    settings.setWallpaperSnapshotVersion(settings.wallpaperSnapshotVersion() + 1);
+    backend.virtualClock().runUntilIdle();
+    state.PauseTiming();
+    faults += bench::minorPageFaults() - before;
+    if (view->backdropApplications() != shown + 1) state.SkipWithError("no backdrop was shown");
+    state.ResumeTiming();
+  }
+  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BackdropForNewSnapshot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

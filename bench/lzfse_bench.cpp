@@ -7,8 +7,6 @@
 #include "status/lzfse.h"
 
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
 #include <benchmark/benchmark.h>
 #include <cstring>
 
@@ -16,20 +14,10 @@ namespace {
 
 QByteArray stagePayload() {
   static const QByteArray payload = [] {
-    QImage plate = calendar_icon::makeCanvas();
-    {
-      QPainter p(&plate);
-      p.setRenderHint(QPainter::Antialiasing);
-      QPainterPath tile;
-      tile.addRoundedRect(QRectF(100, 100, 824, 824), 186, 186);
-      p.fillPath(tile, Qt::white);
-      p.setClipPath(tile);
-      p.fillRect(QRectF(100, 100, 824, 212), QColor(235, 77, 61));
-    }
     calendar_icon::RenderInputs inputs;
     inputs.date = QDate(2025, 1, 5);
     inputs.locale = QLocale(QStringLiteral("en_US"));
-    inputs.plate = plate;
+    inputs.plate = bench::calendarPlate();
     const QImage stage = calendar_icon::renderStage(inputs)->bitmap;
     QByteArray raw(4 * 1024 * 1024, Qt::Uninitialized);
     for (int y = 0; y < 1024; ++y) std::memcpy(raw.data() + y * 4096, stage.constScanLine(y), 4096);

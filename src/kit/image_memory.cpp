@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -33,21 +34,37 @@ Block* gCurrent = nullptr;
 std::vector<uchar*> gKept;
 int gInUse = 0;
 
-uchar* mapBlock() {
-  // Twice the size, so that an aligned block lies inside it; the rest goes back at once.
-  const std::size_t span = kBlockBytes * 2;
+// `bytes` (a multiple of kBlockBytes) mapped at a huge page's alignment and advised to be backed
+// by huge pages.
+uchar* mapAligned(std::size_t bytes) {
+  // A huge page more than asked, so that an aligned range lies inside it; the rest goes back at once.
+  const std::size_t span = bytes + kBlockBytes;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t aligned = (start + kBlockBytes - 1) & ~std::uintptr_t(kBlockBytes - 1);
   if (aligned > start) munmap(raw, aligned - start);
   const std::uintptr_t end = start + span;
-  if (end > aligned + kBlockBytes) munmap(reinterpret_cast<void*>(aligned + kBlockBytes), end - aligned - kBlockBytes);
+  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
   void* block = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-  madvise(block, kBlockBytes, MADV_HUGEPAGE);
+  madvise(block, bytes, MADV_HUGEPAGE);
 #endif
   return static_cast<uchar*>(block);
+}
+
+uchar* mapBlock() { return mapAligned(kBlockBytes); }
+
+// The mapping of one large image.
+struct LargeMapping {
+  uchar* base;
+  std::size_t bytes;
+};
+
+void largeImageReleased(void* info) {
+  auto* mapping = static_cast<LargeMapping*>(info);
+  munmap(mapping->base, mapping->bytes);
+  delete mapping;
 }
 
 void giveBack(Block* block) {
@@ -124,6 +141,25 @@ QImage compactImageCopy(const QImage& image) {
   copy.setDotsPerMeterY(image.dotsPerMeterY());
   if (image.colorSpace().isValid()) copy.setColorSpace(image.colorSpace());
   return copy;
+}
+
+QImage largeImage(QSize size, QImage::Format format) {
+  if (size.isEmpty() || format == QImage::Format_Invalid) return {};
+  const QPixelFormat pixel = QImage::toPixelFormat(format);
+  // Rows padded to 4 bytes, as the image's own allocation pads them.
+  const qint64 bytesPerLine = (qint64(size.width()) * pixel.bitsPerPixel() + 31) / 32 * 4;
+  const qint64 bytes = bytesPerLine * size.height();
+  if (bytes < qint64(kBlockBytes) || bytesPerLine > std::numeric_limits<int>::max() ||
+      QImage::toImageFormat(pixel) != format || pixel.bitsPerPixel() < 8) {
+    return QImage(size, format);
+  }
+  const std::size_t mapped = (std::size_t(bytes) + kBlockBytes - 1) & ~(kBlockBytes - 1);
+  uchar* base = mapAligned(mapped);
+  if (!base) return QImage(size, format);
+  auto* mapping = new LargeMapping{base, mapped};
+  QImage image(base, size.width(), size.height(), qsizetype(bytesPerLine), format, largeImageReleased, mapping);
+  if (image.isNull()) largeImageReleased(mapping);
+  return image;
 }
 
 CompactImageMemoryUse compactImageMemoryUse() {

@@ -1,9 +1,9 @@
 #pragma once
-// Pixel memory for the many small images a scan keeps (application icons at the size a tile
-// draws them): carved from large blocks that the kernel backs with huge pages. Faulting in fresh
-// memory 4 KB at a time costs more than decoding the icons, and would be paid again for each
-// one. Blocks that have been given back are kept for the next scan, up to a few. Safe on any
-// thread.
+// Pixel memory backed by huge pages. Faulting in fresh memory 4 KB at a time costs more than
+// decoding or drawing the pixels: the many small images a scan keeps (application icons at the
+// size a tile draws them) are carved from shared large blocks, of which those given back are kept
+// for the next scan, up to a few; a large image made at launch (a picture of the screen's size, a
+// 1024-pixel icon) gets a mapping of its own. Safe on any thread.
 
 #include <QImage>
 
@@ -15,6 +15,11 @@ QImage compactImageCopy(const QImage& image);
 // An image of that size and format whose pixels (not yet set) live in such a block, for a
 // decoder to write into directly; one too large to share a block has memory of its own.
 QImage compactImage(int width, int height, QImage::Format format);
+
+// A new image of `size` and `format` whose pixels (zero at first: transparent in the formats with
+// alpha) have a mapping of their own backed by huge pages; an image of less than a huge page is
+// made as usual. Null when it cannot be made.
+QImage largeImage(QSize size, QImage::Format format);
 
 // The blocks handed out and not yet given back, and those kept for reuse.
 struct CompactImageMemoryUse {

@@ -6,6 +6,7 @@
 #include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/desktop_picture.h"
+#include "kit/image_memory.h"
 #include "kit/localized.h"
 #include "kit/panel.h"
 
@@ -247,12 +248,20 @@ QImage downsampledImage(const QString& path, int maxPixelSize) {
   // JPEG decoder then decodes at the reduced size instead of decoding in full and shrinking.
   const QSize stored = reader.size();
   const int storedLonger = std::max(stored.width(), stored.height());
+  QSize decoded = stored;
   if (stored.isValid() && storedLonger > maxPixelSize) {
     const double scale = static_cast<double>(maxPixelSize) / storedLonger;
-    reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(stored.width() * scale))),
-                               std::max(1, static_cast<int>(std::lround(stored.height() * scale)))));
+    decoded = QSize(std::max(1, static_cast<int>(std::lround(stored.width() * scale))),
+                    std::max(1, static_cast<int>(std::lround(stored.height() * scale))));
+    reader.setScaledSize(decoded);
   }
-  QImage image = reader.read();
+  // A picture of the screen's size is decoded into memory of huge pages (a decoder that makes
+  // another size or format makes its own image instead).
+  QImage image;
+  if (decoded.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+    image = kit::largeImage(decoded, reader.imageFormat());
+  }
+  if (!reader.read(&image)) return {};
   if (image.isNull()) return {};
   // Formats that cannot tell their size ahead of decoding are shrunk afterwards.
   if (std::max(image.width(), image.height()) > maxPixelSize) {

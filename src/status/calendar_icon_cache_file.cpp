@@ -3,6 +3,7 @@
 #include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
+#include "kit/image_memory.h"
 #include "kit/main_bundle.h"
 #include "kit/paths.h"
 #include "kit/system_info.h"
@@ -92,11 +93,12 @@ std::optional<Stage> decodeCacheFile(const QByteArray& bytes, const QString& tok
     if (numbers.size() != 4) return std::nullopt;
     stage.tileRect = QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
   }
-  const auto raw = lzfse::decode(QByteArrayView(bytes).sliced(lineEnd + 1), kPayloadBytes);
-  if (!raw || raw->size() != kPayloadBytes) return std::nullopt;
-  stage.bitmap = QImage(kCanvasSize, kCanvasSize, QImage::Format_RGBA8888_Premultiplied);
-  if (stage.bitmap.isNull()) return std::nullopt;
-  for (int y = 0; y < kCanvasSize; ++y) std::memcpy(stage.bitmap.scanLine(y), raw->constData() + y * kBytesPerRow, kBytesPerRow);
+  // The payload's rows are the bitmap's rows without padding: decoded straight into its pixels.
+  stage.bitmap = kit::largeImage(QSize(kCanvasSize, kCanvasSize), QImage::Format_RGBA8888_Premultiplied);
+  if (stage.bitmap.isNull() || stage.bitmap.bytesPerLine() != kBytesPerRow) return std::nullopt;
+  const auto decoded = lzfse::decodeInto(QByteArrayView(bytes).sliced(lineEnd + 1),
+                                         reinterpret_cast<char*>(stage.bitmap.bits()), kPayloadBytes);
+  if (decoded != kPayloadBytes) return std::nullopt;
   return stage;
 }
 

@@ -1,7 +1,10 @@
 #include "status/calendar_icon_composer.h"
 
+#include "kit/image_memory.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
+#include <vector>
 
 namespace calendar_icon {
 
@@ -88,17 +91,56 @@ void drawStyledText(DockTileTextStyler* styler, const QString& month, const QStr
 std::optional<QImage> hardenedAlphaImage(const QImage& bitmap) {
   if (bitmap.isNull()) return std::nullopt;
   QImage copy = bitmap.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-  for (int y = 0; y < copy.height(); ++y) {
+  const int width = copy.width();
+  const int height = copy.height();
+  for (int y = 0; y < height; ++y) {
     uchar* row = copy.scanLine(y);
-    for (int x = 0; x < copy.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       if (row[4 * x + 3] > 16) row[4 * x + 3] = 255;
     }
   }
   return copy;
 }
 
-LiveIconImage composeLiveIcon26(const QImage& stage, const std::optional<PerRepresentationFace>& face,
-                                const QImage& stockIcon, DockTileTextStyler* styler) {
+namespace {
+
+// Hardens the alpha of an image it alone holds, as hardenedAlphaImage does, and gives the image
+// back as it was when it goes: the changed alpha of each pixel is remembered, and only the tile's
+// antialiased edge changes, so this costs a few kilobytes where a copy costs the whole bitmap.
+class HardenedInPlace {
+ public:
+  explicit HardenedInPlace(QImage& image) : image_(image), width_(image.width()) {
+    const int height = image_.height();
+    for (int y = 0; y < height; ++y) {
+      uchar* row = image_.scanLine(y);
+      for (int x = 0; x < width_; ++x) {
+        const uchar a = row[4 * x + 3];
+        if (a > 16 && a < 255) {
+          changed_.push_back(uint32_t(y * width_ + x) << 8 | a);
+          row[4 * x + 3] = 255;
+        }
+      }
+    }
+  }
+  ~HardenedInPlace() {
+    for (const uint32_t entry : changed_) {
+      const uint32_t pixel = entry >> 8;
+      image_.scanLine(int(pixel / uint32_t(width_)))[4 * (pixel % uint32_t(width_)) + 3] = uchar(entry & 0xff);
+    }
+  }
+  HardenedInPlace(const HardenedInPlace&) = delete;
+  HardenedInPlace& operator=(const HardenedInPlace&) = delete;
+
+ private:
+  QImage& image_;
+  const int width_;
+  std::vector<uint32_t> changed_;
+};
+
+}  // namespace
+
+LiveIconImage composeLiveIcon26(QImage stage, const std::optional<PerRepresentationFace>& face, QImage stockIcon,
+                                DockTileTextStyler* styler) {
   LiveIconImage result;
   result.size = iconSize(stockIcon);
   // The face at every size.
@@ -114,25 +156,46 @@ LiveIconImage composeLiveIcon26(const QImage& stage, const std::optional<PerRepr
       result.representations << rep;
     }
   }
-  if (result.representations.isEmpty()) result.representations << stage;
-  const QImage mask = hardenedAlphaImage(stage).value_or(result.representations.first());
+  const bool stageIsFace = result.representations.isEmpty();
 
-  // The drawing of the layered image, at the caches' size: the stock icon, the face's outline
-  // cut out of it and filled again slightly grown, then the face.
-  QImage bitmap = makeCanvas();
+  // The drawing of the layered image, at the caches' size, in the tiles' pixel format: the stock
+  // icon, the face's outline cut out of it and filled again slightly grown, then the face. A stock
+  // icon no one else holds, already of that size and format, is drawn on directly.
+  const QRectF d(0, 0, kCanvasSize, kCanvasSize);
+  QImage bitmap;
+  const bool drawOnStock = stockIcon.isDetached() && stockIcon.size() == QSize(kCanvasSize, kCanvasSize) &&
+                           stockIcon.format() == QImage::Format_ARGB32_Premultiplied;
+  if (drawOnStock) {
+    bitmap = std::move(stockIcon);
+  } else {
+    bitmap = kit::largeImage(QSize(kCanvasSize, kCanvasSize), QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+  }
   {
-    const QRectF d(0, 0, kCanvasSize, kCanvasSize);
     const double e = 0.012 * d.width();
     QPainter p(&bitmap);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    if (!stockIcon.isNull()) p.drawImage(d, stockIcon);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    p.drawImage(d, mask);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(QRectF(d.x() - e, d.y(), d.width() + 2 * e, d.height() + e), mask);
-    p.drawImage(d, result.representations.first());
+    if (!drawOnStock && !stockIcon.isNull()) {
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(d, stockIcon);
+    }
+    const auto cutOutAndFill = [&](const QImage& mask) {
+      p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+      p.drawImage(d, mask);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.drawImage(QRectF(d.x() - e, d.y(), d.width() + 2 * e, d.height() + e), mask);
+    };
+    // The mask is the stage with hardened alpha: made on the stage itself when it is ours alone.
+    if (stage.isDetached() && stage.format() == QImage::Format_RGBA8888_Premultiplied &&
+        stage.size() == QSize(kCanvasSize, kCanvasSize)) {
+      HardenedInPlace hardened(stage);
+      cutOutAndFill(stage);
+    } else {
+      cutOutAndFill(hardenedAlphaImage(stage).value_or(stageIsFace ? stage : result.representations.first()));
+    }
+    p.drawImage(d, stageIsFace ? stage : result.representations.first());
   }
+  if (stageIsFace) result.representations << stage;
   result.bitmap = bitmap;
   return result;
 }

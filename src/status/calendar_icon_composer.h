@@ -37,8 +37,10 @@ void drawStyledText(DockTileTextStyler* styler, const QString& month, const QStr
 // A copy in which every alpha above 16 becomes opaque; none for an empty bitmap.
 std::optional<QImage> hardenedAlphaImage(const QImage& bitmap);
 
-LiveIconImage composeLiveIcon26(const QImage& stage, const std::optional<PerRepresentationFace>& face,
-                                const QImage& stockIcon, DockTileTextStyler* styler);
+// The stage and the stock icon are taken by value: handed over (moved), they are drawn on in
+// place instead of being copied. The bitmap is premultiplied ARGB, as the tiles draw it.
+LiveIconImage composeLiveIcon26(QImage stage, const std::optional<PerRepresentationFace>& face, QImage stockIcon,
+                                DockTileTextStyler* styler);
 LiveIconImage composeLiveIconLegacy(const QImage& stage, const std::optional<PerRepresentationFace>& face,
                                     const QImage& stockIcon, DockTileTextStyler* styler);
 

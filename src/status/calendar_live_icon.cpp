@@ -236,7 +236,7 @@ std::optional<QImage> CalendarLiveIcon::loadOrRenderLiveIcon() {
       break;
     }
   }
-  const QImage stock = env_.workspaceIcon(resolved(stockPath));
+  QImage stock = env_.workspaceIcon(resolved(stockPath));
   const QDateTime now = env_.now();
   const QLocale locale = env_.locale();
   const bool g26 = env_.generation26();
@@ -257,12 +257,16 @@ std::optional<QImage> CalendarLiveIcon::loadOrRenderLiveIcon() {
       face = calendar_icon::PerRepresentationFace{*plate, month, day, *stage->tileRect};
     }
   }
-  const calendar_icon::LiveIconImage composed =
-      g26 ? calendar_icon::composeLiveIcon26(stage->bitmap, face, stock, styler_.get())
+  // The stage and the stock icon are handed over: the composer draws on them instead of copies.
+  calendar_icon::LiveIconImage composed =
+      g26 ? calendar_icon::composeLiveIcon26(std::move(stage->bitmap), face, std::move(stock), styler_.get())
           : calendar_icon::composeLiveIconLegacy(stage->bitmap, face, stock, styler_.get());
-  // Tiles draw premultiplied ARGB pictures: converted here once, and not by each tile that shows it
-  // whenever the tiles are made.
-  const QImage bitmap = composed.bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Tiles draw premultiplied ARGB pictures: converted here once (in place when the bitmap is not
+  // shared), and not by each tile that shows it whenever the tiles are made.
+  QImage bitmap = std::move(composed.bitmap);
+  composed = {};
+  stage.reset();
+  bitmap.convertTo(QImage::Format_ARGB32_Premultiplied);
   {
     std::lock_guard guard(lock_);
     cachedImage_ = bitmap;

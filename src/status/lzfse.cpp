@@ -257,10 +257,15 @@ uint32_t encodeFreqValue(int value, int& nbits) {
 
 class Decoder {
  public:
-  Decoder(QByteArrayView in, qsizetype cap)
-      : src_(reinterpret_cast<const uint8_t*>(in.data())), size_(in.size()), cap_(cap) {}
+  // Decodes into `buffer`, which holds at most `cap` bytes.
+  Decoder(QByteArrayView in, uint8_t* buffer, qsizetype cap)
+      : src_(reinterpret_cast<const uint8_t*>(in.data())), size_(in.size()), cap_(cap), dst_(buffer) {}
+  // Decodes into `grown`, enlarged block by block up to `cap` bytes.
+  Decoder(QByteArrayView in, QByteArray& grown, qsizetype cap)
+      : src_(reinterpret_cast<const uint8_t*>(in.data())), size_(in.size()), cap_(cap), grown_(&grown) {}
 
-  std::optional<QByteArray> run() {
+  // The number of bytes decoded, or none for a malformed stream.
+  std::optional<qsizetype> run() {
     qsizetype pos = 0;
     while (true) {
       if (size_ - pos < 4) return std::nullopt;
@@ -268,7 +273,8 @@ class Decoder {
       bool ok = false;
       switch (magic) {
         case kEndMagic:
-          return out_;
+          if (grown_) grown_->resize(n_);
+          return n_;
         case kRawMagic:
           ok = raw(pos);
           break;
@@ -289,42 +295,51 @@ class Decoder {
   }
 
  private:
-  bool room(uint64_t n) const { return uint64_t(out_.size()) + n <= uint64_t(cap_); }
+  bool room(uint64_t n) const { return uint64_t(n_) + n <= uint64_t(cap_); }
+
+  // Room for a block's output at once, within the cap already checked.
+  void reserveFor(uint32_t rawBytes) {
+    if (!grown_) return;
+    const qsizetype needed = n_ + qsizetype(rawBytes);
+    if (needed > grown_->size()) grown_->resize(std::min(cap_, std::max(needed, 2 * grown_->size())));
+    dst_ = reinterpret_cast<uint8_t*>(grown_->data());
+  }
+
+  void append(const uint8_t* from, qsizetype n) {
+    std::memcpy(dst_ + n_, from, size_t(n));
+    n_ += n;
+  }
 
   bool raw(qsizetype& pos) {
     if (size_ - pos < 8) return false;
     const uint32_t n = readU32(src_ + pos + 4);
     if (uint64_t(size_ - pos - 8) < n || !room(n)) return false;
-    out_.append(reinterpret_cast<const char*>(src_ + pos + 8), n);
+    reserveFor(n);
+    append(src_ + pos + 8, n);
     pos += 8 + qsizetype(n);
     return true;
   }
 
   bool copyMatch(uint64_t m, uint64_t d) {
-    if (d == 0 || d > uint64_t(out_.size()) || !room(m)) return false;
-    const qsizetype to = out_.size();
-    out_.resize(to + qsizetype(m));
-    char* dst = out_.data() + to;
-    const char* from = dst - d;
+    if (d == 0 || d > uint64_t(n_) || !room(m)) return false;
+    uint8_t* dst = dst_ + n_;
+    const uint8_t* from = dst - d;
+    n_ += qsizetype(m);
     if (d == 1) {
       std::memset(dst, *from, m);
     } else if (d >= m) {
       std::memcpy(dst, from, m);
     } else {
-      // The source overlaps what is being written: copy whole periods of the distance.
-      for (uint64_t done = 0; done < m;) {
-        const uint64_t n = std::min(d, m - done);
-        std::memcpy(dst + done, from + done, n);
+      // The source overlaps what is being written: one period first, then what is written so
+      // far (whole periods) again, doubling.
+      std::memcpy(dst, from, d);
+      for (uint64_t done = d; done < m;) {
+        const uint64_t n = std::min(done, m - done);
+        std::memcpy(dst + done, dst, n);
         done += n;
       }
     }
     return true;
-  }
-
-  // Room for a block's output at once, within the cap already checked.
-  void reserveFor(uint32_t rawBytes) {
-    const qsizetype needed = out_.size() + qsizetype(rawBytes);
-    if (needed > out_.capacity()) out_.reserve(std::min(cap_, std::max(needed, 2 * out_.capacity())));
   }
 
   bool lzvn(qsizetype& pos) {
@@ -335,15 +350,15 @@ class Decoder {
     reserveFor(rawBytes);
     const uint8_t* p = src_ + pos + 12;
     const uint8_t* end = p + payload;
-    const qsizetype target = out_.size() + qsizetype(rawBytes);
+    const qsizetype target = n_ + qsizetype(rawBytes);
     uint64_t d = 0;
     const auto literals = [&](uint64_t l) {
-      if (uint64_t(end - p) < l || out_.size() + qsizetype(l) > target) return false;
-      out_.append(reinterpret_cast<const char*>(p), qsizetype(l));
+      if (uint64_t(end - p) < l || n_ + qsizetype(l) > target) return false;
+      append(p, qsizetype(l));
       p += l;
       return true;
     };
-    const auto match = [&](uint64_t m) { return out_.size() + qsizetype(m) <= target && copyMatch(m, d); };
+    const auto match = [&](uint64_t m) { return n_ + qsizetype(m) <= target && copyMatch(m, d); };
     while (true) {
       if (p >= end) return false;
       const uint8_t op = *p;
@@ -400,7 +415,7 @@ class Decoder {
       }
       if (!literals(l) || !match(m)) return false;
     }
-    if (out_.size() != target) return false;
+    if (n_ != target) return false;
     pos += 12 + qsizetype(payload);
     return true;
   }
@@ -540,7 +555,7 @@ class Decoder {
       return e.vbase + int32_t(bits & ((uint64_t(1) << e.valueBits) - 1));
     };
 
-    const qsizetype target = out_.size() + qsizetype(b.rawBytes);
+    const qsizetype target = n_ + qsizetype(b.rawBytes);
     uint32_t literalPos = 0;
     if (b.matches) {
       BackwardBits in;
@@ -552,13 +567,13 @@ class Decoder {
         const int32_t M = decodeValue(m, mTable, in);
         const int32_t newD = decodeValue(d, dTable, in);
         if (newD) distance_ = newD;
-        if (uint64_t(L) > uint64_t(b.literals - literalPos) || out_.size() + L + M > target) return false;
-        out_.append(reinterpret_cast<const char*>(literals.data() + literalPos), L);
+        if (uint64_t(L) > uint64_t(b.literals - literalPos) || n_ + L + M > target) return false;
+        append(literals.data() + literalPos, L);
         literalPos += uint32_t(L);
         if (M && !copyMatch(uint64_t(M), distance_ > 0 ? uint64_t(distance_) : 0)) return false;
       }
     }
-    if (out_.size() != target) return false;
+    if (n_ != target) return false;
     pos = qsizetype(blockEnd);
     return true;
   }
@@ -566,7 +581,9 @@ class Decoder {
   const uint8_t* src_;
   qsizetype size_;
   qsizetype cap_;
-  QByteArray out_;
+  QByteArray* grown_ = nullptr;
+  uint8_t* dst_ = nullptr;
+  qsizetype n_ = 0;  // bytes written
   int32_t distance_ = -1;  // the last distance of the entropy blocks, for a distance of 0
 };
 
@@ -678,7 +695,13 @@ EntropyBlock makeBlock(const std::vector<uint8_t>& literalBytes, const std::vect
 }  // namespace
 
 std::optional<QByteArray> decode(QByteArrayView stream, qsizetype maxOutput) {
-  return Decoder(stream, std::max<qsizetype>(0, maxOutput)).run();
+  QByteArray out;
+  if (!Decoder(stream, out, std::max<qsizetype>(0, maxOutput)).run()) return std::nullopt;
+  return out;
+}
+
+std::optional<qsizetype> decodeInto(QByteArrayView stream, char* buffer, qsizetype capacity) {
+  return Decoder(stream, reinterpret_cast<uint8_t*>(buffer), std::max<qsizetype>(0, capacity)).run();
 }
 
 std::vector<EntropyBlock> encodeBlocks(QByteArrayView input) {

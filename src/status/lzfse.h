@@ -17,6 +17,9 @@ namespace lzfse {
 // The decoded bytes of a whole stream (blocks up to the end marker), or none when the stream is
 // malformed, truncated or would decode to more than `maxOutput` bytes.
 std::optional<QByteArray> decode(QByteArrayView stream, qsizetype maxOutput);
+// The same, written straight into the caller's `buffer` of `capacity` bytes: the number of bytes
+// decoded, or none as above (the buffer's contents are then unspecified).
+std::optional<qsizetype> decodeInto(QByteArrayView stream, char* buffer, qsizetype capacity);
 
 // `input` as one stream of entropy blocks and the end marker.
 QByteArray encode(QByteArrayView input);

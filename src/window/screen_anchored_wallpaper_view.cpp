@@ -25,7 +25,12 @@ QImage atPixelSize(const QImage& backdrop, QSizeF points, double scale) {
                      static_cast<int>(std::lround(points.height() * scale)));
   if (backdrop.isNull() || pixels.isEmpty() || backdrop.size() == pixels) return backdrop;
   // Aspect fill, centred, as the layer would draw it.
-  const QImage filled = backdrop.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  QImage filled = backdrop.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  if (filled.size() == pixels) {
+    // Nothing to crop (the backdrop has the screen's shape): no second screen-sized copy.
+    filled.setDevicePixelRatio(1.0);
+    return filled;
+  }
   const QRect crop((filled.width() - pixels.width()) / 2, (filled.height() - pixels.height()) / 2, pixels.width(),
                    pixels.height());
   QImage out = filled.copy(crop);

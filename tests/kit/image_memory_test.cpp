@@ -1,5 +1,6 @@
 // Images copied into the shared pixel blocks: the same pictures, independent of their sources and
-// of each other, and blocks given back once their images are gone.
+// of each other, and blocks given back once their images are gone. Large images in mappings of
+// their own: laid out as the usual ones, clear at first, and independent of their copies.
 
 #include "kit/image_memory.h"
 
@@ -67,6 +68,47 @@ TEST(CompactImageMemoryTest, BlocksGoBackWhenTheirImagesAreGoneAndAreKeptForReus
   // Kept blocks serve the next images with their old contents overwritten.
   const QImage again = kit::compactImageCopy(pattern(148, 148, QImage::Format_ARGB32_Premultiplied, 3));
   EXPECT_EQ(again, pattern(148, 148, QImage::Format_ARGB32_Premultiplied, 3));
+}
+
+TEST(LargeImageMemoryTest, LargeImagesAreLaidOutAsUsualAndStartClear) {
+  struct Case {
+    const char* name;
+    QSize size;
+    QImage::Format format;
+    bool ownMapping;
+  };
+  const Case cases[] = {
+      {"a 1024 canvas", QSize(1024, 1024), QImage::Format_RGBA8888_Premultiplied, true},
+      {"a screen picture, not a whole number of huge pages", QSize(1920, 1200), QImage::Format_RGB32, true},
+      {"packed rows of odd width", QSize(1601, 900), QImage::Format_RGB888, true},
+      {"below a huge page", QSize(148, 148), QImage::Format_ARGB32_Premultiplied, false},
+  };
+  for (const Case& c : cases) {
+    QImage image = kit::largeImage(c.size, c.format);
+    const QImage usual(c.size, c.format);
+    ASSERT_FALSE(image.isNull()) << c.name;
+    EXPECT_EQ(image.size(), c.size) << c.name;
+    EXPECT_EQ(image.format(), c.format) << c.name;
+    EXPECT_EQ(image.bytesPerLine(), usual.bytesPerLine()) << c.name;
+    // Its own mapping starts at a huge page.
+    EXPECT_EQ(reinterpret_cast<quintptr>(image.constBits()) % (2 << 20) == 0, c.ownMapping) << c.name;
+    if (c.ownMapping) {
+      const QImage clear = [&] {
+        QImage zero(c.size, c.format);
+        zero.fill(0);
+        return zero;
+      }();
+      EXPECT_EQ(image, clear) << c.name;
+    }
+    // Written in place; a copy taken before keeps its picture after the image is gone.
+    const uchar* bits = image.constBits();
+    image.fill(QColor(10, 200, 30));
+    EXPECT_EQ(image.constBits(), bits) << c.name;
+    const QImage copy = image;
+    image = QImage();
+    EXPECT_EQ(copy.pixelColor(c.size.width() - 1, c.size.height() - 1), QColor(10, 200, 30)) << c.name;
+  }
+  EXPECT_TRUE(kit::largeImage(QSize(), QImage::Format_RGB32).isNull());
 }
 
 }  // namespace

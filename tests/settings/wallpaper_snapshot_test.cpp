@@ -75,6 +75,34 @@ TEST_F(WallpaperSnapshotTest, DownsamplesToTheBoundAndNeverEnlarges) {
   EXPECT_TRUE(downsampledImage(file("garbage.jpg"), 256).isNull());
 }
 
+// Pictures of a screen's size are decoded into memory of their own: the same pixels as the
+// image reader gives, at full size and when the decoder shrinks them.
+TEST_F(WallpaperSnapshotTest, AScreenSizedPictureDecodesToTheReadersPixels) {
+  struct Case {
+    const char* name;
+    const char* format;
+    QSize size;
+    int bound;
+  } cases[] = {{"snapshot.jpg", "jpeg", {1920, 1200}, 1920},
+               {"shrunk.jpg", "jpeg", {1920, 1200}, 960},
+               {"grey.jpg", "jpeg", {1600, 1600}, 1600},
+               {"picture.png", "png", {1400, 1000}, 1400}};
+  for (const Case& c : cases) {
+    QImage picture = twoColourImage(c.size.width(), c.size.height());
+    if (QByteArray(c.name) == "grey.jpg") picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    const QString path = file(QString::fromLatin1(c.name));
+    ASSERT_TRUE(picture.save(path, c.format, 90)) << c.name;
+    QImageReader reader(path);
+    const QSize expectedSize = c.size.scaled(c.bound, c.bound, Qt::KeepAspectRatio);
+    if (expectedSize != c.size) reader.setScaledSize(expectedSize);
+    const QImage expected = reader.read();
+    const QImage decoded = downsampledImage(path, c.bound);
+    EXPECT_EQ(decoded.size(), expectedSize) << c.name;
+    EXPECT_EQ(decoded.format(), expected.format()) << c.name;
+    EXPECT_EQ(decoded, expected) << c.name;
+  }
+}
+
 // A HEIC picture (written here by the library's own encoder) is read through the library the
 // program loads when it first needs it, and downsampled like any other.
 TEST_F(WallpaperSnapshotTest, ReadsAHeicPictureThroughTheLibraryLoadedOnDemand) {

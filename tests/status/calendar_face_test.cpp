@@ -1,4 +1,5 @@
 #include "status/calendar_face_renderer.h"
+#include "status/calendar_icon_cache_file.h"
 #include "status/calendar_icon_composer.h"
 
 #include "kit/test_backend.h"
@@ -161,6 +162,39 @@ TEST(CalendarFaceTest, CompositionWithoutAFace) {
   ASSERT_EQ(legacy.representations.size(), 6);
   EXPECT_EQ(legacy.representations.first().cacheKey(), stage.cacheKey());
   EXPECT_EQ(legacy.representations.last().size(), QSize(32, 32));
+}
+
+// The composer draws on a stage and a stock icon handed over to it instead of copies: the picture
+// is the same, and the stage it returns as the face is the stage as it came.
+TEST(CalendarFaceTest, HandedOverInputsGiveTheSamePicture) {
+  kit::TestBackend backend;
+  QImage softPlate = makeCanvas();
+  {
+    QPainter p(&softPlate);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(100.5, 100.5, 824, 824), 180, 180);
+    p.fillPath(tile, QColor(255, 255, 255, 230));
+    p.fillRect(QRectF(100, 100, 824, 40), QColor(200, 40, 40, 120));
+  }
+  RenderInputs in{QDate(2025, 1, 5), QLocale(QStringLiteral("en_US")), QImage(), softPlate, false, true};
+  // As a returning start has it: read from the cache file.
+  const QImage stage = decodeCacheFile(*encodeCacheFile(*renderStage(in), QStringLiteral("t")), QStringLiteral("t"))->bitmap;
+  QImage stock(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+  stock.fill(QColor(20, 120, 60, 200));
+  const QImage shared = composeLiveIcon26(stage, std::nullopt, stock, nullptr).bitmap;
+  struct Case {
+    bool stageHandedOver;
+    bool stockHandedOver;
+  } cases[] = {{true, false}, {false, true}, {true, true}};
+  for (const Case& c : cases) {
+    QImage ownStage = c.stageHandedOver ? stage.copy() : stage;
+    QImage ownStock = c.stockHandedOver ? stock.copy() : stock;
+    const LiveIconImage icon = composeLiveIcon26(std::move(ownStage), std::nullopt, std::move(ownStock), nullptr);
+    EXPECT_EQ(icon.bitmap, shared) << c.stageHandedOver << c.stockHandedOver;
+    EXPECT_EQ(icon.bitmap.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(icon.representations.first(), stage);
+  }
 }
 
 TEST(CalendarFaceTest, TileDetectionAndFitting) {

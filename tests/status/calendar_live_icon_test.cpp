@@ -22,6 +22,7 @@ const QString kCalendarId = QStringLiteral("com.apple.iCal");
 QImage testPlate() {
   QImage plate = calendar_icon::makeCanvas();
   QPainter p(&plate);
+  p.setRenderHint(QPainter::Antialiasing);  // an edge of partial alpha, as real plates have
   QPainterPath tile;
   tile.addRoundedRect(QRectF(100, 100, 824, 824), 180, 180);
   p.fillPath(tile, Qt::white);
@@ -61,7 +62,7 @@ class CalendarLiveIconTest : public ::testing::Test {
     CalendarLiveIcon::Environment env;
     env.locale = [this] { return locale; };
     env.generation26 = [this] { return generation26; };
-    env.workspaceIcon = [](const QString&) { return solid(Qt::blue); };
+    env.workspaceIcon = [this](const QString&) { return freshStock ? stockIcon.copy() : stockIcon; };
     env.plate = [this, renders](bool) -> std::optional<QImage> {
       if (renders) ++*renders;
       return plate;
@@ -79,6 +80,8 @@ class CalendarLiveIconTest : public ::testing::Test {
   IconCache sized{512};
   QLocale locale{QStringLiteral("en_US")};
   bool generation26 = true;
+  QImage stockIcon = solid(Qt::blue);
+  bool freshStock = false;  // the workspace hands out a copy no one else holds
   std::optional<QImage> plate = testPlate();
   QStringList log;
   std::unique_ptr<CalendarLiveIcon> calendar;
@@ -140,6 +143,32 @@ TEST_F(CalendarLiveIconTest, AMissRendersAppliesAndTheNextStartReadsTheCacheFile
   EXPECT_TRUE(readyLines().last().contains(QStringLiteral("(disk cache) in ")));
   EXPECT_EQ(second->liveIcon(kCalendarPath, kCalendarId)->convertToFormat(QImage::Format_RGBA8888_Premultiplied),
             image->convertToFormat(QImage::Format_RGBA8888_Premultiplied));
+}
+
+TEST_F(CalendarLiveIconTest, TheCacheFileGivesThePictureTheRenderGave) {
+  QImage large(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+  large.fill(QColor(40, 90, 200, 180));
+  struct Case {
+    bool generation26;
+    QImage stock;
+    bool fresh;
+  } cases[] = {{true, large, true}, {true, large, false}, {true, solid(Qt::blue), false}, {false, large, true}};
+  for (const Case& c : cases) {
+    QFile::remove(calendar_icon::diskCacheURL());
+    generation26 = c.generation26;
+    stockIcon = c.stock;
+    freshStock = c.fresh;
+    const QImage before = stockIcon.copy();
+    const auto rendered = make()->loadOrRenderLiveIcon();
+    backend.virtualClock().runUntilIdle();
+    const auto read = make()->loadOrRenderLiveIcon();
+    ASSERT_TRUE(rendered && read);
+    EXPECT_TRUE(readyLines().last().contains(QStringLiteral("(disk cache) in ")));
+    EXPECT_EQ(read->format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(*read, *rendered) << c.generation26 << c.fresh;
+    // The stock icon the workspace holds is never drawn on.
+    EXPECT_EQ(stockIcon, before);
+  }
 }
 
 TEST_F(CalendarLiveIconTest, MidnightAndALocaleChangeMakeTheImageStale) {
