@@ -75,7 +75,7 @@ std::optional<QImage> readPlainPng(QByteArrayView bytes, int pixels, bool* compa
   bool fits = false;
   auto image = decodePlainPng(bytes, [&](QSize size) {
     fits = size.width() <= pixels && size.height() <= pixels;
-    if (fits) return kit::compactImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+    if (fits) return kit::compactImage(size, QImage::Format_ARGB32_Premultiplied);
     scratch.resize(std::size_t(size.width()) * std::size_t(size.height()) * 4);
     return QImage(scratch.data(), size.width(), size.height(), qsizetype(size.width()) * 4,
                   QImage::Format_ARGB32_Premultiplied);
@@ -141,10 +141,7 @@ QList<IcnsEntry> icnsEntries(const QByteArray& bytes) {
 // An ICNS file's representation for a drawing of `drawn` pixels. Modern icon files hold PNG
 // images, read here directly; the older kinds (run-length images with masks, JPEG 2000) go to
 // Qt's ICNS reader.
-QImage readIcns(const QString& path, int pixels, int drawn, bool* compact) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
+QImage readIcns(const QByteArray& bytes, int pixels, int drawn, bool* compact) {
   const QList<IcnsEntry> entries = icnsEntries(bytes);
   QList<int> edges;
   for (const IcnsEntry& entry : entries) edges << icnsRepresentationPixels(entry.type);
@@ -225,25 +222,28 @@ std::optional<int> chooseRepresentation(const QList<int>& edges, int pixels) {
 namespace {
 
 QImage decodeIconFile(const QString& path, int pixels, int drawn, bool* compact) {
-  // Asking the image plugins about a file that is not there is costly; look first.
+  // Asking the image plugins about a file that is not there is costly; look first (opening a
+  // named pipe, which is no file, would wait for a writer).
   const QFileInfo info(path);
   if (!info.isFile()) return {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray format = formatForSuffix(info.suffix());
   QImage image;
   if (format == "icns") {
-    image = readIcns(path, pixels, drawn, compact);
+    image = readIcns(file.readAll(), pixels, drawn, compact);
   } else if (format == "png") {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) image = readPng(file.readAll(), pixels, compact);
+    image = readPng(file.readAll(), pixels, compact);
   } else if (!format.isEmpty()) {
-    QImageReader reader(path, format);
+    QImageReader reader(&file, format);
     readOnlyAs(reader);
     image = readCurrent(reader, pixels);
   }
   if (!image.isNull()) return image;
   // No suffix, another format, or a file whose suffix does not say what it holds: Qt looks at
   // the content, and a file of several images gives the one for the size.
-  QImageReader reader(path);
+  file.seek(0);
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   return reader.imageCount() > 1 ? readEachImage(reader, pixels, drawn) : readCurrent(reader, pixels);
 }

@@ -116,16 +116,21 @@ std::pair<Block*, uchar*> carve(qsizetype bytes) {
   return out;
 }
 
+// Rows padded to 4 bytes, as the image's own allocation pads them.
+qint64 paddedBytesPerLine(int width, const QPixelFormat& pixel) {
+  return (qint64(width) * pixel.bitsPerPixel() + 31) / 32 * 4;
+}
+
 }  // namespace
 
-QImage compactImage(int width, int height, QImage::Format format) {
-  if (width <= 0 || height <= 0 || format == QImage::Format_Invalid) return {};
-  const qsizetype bytesPerLine = (qsizetype(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
-  const qsizetype bytes = bytesPerLine * height;
-  if (bytes > kLargestShared) return QImage(width, height, format);
+QImage compactImage(QSize size, QImage::Format format) {
+  if (size.isEmpty() || format == QImage::Format_Invalid) return {};
+  const qint64 bytesPerLine = paddedBytesPerLine(size.width(), QImage::toPixelFormat(format));
+  const qint64 bytes = bytesPerLine * size.height();
+  if (bytes > kLargestShared) return QImage(size, format);
   const auto [block, pixels] = carve(bytes);
-  if (!block) return QImage(width, height, format);
-  return QImage(pixels, width, height, bytesPerLine, format, imageReleased, block);
+  if (!block) return QImage(size, format);
+  return QImage(pixels, size.width(), size.height(), qsizetype(bytesPerLine), format, imageReleased, block);
 }
 
 QImage compactImageCopy(const QImage& image) {
@@ -146,8 +151,7 @@ QImage compactImageCopy(const QImage& image) {
 QImage largeImage(QSize size, QImage::Format format) {
   if (size.isEmpty() || format == QImage::Format_Invalid) return {};
   const QPixelFormat pixel = QImage::toPixelFormat(format);
-  // Rows padded to 4 bytes, as the image's own allocation pads them.
-  const qint64 bytesPerLine = (qint64(size.width()) * pixel.bitsPerPixel() + 31) / 32 * 4;
+  const qint64 bytesPerLine = paddedBytesPerLine(size.width(), pixel);
   const qint64 bytes = bytesPerLine * size.height();
   if (bytes < qint64(kBlockBytes) || bytesPerLine > std::numeric_limits<int>::max() ||
       QImage::toImageFormat(pixel) != format || pixel.bitsPerPixel() < 8) {

@@ -14,7 +14,7 @@ namespace kit {
 QImage compactImageCopy(const QImage& image);
 // An image of that size and format whose pixels (not yet set) live in such a block, for a
 // decoder to write into directly; one too large to share a block has memory of its own.
-QImage compactImage(int width, int height, QImage::Format format);
+QImage compactImage(QSize size, QImage::Format format);
 
 // A new image of `size` and `format` whose pixels (zero at first: transparent in the formats with
 // alpha) have a mapping of their own backed by huge pages; an image of less than a huge page is
