@@ -53,28 +53,21 @@ QList<AppInfo> desktopEntryApps(const kit::Paths& paths) {
   kit::forgetDesktopIconIndex();
   const QList<kit::DesktopEntryFile> files = kit::findDesktopEntryFiles(kit::desktopApplicationFolders(paths));
   const QStringList desktops = kit::currentDesktops();
-  // First every file is read, each on its own thread, while one of them indexes the icon theme;
-  // then the icons are found and decoded. In one pass, every thread would stop at its first icon
-  // until the index is built, and the reading would wait with it.
-  QList<std::optional<kit::DesktopEntry>> entries(files.size());
+  // Each file is read and its record built on a thread of its own, while one more thread indexes
+  // the icon theme. GIO reads one entry at a time, whatever the threads; the icons of the entries
+  // read are decoded meanwhile, and only the first of them waits for the index.
+  QList<std::optional<AppInfo>> built(files.size());
   kit::concurrentPerform(files.isEmpty() ? 0 : files.size() + 1, [&](qsizetype task) {
     if (task == 0) {
       kit::prepareDesktopIconIndex(kit::paths());  // where the icon lookups look
       return;
     }
-    entries[task - 1] = kit::readShownDesktopEntry(files[task - 1], desktops);
-  });
-  {
-    std::lock_guard lock(gIconNamesMutex);
-    for (const std::optional<kit::DesktopEntry>& entry : entries) {
-      if (entry) gIconNames.insert(entry->path, entry->icon);
-    }
-  }
-  // The records keep the files' order; the entries not shown leave no record.
-  QList<std::optional<AppInfo>> built(files.size());
-  kit::concurrentPerform(files.size(), [&](qsizetype i) {
-    const std::optional<kit::DesktopEntry>& entry = entries[i];
+    const std::optional<kit::DesktopEntry> entry = kit::readShownDesktopEntry(files[task - 1], desktops);
     if (!entry) return;
+    {
+      std::lock_guard lock(gIconNamesMutex);
+      gIconNames.insert(entry->path, entry->icon);
+    }
     AppInfo app;
     app.id = QUuid::createUuid();
     app.name = entry->name;
@@ -83,8 +76,9 @@ QList<AppInfo> desktopEntryApps(const kit::Paths& paths) {
     if (const auto& icon = recordImageSources().icon) app.icon = icon(entry->path, app.bundleIdentifier);
     app.category = AppManager::categoryForAppName(entry->name);
     app.isAlias = false;
-    built[i] = std::move(app);
+    built[task - 1] = std::move(app);
   });
+  // The records keep the files' order; the entries not shown leave no record.
   QList<AppInfo> apps;
   apps.reserve(files.size());
   for (std::optional<AppInfo>& app : built) {
