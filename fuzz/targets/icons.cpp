@@ -1,5 +1,6 @@
 // Icon files as the catalogue decodes them: ICNS (read by the program itself for its PNG
-// entries, by Qt's plugin otherwise) and any other picture by its content.
+// entries, by Qt's plugin otherwise), PNG (the common kinds decoded by the program itself) and
+// any other picture by its content.
 
 #include "catalogue/app_icon.h"
 #include "fuzz_targets.h"
@@ -12,7 +13,9 @@
 namespace fuzzing {
 
 void run_icon(const QByteArray& input) {
-  const QString name = input.startsWith("icns") ? QStringLiteral("icon.icns") : QStringLiteral("icon");
+  const QString name = input.startsWith("icns")              ? QStringLiteral("icon.icns")
+                       : input.startsWith("\x89PNG\r\n\x1a\n") ? QStringLiteral("icon.png")
+                                                              : QStringLiteral("icon");
   const QString path = writeScratchFile(name, input);
   for (const int pixels : {32, 148}) (void)readIconFile(path, pixels, pixels - 20);
 }

@@ -230,7 +230,7 @@ std::optional<QImage> decodePlainPng(QByteArrayView bytes, const std::function<Q
 
   Header header;
   // The compressed data: the one IDAT chunk where it is alone, else the chunks joined here.
-  thread_local std::vector<uchar> joined;
+  std::vector<uchar> joined;
   const uchar* compressed = nullptr;
   qsizetype compressedSize = 0;
   int idatChunks = 0;
@@ -287,7 +287,15 @@ std::optional<QImage> decodePlainPng(QByteArrayView bytes, const std::function<Q
 
   const qsizetype rowBytes = qsizetype(header.width) * header.bpp;
   const qsizetype filtered = (rowBytes + 1) * header.height;
-  thread_local std::vector<uchar> rows;
+  // Deflate makes at most about 1,032 bytes of each: a header that says more is a lie, and no
+  // memory is taken for it.
+  if (filtered > compressedSize * 1032 + 1024) return std::nullopt;
+  // Rows of an icon's size are inflated into memory this thread keeps for the next; a larger
+  // image's only for as long as it is decoded.
+  constexpr qsizetype kKeptRowBytes = qsizetype(4) << 20;
+  thread_local std::vector<uchar> keptRows;
+  std::vector<uchar> ownRows;
+  std::vector<uchar>& rows = filtered + rowBytes <= kKeptRowBytes ? keptRows : ownRows;
   // The first row's "row above" is zeros, just before the rows.
   if (rows.size() < std::size_t(filtered + rowBytes)) rows.resize(std::size_t(filtered + rowBytes));
   std::memset(rows.data(), 0, std::size_t(rowBytes));
