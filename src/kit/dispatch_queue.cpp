@@ -60,6 +60,26 @@ struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State>
     }
   }
 
+  // Runs `work` on the calling thread, as the queue's own, when the queue would start it at once
+  // (nothing waits before it and nothing running excludes it); false when it has to wait its turn.
+  // A sync caller so skips the hop to a pool thread and back, which at a busy moment can cost the
+  // main thread more than the work.
+  bool runInlineIfFree(const std::function<void()>& work, bool barrier) {
+    const bool exclusive = kind == Kind::Serial || barrier;
+    {
+      std::lock_guard lock(mutex);
+      if (!tasks.empty() || (exclusive ? running != 0 : exclusiveRunning)) return false;
+      ++running;
+      if (exclusive) exclusiveRunning = true;
+    }
+    const QString* previous = tCurrentLabel;
+    tCurrentLabel = &label;
+    work();
+    tCurrentLabel = previous;
+    finished(exclusive);
+    return true;
+  }
+
   void finished(bool exclusive) {
     {
       std::lock_guard lock(mutex);
@@ -102,12 +122,14 @@ void DispatchQueue::async(std::function<void()> work) { state_->submit(std::move
 void DispatchQueue::asyncBarrier(std::function<void()> work) { state_->submit(std::move(work), true); }
 
 void DispatchQueue::sync(const std::function<void()>& work) {
+  if (state_->runInlineIfFree(work, false)) return;
   QSemaphore done;
   state_->submit([&] { work(); done.release(); }, false);
   done.acquire();
 }
 
 void DispatchQueue::syncBarrier(const std::function<void()>& work) {
+  if (state_->runInlineIfFree(work, true)) return;
   QSemaphore done;
   state_->submit([&] { work(); done.release(); }, true);
   done.acquire();
@@ -122,13 +144,18 @@ void concurrentPerform(qsizetype count, const std::function<void(qsizetype)>& wo
   std::atomic<qsizetype> next{0};
   const int workers = static_cast<int>(std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount())));
   QSemaphore done;
-  for (int w = 0; w < workers; ++w) {
+  const auto share = [&] {
+    for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+  };
+  // The calling thread takes a share too: it would only wait otherwise.
+  for (int w = 1; w < workers; ++w) {
     backend().executor().run([&] {
-      for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+      share();
       done.release();
     });
   }
-  done.acquire(workers);
+  share();
+  done.acquire(workers - 1);
 }
 
 QString DispatchQueue::currentLabel() { return tCurrentLabel ? *tCurrentLabel : QString(); }

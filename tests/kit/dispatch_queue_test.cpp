@@ -5,9 +5,12 @@
 
 #include <QSemaphore>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,6 +113,53 @@ TEST_F(ThreadedDispatchQueueTest, SyncReturnsAfterItsWorkRanUnderTheQueueLabel) 
     EXPECT_EQ(label, QStringLiteral("tests.sync"));
   }
   EXPECT_TRUE(kit::DispatchQueue::currentLabel().isEmpty());
+}
+
+// Queue work yields to the main thread where the cores are short: its threads run at a lower
+// priority (a higher nice value) than the thread that made the queue.
+TEST_F(ThreadedDispatchQueueTest, QueueWorkRunsBelowTheMainThread) {
+  const int mainNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  for (auto kind : {kit::DispatchQueue::Kind::Serial, kit::DispatchQueue::Kind::Concurrent}) {
+    kit::DispatchQueue queue(QStringLiteral("tests.priority"), kind);
+    std::atomic<int> workerNice = mainNice;
+    QSemaphore done;
+    queue.async([&] {
+      workerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+      done.release();
+    });
+    ASSERT_TRUE(done.tryAcquire(1, kDeadlockGuardMs));
+    EXPECT_GT(workerNice.load(), mainNice);
+  }
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mainNice);
+}
+
+// Sync work runs on the calling thread when the queue is free, and never before the work queued
+// ahead of it; concurrentPerform runs every index once.
+TEST_F(ThreadedDispatchQueueTest, SyncRunsOnTheCallerWhenFreeAndAfterEarlierWork) {
+  for (auto kind : {kit::DispatchQueue::Kind::Serial, kit::DispatchQueue::Kind::Concurrent}) {
+    kit::DispatchQueue queue(QStringLiteral("tests.inline"), kind);
+    std::thread::id ranOn;
+    queue.sync([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    QSemaphore started, release;
+    std::atomic<bool> earlierDone = false;
+    queue.asyncBarrier([&] {
+      started.release();
+      release.acquire();
+      earlierDone = true;
+    });
+    ASSERT_TRUE(started.tryAcquire(1, kDeadlockGuardMs));
+    std::thread releaser([&] { release.release(); });
+    bool sawEarlier = false;
+    queue.syncBarrier([&] { sawEarlier = earlierDone; });
+    releaser.join();
+    EXPECT_TRUE(sawEarlier);
+  }
+
+  std::vector<std::atomic<int>> runs(200);
+  kit::concurrentPerform(200, [&](qsizetype i) { ++runs[size_t(i)]; });
+  EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n == 1; }));
 }
 
 TEST(InlineDispatchQueueTest, AsyncRunsAtOnceAndNestedSerialWorkAfterTheCurrentTask) {
