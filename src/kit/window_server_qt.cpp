@@ -360,6 +360,10 @@ class WindowWidget final : public QWidget {
   }
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
+    // Laid out before the native window is mapped, so that the first frame already holds the hosted
+    // controls where they belong: made or moved during that frame, they would ask for a second
+    // one at once, which waits for the display server to take in the first.
+    window_.displayIfNeeded();
     applyBlurBehind();
     if (QWindow* handle = windowHandle(); handle && handle != watchedHandle_) {
       if (watchedHandle_) watchedHandle_->removeEventFilter(this);

@@ -73,6 +73,24 @@ TEST(TextFieldLookTest, TakesTheMouseOnlyOverItsText) {
   EXPECT_EQ(content->hitTest(QPointF(105, 120)), field.get()) << "a plain field takes its whole frame";
 }
 
+// A window ordered front already holds its hosted line edit where the field lies, before its first
+// frame: made during that frame, the control would ask for a second frame straight away.
+TEST(TextFieldLookTest, QtBackendPlacesTheLineEditBeforeTheFirstFrame) {
+  QtBackendScope qt;
+  auto window = kit::Window::create(QRectF(40, 40, 700, 300));
+  auto field = makeTitleField(QStringLiteral("Games"));
+  field->setFrame(QRectF(200, 30, 240, 24));
+  window->contentView()->addSubview(field);
+  window->makeKeyAndOrderFront();
+
+  QWidget* top = kit::nativeParentOf(*window);
+  ASSERT_NE(top, nullptr);
+  auto* edit = top->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->geometry(), field->convertRectTo(field->bounds(), nullptr).toAlignedRect());
+  EXPECT_TRUE(edit->isVisible());
+}
+
 TEST(TextFieldLookTest, QtBackendMasksTheLineEditToTheTextAndPaintsItsOwnCaret) {
   QtBackendScope qt;
   auto window = kit::Window::create(QRectF(40, 40, 700, 300));
