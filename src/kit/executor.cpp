@@ -2,6 +2,7 @@
 
 #include <QRunnable>
 #include <QThreadPool>
+#include <algorithm>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,19 +16,26 @@ namespace {
 // cores) it goes first, as the platform's user-interactive main thread does before queue work.
 constexpr int kWorkerNiceness = 4;
 
-void lowerThisThreadOnce() {
+int threadNiceness() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
+
+// Brings the calling thread to `niceness` once. A thread inherits the value of the thread that
+// made it, so one made from queue work is there already and is left alone: the value is the
+// executor's maker's plus the step, never a step per generation of threads.
+void lowerThisThreadOnce(int niceness) {
   thread_local bool lowered = false;
   if (lowered) return;
   lowered = true;
   // Per thread on Linux; raising the value needs no privilege. Left as it is where refused.
-  const int current = getpriority(PRIO_PROCESS, 0);
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), current + kWorkerNiceness);
+  if (threadNiceness() < niceness) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
 }
 
 }  // namespace
 
 struct ThreadPoolExecutor::Impl {
   QThreadPool pool;
+  // The niceness of queue work: that of the thread that made the executor (the main thread),
+  // lowered by a step.
+  int workerNiceness = std::min(threadNiceness() + kWorkerNiceness, 19);
 };
 
 ThreadPoolExecutor::ThreadPoolExecutor() : impl_(new Impl) {
@@ -43,8 +51,8 @@ ThreadPoolExecutor::~ThreadPoolExecutor() {
 }
 
 void ThreadPoolExecutor::run(std::function<void()> task) {
-  impl_->pool.start([task = std::move(task)] {
-    lowerThisThreadOnce();
+  impl_->pool.start([task = std::move(task), niceness = impl_->workerNiceness] {
+    lowerThisThreadOnce(niceness);
     task();
   });
 }

@@ -130,6 +130,27 @@ TEST_F(ThreadedDispatchQueueTest, QueueWorkRunsBelowTheMainThread) {
     ASSERT_TRUE(done.tryAcquire(1, kDeadlockGuardMs));
     EXPECT_GT(workerNice.load(), mainNice);
   }
+  // A thread the pool makes while queue work keeps its threads busy (so made from a lowered
+  // thread) runs at the same level, not a step lower again.
+  kit::DispatchQueue outer(QStringLiteral("tests.outer"));
+  kit::DispatchQueue inner(QStringLiteral("tests.inner"));
+  std::atomic<int> outerNice = 0;
+  std::atomic<int> innerNice = 0;
+  QSemaphore finished;
+  outer.async([&] {
+    outerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    QSemaphore innerDone;
+    for (int i = 0; i < 4; ++i) {
+      inner.async([&] {
+        innerNice = std::max(innerNice.load(), getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+        innerDone.release();
+      });
+    }
+    innerDone.acquire(4);
+    finished.release();
+  });
+  ASSERT_TRUE(finished.tryAcquire(1, kDeadlockGuardMs));
+  EXPECT_EQ(innerNice.load(), outerNice.load());
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mainNice);
 }
 
