@@ -221,6 +221,13 @@ void runAfterNextFrame() {
   }
 }
 
+// Whether the desktop blends windows over what lies below them: anywhere but on an X server
+// without a compositing manager.
+bool desktopBlendsWindows() {
+  const X11Library& x11 = X11Library::shared();
+  return !x11.available() || x11.compositingManagerRunning();
+}
+
 class WindowWidget final : public QWidget {
  public:
   WindowWidget(Window& window, Clock& clock, Compositor& compositor)
@@ -281,10 +288,7 @@ class WindowWidget final : public QWidget {
   // Asked once, before the native window is made: its visual is chosen then, so a compositing
   // manager started later counts for the windows made after it.
   bool desktopBlends() {
-    if (!desktopBlends_) {
-      const X11Library& x11 = X11Library::shared();
-      desktopBlends_ = !x11.available() || x11.compositingManagerRunning();
-    }
+    if (!desktopBlends_) desktopBlends_ = desktopBlendsWindows();
     return *desktopBlends_;
   }
 
@@ -517,9 +521,7 @@ class WindowWidget final : public QWidget {
 // it stays unmapped there.
 bool canShowSeeThrough(const Window& window) {
   const bool seeThrough = !window.isOpaque() && window.backgroundColor().alpha() == 0 && window.ignoresMouseEvents();
-  if (!seeThrough) return true;
-  const X11Library& x11 = X11Library::shared();
-  return !x11.available() || x11.compositingManagerRunning();
+  return !seeThrough || desktopBlendsWindows();
 }
 
 class QtWindowPeer final : public WindowPeer {
