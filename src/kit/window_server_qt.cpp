@@ -8,6 +8,7 @@
 #include "kit/cursor.h"
 #include "kit/event_qt.h"
 #include "kit/hot_keys.h"
+#include "kit/image_memory.h"
 #include "kit/menu.h"
 #include "kit/multitouch_reader.h"
 #include "kit/spaces.h"
@@ -23,6 +24,7 @@
 #include "kit/x11_library.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDropEvent>
 #include <QWindow>
 #include <QDir>
@@ -321,6 +323,16 @@ class WindowWidget final : public QWidget {
     if (!frameTimer_.isActive()) frameTimer_.start(0);
   }
 
+  // While the window's flushing is disabled nothing is painted (the hosted controls neither), so
+  // nothing goes to the display server. Meanwhile the backing store is made and its pages faulted
+  // in off the main thread: the first frame afterwards is only drawing. Enabling asks for a frame.
+  void applyFlushing() {
+    const bool disabled = window_.isFlushWindowDisabled();
+    if (updatesEnabled() == !disabled) return;
+    setUpdatesEnabled(!disabled);
+    prepareBackingStore();
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     window_.displayIfNeeded();
@@ -369,6 +381,7 @@ class WindowWidget final : public QWidget {
     // one at once, which waits for the display server to take in the first.
     window_.displayIfNeeded();
     applyBlurBehind();
+    prepareBackingStore();
     if (QWindow* handle = windowHandle(); handle && handle != watchedHandle_) {
       if (watchedHandle_) watchedHandle_->removeEventFilter(this);
       watchedHandle_ = handle;
@@ -477,6 +490,18 @@ class WindowWidget final : public QWidget {
   }
 
  private:
+  // The backing store at the window's size, its pages faulted in on a background queue, once per
+  // size, while the window holds its frames back and has a native window.
+  void prepareBackingStore() {
+    if (updatesEnabled() || !windowHandle() || !windowHandle()->handle()) return;
+    QBackingStore* store = backingStore();
+    if (!store || size().isEmpty() || preparedSize_ == size()) return;
+    preparedSize_ = size();
+    store->resize(size());
+    QPaintDevice* device = store->paintDevice();
+    if (device && device->devType() == QInternal::Image) prefaultPixels(*static_cast<const QImage*>(device));
+  }
+
   // With TILEFOLD_FRAME_TRACE set, every frame drawn is reported on the standard error with its
   // wall-clock time, for start-up and show measurements (bench/startup_timing.sh).
   void traceFrame() const {
@@ -511,6 +536,7 @@ class WindowWidget final : public QWidget {
   double lastPress_ = -1;
   QPointF lastPressPoint_;
   std::optional<bool> desktopBlends_;
+  QSize preparedSize_;
   int pressureStage_ = 0;
   float pressureLevel_ = 0;
   int clicks_ = 0;
@@ -550,6 +576,9 @@ class QtWindowPeer final : public WindowPeer {
   }
   void setNeedsDisplay() override {
     if (widget_) widget_->scheduleFrame();
+  }
+  void flushingChanged() override {
+    if (widget_) widget_->applyFlushing();
   }
   void startSystemMove() override {
     if (widget_ && widget_->windowHandle()) widget_->windowHandle()->startSystemMove();
