@@ -381,6 +381,7 @@ class WindowWidget final : public QWidget {
     // one at once, which waits for the display server to take in the first.
     window_.displayIfNeeded();
     applyBlurBehind();
+    removeServerBackground();
     prepareBackingStore();
     if (QWindow* handle = windowHandle(); handle && handle != watchedHandle_) {
       if (watchedHandle_) watchedHandle_->removeEventFilter(this);
@@ -490,6 +491,16 @@ class WindowWidget final : public QWidget {
   }
 
  private:
+  // An opaque window draws all of itself, so the X server need not fill it with a background
+  // colour each time it is mapped: for a full-screen window that fill takes tens of
+  // milliseconds on a server drawing in memory, and every request after the map waits for it.
+  // Without the fill, what lay below stays until the first frame.
+  void removeServerBackground() {
+    const WId id = internalWinId();
+    if (id == 0 || id == backgroundRemovedFrom_ || testAttribute(Qt::WA_TranslucentBackground)) return;
+    if (X11Library::shared().removeWindowBackground(id)) backgroundRemovedFrom_ = id;
+  }
+
   // The backing store at the window's size, its pages faulted in on a background queue, once per
   // size, while the window holds its frames back and has a native window.
   void prepareBackingStore() {
@@ -537,6 +548,7 @@ class WindowWidget final : public QWidget {
   QPointF lastPressPoint_;
   std::optional<bool> desktopBlends_;
   QSize preparedSize_;
+  WId backgroundRemovedFrom_ = 0;
   int pressureStage_ = 0;
   float pressureLevel_ = 0;
   int clicks_ = 0;
