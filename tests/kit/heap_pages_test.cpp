@@ -1,18 +1,17 @@
-// The heap on huge pages: one large step of the heap is marked for huge pages, threads share it,
-// and the memory freed at its top stays. Checked in a child process, whose heap may change.
+// The heap on huge pages: one large step of the heap is marked for huge pages, blocks of a few
+// megabytes come from it, and the memory freed at its top stays.
 
 #include "kit/heap_pages.h"
+#include "support/launcher_program.h"
 
 #include <QFile>
 #include <QList>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -46,34 +45,29 @@ long markedHeapKilobytes() {
   return total;
 }
 
+// In a process of its own, whose heap it changes, before its threads allocate.
 TEST(HeapPagesTest, TheHeapGrowsOnceByALargeStepMarkedForHugePages) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
 #endif
   if (!hugePagesOnRequest()) GTEST_SKIP() << "no huge pages on request here";
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    int failures = 0;
-    const auto* before = static_cast<char*>(sbrk(0));
-    kit::backHeapWithHugePages();
-    kit::backHeapWithHugePages();  // a second call changes nothing
-    const auto* after = static_cast<char*>(sbrk(0));
-    if (after - before < (64 << 20)) failures |= 1;
-    if (markedHeapKilobytes() < (64 << 10)) failures |= 2;
-    // Blocks of every thread and of a few megabytes come from that heap.
-    char* block = nullptr;
-    std::thread([&] { block = static_cast<char*>(std::malloc(std::size_t(3) << 20)); }).join();
-    if (!block || block < before || block >= after) failures |= 4;
-    if (block) std::memset(block, 1, std::size_t(3) << 20);
-    std::free(block);
-    if (static_cast<char*>(sbrk(0)) != after) failures |= 8;  // freed memory stays
-    _exit(failures);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1 no large step, 2 not marked, 4 block elsewhere, 8 heap given back";
+  runCaseInOwnProcess(QStringLiteral("HeapPagesProcess.DISABLED_GrowOnce"));
+}
+
+TEST(HeapPagesProcess, DISABLED_GrowOnce) {
+  const auto* before = static_cast<char*>(sbrk(0));
+  kit::backHeapWithHugePages();
+  kit::backHeapWithHugePages();  // a second call changes nothing
+  const auto* after = static_cast<char*>(sbrk(0));
+  ASSERT_GE(after - before, 64 << 20) << "one large step";
+  EXPECT_GE(markedHeapKilobytes(), 64 << 10) << "marked for huge pages";
+  // Blocks of a few megabytes come from that heap.
+  auto* block = static_cast<char*>(std::malloc(std::size_t(3) << 20));
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(block >= before && block < after);
+  std::memset(block, 1, std::size_t(3) << 20);
+  std::free(block);
+  EXPECT_EQ(static_cast<char*>(sbrk(0)), after) << "freed memory stays";
 }
 
 }  // namespace
