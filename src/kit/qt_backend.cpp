@@ -1,4 +1,6 @@
 #include "kit/qt_backend.h"
+
+#include "kit/x11_library.h"
 #include "kit/video_player.h"
 
 #include "kit/qt_context_queue.h"
@@ -132,6 +134,14 @@ std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
   // and the main thread waits there for the bus daemon's replies. Connected now, on a thread of
   // its own beside the rest of the start, the connection is ready by then.
   QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+  // The launcher's window covers a screen: the display server readies memory of that size while
+  // the start goes on.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QSize pixels = screen->size() * screen->devicePixelRatio();
+      X11Library::shared().warmUpServerPicture(pixels.width(), pixels.height());
+    }
+  }
   return application;
 }
 
