@@ -169,7 +169,16 @@ void MainWindowRootView::viewDidMoveToWindow() {
     }
   }
   std::weak_ptr<kit::View> self = weak_from_this();
-  gate_.holdFirstAppearance(held, [self] {
+  // Until it first appears the held window shows nothing of its own (its content is hidden and
+  // clear): it draws no frames meanwhile, which leaves the main thread and the display server to
+  // the launch, and it draws again just before the reveal.
+  std::weak_ptr<kit::Window> heldWindow;
+  if (held && !gate_.hasOpened(held)) {
+    held->disableFlushWindow();
+    heldWindow = held->weak_from_this();
+  }
+  gate_.holdFirstAppearance(held, [self, heldWindow] {
+    if (auto w = heldWindow.lock()) w->enableFlushWindow();
     if (auto view = std::static_pointer_cast<MainWindowRootView>(self.lock())) view->reveal();
   });
 }

@@ -1,8 +1,11 @@
 #include "kit/image_memory.h"
 
+#include "kit/dispatch_queue.h"
+
 #include <QColorSpace>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +24,12 @@ constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
 constexpr qsizetype kLargestShared = kBlockBytes / 8;
 // Blocks given back are kept, already backed, for the next scan's images, up to this many.
 constexpr std::size_t kKeptBlocks = 8;
+// madvise's request to fault pages in for writing (Linux 5.14 and later).
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
 
 struct Block {
   uchar* base = nullptr;
@@ -164,6 +173,18 @@ QImage largeImage(QSize size, QImage::Format format) {
   QImage image(base, size.width(), size.height(), qsizetype(bytesPerLine), format, largeImageReleased, mapping);
   if (image.isNull()) largeImageReleased(mapping);
   return image;
+}
+
+void prefaultPixels(const QImage& image) {
+  if (image.isNull()) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(image.constBits());
+  const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = start & ~(page - 1);
+  const std::size_t bytes = std::size_t(start + std::uintptr_t(image.sizeInBytes()) - first);
+  DispatchQueue::global(QualityOfService::Utility).async([first, bytes] {
+    // Asks the kernel to make the pages present and writable; a kernel without it skips this.
+    madvise(reinterpret_cast<void*>(first), bytes, kPopulateWrite);
+  });
 }
 
 CompactImageMemoryUse compactImageMemoryUse() {

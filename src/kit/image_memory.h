@@ -21,6 +21,12 @@ QImage compactImage(QSize size, QImage::Format format);
 // made as usual. Null when it cannot be made.
 QImage largeImage(QSize size, QImage::Format format);
 
+// Faults in the pages of `image`'s pixels for writing, on a background queue, without changing
+// them: the first drawing into a fresh screen-sized buffer then does not pay for its pages. The
+// caller keeps the image (or the memory it wraps) alive, or accepts that a range unmapped
+// meanwhile is skipped; a shared image is not detached.
+void prefaultPixels(const QImage& image);
+
 // The blocks handed out and not yet given back, and those kept for reuse.
 struct CompactImageMemoryUse {
   int blocksInUse = 0;

@@ -422,6 +422,15 @@ void Window::setNeedsDisplay() {
   if (peer_) peer_->setNeedsDisplay();
 }
 
+void Window::disableFlushWindow() {
+  if (++flushDisabled_ == 1 && peer_) peer_->flushingChanged();
+}
+
+void Window::enableFlushWindow() {
+  if (flushDisabled_ == 0) return;
+  if (--flushDisabled_ == 0 && peer_) peer_->flushingChanged();
+}
+
 QPointF Window::mouseLocationOutsideOfEventStream() const {
   return convertPointFromScreen(application().mouseLocation());
 }

@@ -182,6 +182,13 @@ class Window : public std::enable_shared_from_this<Window> {
   bool makeFirstResponder(View* view);
   // Lays out and redraws what asked for it (the platform calls it before each frame).
   void displayIfNeeded();
+  // While flushing is disabled (the calls nest), the window's drawing does not reach the screen:
+  // a window that shows nothing yet (its content held back, fully clear) costs no frames, and
+  // the platform readies its drawing memory meanwhile so that the first frame after the last
+  // enable comes quickly. Enabling asks for a frame.
+  void disableFlushWindow();
+  void enableFlushWindow();
+  bool isFlushWindowDisabled() const { return flushDisabled_ > 0; }
   void setViewsNeedDisplay();
   // The pointer in the window's coordinates.
   QPointF mouseLocationOutsideOfEventStream() const;
@@ -263,6 +270,7 @@ class Window : public std::enable_shared_from_this<Window> {
   StyleMask style_;
   quint32 collectionBehavior_ = 0;
   double alpha_ = 1.0;
+  int flushDisabled_ = 0;
   bool hasShadow_ = true;
   std::vector<std::pair<const void*, QRegion>> blurBehind_;
   bool opaque_ = true;

@@ -54,6 +54,8 @@ class WindowPeer {
   virtual void makeKey() = 0;
   // The layer tree or a view's drawing changed: draw again on the next frame.
   virtual void setNeedsDisplay() = 0;
+  // Flushing was disabled or enabled again (Window::isFlushWindowDisabled).
+  virtual void flushingChanged() {}
   // Hands the pointer's current press to the window manager, which moves the window until the
   // button is released (a window dragged by its background).
   virtual void startSystemMove() {}

@@ -8,6 +8,7 @@
 #include "kit/cursor.h"
 #include "kit/event_qt.h"
 #include "kit/hot_keys.h"
+#include "kit/image_memory.h"
 #include "kit/menu.h"
 #include "kit/multitouch_reader.h"
 #include "kit/spaces.h"
@@ -23,6 +24,7 @@
 #include "kit/x11_library.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDropEvent>
 #include <QWindow>
 #include <QDir>
@@ -321,6 +323,16 @@ class WindowWidget final : public QWidget {
     if (!frameTimer_.isActive()) frameTimer_.start(0);
   }
 
+  // While the window's flushing is disabled nothing is painted (the hosted controls neither), so
+  // nothing goes to the display server. Meanwhile the backing store is made and its pages faulted
+  // in off the main thread: the first frame afterwards is only drawing. Enabling asks for a frame.
+  void applyFlushing() {
+    const bool disabled = window_.isFlushWindowDisabled();
+    if (updatesEnabled() == !disabled) return;
+    setUpdatesEnabled(!disabled);
+    prepareBackingStore();
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     window_.displayIfNeeded();
@@ -369,6 +381,8 @@ class WindowWidget final : public QWidget {
     // one at once, which waits for the display server to take in the first.
     window_.displayIfNeeded();
     applyBlurBehind();
+    removeServerBackground();
+    prepareBackingStore();
     if (QWindow* handle = windowHandle(); handle && handle != watchedHandle_) {
       if (watchedHandle_) watchedHandle_->removeEventFilter(this);
       watchedHandle_ = handle;
@@ -477,6 +491,28 @@ class WindowWidget final : public QWidget {
   }
 
  private:
+  // An opaque window draws all of itself, so the X server need not fill it with a background
+  // colour each time it is mapped: for a full-screen window that fill takes tens of
+  // milliseconds on a server drawing in memory, and every request after the map waits for it.
+  // Without the fill, what lay below stays until the first frame.
+  void removeServerBackground() {
+    const WId id = internalWinId();
+    if (id == 0 || id == backgroundRemovedFrom_ || testAttribute(Qt::WA_TranslucentBackground)) return;
+    if (X11Library::shared().removeWindowBackground(id)) backgroundRemovedFrom_ = id;
+  }
+
+  // The backing store at the window's size, its pages faulted in on a background queue, once per
+  // size, while the window holds its frames back and has a native window.
+  void prepareBackingStore() {
+    if (updatesEnabled() || !windowHandle() || !windowHandle()->handle()) return;
+    QBackingStore* store = backingStore();
+    if (!store || size().isEmpty() || preparedSize_ == size()) return;
+    preparedSize_ = size();
+    store->resize(size());
+    QPaintDevice* device = store->paintDevice();
+    if (device && device->devType() == QInternal::Image) prefaultPixels(*static_cast<const QImage*>(device));
+  }
+
   // With TILEFOLD_FRAME_TRACE set, every frame drawn is reported on the standard error with its
   // wall-clock time, for start-up and show measurements (bench/startup_timing.sh).
   void traceFrame() const {
@@ -511,6 +547,8 @@ class WindowWidget final : public QWidget {
   double lastPress_ = -1;
   QPointF lastPressPoint_;
   std::optional<bool> desktopBlends_;
+  QSize preparedSize_;
+  WId backgroundRemovedFrom_ = 0;
   int pressureStage_ = 0;
   float pressureLevel_ = 0;
   int clicks_ = 0;
@@ -550,6 +588,9 @@ class QtWindowPeer final : public WindowPeer {
   }
   void setNeedsDisplay() override {
     if (widget_) widget_->scheduleFrame();
+  }
+  void flushingChanged() override {
+    if (widget_) widget_->applyFlushing();
   }
   void startSystemMove() override {
     if (widget_ && widget_->windowHandle()) widget_->windowHandle()->startSystemMove();

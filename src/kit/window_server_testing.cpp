@@ -49,6 +49,7 @@ class TestWindowServer::Peer final : public WindowPeer {
   void orderOut() override { ++(*records_)[window_].orderOuts; }
   void makeKey() override { ++(*records_)[window_].makeKeys; }
   void setNeedsDisplay() override { ++(*records_)[window_].displayRequests; }
+  void flushingChanged() override { (*records_)[window_].flushDisabled = window_->isFlushWindowDisabled(); }
   void startSystemMove() override { ++(*records_)[window_].systemMoves; }
 
  private:

@@ -35,6 +35,7 @@ class TestWindowServer final : public WindowServer {
     int displayRequests = 0;
     bool fullScreenState = false;  // as the window manager was last told
     int fullScreenChanges = 0;
+    bool flushDisabled = false;  // the window's drawing is kept off the screen
   };
   PeerRecord peerRecord(const Window& window) const;
   // How long the desktop takes to confirm a frame the program set (0: at once).

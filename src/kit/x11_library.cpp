@@ -42,6 +42,7 @@ X11Library::X11Library() {
   load(getWindowAttributes, "XGetWindowAttributes");
   load(changeProperty, "XChangeProperty");
   load(deleteProperty, "XDeleteProperty");
+  load(setWindowBackgroundPixmap, "XSetWindowBackgroundPixmap");
   load(queryExtension, "XQueryExtension");
   load(getEventData, "XGetEventData");
   load(freeEventData, "XFreeEventData");
@@ -108,6 +109,16 @@ bool X11Library::removeProperty(XWindow window, const char* name) const {
   if (!available() || !deleteProperty || window == 0) return false;
   deleteProperty(display, window, internAtom(display, name, 0));
   flush(display);
+  return true;
+}
+
+bool X11Library::removeWindowBackground(XWindow window) const {
+  if (!available() || !setWindowBackgroundPixmap || window == 0) return false;
+  // A window already gone is no reason to stop: its error is dropped.
+  const ErrorHandler previous = setErrorHandler([](Display*, ErrorEvent*) { return 0; });
+  setWindowBackgroundPixmap(display, window, 0);  // None
+  sync(display, 0);
+  setErrorHandler(previous);
   return true;
 }
 

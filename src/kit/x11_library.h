@@ -156,6 +156,7 @@ struct X11Library {
   int (*getWindowAttributes)(Display*, XWindow, WindowAttributes*) = nullptr;
   int (*changeProperty)(Display*, XWindow, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
   int (*deleteProperty)(Display*, XWindow, Atom) = nullptr;
+  int (*setWindowBackgroundPixmap)(Display*, XWindow, unsigned long) = nullptr;
   int (*queryExtension)(Display*, const char*, int*, int*, int*) = nullptr;
   int (*getEventData)(Display*, GenericEventCookie*) = nullptr;
   void (*freeEventData)(Display*, GenericEventCookie*) = nullptr;
@@ -176,6 +177,11 @@ struct X11Library {
   // Replaces a property of 32-bit items (format 32, mode replace); false where that cannot be done.
   bool setLongs(XWindow window, const char* name, Atom type, const QList<unsigned long>& items) const;
   bool removeProperty(XWindow window, const char* name) const;
+  // Takes the window's background away (background pixmap None): the server then fills nothing
+  // when the window is mapped or exposed, and what lay there stays until the program draws.
+  // Waits until the server has applied it, so that a request on another connection (the map)
+  // comes after it; false where that cannot be done.
+  bool removeWindowBackground(XWindow window) const;
   // Whether a compositing manager runs on the default screen (it owns "_NET_WM_CM_S<n>"). Without
   // one the X server draws the see-through parts of a window black.
   bool compositingManagerRunning() const;

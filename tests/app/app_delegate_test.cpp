@@ -121,6 +121,32 @@ TEST_F(DelegateTest, BuildsTheWindowOfEachPresentation) {
   }
 }
 
+// Until the launch gate lets the main window appear, the window shows nothing of its own and
+// draws no frames; it draws again when its content is revealed, and a later show holds nothing.
+TEST_F(DelegateTest, TheHeldMainWindowDrawsNoFramesUntilItAppears) {
+  catalogueLoaded = false;
+  makeDelegate();
+  delegate->showMainWindow();
+  advance(0.3);
+  ASSERT_EQ(mainWindows().size(), 1u);
+  kit::Window* window = mainWindows().front();
+  const auto platformHoldsFrames = [&] { return backend.testWindowServer().peerRecord(*window).flushDisabled; };
+  EXPECT_TRUE(window->isFlushWindowDisabled());
+  EXPECT_TRUE(platformHoldsFrames());
+  EXPECT_FALSE(lines.contains(QStringLiteral("GestureWindowPresenter: begin timed open")));
+
+  catalogueLoaded = true;
+  advance(0.1);
+  EXPECT_FALSE(window->isFlushWindowDisabled());
+  EXPECT_FALSE(platformHoldsFrames());
+  EXPECT_EQ(linesStartingWith({"LaunchPresentationGate: first appearance starts (ready"}).size(), 1);
+
+  window->orderOut();
+  delegate->showMainWindow();
+  advance(0.1);
+  EXPECT_FALSE(window->isFlushWindowDisabled());
+}
+
 TEST_F(DelegateTest, TwoRequestsAtOnceBuildOneWindow) {
   makeDelegate();
   delegate->showMainWindow();

@@ -1,0 +1,63 @@
+// A window whose flushing is disabled draws no frames on the qt backend (offscreen), yet has its
+// backing store ready at its size; the last enable brings a frame, and the calls nest.
+
+#include "kit/window.h"
+#include "kit/window_server_qt.h"
+#include "support/qt_backend_fixture.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+void processEventsFor(int milliseconds) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(QtWindowFlushTest, AWindowHoldingItsFramesDrawsNoneUntilTheLastEnable) {
+  QtBackendScope qt;
+  auto window = kit::Window::create(QRectF(40, 40, 640, 360));
+  QWidget* native = kit::nativeParentOf(*window);
+  ASSERT_NE(native, nullptr);
+  PaintCounter counter;
+  native->installEventFilter(&counter);
+
+  window->disableFlushWindow();
+  window->disableFlushWindow();
+  window->makeKeyAndOrderFront();
+  window->setViewsNeedDisplay();
+  processEventsFor(150);
+  EXPECT_EQ(counter.paints, 0);
+  ASSERT_NE(native->backingStore(), nullptr);
+  EXPECT_EQ(native->backingStore()->size(), QSize(640, 360)) << "made before the first frame";
+
+  window->enableFlushWindow();
+  processEventsFor(100);
+  EXPECT_EQ(counter.paints, 0) << "one disable is still in force";
+  EXPECT_TRUE(window->isFlushWindowDisabled());
+
+  window->enableFlushWindow();
+  EXPECT_FALSE(window->isFlushWindowDisabled());
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return counter.paints > 0; }));
+
+  window->enableFlushWindow();  // one enable too many changes nothing
+  window->disableFlushWindow();
+  EXPECT_TRUE(window->isFlushWindowDisabled());
+  native->removeEventFilter(&counter);
+}
+
+}  // namespace
