@@ -11,6 +11,7 @@
 #include "dock/dock_tile_shortcut_controller.h"
 #include "kit/application.h"
 #include "kit/dispatch_queue.h"
+#include "kit/heap_pages.h"
 #include "kit/distributed_notification_center.h"
 #include "kit/process_signals.h"
 #include "kit/qt_backend.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 
 int main(int argc, char* argv[]) {
+  kit::backHeapWithHugePages();
   const auto application = kit::makeQtApplication(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Tilefold"));
   QGuiApplication::setOrganizationDomain(QStringLiteral("marvek.com"));
