@@ -7,6 +7,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD_DIR=$(bash scripts/build.sh | tail -n 1)
 export QT_QPA_PLATFORM=offscreen
-# A test that fails is run once more: a few tests of
-# the Qt backend have crashed in their teardown, rarely, when every core ran tests at once.
-ctest --test-dir "$BUILD_DIR" --output-on-failure --repeat until-pass:2 -j"$(nproc)"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"

@@ -1,5 +1,6 @@
 #include "kit/media_module.h"
 
+#include "kit/environment.h"
 #include "kit/qt_backend.h"
 #include "kit/session_log_sink.h"
 #include "kit/sound.h"
@@ -84,7 +85,13 @@ std::shared_ptr<Sound> QtBackend::makeSound(const QString& path) {
 }
 
 std::shared_ptr<VideoPlayer> makeQtVideoPlayer(const QString& path) {
-  if (const auto make = mediaModuleVideoPlayerMaker()) return std::shared_ptr<VideoPlayer>(make(path));
+  if (const auto make = mediaModuleVideoPlayerMaker()) {
+    // Qt 6.4's GStreamer pipeline stops on these MPEG-4 files with a stream error where its FFmpeg
+    // backend plays them; the backend is chosen when the first player is made. An explicit choice
+    // in the environment stands.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) setEnvironmentVariable("QT_MEDIA_BACKEND", "ffmpeg");
+    return std::shared_ptr<VideoPlayer>(make(path));
+  }
   return std::make_shared<UnplayableVideo>();
 }
 

@@ -9,6 +9,7 @@
 #include "kit/before_waiting.h"
 #include "kit/desktop_entries.h"
 #include "kit/distributed_notification_center.h"
+#include "kit/environment.h"
 
 #include "kit/application.h"
 #include "kit/standard_output.h"
@@ -132,8 +133,12 @@ std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
   auto application = std::make_unique<QApplication>(argc, argv);
   // The platform's accessibility bridge connects to the session bus when the first window shows,
   // and the main thread waits there for the bus daemon's replies. Connected now, on a thread of
-  // its own beside the rest of the start, the connection is ready by then.
-  QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+  // its own beside the rest of the start, the connection is ready by then. Connecting reads the
+  // bus's address from the environment outside Qt's lock: changes to it wait until it is made.
+  QThreadPool::globalInstance()->start([reading = std::make_shared<EnvironmentReading>()]() mutable {
+    QDBusConnection::sessionBus();
+    reading.reset();
+  });
   // The launcher's window covers a screen: the display server readies memory of that size while
   // the start goes on.
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {

@@ -306,6 +306,7 @@ class Decoder {
   }
 
   void append(const uint8_t* from, qsizetype n) {
+    if (n == 0) return;  // an empty block may come with no memory behind it at all
     std::memcpy(dst_ + n_, from, size_t(n));
     n_ += n;
   }

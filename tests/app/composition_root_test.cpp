@@ -26,6 +26,7 @@
 #include "app/shell_wiring.h"
 #include "app/status_wiring.h"
 #include "kit/distributed_notification_center.h"
+#include "kit/environment.h"
 #include "kit/file_progress.h"
 #include "status/app_store_update_progress_manager.h"
 #include "status/dock_tile_bridge.h"
@@ -131,7 +132,7 @@ TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
 class CompositionRootProcess : public ::testing::Test {
  protected:
   CompositionRootProcess() {
-    qputenv("TILEFOLD_ROOT", QFile::encodeName(home.path() + QStringLiteral("/system")));
+    kit::setEnvironmentVariable("TILEFOLD_ROOT", QFile::encodeName(home.path() + QStringLiteral("/system")));
     kit::installBackend(new kit::QtBackend);
     lock = acquireInstanceLock(kit::paths().runtime);
     if (lock) installCompositionRoot(*lock);

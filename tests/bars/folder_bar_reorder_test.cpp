@@ -58,6 +58,8 @@ class FolderBarReorderTest : public ::testing::Test {
     content->layoutSubtreeIfNeeded();
     window->makeKeyAndOrderFront();
   }
+  // The markers go before the controller they are registered with; the backend keeps the window.
+  ~FolderBarReorderTest() override { window->setContentView(nullptr); }
 
   // A press at a point of the document (window coordinates follow the scroll view's place).
   kit::Event press(double docX, kit::ModifierFlags flags = 0, int clicks = 1) {

@@ -25,6 +25,8 @@ class UnifiedFoldersBarTest : public ::testing::Test {
     content = std::make_shared<kit::View>(QRectF(0, 0, 400, 200));
     window->setContentView(content);
   }
+  // The bars' markers go before the controller they are registered with; the backend keeps the window.
+  ~UnifiedFoldersBarTest() override { window->setContentView(nullptr); }
 
   FolderBarChip::Environment env() {
     FolderBarChip::Environment e;

@@ -22,6 +22,9 @@ class FolderBoxViewTest : public FolderViewTest {
  protected:
   // The standard folder size: 1280 wide, narrowed to 1195, pages inset by 45.
   FolderBoxViewTest() { settings->setLaunchpadStyleFolderSize(false); }
+  // The presentation goes before the folder and the pager its page dots observe; the backend keeps
+  // the window.
+  ~FolderBoxViewTest() override { window->setContentView(nullptr); }
   // The folder's box presentation over a 1440 x 900 window, as the body installs it.
   std::shared_ptr<FolderBoxPresentation> present(FolderDetailView& v) {
     presentation = std::static_pointer_cast<FolderBoxPresentation>(v.makeBoxPresentation());

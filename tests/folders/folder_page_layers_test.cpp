@@ -34,6 +34,9 @@ TEST(FolderPageSlotTest, TheGridIsCentredInsetAndNeverLiftedAboveTheTop) {
 class FolderPageLayersTest : public FolderViewTest {
  protected:
   FolderPageLayersTest() { settings->setPageSwitchingStyle(PageSwitchingStyle::standard); }
+  // The presentation goes before the folder and the pager its page dots observe; the backend keeps
+  // the window.
+  ~FolderPageLayersTest() override { window->setContentView(nullptr); }
 
   FolderDetailView& present(int pages) {
     FolderDetailView& v = open(addFolder(apps(35 * (pages - 1) + 1)));

@@ -2,6 +2,7 @@
 // TILEFOLD_ROOT with the system's other folders.
 
 #include "kit/desktop_entries.h"
+#include "kit/environment.h"
 #include "kit/paths.h"
 #include "support/scoped_env.h"
 
@@ -11,9 +12,9 @@ namespace {
 
 TEST(DesktopPaths, DataFoldersFollowTheEnvironmentAndTheRoot) {
   ScopedEnv home("HOME"), dataHome("XDG_DATA_HOME"), dataDirs("XDG_DATA_DIRS"), root("TILEFOLD_ROOT");
-  qputenv("HOME", "/home/u");
-  qunsetenv("XDG_DATA_HOME");
-  qunsetenv("TILEFOLD_ROOT");
+  kit::setEnvironmentVariable("HOME", "/home/u");
+  kit::unsetEnvironmentVariable("XDG_DATA_HOME");
+  kit::unsetEnvironmentVariable("TILEFOLD_ROOT");
   struct Case {
     const char* dataDirs;  // nullptr: unset
     const char* root;      // nullptr: unset
@@ -29,10 +30,10 @@ TEST(DesktopPaths, DataFoldersFollowTheEnvironmentAndTheRoot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dataDirs ? c.dataDirs : "(unset)");
-    if (c.dataDirs) qputenv("XDG_DATA_DIRS", c.dataDirs);
-    else qunsetenv("XDG_DATA_DIRS");
-    if (c.root) qputenv("TILEFOLD_ROOT", c.root);
-    else qunsetenv("TILEFOLD_ROOT");
+    if (c.dataDirs) kit::setEnvironmentVariable("XDG_DATA_DIRS", c.dataDirs);
+    else kit::unsetEnvironmentVariable("XDG_DATA_DIRS");
+    if (c.root) kit::setEnvironmentVariable("TILEFOLD_ROOT", c.root);
+    else kit::unsetEnvironmentVariable("TILEFOLD_ROOT");
     EXPECT_EQ(kit::desktopApplicationFolders(kit::Paths::fromEnvironment()), c.folders);
   }
 }

@@ -1,5 +1,7 @@
 #include "settings/site_pages.h"
 
+#include "kit/environment.h"
+
 #include <gtest/gtest.h>
 
 TEST(SitePagesTest, JoinsPagesUnderTheSiteAndRefusesMalformedAddresses) {
@@ -32,9 +34,9 @@ TEST(SitePagesTest, JoinsPagesUnderTheSiteAndRefusesMalformedAddresses) {
 }
 
 TEST(SitePagesTest, TheEnvironmentReplacesTheDefaultSite) {
-  qunsetenv("TILEFOLD_SITE_ADDRESS");
+  kit::unsetEnvironmentVariable("TILEFOLD_SITE_ADDRESS");
   EXPECT_EQ(siteAddress(), defaultSiteAddress);
-  qputenv("TILEFOLD_SITE_ADDRESS", "http://localhost:9000/x");
+  kit::setEnvironmentVariable("TILEFOLD_SITE_ADDRESS", "http://localhost:9000/x");
   EXPECT_EQ(sitePage(QStringLiteral("/contact"))->toString(), QStringLiteral("http://localhost:9000/x/contact"));
-  qunsetenv("TILEFOLD_SITE_ADDRESS");
+  kit::unsetEnvironmentVariable("TILEFOLD_SITE_ADDRESS");
 }

@@ -13,6 +13,7 @@
 #include "grid/paged_grid_view.h"
 #include "kit/application.h"
 #include "kit/backend.h"
+#include "kit/environment.h"
 #include "kit/property_list.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
@@ -82,7 +83,7 @@ class LauncherProgram : public ::testing::Test {
                                  QVariantMap{{"CFBundleName", QLatin1String(name)}, {"CFBundleExecutable", QLatin1String(name)}},
                                  kit::PropertyListFormat::Xml);
     }
-    qputenv("TILEFOLD_ROOT", QFile::encodeName(system));
+    kit::setEnvironmentVariable("TILEFOLD_ROOT", QFile::encodeName(system));
     kit::installBackend(new kit::QtBackend);
     lock = acquireInstanceLock(kit::paths().runtime);
     if (!lock) return;

@@ -3,6 +3,7 @@
 // scope, and the real event loop run until it ends or a generous deadline passes.
 
 #include "kit/backend.h"
+#include "kit/environment.h"
 #include "kit/qt_backend.h"
 
 #include <QByteArray>
@@ -31,8 +32,8 @@ class TemporaryHome {
   }
   ~TemporaryHome() {
     for (const auto& [name, value] : saved_) {
-      if (value) qputenv(name, *value);
-      else qunsetenv(name);
+      if (value) kit::setEnvironmentVariable(name, *value);
+      else kit::unsetEnvironmentVariable(name);
     }
   }
   TemporaryHome(const TemporaryHome&) = delete;
@@ -42,7 +43,7 @@ class TemporaryHome {
  private:
   void set(const char* name, const QString& value) {
     saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-    qputenv(name, value.toLocal8Bit());
+    kit::setEnvironmentVariable(name, value.toLocal8Bit());
   }
   QTemporaryDir dir_;
   std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;

@@ -1,6 +1,7 @@
 #include "make_sample_apps/sample_apps.h"
 
 #include "kit/desktop_entries.h"
+#include "kit/environment.h"
 #include "kit/paths.h"
 
 #include <QDeadlineTimer>
@@ -41,10 +42,10 @@ TEST(SampleEntries, AreReadableWithIconsAndRecordTheirLaunch) {
   }
 
   const QString log = root + QStringLiteral("/launches.log");
-  qputenv("TILEFOLD_LAUNCH_LOG", log.toUtf8());
+  kit::setEnvironmentVariable("TILEFOLD_LAUNCH_LOG", log.toUtf8());
   QString error;
   const auto pid = kit::launchDesktopEntry(sampleapps::entryPath(root, sampleapps::sampleEntries().first()), &error);
-  qunsetenv("TILEFOLD_LAUNCH_LOG");
+  kit::unsetEnvironmentVariable("TILEFOLD_LAUNCH_LOG");
   ASSERT_TRUE(pid.has_value()) << error.toStdString();
   QDeadlineTimer deadline(10000);
   QByteArray logged;

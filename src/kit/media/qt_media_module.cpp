@@ -75,9 +75,6 @@ extern "C" TILEFOLD_MEDIA_EXPORT kit::Sound* tilefold_media_make_sound(const QSt
 }
 
 extern "C" TILEFOLD_MEDIA_EXPORT kit::VideoPlayer* tilefold_media_make_video_player(const QString& path) {
-  // Qt 6.4's GStreamer pipeline stops on these MPEG-4 files with a stream error where its FFmpeg
-  // backend plays them; the backend is chosen when the first player is made. An explicit choice
-  // in the environment stands.
-  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  // The kit picks the media backend for videos (QT_MEDIA_BACKEND) before it calls here.
   return new kit::QtVideoPlayer(path);
 }
