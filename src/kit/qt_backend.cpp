@@ -1,6 +1,4 @@
 #include "kit/qt_backend.h"
-
-#include "kit/x11_library.h"
 #include "kit/video_player.h"
 
 #include "kit/qt_context_queue.h"
@@ -139,14 +137,6 @@ std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
     QDBusConnection::sessionBus();
     reading.reset();
   });
-  // The launcher's window covers a screen: the display server readies memory of that size while
-  // the start goes on.
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QSize pixels = screen->size() * screen->devicePixelRatio();
-      X11Library::shared().warmUpServerPicture(pixels.width(), pixels.height());
-    }
-  }
   return application;
 }
 

@@ -43,9 +43,6 @@ X11Library::X11Library() {
   load(changeProperty, "XChangeProperty");
   load(deleteProperty, "XDeleteProperty");
   load(setWindowBackgroundPixmap, "XSetWindowBackgroundPixmap");
-  load(createPixmap, "XCreatePixmap");
-  load(freePixmap, "XFreePixmap");
-  load(defaultDepth, "XDefaultDepth");
   load(queryExtension, "XQueryExtension");
   load(getEventData, "XGetEventData");
   load(freeEventData, "XFreeEventData");
@@ -123,14 +120,6 @@ bool X11Library::removeWindowBackground(XWindow window) const {
   sync(display, 0);
   setErrorHandler(previous);
   return true;
-}
-
-void X11Library::warmUpServerPicture(int width, int height) const {
-  if (!available() || !createPixmap || !freePixmap || !defaultDepth || width <= 0 || height <= 0) return;
-  const unsigned depth = unsigned(defaultDepth(display, defaultScreen(display)));
-  const unsigned long pixmap = createPixmap(display, root, unsigned(width), unsigned(height), depth);
-  freePixmap(display, pixmap);
-  flush(display);
 }
 
 bool X11Library::compositingManagerRunning() const {

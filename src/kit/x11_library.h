@@ -157,9 +157,6 @@ struct X11Library {
   int (*changeProperty)(Display*, XWindow, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
   int (*deleteProperty)(Display*, XWindow, Atom) = nullptr;
   int (*setWindowBackgroundPixmap)(Display*, XWindow, unsigned long) = nullptr;
-  unsigned long (*createPixmap)(Display*, XWindow, unsigned, unsigned, unsigned) = nullptr;
-  int (*freePixmap)(Display*, unsigned long) = nullptr;
-  int (*defaultDepth)(Display*, int) = nullptr;
   int (*queryExtension)(Display*, const char*, int*, int*, int*) = nullptr;
   int (*getEventData)(Display*, GenericEventCookie*) = nullptr;
   void (*freeEventData)(Display*, GenericEventCookie*) = nullptr;
@@ -185,11 +182,6 @@ struct X11Library {
   // Waits until the server has applied it, so that a request on another connection (the map)
   // comes after it; false where that cannot be done.
   bool removeWindowBackground(XWindow window) const;
-  // Has the server make and drop a picture of `width` x `height` pixels, without waiting for it.
-  // A server drawing in memory takes tens of milliseconds over the first such picture of a
-  // session (fresh memory, cleared); the backing store of a full-screen window made afterwards
-  // finds the memory ready, while the program went on with its own start.
-  void warmUpServerPicture(int width, int height) const;
   // Whether a compositing manager runs on the default screen (it owns "_NET_WM_CM_S<n>"). Without
   // one the X server draws the see-through parts of a window black.
   bool compositingManagerRunning() const;
