@@ -1,5 +1,8 @@
-// Normalising a 1,000-tile layout: the unchanged case every sync runs, and a reorder that moves
-// a tenth of the tiles.
+// Normalising a layout: the unchanged case every sync runs and a reorder that moves a tenth of the
+// tiles, for a usual grid of 1,000 tiles and for 60,000; and what a start costs when the stored
+// main layout is damaged: capacity 1 and one page of 60,000 keys, a few hundred of them the
+// installed applications' among unknown ones, read back (reflowed into pages of one) and
+// normalised against the installed order.
 
 #include "bench_support.h"
 #include "layout/app_grid_page_store.h"
@@ -9,9 +12,10 @@
 
 namespace {
 
-QStringList keys(int count) {
+QStringList keys(int count, const QString& form = QStringLiteral("/Applications/App %1.app")) {
   QStringList out;
-  for (int i = 0; i < count; ++i) out.append(QStringLiteral("/Applications/App %1.app").arg(i));
+  out.reserve(count);
+  for (int i = 0; i < count; ++i) out.append(form.arg(i));
   return out;
 }
 
@@ -26,7 +30,7 @@ void BM_NormalizeUnchanged(benchmark::State& state) {
     benchmark::DoNotOptimize(layout);
   }
 }
-BENCHMARK(BM_NormalizeUnchanged)->Arg(1000);
+BENCHMARK(BM_NormalizeUnchanged)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 void BM_NormalizeAfterMoves(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -41,7 +45,41 @@ void BM_NormalizeAfterMoves(benchmark::State& state) {
     benchmark::DoNotOptimize(layout);
   }
 }
-BENCHMARK(BM_NormalizeAfterMoves)->Arg(1000);
+BENCHMARK(BM_NormalizeAfterMoves)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// The installed applications: every 150th stored key, in the stored order but for a few swaps,
+// and a handful that the layout does not know.
+QStringList installedAmong(const QStringList& stored) {
+  QStringList installed;
+  for (qsizetype i = 0; i < stored.size(); i += 150) installed.append(stored[i]);
+  for (qsizetype i = 0; i + 7 < installed.size(); i += 40) installed.swapItemsAt(i, i + 7);
+  for (int i = 0; i < 5; ++i) installed.insert(installed.size() * i / 5, QStringLiteral("/Applications/New %1.app").arg(i));
+  return installed;
+}
+
+void BM_NormalizeDamagedStoredLayout(benchmark::State& state) {
+  const QStringList stored = keys(static_cast<int>(state.range(0)), QStringLiteral("/opt/unknown/%1.app"));
+  const QStringList installed = installedAmong(stored);
+  const AppGridPageStore::StoredModeLayouts storedLayouts{
+      {AppGridPageStore::Mode::fullScreen, AppGridPageStore::StoredLayout{1, {stored}}}};
+  for (auto _ : state) {
+    AppGridPageStore::ModeLayouts layouts = AppGridPageStore::layoutsFromStored(storedLayouts);
+    GridPageLayout& layout = layouts[AppGridPageStore::Mode::fullScreen];
+    AppGridPageStore::normalize(installed, {}, {}, layout);
+    benchmark::DoNotOptimize(layout);
+  }
+}
+BENCHMARK(BM_NormalizeDamagedStoredLayout)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_ReflowOneCrowdedPage(benchmark::State& state) {
+  const GridPageLayout base{{keys(static_cast<int>(state.range(0)))}, 1};
+  for (auto _ : state) {
+    GridPageLayout layout = base;
+    layout.reflow(0);
+    benchmark::DoNotOptimize(layout);
+  }
+}
+BENCHMARK(BM_ReflowOneCrowdedPage)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,6 +26,7 @@ std::span<const Target> targets() {
       TILEFOLD_FUZZ_ENTRY(calendar_cache),
       TILEFOLD_FUZZ_ENTRY(xar),
       TILEFOLD_FUZZ_ENTRY(file_progress),
+      TILEFOLD_FUZZ_ENTRY(page_layouts),
   };
   return all;
 }

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -241,6 +242,27 @@ std::optional<AppGridPageStore::Storage> AppGridPageStore::Storage::decode(const
   return storage;
 }
 
+namespace {
+
+// The stored layouts that the program would not have written: a capacity below 1, or a page with
+// more keys than its capacity.
+int crowdedLayouts(const AppGridPageStore::Storage& storage) {
+  const auto crowded = [](const AppGridPageStore::StoredModeLayouts& layouts) {
+    int count = 0;
+    for (const AppGridPageStore::StoredLayout& layout : layouts) {
+      const bool over = std::any_of(layout.pages.cbegin(), layout.pages.cend(),
+                                    [&](const QStringList& page) { return page.size() > layout.capacity; });
+      if (layout.capacity < 1 || over) ++count;
+    }
+    return count;
+  };
+  int count = crowded(storage.main);
+  for (const AppGridPageStore::StoredModeLayouts& folder : storage.folders) count += crowded(folder);
+  return count;
+}
+
+}  // namespace
+
 AppGridPageStore::ModeLayouts AppGridPageStore::layoutsFromStored(const StoredModeLayouts& stored,
                                                                 QStringList* repeatedKeys) {
   ModeLayouts layouts;
@@ -402,9 +424,17 @@ void AppGridPageStore::load() {
   }
   if (!repeated.isEmpty()) {
     repeated.removeDuplicates();
-    LogManager::shared().log(QStringLiteral("PAGE LAYOUTS: The stored layouts list %1 more than once; each keeps its "
-                                            "first place")
-                                 .arg(repeated.join(QStringLiteral(", "))));
+    // A damaged value may repeat thousands of keys: the line names the first few.
+    constexpr qsizetype kNamed = 10;
+    QString named = repeated.first(std::min(kNamed, repeated.size())).join(QStringLiteral(", "));
+    if (repeated.size() > kNamed) named += QStringLiteral(" and %1 other keys").arg(repeated.size() - kNamed);
+    LogManager::shared().log(
+        QStringLiteral("PAGE LAYOUTS: The stored layouts list %1 more than once; each keeps its first place").arg(named));
+  }
+  if (const int crowded = crowdedLayouts(*storage); crowded > 0) {
+    LogManager::shared().log(QStringLiteral("PAGE LAYOUTS: %1 stored layouts hold more tiles on a page than it fits "
+                                            "(or a capacity below 1); their extra tiles move on to the following pages")
+                                 .arg(crowded));
   }
   migratedMain_ = storage->migratedMain.value_or(mainLayouts_.contains(Mode::fullScreen));
   migratedFolders_.clear();
@@ -501,18 +531,39 @@ QList<AppInfo> AppGridPageStore::appsOrderedByKeys(const QList<AppInfo>& tiles, 
       inResult.insert(key);
     }
   }
+  // A missing key goes right after the nearest tile before it that the result holds. By the time
+  // a tile is reached every tile before it is in the result, so that is the tile just before it
+  // (none for the first tile: the front). Keys that follow one tile are kept with it and written
+  // out in one pass, the one inserted last nearest to it, as inserting each in turn would leave
+  // them.
+  QHash<QString, QStringList> followers;
+  QStringList front;
   for (qsizetype i = 0; i < tileKeyList.size(); ++i) {
     const QString& key = tileKeyList[i];
     if (inResult.contains(key)) continue;
-    qsizetype at = 0;
-    for (qsizetype j = i - 1; j >= 0; --j) {
-      if (inResult.contains(tileKeyList[j])) {
-        at = result.indexOf(tileKeyList[j]) + 1;
-        break;
-      }
+    if (i == 0) {
+      front.append(key);
+    } else {
+      followers[tileKeyList[i - 1]].append(key);
     }
-    result.insert(at, key);
     inResult.insert(key);
+  }
+  if (!followers.isEmpty() || !front.isEmpty()) {
+    QStringList placed;
+    placed.reserve(inResult.size());
+    QStringList stack;
+    const auto writeWithFollowers = [&](const QString& start) {
+      stack.append(start);
+      while (!stack.isEmpty()) {
+        const QString key = stack.takeLast();
+        placed.append(key);
+        const auto it = followers.constFind(key);
+        if (it != followers.cend()) stack += *it;
+      }
+    };
+    for (const QString& key : front) writeWithFollowers(key);
+    for (const QString& key : result) writeWithFollowers(key);
+    result = std::move(placed);
   }
 
   QList<AppInfo> ordered;

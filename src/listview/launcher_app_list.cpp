@@ -1,6 +1,7 @@
 #include "listview/launcher_app_list.h"
 
 #include "catalogue/app_manager.h"
+#include "diagnostics/log_manager.h"
 #include "grid/grid_notifications.h"
 #include "kit/appearance.h"
 #include "kit/application.h"
@@ -62,12 +63,75 @@ namespace {
 // The rows' space: the padded stack; it ignores clicks between rows.
 class RowsDocument final : public kit::View {};
 
+// Rows, selection joins and slide offsets are keyed by the records' ids: records that share one
+// would get row views that nothing keeps track of. The first record of each id stays; the
+// selected index and the destination of a move are carried over between the two lists, so the
+// creator still reads them against its own. Returns the ids that stood more than once.
+QList<QUuid> keepFirstOfEachId(LauncherListRequest& request) {
+  QSet<QUuid> seen;
+  seen.reserve(request.items.size());
+  QSet<QUuid> named;
+  QList<QUuid> repeated;
+  QList<int> keptFrom;  // the creator's index of each record kept
+  for (int i = 0; i < request.items.size(); ++i) {
+    const QUuid& id = request.items.at(i).id;
+    if (seen.contains(id)) {
+      if (!named.contains(id)) {
+        named.insert(id);
+        repeated.append(id);
+      }
+      continue;
+    }
+    seen.insert(id);
+    keptFrom.append(i);
+  }
+  if (repeated.isEmpty()) return repeated;
+
+  const QList<AppInfo> given = request.items;
+  QList<AppInfo> kept;
+  kept.reserve(keptFrom.size());
+  for (int i : keptFrom) kept.append(given.at(i));
+  if (request.selectedIndex && *request.selectedIndex >= 0 && *request.selectedIndex < given.size()) {
+    // A selected repeat selects the record that stands for it.
+    const QUuid selected = given.at(*request.selectedIndex).id;
+    for (int p = 0; p < kept.size(); ++p) {
+      if (kept.at(p).id != selected) continue;
+      request.selectedIndex = p;
+      break;
+    }
+  }
+  if (request.onMove) {
+    request.onMove = [move = std::move(request.onMove), keptFrom, count = static_cast<int>(given.size())](
+                         const QList<AppInfo>& moved, int destination) {
+      move(moved, destination >= 0 && destination < keptFrom.size() ? keptFrom.at(destination) : count);
+    };
+  }
+  request.items = std::move(kept);
+  return repeated;
+}
+
 }  // namespace
+
+void LauncherAppList::noteRepeatedIds(const QList<QUuid>& repeated) {
+  // One line for each new set of repeats, not one for every request that still carries them.
+  if (repeated == loggedRepeatedIds_) return;
+  loggedRepeatedIds_ = repeated;
+  if (repeated.isEmpty()) return;
+  constexpr qsizetype kNamed = 5;
+  QStringList ids;
+  for (qsizetype i = 0; i < std::min(kNamed, repeated.size()); ++i) ids.append(repeated[i].toString(QUuid::WithoutBraces));
+  if (repeated.size() > kNamed) ids.append(QStringLiteral("..."));
+  LogManager::shared().log(QStringLiteral("LAUNCHER LIST: Records of %1 ids share their id with an earlier record "
+                                          "(%2); the list shows the first record of each id")
+                               .arg(repeated.size())
+                               .arg(ids.join(QStringLiteral(", "))));
+}
 
 LauncherAppList::LauncherAppList(LauncherListRequest request) : LauncherAppList(std::move(request), Environment{}) {}
 
 LauncherAppList::LauncherAppList(LauncherListRequest request, Environment environment)
     : request_(std::move(request)), env_(environment) {
+  noteRepeatedIds(keepFirstOfEachId(request_));
   scroll_ = std::make_shared<kit::ScrollView>(kit::ScrollView::Axis::vertical);
   document_ = std::make_shared<RowsDocument>();
   scroll_->setDocumentView(document_);
@@ -133,6 +197,7 @@ LauncherListMenuTarget& LauncherAppList::menuTarget() const {
 }
 
 void LauncherAppList::setRequest(LauncherListRequest request) {
+  const QList<QUuid> repeated = keepFirstOfEachId(request);
   auto ids = [](const QList<AppInfo>& items) {
     QList<QUuid> out;
     out.reserve(items.size());
@@ -150,6 +215,7 @@ void LauncherAppList::setRequest(LauncherListRequest request) {
   const bool indexChanged = request.selectedIndex != request_.selectedIndex;
   const bool clipChanged = request.clipsToWindowCorners != request_.clipsToWindowCorners;
   request_ = std::move(request);
+  noteRepeatedIds(repeated);
   if (idsChanged) itemsDidChange();
   if (namesChanged) namesDidChange();
   if (indexChanged && request_.selectedIndex && *request_.selectedIndex >= 0 &&
@@ -536,6 +602,8 @@ void LauncherAppList::refreshRows() {
   std::map<QUuid, std::shared_ptr<LauncherAppListRow>> kept;
   for (int p = first; p <= last; ++p) {
     const AppInfo& app = displayed.at(p);
+    // The requests hold each id once; a row view that no map kept would stay for good.
+    if (kept.count(app.id)) continue;
     auto it = rows_.find(app.id);
     std::shared_ptr<LauncherAppListRow> row;
     if (it != rows_.end()) {

@@ -151,6 +151,7 @@ class LauncherAppList : public kit::View {
   void scrollIntoView(const QUuid& id);
   void refreshRows();
   void updateCornerClip();
+  void noteRepeatedIds(const QList<QUuid>& repeated);
   AppManager& catalogue() const;
   SettingsManager& settings() const;
   LauncherListSeams& seams() const;
@@ -171,6 +172,7 @@ class LauncherAppList : public kit::View {
   double zoomScale_ = 1;
   std::optional<QUuid> lastCursorId_;
   bool appeared_ = false;
+  QList<QUuid> loggedRepeatedIds_;  // the ids the log last named as repeated
 
   std::shared_ptr<kit::ScrollView> scroll_;
   kit::ViewPtr document_;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 
 namespace {
 
@@ -37,6 +38,33 @@ QByteArray readFile(const QString& path) {
 
 bool isWrittenByUs(const QByteArray& contents) {
   return kit::desktopEntryValue(contents, AppIconStore::markerKey).has_value();
+}
+
+// The picture this store makes of the variant file `icnsFile` for an entry.
+QString pictureName(const QString& entryId, const QString& icnsFile) {
+  return entryBaseName(entryId) + u'-' + QFileInfo(icnsFile).completeBaseName();
+}
+
+// The pictures this store may have written for an entry: one for each icon variant the program
+// ships, and the one that the entry it wrote names now. Nothing else in the shared icon folder is
+// its own to remove, however it is named: not the companion's ("<entry>-dock-...") and not the
+// user's.
+QStringList ownPicturePaths(const QString& entryId) {
+  QSet<QString> names;
+  for (const QString& folder : kit::resourceFolders(kit::backend().mainBundle())) {
+    for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.icns")}, QDir::Files)) {
+      names.insert(pictureName(entryId, file.fileName()));
+    }
+  }
+  const QByteArray entry = readFile(AppIconStore::userEntryPath(entryId));
+  const auto marker = kit::desktopEntryValue(entry, AppIconStore::markerKey);
+  const auto icon = kit::desktopEntryValue(entry, QStringLiteral("Icon"));
+  if (marker && icon && *marker != AppIconStore::defaultMarker && *icon == pictureName(entryId, *marker)) {
+    names.insert(*icon);
+  }
+  QStringList paths;
+  for (const QString& name : names) paths.append(AppIconStore::iconFolder() + u'/' + name + QStringLiteral(".png"));
+  return paths;
 }
 
 // The program's own entry when the desktop has none: its name and program.
@@ -194,10 +222,11 @@ bool AppIconStore::writeEntry(const QString& entryId, const std::optional<QStrin
   QByteArray base;
   const QByteArray current = readFile(userPath);
   if (QFileInfo(userPath).isFile() && !isWrittenByUs(current)) {
-    // The user's own entry: kept aside, once, to come back with the original icon. One that does
-    // not parse is kept as it is and the new entry starts from the system's.
-    const QString aside = setAsidePath(entryId);
-    if (!QFileInfo(aside).exists() && kit::writeFileAtomically(aside, current)) return false;
+    // The user's own entry, as it is now: kept aside to come back with the original icon. It
+    // replaces a copy kept earlier, which it is newer than; when it cannot be kept, it is not
+    // written over. One that does not parse is kept as it is and the new entry starts from the
+    // system's.
+    if (kit::writeFileAtomically(setAsidePath(entryId), current)) return false;
     if (kit::desktopEntryValue(current, QStringLiteral("Type"))) base = current;
   } else if (!current.isEmpty()) {
     base = current;
@@ -227,17 +256,18 @@ bool AppIconStore::writeCustomIcon(const QString& icnsPath, const QString& entry
   QByteArray png;
   QBuffer buffer(&png);
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
-  const QString iconName = entryBaseName(entryId) + u'-' + QFileInfo(icnsPath).completeBaseName();
+  const QString iconName = pictureName(entryId, icnsPath);
   const QString iconPath = iconFolder() + u'/' + iconName + QStringLiteral(".png");
+  // Taken before the new entry names another picture.
+  const QStringList earlier = ownPicturePaths(entryId);
   if (kit::writeFileAtomically(iconPath, png)) return false;
   if (!writeEntry(entryId, iconName, QFileInfo(icnsPath).fileName())) {
     QFile::remove(iconPath);
     return false;
   }
   // Pictures of earlier choices for this entry are no longer named anywhere.
-  const QString prefix = entryBaseName(entryId) + u'-';
-  for (const QFileInfo& file : QDir(iconFolder()).entryInfoList({prefix + QStringLiteral("*.png")}, QDir::Files)) {
-    if (file.filePath() != iconPath) QFile::remove(file.filePath());
+  for (const QString& path : earlier) {
+    if (path != iconPath) QFile::remove(path);
   }
   return true;
 }
@@ -248,16 +278,22 @@ bool AppIconStore::applyCustomIcon(const QString& icnsPath, const QString& entry
 }
 
 void AppIconStore::removeCustomIcon(const QString& entryId) {
+  const QStringList pictures = ownPicturePaths(entryId);
   const QString userPath = userEntryPath(entryId);
-  if (isWrittenByUs(readFile(userPath))) QFile::remove(userPath);
   const QString aside = setAsidePath(entryId);
+  if (QFileInfo(userPath).isFile()) {
+    if (isWrittenByUs(readFile(userPath))) {
+      QFile::remove(userPath);
+    } else {
+      // The user put an entry of their own in place of ours: the copy kept aside is older than
+      // it and must not come back later.
+      QFile::remove(aside);
+    }
+  }
   if (QFileInfo(aside).isFile() && !QFileInfo(userPath).exists()) {
     if (!kit::writeFileAtomically(userPath, readFile(aside))) QFile::remove(aside);
   }
-  const QString prefix = entryBaseName(entryId) + u'-';
-  for (const QFileInfo& file : QDir(iconFolder()).entryInfoList({prefix + QStringLiteral("*.png")}, QDir::Files)) {
-    QFile::remove(file.filePath());
-  }
+  for (const QString& path : pictures) QFile::remove(path);
 }
 
 bool AppIconStore::syncBundleIcon(const QString& entryId) {

@@ -5,7 +5,9 @@
 #include "layout/grid_page_layout.h"
 #include "layout_test_support.h"
 
+#include <climits>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace layout_test;
 
@@ -225,6 +227,317 @@ TEST(PagedGridNavigationIndex, MovesByRowsAndAcrossPageEdges) {
     EXPECT_EQ(pagedGridNavigationIndex(c.from, c.direction, c.counts, 7), c.to)
         << "from " << c.from << " direction " << static_cast<int>(c.direction);
   }
+}
+
+}  // namespace
+
+// --- large and damaged layouts ---------------------------------------------------------------------
+//
+// The layout code streams overflow forward in one pass and lets a normalisation reflow once at the
+// end. The reference below takes the steps as they are written, one insertion and one page-by-page
+// cascade at a time (slow, and plain to check against the description); the layout code has to
+// give the same pages on every input.
+
+namespace {
+
+namespace reference {
+
+void reflow(GridPageLayout& layout, int from) {
+  const int fits = std::max(layout.capacity, 1);
+  for (qsizetype p = std::max(from, 0); p < layout.pages.size(); ++p) {
+    if (layout.pages[p].size() <= fits) continue;
+    const QStringList overflow = layout.pages[p].mid(fits);
+    layout.pages[p] = layout.pages[p].first(fits);
+    if (p + 1 < layout.pages.size()) {
+      layout.pages[p + 1] = overflow + layout.pages[p + 1];
+    } else {
+      layout.pages.append(overflow);
+    }
+  }
+}
+
+void insert(GridPageLayout& layout, const QStringList& keys, int page, int slot) {
+  if (keys.isEmpty()) return;
+  const int target = std::clamp(page, 0, static_cast<int>(layout.pages.size()));
+  if (target == layout.pages.size()) layout.pages.append(QStringList());
+  const int at = std::clamp(slot, 0, static_cast<int>(layout.pages[target].size()));
+  for (int i = 0; i < keys.size(); ++i) layout.pages[target].insert(at + i, keys[i]);
+  reflow(layout, target);
+}
+
+void normalize(const QStringList& order, const QSet<QString>& candidates, const PlacementLookup& placement,
+               GridPageLayout& layout) {
+  // Each key at its first place only.
+  QSet<QString> seen;
+  QList<QStringList> pages;
+  for (const QStringList& page : layout.pages) {
+    QStringList firsts;
+    for (const QString& key : page) {
+      if (seen.contains(key)) continue;
+      seen.insert(key);
+      firsts.append(key);
+    }
+    if (page.isEmpty() || !firsts.isEmpty()) pages.append(firsts);
+  }
+  layout.pages = pages;
+  const QStringList flat = layout.flattened();
+
+  QSet<QString> pinned;
+  for (const QString& key : flat) {
+    if (candidates.contains(key)) pinned.insert(key);
+  }
+  QStringList target = order;
+  target.removeIf([&](const QString& key) { return pinned.contains(key); });
+  QStringList current = flat;
+  current.removeIf([&](const QString& key) { return pinned.contains(key); });
+  if (target == current) return;
+
+  QStringList kept;
+  QList<int> keptIndices;
+  for (const QString& key : flat) {
+    if (target.contains(key)) {
+      kept.append(key);
+      keptIndices.append(static_cast<int>(target.indexOf(key)));
+    }
+  }
+  QSet<QString> stable;
+  for (int i : longestIncreasingSubsequence(keptIndices)) stable.insert(kept[i]);
+  const QSet<QString> startingStable = stable;
+  const auto pageOf = [&](const QString& key) {
+    int index = static_cast<int>(flat.indexOf(key));
+    for (int p = 0; p < layout.pages.size(); ++p) {
+      if (index < layout.pages[p].size()) return p;
+      index -= static_cast<int>(layout.pages[p].size());
+    }
+    return -1;
+  };
+  QHash<QString, int> startingPage;
+  for (const QString& key : flat) startingPage.insert(key, pageOf(key));
+  const auto vacated = [&](const QString& key) { return !startingStable.contains(key) && !pinned.contains(key); };
+  // The first vacated key after `before` up to `end` (exclusive) in the starting order stood on
+  // `before`'s page.
+  const auto takesVacatedPlace = [&](const QString& before, qsizetype end) {
+    for (qsizetype i = flat.indexOf(before) + 1; i < end; ++i) {
+      if (vacated(flat[i])) return startingPage[flat[i]] == startingPage[before];
+    }
+    return false;
+  };
+
+  for (QStringList& page : layout.pages) page.removeIf([&](const QString& key) { return vacated(key); });
+  const auto placed = [&](const QString& key) { return placement ? placement(key) : std::nullopt; };
+  for (qsizetype x = 0; x < target.size();) {
+    if (stable.contains(target[x])) {
+      ++x;
+      continue;
+    }
+    if (const auto at = placed(target[x])) {
+      insert(layout, {target[x]}, at->page, at->slot);
+      stable.insert(target[x]);
+      ++x;
+      continue;
+    }
+    qsizetype end = x + 1;
+    while (end < target.size() && !stable.contains(target[end]) && !placed(target[end])) ++end;
+    const QStringList run = target.mid(x, end - x);
+    std::optional<QString> before;
+    for (qsizetype i = x - 1; i >= 0 && !before; --i) {
+      if (stable.contains(target[i])) before = target[i];
+    }
+    std::optional<QString> after;
+    for (qsizetype i = end; i < target.size() && !after; ++i) {
+      if (stable.contains(target[i])) after = target[i];
+    }
+    const auto inFront = [&](const QString& key) { return layout.position(key).value_or(GridPosition{}); };
+    const auto rightAfter = [&](const QString& key) {
+      const auto at = layout.position(key);
+      return at ? GridPosition{at->page, at->slot + 1} : GridPosition{};
+    };
+    GridPosition at;
+    if (!before) {
+      if (after) at = inFront(*after);
+    } else if (!after) {
+      if (flat.contains(*before) && takesVacatedPlace(*before, flat.size())) {
+        at = rightAfter(*before);
+      } else {
+        at = {std::max(static_cast<int>(layout.pages.size()) - 1, 0), INT_MAX};
+      }
+    } else if (!layout.position(*before) || !flat.contains(*before)) {
+      at = inFront(*after);
+    } else {
+      const qsizetype afterIndex = flat.indexOf(*after);
+      at = takesVacatedPlace(*before, afterIndex < 0 ? flat.size() : afterIndex) ? rightAfter(*before) : inFront(*after);
+    }
+    insert(layout, run, at.page, at.slot);
+    for (const QString& key : run) stable.insert(key);
+    x = end;
+  }
+  layout.removeEmptyPages();
+}
+
+}  // namespace reference
+
+// Keys from a small pool, so that layouts and orders share many, repeat some and miss some.
+struct RandomLayouts {
+  explicit RandomLayouts(unsigned seed) : random(seed) {}
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+  QString key() { return QStringLiteral("k%1").arg(below(pool)); }
+
+  GridPageLayout layout() {
+    GridPageLayout out;
+    out.capacity = below(5);  // 0 reads as 1
+    const int pages = below(6);
+    for (int p = 0; p < pages; ++p) {
+      QStringList page;
+      const int count = below(3) == 0 ? below(12) : below(std::max(out.capacity, 1) + 1);  // crowded now and then
+      for (int i = 0; i < count; ++i) page.append(key());
+      out.pages.append(page);
+    }
+    return out;
+  }
+  QStringList order(bool unique) {
+    QStringList out;
+    const int count = below(pool);
+    for (int i = 0; i < count; ++i) {
+      const QString k = key();
+      if (!unique || !out.contains(k)) out.append(k);
+    }
+    return out;
+  }
+
+  std::mt19937 random;
+  int pool = 14;
+};
+
+TEST(GridPageLayout, ReflowPushesACrowdedPageForwardInOnePass) {
+  const struct {
+    const char* label;
+    const char* before;
+    int capacity;
+    int from;
+    const char* after;
+  } cases[] = {
+      {"one crowded page at capacity 1 becomes pages of one", "A B C D", 1, 0, "A | B | C | D"},
+      {"overflow fills short pages on its way", "A B C D E | F | | G", 2, 0, "A B | C D | E F | G"},
+      {"overflow longer than a page passes full pages on", "A B C D E F G | H I | J", 2, 0, "A B | C D | E F | G H | I J"},
+      {"a crowded later page alone", "A | B C D E | F", 2, 0, "A | B C | D E | F"},
+      {"pages before the start stay crowded", "A B C | D E F", 2, 1, "A B C | D E | F"},
+      {"the start past the end changes nothing", "A B C", 1, 4, "A B C"},
+  };
+  for (const auto& c : cases) {
+    GridPageLayout layout = layoutFromText(c.before, c.capacity);
+    layout.reflow(c.from);
+    EXPECT_EQ(textOf(layout), c.after) << c.label;
+  }
+
+  // What a damaged stored layout holds: thousands of keys on one page of capacity 1.
+  QStringList many;
+  for (int i = 0; i < 20000; ++i) many.append(QString::number(i));
+  GridPageLayout crowded{{many}, 1};
+  crowded.reflow(0);
+  ASSERT_EQ(crowded.pages.size(), many.size());
+  EXPECT_EQ(crowded.flattened(), many);
+  EXPECT_LT(crowded.pages.first().capacity(), 16) << "a page keeps no room of the crowd it once held";
+}
+
+TEST(GridPageLayout, RepeatedKeysAreReportedOnceInTheOrderFirstRepeated) {
+  GridPageLayout layout = layoutFromText("A B | B A C | A | | C D", 3);
+  EXPECT_EQ(layout.removeRepeatedKeys(), (QStringList{"B", "A", "C"}));
+  EXPECT_EQ(textOf(layout), "A B | C |  | D") << "a page of repeats only goes, an empty one stays";
+
+  // Every key of a large page stands twice: each is reported once.
+  QStringList many;
+  for (int i = 0; i < 20000; ++i) many.append(QString::number(i));
+  GridPageLayout twice{{many, many, many}, 35};
+  EXPECT_EQ(twice.removeRepeatedKeys(), many);
+  EXPECT_EQ(twice.pages, QList<QStringList>{many});
+}
+
+TEST(GridPageLayout, ReflowAndInsertGiveThePagesOfTheCascade) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    RandomLayouts random(seed);
+    GridPageLayout layout = random.layout();
+    GridPageLayout expected = layout;
+    const int from = random.below(8) - 1;
+    layout.reflow(from);
+    reference::reflow(expected, from);
+    ASSERT_EQ(textOf(layout), textOf(expected)) << "reflow, seed " << seed;
+
+    const QStringList keys = random.order(false).mid(0, random.below(6));
+    const int page = random.below(9) - 1, slot = random.below(14) - 2;
+    layout.insert(keys, page, slot);
+    reference::insert(expected, keys, page, slot);
+    ASSERT_EQ(textOf(layout), textOf(expected)) << "insert, seed " << seed;
+  }
+}
+
+TEST(Normalize, GivesThePagesOfTheStepsOneInsertionAtATime) {
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    RandomLayouts random(seed);
+    GridPageLayout layout = random.layout();
+    const QStringList order = random.order(seed % 5 == 0);  // now and then an order that repeats keys
+    QSet<QString> pinned;
+    if (seed % 3 == 0) pinned = {random.key(), random.key()};
+    PlacementLookup placement;
+    if (seed % 4 == 0) {
+      placement = [placed = random.key(), at = GridPosition{random.below(5), random.below(5)}](
+                      const QString& key) -> std::optional<GridPosition> {
+        return key == placed ? std::optional(at) : std::nullopt;
+      };
+    }
+    GridPageLayout expected = layout;
+    AppGridPageStore::normalize(order, pinned, placement, layout);
+    reference::normalize(order, pinned, placement, expected);
+    ASSERT_EQ(textOf(layout), textOf(expected))
+        << "seed " << seed << ", order " << order.join(' ').toStdString();
+    ASSERT_EQ(layout.capacity, expected.capacity) << seed;
+  }
+}
+
+TEST(Normalize, ADamagedLayoutOfOneCrowdedPageKeepsTheInstalledTilesInItsOrder) {
+  // The installed applications stand among thousands of unknown keys on one page of capacity 1.
+  QStringList stored;
+  QStringList installed;
+  for (int i = 0; i < 30000; ++i) {
+    stored.append(QStringLiteral("/unknown/%1").arg(i));
+    if (i % 1000 == 0) installed.append(stored.last());
+  }
+  installed.insert(3, QStringLiteral("/Applications/New.app"));
+  AppGridPageStore::ModeLayouts layouts =
+      AppGridPageStore::layoutsFromStored({{AppGridPageStore::Mode::fullScreen, {1, {stored}}}});
+  GridPageLayout& layout = layouts[AppGridPageStore::Mode::fullScreen];
+  EXPECT_EQ(layout.pages.size(), stored.size());
+  AppGridPageStore::normalize(installed, {}, {}, layout);
+  EXPECT_EQ(layout.flattened(), installed);
+  EXPECT_EQ(layout.pages.size(), installed.size()) << "pages of one each";
+}
+
+TEST(AppsOrderedByKeys, TilesTheKeysLackFollowTheirNearestEarlierTile) {
+  const struct {
+    const char* label;
+    const char* tiles;
+    const char* keys;
+    const char* result;
+  } cases[] = {
+      {"the keys' order", "A B C", "C A B", "C A B"},
+      {"keys without a tile are skipped, a repeated key counts once", "A B", "B X B A", "B A"},
+      {"a missing tile follows the tile before it", "A B C D", "D A C", "D A B C"},
+      {"missing tiles in a row keep their order", "A B C D E", "E A", "E A B C D"},
+      {"a missing first tile goes to the front", "A B C", "C B", "A C B"},
+      {"no keys: the tiles' own order", "A B C", "", "A B C"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pathsOf(AppGridPageStore::appsOrderedByKeys(tiles(c.tiles), keysFromText(c.keys))),
+              keysFromText(c.result))
+        << c.label;
+  }
+  // A layout that lacks most tiles of a large catalogue.
+  QList<AppInfo> many = numberedTiles(20000);
+  const QList<AppInfo> ordered = AppGridPageStore::appsOrderedByKeys(many, {"app19999", "app5"});
+  ASSERT_EQ(ordered.size(), many.size());
+  EXPECT_EQ(ordered[0].path, "app0");
+  EXPECT_EQ(ordered[5].path, "app19999") << "the missing first tiles lead, then the keys' order";
+  EXPECT_EQ(ordered[6].path, "app5");
+  EXPECT_EQ(ordered.last().path, "app19998");
 }
 
 }  // namespace

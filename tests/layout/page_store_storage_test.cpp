@@ -173,6 +173,38 @@ TEST_F(PageStoreLoadTest, AKeyStoredTwiceShowsItsTileOnceAndIsSavedOnce) {
   EXPECT_EQ(pathsOf(catalogue->pages()[1]), keysFromText("b"));
 }
 
+TEST_F(PageStoreLoadTest, AStoredPageCrowdedWithUnknownKeysStartsWithTheInstalledTilesOnly) {
+  // Capacity 1 and one page of thousands of keys, the installed applications' among unknown ones,
+  // and some keys repeated: each of the start's steps has to stay linear in the keys.
+  QJsonArray page;
+  for (int i = 0; i < 20000; ++i) {
+    page.append(i == 500 ? QStringLiteral("a") : i == 7000 ? QStringLiteral("b") : QStringLiteral("/gone/%1").arg(i));
+  }
+  for (int i = 0; i < 3000; ++i) page.append(QStringLiteral("/gone/%1").arg(i));
+  const QJsonObject layout{{"capacity", 1}, {"pages", QJsonArray{page}}};
+  storeValue(QJsonDocument(QJsonObject{{"main", QJsonArray{"fullScreen", layout}}, {"folders", QJsonArray{}}})
+                 .toJson(QJsonDocument::Compact));
+  const QString crowdedLine = "PAGE LAYOUTS: 1 stored layouts hold more tiles on a page than it fits";
+  // The line names the first few repeated keys only.
+  const QString repeatedLine =
+      "PAGE LAYOUTS: The stored layouts list /gone/0, /gone/1, /gone/2, /gone/3, /gone/4, /gone/5, /gone/6, "
+      "/gone/7, /gone/8, /gone/9 and 2989 other keys more than once; each keeps its first place";
+  const auto lines = [](const QString& line) { return LogManager::shared().getAllLogs().count(line); };
+  const qsizetype crowdedBefore = lines(crowdedLine), repeatedBefore = lines(repeatedLine);
+  catalogue->setApps(tiles("a b c"));
+  startedStore();
+
+  EXPECT_EQ(lines(crowdedLine), crowdedBefore + 1);
+  EXPECT_EQ(lines(repeatedLine), repeatedBefore + 1);
+  QStringList shown;
+  for (const QList<AppInfo>& tilesOnPage : catalogue->pages()) shown += pathsOf(tilesOnPage);
+  EXPECT_EQ(shown, keysFromText("a b c")) << "the installed tiles, the new one last";
+  const auto saved = AppGridPageStore::Storage::decode(storedLayouts());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->main.value(Mode::fullScreen).pages, (QList<QStringList>{{"a"}, {"b"}, {"c"}}))
+      << "the unknown keys are gone, the user's pages of one are kept";
+}
+
 // --- an unreadable stored value --------------------------------------------------------------------
 
 QByteArray readAll(const QString& path) {

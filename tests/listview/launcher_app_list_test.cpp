@@ -1,11 +1,15 @@
 // The launcher-style list: how a changed list comes on screen (fades, commit, slides, a newer
 // change cancelling an older one), the rows' selection inputs, the reorder arithmetic (pointer to
-// index, drop index, automatic scrolling) and the single move at the end of a reorder.
+// index, drop index, automatic scrolling), the single move at the end of a reorder, and records
+// that share an id.
 
 #include "listview/launcher_list_fixture.h"
 
+#include "diagnostics/log_manager.h"
 #include "kit/application.h"
 #include "kit/event.h"
+
+#include <algorithm>
 
 using namespace layout_test;
 
@@ -240,6 +244,65 @@ TEST_F(LauncherAppListTest, OnlyTheRowsNearTheVisiblePartExist) {
   EXPECT_LT(list->builtRowCount(), 15u);
   EXPECT_NE(list->rowView(list->displayItems().at(502).id), nullptr);
   EXPECT_EQ(list->rowView(list->displayItems().at(0).id), nullptr);
+}
+
+TEST_F(LauncherAppListTest, RecordsSharingAnIdShowTheFirstOnceWithOneLineAndNoStrayRows) {
+  AppInfo again = abcd[0];
+  again.path = "a again";
+  const QList<AppInfo> repeating{abcd[0], abcd[1], again, abcd[2]};
+  const QString line = "LAUNCHER LIST: Records of 1 ids share their id with an earlier record (" +
+                       abcd[0].id.toString(QUuid::WithoutBraces) + ")";
+  const auto rowViews = [&] {
+    return std::count_if(list->documentView()->subviews().cbegin(), list->documentView()->subviews().cend(),
+                         [](const kit::ViewPtr& view) { return dynamic_cast<LauncherAppListRow*>(view.get()); });
+  };
+  const struct {
+    const char* label;
+    bool repeatsFromTheStart;
+  } cases[] = {{"repeats in the first request", true}, {"repeats in a later request", false}};
+  for (const auto& c : cases) {
+    const qsizetype linesBefore = LogManager::shared().getAllLogs().count(line);
+    show(request(c.repeatsFromTheStart ? repeating : abcd));
+    for (int refresh = 0; refresh < 4; ++refresh) {
+      list->setRequest(request(repeating));
+      advance(0.5);
+      list->scrollView()->scrollToY(refresh % 2 ? 0 : 10);
+      list->setNeedsLayout();
+      list->layoutSubtreeIfNeeded();
+    }
+    EXPECT_EQ(displayedPaths(), keysFromText("a b c")) << c.label;
+    EXPECT_EQ(list->builtRowCount(), 3u) << c.label;
+    EXPECT_EQ(rowViews(), 3) << c.label << ": every row view is one the list keeps";
+    ASSERT_NE(list->rowView(abcd[0].id), nullptr) << c.label;
+    EXPECT_EQ(list->rowView(abcd[0].id)->inputs().app.path, "a") << c.label << ": the first record of the id";
+    EXPECT_EQ(LogManager::shared().getAllLogs().count(line), linesBefore + 1) << c.label << ": one line";
+    list->removeFromSuperview();
+  }
+
+  // The selected index and a move's destination still mean the creator's list.
+  auto selectingRepeat = request(repeating);
+  selectingRepeat.selectedIndex = 2;
+  list->setRequest(selectingRepeat);
+  EXPECT_TRUE(list->rowInputs(list->displayItems(), 0).isSelected) << "the repeat selects its first record";
+  auto selectingLast = request(repeating);
+  selectingLast.selectedIndex = 3;
+  list->setRequest(selectingLast);
+  EXPECT_TRUE(list->rowInputs(list->displayItems(), 2).isSelected);
+  show(request(repeating));
+  const struct {
+    int dragged;  // index among the rows shown
+    int boundary;
+    int destination;
+  } moveCases[] = {{0, 2, 3}, {2, 0, 0}, {0, 3, 4}};
+  for (const auto& m : moveCases) {
+    moves.clear();
+    selected.clear();
+    list->beginReorder(list->displayItems().at(m.dragged));
+    list->reorderTick(0, list->viewportFrame().top() + 6 + m.boundary * 56, 0);
+    list->endReorder();
+    ASSERT_EQ(moves.size(), 1) << m.dragged << " to " << m.boundary;
+    EXPECT_EQ(moves.first().second, m.destination) << m.dragged << " to " << m.boundary;
+  }
 }
 
 TEST_F(LauncherAppListTest, ZoomAnchorIsTheMiddleOfTheVisiblePart) {

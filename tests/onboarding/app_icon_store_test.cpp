@@ -172,6 +172,74 @@ TEST_F(AppIconStoreTest, BadVariantsAndEntriesDoNotCrash) {
   EXPECT_EQ(read(AppIconStore::setAsidePath(AppIconStore::programEntryId)), "\xff\xfe garbage");
 }
 
+TEST_F(AppIconStoreTest, TheCleanUpRemovesOnlyThePicturesThisStoreNames) {
+  writeIcon("Icon1-Blue.icns", Qt::blue);
+  writeIcon("Icon2-Red.icns", Qt::red);
+  const QString folder = AppIconStore::iconFolder();
+  // Files of the shared icon folder that share the program's prefix but are not this entry's.
+  const QStringList others{"tilefold-dock-Icon1-Blue.png", "tilefold-dock-Icon2-Red.png", "tilefold-mine.png",
+                           "tilefold-Icon9-Gone.png"};
+  for (const QString& name : others) write(folder + "/" + name, "someone else's picture");
+
+  const struct {
+    const char* label;
+    std::optional<QString> chosen;
+    QStringList ownPictures;  // this entry's pictures in the folder afterwards
+  } steps[] = {
+      {"a first choice", "Icon1-Blue.icns", {"tilefold-Icon1-Blue.png"}},
+      {"another choice replaces the first one's picture", "Icon2-Red.icns", {"tilefold-Icon2-Red.png"}},
+      {"the original icon removes the entry's picture", std::nullopt, {}},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(store.applyIcon(step.chosen ? std::optional(resource(*step.chosen)) : std::nullopt)) << step.label;
+    QStringList expected = others + step.ownPictures;
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected) << step.label;
+  }
+  for (const QString& name : others) EXPECT_EQ(read(folder + "/" + name), "someone else's picture") << name.toStdString();
+}
+
+TEST_F(AppIconStoreTest, TheNewestEntryOfTheUsersIsTheOneThatComesBack) {
+  writeIcon("Icon3-Green.icns", Qt::green);
+  const QByteArray older = "[Desktop Entry]\nType=Application\nName=Tilefold\nExec=tilefold --older\n";
+  const QByteArray newer = "[Desktop Entry]\nType=Application\nName=Tilefold\nExec=tilefold --newer\n";
+  const QString entry = AppIconStore::userEntryPath(AppIconStore::programEntryId);
+  const QString aside = AppIconStore::setAsidePath(AppIconStore::programEntryId);
+  const struct {
+    const char* label;
+    std::optional<QByteArray> keptAside;  // a copy set aside by an earlier choice
+    std::optional<QByteArray> usersEntry;
+    std::optional<QByteArray> replacesOurs;  // an entry of the user's written over ours after the choice
+    std::optional<QByteArray> afterRestore;
+  } cases[] = {
+      {"the user's entry is set aside and comes back", std::nullopt, newer, std::nullopt, newer},
+      {"a stale copy aside gives way to the newer entry", older, newer, std::nullopt, newer},
+      {"a copy aside comes back when no entry stands", older, std::nullopt, std::nullopt, older},
+      {"the user's own entry over ours stays, the older copy goes", std::nullopt, older, newer, newer},
+      {"no entry of the user's at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(entry);
+    QFile::remove(aside);
+    if (c.keptAside) write(aside, *c.keptAside);
+    if (c.usersEntry) write(entry, *c.usersEntry);
+    ASSERT_TRUE(store.applyIcon(resource("Icon3-Green.icns"))) << c.label;
+    EXPECT_EQ(marker(AppIconStore::programEntryId), "Icon3-Green.icns") << c.label;
+    if (c.usersEntry) {
+      EXPECT_EQ(read(aside), *c.usersEntry) << c.label << ": the entry as it stood is kept aside";
+      EXPECT_EQ(kit::desktopEntryValue(read(entry), "Exec"), kit::desktopEntryValue(*c.usersEntry, "Exec"))
+          << c.label << ": the written entry starts from the user's";
+    }
+    if (c.replacesOurs) write(entry, *c.replacesOurs);
+    ASSERT_TRUE(store.applyIcon(std::nullopt)) << c.label;
+    EXPECT_EQ(QFileInfo::exists(entry), c.afterRestore.has_value()) << c.label;
+    if (c.afterRestore) {
+      EXPECT_EQ(read(entry), *c.afterRestore) << c.label;
+    }
+    EXPECT_FALSE(QFileInfo::exists(aside)) << c.label << ": no copy is left to come back later";
+  }
+}
+
 TEST_F(AppIconStoreTest, RunCommandGivesTheExitStatusOrMinusOne) {
   kit::ProcessCommandRunner processes;
   EXPECT_EQ(runCommand("/bin/true", {}, &processes), 0);
