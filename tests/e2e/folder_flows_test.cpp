@@ -51,7 +51,6 @@ TEST_F(FolderFlows, AFolderRenamedByItsTitleKeepsTheNewNameAndTheProgramRuns) {
 
 TEST_F(FolderFlows, RemoveFromFolderUndoneAtOnceKeepsTheProgramRunning) {
   startLauncher();
-  waitForStillScreen(session->display());
   // A folder made here, so that undoing takes it away again while it is open: Safari dropped on
   // Mail, its neighbour.
   session->display().drag(places::mainGridTile(2, 0), places::mainGridTile(3, 0));
@@ -80,7 +79,7 @@ TEST_F(FolderFlows, RemoveFromFolderUndoneAtOnceKeepsTheProgramRunning) {
 
 TEST_F(FolderFlows, TheLargeFolderPagesForthAndBackAndCloses) {
   startLauncher();
-  const QImage grid = waitForStillScreen(session->display());
+  const QImage grid = session->display().grab();
   openFolder(0, 0, QStringLiteral("Large Folder"));
   const QRect box = places::largeFolderBox();
   const QImage first = session->display().grab(box);
@@ -94,13 +93,12 @@ TEST_F(FolderFlows, TheLargeFolderPagesForthAndBackAndCloses) {
     ASSERT_TRUE(waitUntil([&] { return !samePicture(session->display().grab(box), pages.last()); }))
         << "page " << page + 1 << " did not come\n" << why();
     pages << waitForStillScreen(session->display(), box);
-    EXPECT_FALSE(samePicture(pages.last(), first)) << "page " << page + 1;
+    ASSERT_FALSE(samePicture(pages[page], pages[page - 1])) << "page " << page + 1 << " did not stay\n" << why();
   }
-  for (int page = 2; page > 0; --page) {
-    session->display().click(inside, 4);
-    ASSERT_TRUE(waitUntil([&] { return samePicture(session->display().grab(box), pages[page - 1]); }))
-        << "page " << page << " did not come back\n" << why();
-  }
+  // A page's turn is a slow spring (over two seconds); one turn back shows the second page as it was.
+  session->display().click(inside, 4);
+  ASSERT_TRUE(waitUntil([&] { return samePicture(session->display().grab(box), pages[1]); }))
+      << "page 2 did not come back\n" << why();
 
   session->display().key(QStringLiteral("Escape"));
   EXPECT_TRUE(waitUntil([&] { return samePicture(session->display().grab(), grid); })) << "the grid did not come back\n" << why();

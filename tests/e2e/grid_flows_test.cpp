@@ -20,7 +20,6 @@ using GridFlows = LauncherFlow;
 
 TEST_F(GridFlows, ATileDraggedToTheEndKeepsItsPlaceAfterARestart) {
   startLauncher();
-  waitForStillScreen(session->display());
   // The first page holds 21 tiles, three full rows; Safari is the third. Dropped on the empty
   // space below them, it becomes the last tile, in the last cell of the third row.
   const QImage safari = session->display().grab(places::mainGridIcon(2, 0));
@@ -52,7 +51,7 @@ TEST_F(GridFlows, ATileDraggedToTheEndKeepsItsPlaceAfterARestart) {
 
 TEST_F(GridFlows, TypingANameAndReturnLaunchesTheApplication) {
   startLauncher();
-  const QImage grid = waitForStillScreen(session->display());
+  const QImage grid = session->display().grab();
   session->display().type(QStringLiteral("Safari"));
   // The grid gives way to the search results.
   ASSERT_TRUE(waitUntil([&] { return !samePicture(session->display().grab(), grid); })) << why();
@@ -67,7 +66,6 @@ TEST_F(GridFlows, TypingANameAndReturnLaunchesTheApplication) {
 
 TEST_F(GridFlows, CtrlQEndsTheProgramWithStatusZero) {
   startLauncher();
-  waitForStillScreen(session->display());
   session->display().key(QStringLiteral("ctrl+q"));
   const std::optional<ExitStatus> end = session->waitForExit();
   ASSERT_TRUE(end.has_value()) << "still running after Ctrl+Q\n" << why();
