@@ -6,10 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QFileInfo>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
