@@ -1,0 +1,40 @@
+#pragma once
+// The fixture of an end-to-end case: one session (display, bus, home, samples, program) per case;
+// a case that failed leaves its folder behind and prints where it is, with the program's last words.
+
+#include "e2e/harness/launcher_session.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+
+namespace e2e {
+
+class LauncherFlow : public ::testing::Test {
+ protected:
+  // Sets up a session and starts the program in it, up to its launcher window.
+  void startLauncher(LauncherSession::Options options = {}) {
+    setUpSession(std::move(options));
+    ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why();
+  }
+
+  void setUpSession(LauncherSession::Options options = {}) {
+    session = std::make_unique<LauncherSession>(std::move(options));
+    ASSERT_TRUE(session->setUpError().isEmpty()) << session->setUpError().toStdString();
+  }
+
+  // For failure messages: how the program ended and what it printed last.
+  std::string why() { return session ? session->diagnostics().toStdString() : std::string(); }
+
+  void TearDown() override {
+    if (session && HasFailure()) {
+      session->keepFiles();
+      std::cerr << "[ e2e      ] left for a look: " << session->root().toStdString() << '\n';
+    }
+    session.reset();
+  }
+
+  std::unique_ptr<LauncherSession> session;
+};
+
+}  // namespace e2e
