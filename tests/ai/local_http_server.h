@@ -63,10 +63,10 @@ class LocalHttpServer {
     buffers_.remove(socket);
     requests_.append(request);
     const CannedResponse response = handler_ ? handler_(request) : CannedResponse{};
-    const QByteArray length =
+    const QByteArray lengthHeader =
         response.announceLength ? "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n" : QByteArray();
     socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\nContent-Type: application/json\r\n" +
-                  length + "Connection: close\r\n\r\n" + response.body);
+                  lengthHeader + "Connection: close\r\n\r\n" + response.body);
     socket->disconnectFromHost();
   }
 

@@ -222,7 +222,7 @@ TEST_F(AISortingRequestsTest, UnusableAnswersMoveOnToTheNextModel) {
 }
 
 TEST_F(AISortingRequestsTest, AReplyPastTheSizeCapIsAbandonedAndTheNextModelAsked) {
-  save(geminiKey, "k");
+  save(geminiKey, "AIzaCapTest");
   // A usable answer padded inside its text to exactly the cap; one byte more is one too many,
   // whether the service announced its length or not.
   const QByteArray plain = geminiAnswer(goodAnswerJson);

@@ -172,7 +172,12 @@ TEST(AppStoreDownloadProbeTest, APreflightGivingNoIdentifierIsLoggedOnceAndReadA
     const char* reason;
   } cases[] = {
       {"not an archive", "plain text, no archive", "it names no package in a Distribution file"},
-      {"a table of contents past the file", Xar{.tocLengthOverride = 1u << 20}.build(),
+      {"a table of contents past the file",
+       [] {
+         Xar archive;
+         archive.tocLengthOverride = 1u << 20;
+         return archive.build();
+       }(),
        "it names no package in a Distribution file"},
       {"one byte past the cap", padded, "it is longer than 8388608 bytes"},
   };
