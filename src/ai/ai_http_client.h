@@ -29,6 +29,11 @@ class AIHttpClient {
     QUrl groqBaseURL = QUrl(QStringLiteral("https://api.groq.com"));
   };
 
+  // The most of a reply that is read. An answer sorting thousands of applications is a few
+  // hundred kilobytes; a service that sends more than this is cut off with a transfer error
+  // rather than filling the memory.
+  static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
+
   AIHttpClient() = default;
   explicit AIHttpClient(Settings settings) : settings_(std::move(settings)) {}
   virtual ~AIHttpClient() = default;
@@ -38,7 +43,8 @@ class AIHttpClient {
 
   // Sends the request and blocks the calling thread (running a local event loop) until the
   // answer, a transfer error, the request's transfer time-out, or the cancellation, which
-  // abandons the transfer. Any thread with or without an event loop of its own.
+  // abandons the transfer. A reply longer than kMaxReplyBytes is abandoned too and reported as
+  // a transfer error. Any thread with or without an event loop of its own.
   virtual AIHttpResponse post(const QNetworkRequest& request, const QByteArray& body,
                               const std::shared_ptr<AISortingCancellation>& cancellation);
 

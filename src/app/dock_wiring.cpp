@@ -59,7 +59,11 @@ kit::LauncherEntry& programLauncherEntry() {
 namespace {
 
 kit::DockBadgeReader& badgeReader() {
-  static kit::DockBadgeReader* reader = new kit::DockBadgeReader(programLauncherEntry());
+  // Names come from the catalogue, which has read the desktop entries already: an Update costs
+  // no disk read, and entries of applications that are not installed are not kept.
+  static kit::DockBadgeReader* reader = new kit::DockBadgeReader(programLauncherEntry(), [](const QString& id) {
+    return AppNotificationManager::installedEntryName(AppManager::shared(), id);
+  });
   return *reader;
 }
 

@@ -1,6 +1,7 @@
 #include "dock/app_notification_manager.h"
 
 #include "catalogue/app_manager.h"
+#include "catalogue/desktop_entry_apps.h"
 #include "grid/grid_notifications.h"
 #include "kit/backend.h"
 #include "settings/settings_manager.h"
@@ -134,6 +135,35 @@ QString AppNotificationManager::cachedDisplayName(const QString& path) {
   }
   displayNameCache_.insert(path, name);
   return name;
+}
+
+std::optional<QString> AppNotificationManager::installedEntryName(const AppManager& apps,
+                                                                   const QString& desktopEntryId) {
+  const QString base =
+      desktopEntryId.endsWith(QLatin1String(".desktop")) ? desktopEntryId.chopped(8) : desktopEntryId;
+  std::optional<QString> found;
+  // True when the entry itself is found; a title match is kept in `found` while the walk goes on.
+  const auto consider = [&](const AppInfo& app) {
+    if (app.isEmptyIcon || app.isFolderTile()) return false;
+    if (isDesktopEntryPath(app.path) && app.bundleIdentifier &&
+        *app.bundleIdentifier + QLatin1String(".desktop") == desktopEntryId) {
+      found = app.name;
+      return true;
+    }
+    if (!found && (app.name == base || app.displayName() == base || QFileInfo(app.path).completeBaseName() == base)) {
+      found = QString();
+    }
+    return false;
+  };
+  for (const AppInfo& app : apps.apps()) {
+    if (consider(app)) return found;
+  }
+  for (const Folder& folder : apps.folders()) {
+    for (const AppInfo& app : folder.apps) {
+      if (consider(app)) return found;
+    }
+  }
+  return found;
 }
 
 AppNotificationManager::TitleIndex AppNotificationManager::buildTitleIndex(const QList<AppInfo>& apps) {

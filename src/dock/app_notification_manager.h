@@ -62,6 +62,11 @@ class AppNotificationManager {
   // or a number too long to read); nothing for an empty text.
   static std::optional<int> countOfLabel(const QString& label);
   QString cachedDisplayName(const QString& path);
+  // The badge reader's name of a desktop-file ID, from the catalogue alone: the Name of the
+  // desktop entry with that ID, empty for an application whose title is the ID without
+  // ".desktop" (its counts match it by title), none when no application of the catalogue
+  // answers to it.
+  static std::optional<QString> installedEntryName(const AppManager& apps, const QString& desktopEntryId);
 
   void publishBadgeCounts(const QHash<QString, int>& counts);
   void clearBadges();

@@ -1,16 +1,20 @@
 #include "status/app_store_download_probe.h"
 
 #include "kit/backend.h"
+#include "kit/dispatch_queue.h"
 #include "kit/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QtEndian>
 #include <sys/stat.h>
 #include <zlib.h>
 
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -32,7 +36,47 @@ std::optional<qint64> decimal(const std::optional<QString>& text) {
 
 }  // namespace
 
-AppStoreDownloadProbe::AppStoreDownloadProbe(std::optional<QString> root) : root_(std::move(root)) {}
+// The scans of the cache and what they remember between them. The owner and a scan under way
+// share it, so a scan that outlives its probe finishes on its own copy.
+struct AppStoreDownloadProbe::Scanner {
+  // A preflight package as last read: read again only when its size or time of change differs,
+  // so that a package that gives no identifier is not read on every scan.
+  struct Preflight {
+    qint64 size = 0;
+    qint64 changedNanoseconds = 0;
+    std::optional<QString> identifier;
+  };
+
+  std::optional<QString> root;
+  Log log;
+
+  std::mutex mutex;  // guards the three below
+  QList<Download> latest;
+  bool scanned = false;
+  bool running = false;
+
+  // Touched only by the scan, and one scan runs at a time.
+  QHash<QString, Preflight> preflightByDirectory;
+  QSet<QString> preallocatedFiles;
+
+  void run() {
+    QList<Download> downloads = scan();
+    std::lock_guard lock(mutex);
+    latest = std::move(downloads);
+    scanned = true;
+    running = false;
+  }
+
+  QList<Download> scan();
+  std::optional<QString> bundleIdentifierForDirectory(const QString& folder, const QStringList& names);
+};
+
+AppStoreDownloadProbe::AppStoreDownloadProbe(std::optional<QString> root, std::shared_ptr<kit::DispatchQueue> queue,
+                                             Log log)
+    : scanner_(std::make_shared<Scanner>()), queue_(std::move(queue)) {
+  scanner_->root = std::move(root);
+  scanner_->log = std::move(log);
+}
 
 std::optional<QString> AppStoreDownloadProbe::cacheRoot() {
   const QString caches = kit::paths().caches;
@@ -66,10 +110,21 @@ std::optional<QString> AppStoreDownloadProbe::elementText(const QString& name, c
   return text.mid(start + open.size(), end - start - open.size());
 }
 
-std::optional<QString> AppStoreDownloadProbe::readPreflightIdentifier(const QString& path) {
+std::optional<QString> AppStoreDownloadProbe::readPreflightIdentifier(const QString& path, QString* why) {
+  const auto fail = [why](const QString& reason) -> std::optional<QString> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return preflightIdentifier(file.readAll());
+  if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("it cannot be opened: ") + file.errorString());
+  const QString tooLong = QStringLiteral("it is longer than %1 bytes").arg(kMaxPreflightBytes);
+  if (file.size() > kMaxPreflightBytes) return fail(tooLong);
+  // The size can change between the look and the read: the read itself stops past the cap.
+  const QByteArray archive = file.read(kMaxPreflightBytes + 1);
+  if (archive.size() > kMaxPreflightBytes) return fail(tooLong);
+  const auto identifier = preflightIdentifier(archive);
+  if (!identifier) return fail(QStringLiteral("it names no package in a Distribution file"));
+  return identifier;
 }
 
 std::optional<QString> AppStoreDownloadProbe::preflightIdentifier(QByteArrayView archive) {
@@ -117,26 +172,66 @@ std::optional<QString> AppStoreDownloadProbe::preflightIdentifier(QByteArrayView
   return identifier;
 }
 
-std::optional<QString> AppStoreDownloadProbe::bundleIdentifierForDirectory(const QString& folder,
-                                                                         const QStringList& names) {
-  if (const auto it = bundleIdentifierByDirectory_.constFind(folder); it != bundleIdentifierByDirectory_.cend()) {
-    return *it;
+std::optional<QString> AppStoreDownloadProbe::Scanner::bundleIdentifierForDirectory(const QString& folder,
+                                                                                  const QStringList& names) {
+  const auto known = preflightByDirectory.constFind(folder);
+  const std::optional<QString> knownIdentifier =
+      known != preflightByDirectory.cend() ? known->identifier : std::nullopt;
+  const QString path = folder + QStringLiteral("/preflight.pfpkg");
+  struct stat status {};
+  // A package gone after it was read leaves the identifier it gave.
+  if (!names.contains(QStringLiteral("preflight.pfpkg")) || ::stat(QFile::encodeName(path).constData(), &status) != 0) {
+    return knownIdentifier;
   }
-  if (!names.contains(QStringLiteral("preflight.pfpkg"))) return std::nullopt;
-  const auto identifier = readPreflightIdentifier(folder + QStringLiteral("/preflight.pfpkg"));
-  if (identifier) bundleIdentifierByDirectory_.insert(folder, *identifier);
+  const qint64 size = qint64(status.st_size);
+  const qint64 changed = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
+  if (known != preflightByDirectory.cend() && known->size == size && known->changedNanoseconds == changed) {
+    return knownIdentifier;
+  }
+  QString why;
+  const auto identifier = readPreflightIdentifier(path, &why);
+  if (!identifier && log) {
+    log(QStringLiteral("preflight package %1 gives no bundle identifier (%2); it is read again once it changes")
+            .arg(path, why));
+  }
+  preflightByDirectory.insert(folder, Preflight{size, changed, identifier});
   return identifier;
 }
 
 QList<AppStoreDownloadProbe::Download> AppStoreDownloadProbe::currentDownloads() {
+  bool start = false;
+  {
+    std::lock_guard lock(scanner_->mutex);
+    if (!scanner_->root) return {};
+    start = !scanner_->running;
+    scanner_->running = true;
+  }
+  if (start) {
+    auto scan = [scanner = scanner_] { scanner->run(); };
+    if (queue_) {
+      queue_->async(std::move(scan));
+    } else {
+      scan();
+    }
+  }
+  std::lock_guard lock(scanner_->mutex);
+  return scanner_->latest;
+}
+
+bool AppStoreDownloadProbe::hasScanned() const {
+  std::lock_guard lock(scanner_->mutex);
+  return scanner_->scanned;
+}
+
+QList<AppStoreDownloadProbe::Download> AppStoreDownloadProbe::Scanner::scan() {
   QList<Download> downloads;
-  if (!root_) return downloads;
-  const QDir root(*root_);
-  if (!root.exists()) return downloads;
+  if (!root) return downloads;
+  const QDir cache(*root);
+  if (!cache.exists()) return downloads;
   QSet<QString> seen;
   QSet<QString> yielded;
-  for (const QString& name : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted)) {
-    const QString folder = root.filePath(name);
+  for (const QString& name : cache.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted)) {
+    const QString folder = cache.filePath(name);
     if (!QFileInfo(folder).isDir()) continue;
     const QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
@@ -153,18 +248,18 @@ QList<AppStoreDownloadProbe::Download> AppStoreDownloadProbe::currentDownloads()
     seen.insert(package);
     const qint64 size = qint64(status.st_size);
     const qint64 allocated = qint64(status.st_blocks) * 512;
-    if (size + kPreallocationSlack < allocated) preallocatedFiles_.insert(package);
+    if (size + kPreallocationSlack < allocated) preallocatedFiles.insert(package);
     Download download;
     download.directory = folder;
     download.downloadedBytes = size;
-    if (preallocatedFiles_.contains(package)) download.totalBytes = size + kCompletionSlack < allocated ? allocated : size;
+    if (preallocatedFiles.contains(package)) download.totalBytes = size + kCompletionSlack < allocated ? allocated : size;
     download.bundleIdentifier = bundleIdentifierForDirectory(folder, names);
     downloads << download;
     yielded.insert(folder);
   }
-  preallocatedFiles_ = preallocatedFiles_.intersect(seen);
-  for (auto it = bundleIdentifierByDirectory_.begin(); it != bundleIdentifierByDirectory_.end();) {
-    it = yielded.contains(it.key()) ? std::next(it) : bundleIdentifierByDirectory_.erase(it);
+  preallocatedFiles = preallocatedFiles.intersect(seen);
+  for (auto it = preflightByDirectory.begin(); it != preflightByDirectory.end();) {
+    it = yielded.contains(it.key()) ? std::next(it) : preflightByDirectory.erase(it);
   }
   return downloads;
 }

@@ -64,7 +64,12 @@ AppStoreUpdateProgressManager::AppStoreUpdateProgressManager(AppManager& catalog
       dock_(dock),
       settings_(settings),
       env_(std::move(environment)),
-      downloadProbe_(AppStoreDownloadProbe::cacheRoot()) {
+      // The cache is read off the main thread; a pass uses what the latest scan found.
+      downloadProbe_(AppStoreDownloadProbe::cacheRoot(),
+                     std::make_shared<kit::DispatchQueue>(QStringLiteral("com.tilefold.appstore.downloadprobe"),
+                                                          kit::DispatchQueue::Kind::Serial,
+                                                          kit::QualityOfService::Utility),
+                     [](const QString& line) { log(line); }) {
   if (!env_.subscriptions) env_.subscriptions = &kit::fileProgressSubscriptions();
   if (env_.applicationsFolder.isEmpty()) env_.applicationsFolder = kit::paths().system(QStringLiteral("/Applications"));
 }
@@ -374,7 +379,7 @@ void AppStoreUpdateProgressManager::applyDownloadProbe(QHash<QString, Snapshot>&
         snapshot.completedBytes = *it;
         snapshot.totalBytes = *it;
         snapshots.insert(path, snapshot);
-      } else if (snapshot.fraction > 0) {
+      } else if (snapshot.fraction > 0 && downloadProbe_.hasScanned()) {
         QStringList seen;
         for (const auto& d : downloads) {
           seen << d.bundleIdentifier.value_or(QStringLiteral("?")) + u' ' + QString::number(d.downloadedBytes) + u'/' +

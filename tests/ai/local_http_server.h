@@ -21,6 +21,7 @@ struct RecordedRequest {
 struct CannedResponse {
   int status = 200;
   QByteArray body;
+  bool announceLength = true;  // false: no Content-Length, the body ends when the connection closes
 };
 
 class LocalHttpServer {
@@ -62,9 +63,10 @@ class LocalHttpServer {
     buffers_.remove(socket);
     requests_.append(request);
     const CannedResponse response = handler_ ? handler_(request) : CannedResponse{};
-    socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\nContent-Type: application/json\r\n"
-                  "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                  response.body);
+    const QByteArray lengthHeader =
+        response.announceLength ? "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n" : QByteArray();
+    socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\nContent-Type: application/json\r\n" +
+                  lengthHeader + "Connection: close\r\n\r\n" + response.body);
     socket->disconnectFromHost();
   }
 

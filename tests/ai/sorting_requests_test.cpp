@@ -221,6 +221,43 @@ TEST_F(AISortingRequestsTest, UnusableAnswersMoveOnToTheNextModel) {
   EXPECT_EQ(std::get<AISortingError>(failed), AISortingError::requestFailed(AISortingProvider::groq));
 }
 
+TEST_F(AISortingRequestsTest, AReplyPastTheSizeCapIsAbandonedAndTheNextModelAsked) {
+  save(geminiKey, "AIzaCapTest");
+  // A usable answer padded inside its text to exactly the cap; one byte more is one too many,
+  // whether the service announced its length or not.
+  const QByteArray plain = geminiAnswer(goodAnswerJson);
+  const QByteArray atCap = geminiAnswer(goodAnswerJson + QString(AIHttpClient::kMaxReplyBytes - plain.size(), u' '));
+  ASSERT_EQ(atCap.size(), AIHttpClient::kMaxReplyBytes);
+  const QByteArray overCap = atCap + ' ';
+  const struct {
+    const char* name;
+    CannedResponse first;
+    bool abandoned;
+  } cases[] = {
+      {"exactly the cap", {200, atCap}, false},
+      {"past the cap, length announced", {200, overCap}, true},
+      {"past the cap, no length announced", {200, overCap, false}, true},
+      {"an error page past the cap", {500, overCap, false}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qsizetype before = server.requests().size();
+    server.setHandler([&](const RecordedRequest&) {
+      return server.requests().size() == before + 1 ? c.first : CannedResponse{200, plain};
+    });
+    lines.clear();
+    const auto outcome = run(AISortingModelPreference::geminiFlashLiteLatest);
+    ASSERT_TRUE(std::holds_alternative<AISortingResult>(outcome));
+    EXPECT_EQ(std::get<AISortingResult>(outcome).unassignedAppNames, QStringList({"Notes"}));
+    EXPECT_EQ(server.requests().size() - before, c.abandoned ? 2 : 1);
+    EXPECT_EQ(aiLines().contains(QString("AI SORT: Network error when calling Gemini (gemini-flash-lite-latest): "
+                                         "the reply is longer than %1 bytes and was abandoned")
+                                     .arg(AIHttpClient::kMaxReplyBytes)),
+              c.abandoned)
+        << aiLines().join('\n').left(2000).toStdString();
+  }
+}
+
 TEST_F(AISortingRequestsTest, CancelledRunSendsNoFurtherRequest) {
   save(geminiKey, "k");
   save(groqKey, "g");

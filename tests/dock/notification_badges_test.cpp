@@ -7,7 +7,29 @@
 #include "kit/dock_badges.h"
 #include "kit/launcher_entry.h"
 
+#include <QUuid>
+
 namespace {
+
+// The session log is the process's own: a test reads only the lines written after its mark.
+class LogMark {
+ public:
+  LogMark() { LogManager::shared().log(mark_); }
+  QStringList linesWith(const QString& part) const {
+    const QString all = LogManager::shared().getAllLogs();
+    const qsizetype at = all.lastIndexOf(mark_);
+    if (at < 0) return {QStringLiteral("the mark is no longer in the log")};
+    QStringList found;
+    for (const QString& line : all.mid(at + mark_.size()).split(QLatin1Char('\n'))) {
+      const qsizetype from = line.indexOf(part);
+      if (from >= 0) found << line.mid(from);
+    }
+    return found;
+  }
+
+ private:
+  QString mark_ = QStringLiteral("test mark ") + QUuid::createUuid().toString();
+};
 
 QVariantMap counted(QVariant count, QVariant visible = true) {
   return {{QStringLiteral("count"), std::move(count)}, {QStringLiteral("count-visible"), std::move(visible)}};
@@ -65,6 +87,80 @@ TEST_F(NotificationBadgesTest, ReaderKeepsVisiblePositiveCountsTitledByTheEntryN
   QStringList seen;
   for (const kit::DockElement& e : reader->children()) seen << *e.title + "=" + *e.statusLabel;
   EXPECT_EQ(seen, (QStringList{"Mail=3", "Notes=5"}));
+}
+
+TEST_F(NotificationBadgesTest, ReaderKeepsAtMostItsCapMakingRoomWithTheEntryUpdatedLongestAgo) {
+  const LogMark mark;
+  const auto uri = [](int i) { return QStringLiteral("application://App%1.desktop").arg(i); };
+  bus->deliver(QStringLiteral("application://Mail.desktop"), counted(1));
+  for (int i = 1; i < kit::DockBadgeReader::kMaxEntries; ++i) bus->deliver(uri(i), counted(i));
+  ASSERT_EQ(reader->children().size(), kit::DockBadgeReader::kMaxEntries);
+  EXPECT_TRUE(mark.linesWith("DOCK BADGES: ").isEmpty());
+
+  bus->deliver(QStringLiteral("application://Mail.desktop"), counted(2));  // Mail spoke last: App1 is the stalest
+  bus->deliver(QStringLiteral("application://Flood0.desktop"), counted(7));
+  QStringList titles;
+  for (const kit::DockElement& e : reader->children()) titles << *e.title + "=" + *e.statusLabel;
+  EXPECT_EQ(titles.size(), kit::DockBadgeReader::kMaxEntries);
+  EXPECT_EQ(titles.first(), "Mail=2");
+  EXPECT_FALSE(titles.contains("App1=1"));
+  EXPECT_EQ(titles.value(1), "App2=2");
+  EXPECT_EQ(titles.last(), "Flood0=7");
+
+  for (int i = 1; i <= 1000; ++i) bus->deliver(QStringLiteral("application://Flood%1.desktop").arg(i), counted(1));
+  EXPECT_EQ(reader->children().size(), kit::DockBadgeReader::kMaxEntries);
+  EXPECT_EQ(mark.linesWith("DOCK BADGES: "),
+            QStringList{QStringLiteral("DOCK BADGES: 256 entries are kept at most; App1.desktop makes room for "
+                                       "Flood0.desktop as the one updated longest ago (later ones get no line)")});
+}
+
+TEST_F(NotificationBadgesTest, OnlyApplicationsOfTheCatalogueAreKeptAndNamedWithoutReadingTheDisk) {
+  AppInfo mail = app("Evolution");
+  mail.name = QStringLiteral("Mail");
+  mail.path = QStringLiteral("/nowhere/applications/org.gnome.Evolution.desktop");
+  mail.bundleIdentifier = QStringLiteral("org.gnome.Evolution");
+  AppInfo notes = app("Notes");
+  AppInfo renamed = app("Chat");
+  renamed.customName = QStringLiteral("Talk");
+  AppInfo byFile = app("Office Writer");
+  byFile.path = QStringLiteral("/Applications/Writer.app");
+  Folder work = DockTest::folder("Work", {byFile, emptyTile()});
+  catalogue->setApps({mail, notes, renamed, DockTest::folderTile(work)});
+  catalogue->setFolders({work});
+
+  const struct {
+    const char* id;
+    std::optional<QString> name;
+  } cases[] = {
+      {"org.gnome.Evolution.desktop", QStringLiteral("Mail")},  // the entry's own Name, from the catalogue
+      {"Notes.desktop", QString()},                             // known by its title
+      {"Talk.desktop", QString()},                              // by its custom name
+      {"Writer.desktop", QString()},                            // by its file, inside a folder
+      {"Work.desktop", std::nullopt},                           // a folder is no application
+      {"Ghost.desktop", std::nullopt},
+      {"org.gnome.Evolution", QString()},                       // no entry ID, but the title of the entry's file
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AppNotificationManager::installedEntryName(*catalogue, QString::fromLatin1(c.id)), c.name) << c.id;
+  }
+
+  // Through a reader as the program wires it: a peer naming entries of nothing installed fills nothing.
+  const LogMark mark;
+  kit::DockBadgeReader wired(*entry, [this](const QString& id) {
+    return AppNotificationManager::installedEntryName(*catalogue, id);
+  });
+  for (int i = 0; i < 500; ++i) bus->deliver(QStringLiteral("application://Ghost%1.desktop").arg(i % 100), counted(3));
+  bus->deliver(QStringLiteral("application://org.gnome.Evolution.desktop"), counted(4));
+  bus->deliver(QStringLiteral("application://Notes.desktop"), counted(5));
+  QStringList seen;
+  for (const kit::DockElement& e : wired.children()) seen << *e.title + "=" + *e.statusLabel;
+  EXPECT_EQ(seen, (QStringList{"Mail=4", "Notes=5"}));
+  const QStringList lines = mark.linesWith("DOCK BADGES: ");
+  ASSERT_EQ(lines.size(), 17) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines.first(),
+            "DOCK BADGES: Ignoring the counts of Ghost0.desktop: no installed application has that entry");
+  EXPECT_EQ(lines.last(), "DOCK BADGES: More counts for entries of no installed application are ignored; they get no "
+                          "further lines");
 }
 
 TEST_F(NotificationBadgesTest, NoBusMeansNoBadges) {

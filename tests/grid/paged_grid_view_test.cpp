@@ -462,8 +462,9 @@ TEST_F(PagedGridViewTest, EntranceEffectsFollowTheStyleSearchAndFolder) {
   backend.notificationCenter().post(GridNotification::triggerLaunchAnimation);
   EXPECT_EQ(slides, (QList<double>{36, 0}));
   const auto* current = tilesOf(0);
-  EXPECT_TRUE(current->content()->layer()->animation(QStringLiteral("transform")) ||
-              !current->content()->layer()->animationKeys().isEmpty());
+  const kit::Animation* slide = current->content()->layer()->animation(QStringLiteral("transform"));
+  ASSERT_NE(slide, nullptr) << "the current page's tiles slide up";
+  EXPECT_DOUBLE_EQ(slide->duration, 0.18);
 
   slides.clear();
   kit::Transaction::withoutActions([&] { grid->mainGridEffects().setLaunchSlideYOffset(50); });
@@ -529,6 +530,7 @@ TEST_F(PagedGridViewTest, LaunchesClosingFirstAndTellsTheUserApplicationsFolderB
   printed.clear();
   grid->launchApp(tile(QStringLiteral("Y"), QStringLiteral("/home/u/Applications/Tools/Y.app")));
   EXPECT_TRUE(printed.contains(QStringLiteral("App is from user Applications folder, using security-scoped access")));
+  ASSERT_FALSE(printed.isEmpty());
   EXPECT_EQ(printed.first(), QStringLiteral("Attempting to launch app: Y at path: /home/u/Applications/Tools/Y.app"));
   EXPECT_EQ(printed.last(), QStringLiteral("Successfully initiating launch: Y"));
 

@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace layout_test;
 
@@ -30,6 +32,15 @@ struct ValueCase {
   QByteArray copied;   // what the copy aside holds
   QString reason;      // part of the log line that says why the value was not read
 };
+
+// The session log is the process's own and holds the lines of earlier cases too: a case reads
+// only what was written after the mark it logged before it began.
+std::optional<QString> logSince(const QString& mark) {
+  const QString logs = LogManager::shared().getAllLogs();
+  const qsizetype at = logs.lastIndexOf(mark);
+  if (at < 0) return std::nullopt;
+  return logs.mid(at + mark.size());
+}
 
 QByteArray readAll(const QString& path) {
   QFile file(path);
@@ -81,6 +92,8 @@ TEST(UnreadableStoredValues, AreCopiedAsideBeforeTheyAreReplacedAndKeptWhenTheyC
                          .arg(key.label, value.label, copyBlocked ? "copy blocked" : "copy written")
                          .toStdString());
         kit::TestBackend backend;
+        const QString mark = QStringLiteral("test case begins: ") + QUuid::createUuid().toString();
+        LogManager::shared().log(mark);
         const QString support = backend.paths().applicationSupport;
         if (copyBlocked) {
           // A file where the folder should be: nothing can be written under it.
@@ -93,7 +106,9 @@ TEST(UnreadableStoredValues, AreCopiedAsideBeforeTheyAreReplacedAndKeptWhenTheyC
 
         readThenSave(backend, key.reader);
 
-        const QString logs = LogManager::shared().getAllLogs();
+        const std::optional<QString> caseLog = logSince(mark);
+        ASSERT_TRUE(caseLog) << "the case's mark is still in the log";
+        const QString& logs = *caseLog;
         EXPECT_TRUE(logs.contains(QStringLiteral("DEFAULTS: The stored \"%1\" value cannot be read (%2")
                                       .arg(key.key, value.reason)));
         const QVariant now = backend.standardUserDefaults().object(key.key);

@@ -1,5 +1,7 @@
 #include "status/app_store_download_probe.h"
 
+#include "kit/dispatch_queue.h"
+#include "kit/test_backend.h"
 #include "preallocated_file.h"
 
 #include <QDir>
@@ -151,6 +153,81 @@ TEST(AppStoreDownloadProbeTest, ListsDownloadsWithTheirPreallocatedTotals) {
   EXPECT_EQ(filled->totalBytes, filled->downloadedBytes);
 
   EXPECT_TRUE(AppStoreDownloadProbe(std::nullopt).currentDownloads().isEmpty());
+}
+
+bool writeFile(const QString& path, const QByteArray& contents) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+}
+
+TEST(AppStoreDownloadProbeTest, APreflightGivingNoIdentifierIsLoggedOnceAndReadAgainOnlyWhenItChanges) {
+  const QByteArray good = Xar{}.build();
+  QByteArray padded = good + QByteArray(AppStoreDownloadProbe::kMaxPreflightBytes + 1 - good.size(), '\0');
+  ASSERT_EQ(AppStoreDownloadProbe::preflightIdentifier(padded), QStringLiteral("com.example.Notes"))
+      << "only the cap keeps this one from being read";
+  const struct {
+    const char* name;
+    QByteArray contents;
+    const char* reason;
+  } cases[] = {
+      {"not an archive", "plain text, no archive", "it names no package in a Distribution file"},
+      {"a table of contents past the file",
+       [] {
+         Xar archive;
+         archive.tocLengthOverride = 1u << 20;
+         return archive.build();
+       }(),
+       "it names no package in a Distribution file"},
+      {"one byte past the cap", padded, "it is longer than 8388608 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir scratch;
+    const QString folder = scratch.path() + QStringLiteral("/agent/1234");
+    const QString preflight = folder + QStringLiteral("/preflight.pfpkg");
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/a.pkg"), "partial"));
+    ASSERT_TRUE(writeFile(preflight, c.contents));
+    QStringList logged;
+    AppStoreDownloadProbe probe(scratch.path() + QStringLiteral("/agent"), nullptr,
+                                [&](const QString& line) { logged << line; });
+    for (int scan = 0; scan < 3; ++scan) {
+      const auto downloads = probe.currentDownloads();
+      ASSERT_EQ(downloads.size(), 1);
+      EXPECT_FALSE(downloads[0].bundleIdentifier);
+      EXPECT_EQ(downloads[0].downloadedBytes, 7) << "the download itself is still reported";
+    }
+    EXPECT_EQ(logged, QStringList{QStringLiteral("preflight package %1 gives no bundle identifier (%2); it is read "
+                                                 "again once it changes")
+                                      .arg(preflight, c.reason)})
+        << "read once, not on every scan";
+
+    // The agent finishes writing it: a new size is a new file.
+    ASSERT_TRUE(writeFile(preflight, good));
+    EXPECT_EQ(probe.currentDownloads().value(0).bundleIdentifier, QStringLiteral("com.example.Notes"));
+    EXPECT_EQ(logged.size(), 1);
+  }
+}
+
+TEST(AppStoreDownloadProbeTest, ScansOnItsQueueAndAnswersWithTheLatestScan) {
+  kit::TestBackend backend{kit::TestBackend::Options{.inlineDispatch = false}};
+  QTemporaryDir scratch;
+  const QString folder = scratch.path() + QStringLiteral("/1234");
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("/a.pkg"), "partial"));
+  ASSERT_TRUE(writeFile(folder + QStringLiteral("/preflight.pfpkg"), "not an archive"));
+  const auto queue = std::make_shared<kit::DispatchQueue>(QStringLiteral("probe scans"));
+  QStringList readOn;
+  AppStoreDownloadProbe probe(scratch.path(), queue,
+                              [&](const QString&) { readOn << kit::DispatchQueue::currentLabel(); });
+  EXPECT_FALSE(probe.hasScanned());
+  probe.currentDownloads();  // starts the first scan; its answer may come before or after it
+  queue->sync([] {});        // the scan under way ends
+  EXPECT_TRUE(probe.hasScanned());
+  const auto downloads = probe.currentDownloads();
+  ASSERT_EQ(downloads.size(), 1);
+  EXPECT_EQ(downloads[0].directory, folder);
+  EXPECT_EQ(readOn, QStringList{QStringLiteral("probe scans")}) << "the package was read on the queue, once";
+  queue->sync([] {});
 }
 
 }  // namespace
