@@ -723,22 +723,29 @@ class ClipboardPasteboard final : public Pasteboard {
 
 class TrayPeer final : public StatusItemPeer {
  public:
-  explicit TrayPeer(StatusItem& item) : item_(item) {
-    QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_, [this](QSystemTrayIcon::ActivationReason) {
+  explicit TrayPeer(StatusItem& item) : item_(item), icon_(new QSystemTrayIcon) {
+    QObject::connect(icon_, &QSystemTrayIcon::activated, icon_, [this](QSystemTrayIcon::ActivationReason) {
       item_.platformClicked();
     });
     update();
   }
+  // The item may end with its own click (its menu hides it): the icon, whose activation is still
+  // running then, leaves the tray now and goes once the event loop turns.
+  ~TrayPeer() override {
+    QObject::disconnect(icon_, &QSystemTrayIcon::activated, nullptr, nullptr);
+    icon_->hide();
+    icon_->deleteLater();
+  }
   void update() override {
     QIcon icon = item_.image().isNull() ? QApplication::windowIcon() : QIcon(QPixmap::fromImage(item_.image()));
-    icon_.setIcon(icon);
-    icon_.setToolTip(item_.toolTip());
-    icon_.setVisible(item_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
+    icon_->setIcon(icon);
+    icon_->setToolTip(item_.toolTip());
+    icon_->setVisible(item_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
   }
 
  private:
   StatusItem& item_;
-  QSystemTrayIcon icon_;
+  QSystemTrayIcon* icon_;
 };
 
 }  // namespace
@@ -1358,7 +1365,9 @@ void QtWindowServer::mainMenuChanged(Menu*) {
 void QtWindowServer::publishMenuBar() {
   if (impl_->menuBarHeld || !impl_->menuBarPending) return;
   impl_->menuBarPending = false;
-  impl_->menuBar.reset();
+  // An item's action may change the main menu from inside its own menu's handler: the old bar
+  // goes once the event loop turns.
+  if (impl_->menuBar) impl_->menuBar.release()->deleteLater();
   Menu* menu = application().mainMenu();
   if (!menu) return;
   // The main menu goes to the desktop's global menu bar where there is one; a desktop without
