@@ -113,6 +113,8 @@ class FolderDetailView : public kit::View {
   // Runs `work` later (after `seconds`, or on the next turn) only while this view exists.
   kit::TimerId later(double seconds, std::function<void()> work);
   void nextTurn(std::function<void()> work);
+  // Expires with the view: what is handed out to act on the view later checks it first.
+  std::weak_ptr<int> lifetime() const { return lifetime_; }
 
   // --- Construction values (fixed for the view's life)
   const Folder folder;

@@ -40,10 +40,21 @@ FolderAppButton::Config folderAppButtonConfig(FolderDetailView& owner, int pageI
   FolderAppButton::Config c;
   c.app = app;
   c.appIndex = appIndex;
-  c.onAppRemove = [&owner](const AppInfo& removed) { owner.removeApp(removed); };
+  // The tile may call these after the folder view is gone (its removal runs once its animation has
+  // played, and an undo may close the folder meanwhile): then they do nothing.
+  FolderDetailView* view = &owner;
+  const std::weak_ptr<int> alive = owner.lifetime();
+  c.onAppRemove = [view, alive](const AppInfo& removed) {
+    if (alive.lock()) view->removeApp(removed);
+  };
   // Launching an application from a folder closes the folder.
-  c.onAppLaunch = [&owner] { owner.closeFolder(); };
-  c.draggedAppId = [&owner] { return owner.folderDragManager.draggedAppId(); };
+  c.onAppLaunch = [view, alive] {
+    if (alive.lock()) view->closeFolder();
+  };
+  c.draggedAppId = [view, alive]() -> std::optional<QUuid> {
+    if (!alive.lock()) return std::nullopt;
+    return view->folderDragManager.draggedAppId();
+  };
   c.dragManager = &owner.folderDragManager;
   c.folderApps = owner.cachedFolderApps;
   c.layout = tileLayout(layout);

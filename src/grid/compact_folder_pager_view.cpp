@@ -92,6 +92,8 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
   std::set<const kit::View*> added;
   QStringList identities;
   PagedGridView* grid = &grid_;
+  // A tile's removal runs after its animation, maybe once the grid has gone: then it does nothing.
+  const std::weak_ptr<kit::View> gridAlive = grid_.weak_from_this();
   for (int slot = 0; slot < apps_.size(); ++slot) {
     const AppInfo& app = apps_[slot];
     const int appIndex = base + slot;
@@ -100,9 +102,14 @@ void CompactFolderPageView::apply(const QList<QList<AppInfo>>& pages, const QLis
     c.appIndex = appIndex;
     c.pageIndex = pageIndex_;
     c.slotIndex = slot;
-    c.onAppRemove = [grid](const AppInfo& removed) { grid->removeAppFromCompactFolder(removed); };
+    c.onAppRemove = [grid, gridAlive](const AppInfo& removed) {
+      if (!gridAlive.expired()) grid->removeAppFromCompactFolder(removed);
+    };
     c.onAppLaunch = [] {};
-    c.draggedAppId = [grid] { return grid->state().folderDragManager.draggedAppId(); };
+    c.draggedAppId = [grid, gridAlive]() -> std::optional<QUuid> {
+      if (gridAlive.expired()) return std::nullopt;
+      return grid->state().folderDragManager.draggedAppId();
+    };
     c.dragManager = &grid->mutableState().folderDragManager;
     c.folderApps = folderApps;
     c.layout = tileLayout(folderLayout_);
@@ -573,15 +580,21 @@ OutgoingFolderPageView::OutgoingFolderPageView(PagedGridView& grid, const QUuid&
   for (int p = 0; p < pageIndex_ && p < pages.size(); ++p) base += static_cast<int>(pages[p].size());
   const QList<AppInfo> folderApps = grid_.appManager().visibleAppsInFolder(folderId_);
   PagedGridView* owner = &grid_;
+  const std::weak_ptr<kit::View> ownerAlive = grid_.weak_from_this();
   for (int slot = 0; slot < apps_.size(); ++slot) {
     FolderAppButton::Config c;
     c.app = apps_[slot];
     c.appIndex = base + slot;
     c.pageIndex = pageIndex_;
     c.slotIndex = slot;
-    c.onAppRemove = [owner](const AppInfo& removed) { owner->removeAppFromCompactFolder(removed); };
+    c.onAppRemove = [owner, ownerAlive](const AppInfo& removed) {
+      if (!ownerAlive.expired()) owner->removeAppFromCompactFolder(removed);
+    };
     c.onAppLaunch = [] {};
-    c.draggedAppId = [owner] { return owner->state().folderDragManager.draggedAppId(); };
+    c.draggedAppId = [owner, ownerAlive]() -> std::optional<QUuid> {
+      if (ownerAlive.expired()) return std::nullopt;
+      return owner->state().folderDragManager.draggedAppId();
+    };
     c.dragManager = &owner->mutableState().folderDragManager;
     c.folderApps = folderApps;
     c.layout = tileLayout(grid_.compactFolderLayout(geometry));

@@ -34,26 +34,33 @@ struct TextField::History final : UndoManager {
   }
   bool canUndo() const override { return !undoStack.empty(); }
   bool canRedo() const override { return !redoStack.empty(); }
+  // The stacks are settled before the owner hears of the change, which may end the field.
   void undo() override {
     if (undoStack.empty()) return;
     redoStack.push_back(field->text_);
-    restore(undoStack.back());
+    const QString text = undoStack.back();
     undoStack.pop_back();
+    restore(text);
   }
   void redo() override {
     if (redoStack.empty()) return;
     undoStack.push_back(field->text_);
-    restore(redoStack.back());
+    const QString text = redoStack.back();
     redoStack.pop_back();
+    restore(text);
   }
-  void restore(const QString& text) {
-    typingRun = false;
-    field->text_ = text;
-    if (field->onTextChanged) field->onTextChanged(text);
-  }
+  void restore(const QString& text);
 };
 
 namespace {
+
+// Runs one of the owner's callbacks from a copy: the owner may replace the callback, or let go of
+// the field that holds it, while it runs.
+template <typename Callback, typename... Args>
+auto callCopy(const Callback& callback, Args&&... args) {
+  const Callback copy = callback;
+  return copy(std::forward<Args>(args)...);
+}
 
 // Draws the field's insertion point zero wide while the caret is hidden.
 class HiddenCaretStyle final : public QProxyStyle {
@@ -77,11 +84,31 @@ class HostedLineEdit final : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
   using QLineEdit::cursorRect;
+  ~HostedLineEdit() override {
+    // What belongs to the control goes while the control is still whole: first the field's side,
+    // so that nothing filters the events QWidget's own destruction sends, then the caret style,
+    // which the control gives back for the application's.
+    companion_.reset();
+    if (caretStyle_) setStyle(nullptr);
+  }
+  // Keeps the field's side of the control (see TextField::Native) for the control's life.
+  void keep(std::unique_ptr<QObject> companion) { companion_ = std::move(companion); }
   std::optional<QColor> caretColor;
   // A key the line edit leaves unused, after the application's monitors already saw it: it goes
   // on to the window's responders from here, as Qt would hand it to the window's widget, which
   // would run the monitors a second time (Return would launch twice). Answers whether it took it.
   std::function<bool(const QKeyEvent&)> unusedKey;
+  // Draws the native insertion point zero wide (the field then draws its own, or none).
+  void setNativeCaretHidden(bool hidden) {
+    if (hidden == (caretStyle_ != nullptr)) return;
+    if (hidden) {
+      caretStyle_ = std::make_unique<HiddenCaretStyle>();
+      setStyle(caretStyle_.get());
+    } else {
+      setStyle(nullptr);
+      caretStyle_.reset();
+    }
+  }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -92,6 +119,11 @@ class HostedLineEdit final : public QLineEdit {
     QLineEdit::keyReleaseEvent(event);
     if (!event->isAccepted() && unusedKey && unusedKey(*event)) event->accept();
   }
+  bool event(QEvent* event) override {
+    // A handler may release the window: its widget, and this control, stay until it returns.
+    const HostedHandlerScope scope(parentWidget());
+    return QLineEdit::event(event);
+  }
   void paintEvent(QPaintEvent* event) override {
     QLineEdit::paintEvent(event);
     if (!caretColor || !hasFocus() || hasSelectedText() || isReadOnly()) return;
@@ -99,27 +131,38 @@ class HostedLineEdit final : public QLineEdit {
     QPainter painter(this);
     painter.fillRect(QRectF(around.center().x() - 0.5, around.top(), 2, around.height()), *caretColor);
   }
+
+ private:
+  std::unique_ptr<QObject> companion_;
+  std::unique_ptr<QProxyStyle> caretStyle_;
 };
 
 }  // namespace
 
-// The hosted QLineEdit: its own undo, and a filter that runs its keys through the application's
-// monitors and key equivalents first.
+// The hosted QLineEdit's side of the field: its own undo, and a filter that runs its keys through
+// the application's monitors and key equivalents first. The line edit keeps it, so it lives as
+// long as the control does; the field may let go of both before that (see release).
 struct TextField::Native final : QObject, UndoManager {
-  TextField* field;
-  QPointer<HostedLineEdit> edit;
-  std::unique_ptr<QProxyStyle> caretStyle;
+  TextField* field;  // null once the field has let go of the control
+  HostedLineEdit* const edit;
   // The key the monitors just passed on to the line edit.
   std::optional<Event> passedKey;
 
-  explicit Native(TextField* f, QWidget* parent) : field(f), edit(new HostedLineEdit(parent)) {
+  Native(TextField* f, HostedLineEdit* e) : field(f), edit(e) {
+    edit->keep(std::unique_ptr<QObject>(this));
     edit->installEventFilter(this);
-    QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { field->userEdited(text); });
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+      if (field) field->userEdited(text);
+    });
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this] {
-      if (field->onSubmit) field->onSubmit();
+      if (field && field->onSubmit) callCopy(field->onSubmit);
     });
     edit->unusedKey = [this](const QKeyEvent&) {
       std::optional<Event> key = std::exchange(passedKey, std::nullopt);
+      // The field let go of the control, or its window went, during this key (Return ended the
+      // edit or closed the window): the key ends here, not at the window's widget, where it
+      // would reach the monitors again.
+      if (!field || (key && key->window != field->window())) return true;
       if (!key || !key->window) return false;
       application().sendEventPastMonitors(*key);
       return true;
@@ -128,38 +171,49 @@ struct TextField::Native final : QObject, UndoManager {
     QObject::connect(edit, &QLineEdit::cursorPositionChanged, this, [this](int, int) { syncSelection(); });
     edit->show();
   }
-  ~Native() override { delete edit.data(); }
+
+  // The field lets go of the control, maybe from inside one of the control's own handlers (Return
+  // or Escape ending an edit that removes the field): nothing reaches the field from here on, the
+  // control leaves the screen and the keyboard now and is destroyed once the event loop turns.
+  void release() {
+    field = nullptr;
+    passedKey.reset();
+    if (edit->hasFocus()) edit->clearFocus();
+    edit->hide();
+    edit->deleteLater();
+  }
 
   void syncSelection() {
-    if (!edit) return;
+    if (!field) return;
     const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
     const int length = edit->hasSelectedText() ? int(edit->selectedText().size()) : 0;
     field->moveSelection(start, length);
   }
 
-  bool canUndo() const override { return edit && edit->isUndoAvailable(); }
-  bool canRedo() const override { return edit && edit->isRedoAvailable(); }
+  bool canUndo() const override { return field && edit->isUndoAvailable(); }
+  bool canRedo() const override { return field && edit->isRedoAvailable(); }
   void undo() override {
-    if (!edit) return;
+    if (!field) return;
     edit->undo();
-    field->userEdited(edit->text());
+    if (field) field->userEdited(edit->text());
   }
   void redo() override {
-    if (!edit) return;
+    if (!field) return;
     edit->redo();
-    field->userEdited(edit->text());
+    if (field) field->userEdited(edit->text());
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != edit) return false;
+    if (watched != edit || !field) return false;
     Window* window = field->window();
     if (!window) return false;
+    const HostedHandlerScope scope(edit->parentWidget());
     if (event->type() == QEvent::FocusIn && window->firstResponder() != field) {
       window->makeFirstResponder(field);
       return false;
     }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      if (field->onClick) field->onClick();
+      if (field->onClick) callCopy(field->onClick);
       return false;
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
@@ -172,35 +226,57 @@ struct TextField::Native final : QObject, UndoManager {
     e.window = window;
     e.windowNumber = window->windowNumber();
     Application& app = application();
+    // The monitors, a key equivalent or the owner may end the edit and let go of the field (or
+    // close the window): each step asks again.
     std::optional<Event> passed = app.monitors().runLocal(e);
     bool consumed = !passed;
-    if (!consumed && passed->type == EventType::keyDown && (passed->modifierFlags & ModifierFlag::command)) {
-      consumed = window->performKeyEquivalent(*passed);
+    if (!consumed && field && field->window() && passed->type == EventType::keyDown &&
+        (passed->modifierFlags & ModifierFlag::command)) {
+      consumed = field->window()->performKeyEquivalent(*passed);
     }
     // The line edit has no use of its own for Escape: the field's owner may take it.
-    if (!consumed && passed->type == EventType::keyDown && passed->keyCode == KeyCode::escape && field->onCancel) {
-      consumed = field->onCancel();
+    if (!consumed && field && passed->type == EventType::keyDown && passed->keyCode == KeyCode::escape &&
+        field->onCancel) {
+      consumed = callCopy(field->onCancel);
     }
     // The update notification follows the field's own handling of the key.
     mainQueue().async([] {
       if (hasBackend()) notificationCenter().post(AppNotification::didUpdate);
     });
+    // A control the field has let go of takes no more of the key.
+    if (!field) return true;
     passedKey = consumed ? std::nullopt : passed;
     return consumed;
   }
 };
 
+void TextField::History::restore(const QString& text) {
+  typingRun = false;
+  field->text_ = text;
+  if (field->onTextChanged) callCopy(field->onTextChanged, text);
+}
+
 TextField::TextField() : history_(std::make_unique<History>(this)) {}
 
-TextField::~TextField() = default;
+// The hosted control may be running the very handler that ends the field.
+TextField::~TextField() { releaseNative(); }
+
+bool TextField::hostsNativeControl() const { return !native_.isNull(); }
+
+void TextField::releaseNative() {
+  if (Native* native = native_.data()) {
+    native_ = nullptr;
+    native->release();
+  }
+}
 
 QString TextField::text() const { return text_; }
 
 void TextField::setText(const QString& text) {
   text_ = text;
-  if (native_ && native_->edit && native_->edit->text() != text) native_->edit->setText(text);
+  if (native_ && native_->edit->text() != text) native_->edit->setText(text);
   // As the line edit does: the insertion point goes to the end of the new text.
-  if (!native_ || !native_->edit) moveSelection(int(text_.size()), 0);
+  if (!native_) moveSelection(int(text_.size()), 0);
   applyHitMask();
 }
 
@@ -209,7 +285,7 @@ std::pair<int, int> TextField::selection() const { return {selectionStart_, sele
 void TextField::setSelection(int start, int length) {
   start = std::clamp(start, 0, int(text_.size()));
   length = std::clamp(length, 0, int(text_.size()) - start);
-  if (QLineEdit* edit = native_ ? native_->edit.data() : nullptr) {
+  if (QLineEdit* edit = native_ ? native_->edit : nullptr) {
     if (length > 0) edit->setSelection(start, length);
     else edit->setCursorPosition(start);
     native_->syncSelection();
@@ -222,12 +298,12 @@ void TextField::moveSelection(int start, int length) {
   if (start == selectionStart_ && length == selectionLength_) return;
   selectionStart_ = start;
   selectionLength_ = length;
-  if (onSelectionChanged) onSelectionChanged();
+  if (onSelectionChanged) callCopy(onSelectionChanged);
 }
 
 std::optional<QRectF> TextField::caretRect() const {
   if (selectionLength_ > 0) return std::nullopt;
-  if (HostedLineEdit* edit = native_ ? native_->edit.data() : nullptr) {
+  if (HostedLineEdit* edit = native_ ? native_->edit : nullptr) {
     // The line edit's own rectangle, moved from the control into the field.
     const QRectF inWindow = convertRectTo(bounds(), nullptr);
     const QPointF shift = QPointF(edit->geometry().topLeft()) - inWindow.topLeft();
@@ -335,7 +411,7 @@ std::optional<QRectF> TextField::nativeMouseRect() const {
 }
 
 void TextField::applyHitMask() {
-  QLineEdit* edit = native_ ? native_->edit.data() : nullptr;
+  QLineEdit* edit = native_ ? native_->edit : nullptr;
   if (!edit) return;
   const std::optional<QRectF> rect = nativeMouseRect();
   // An empty rectangle lets every press through (an empty mask would mean no mask).
@@ -355,7 +431,7 @@ void TextField::applyHitMask() {
 }
 
 void TextField::selectAll() {
-  if (native_ && native_->edit) {
+  if (native_) {
     native_->edit->selectAll();
   } else {
     selectsAllOnCreation_ = true;  // the control made later starts with its text selected
@@ -363,7 +439,7 @@ void TextField::selectAll() {
 }
 
 void TextField::applyLook() {
-  QLineEdit* edit = native_ ? native_->edit.data() : nullptr;
+  HostedLineEdit* edit = native_ ? native_->edit : nullptr;
   if (!edit) return;
   edit->setPlaceholderText(placeholder_);
   edit->setReadOnly(!editable_);
@@ -381,7 +457,7 @@ void TextField::applyLook() {
   }
   edit->setStyleSheet(style);
   if (cursor()) edit->setCursor(qtCursorShape(cursorShape_));
-  native_->edit->caretColor = caretHidden_ ? std::nullopt : caretColor_;
+  edit->caretColor = caretHidden_ ? std::nullopt : caretColor_;
   // An opacity below 1 takes an effect; at 1 the control draws directly.
   if (alpha_ < 1) {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(edit->graphicsEffect());
@@ -394,14 +470,7 @@ void TextField::applyLook() {
     edit->setGraphicsEffect(nullptr);
   }
   edit->update();
-  const bool hideNativeCaret = caretHidden_ || caretColor_.has_value();
-  if (hideNativeCaret && !native_->caretStyle) {
-    native_->caretStyle = std::make_unique<HiddenCaretStyle>();
-    edit->setStyle(native_->caretStyle.get());
-  } else if (!hideNativeCaret && native_->caretStyle) {
-    edit->setStyle(nullptr);
-    native_->caretStyle.reset();
-  }
+  edit->setNativeCaretHidden(caretHidden_ || caretColor_.has_value());
   applyHitMask();
 }
 
@@ -413,20 +482,24 @@ void TextField::userEdited(const QString& text) {
   }
   text_ = text;
   applyHitMask();
-  if (onTextChanged) onTextChanged(text);
+  if (onTextChanged) {
+    const std::weak_ptr<int> alive = life_;
+    callCopy(onTextChanged, text);
+    if (alive.expired()) return;
+  }
   if (!native_) moveSelection(int(text_.size()), 0);
 }
 
 bool TextField::becomeFirstResponder() {
-  if (QLineEdit* edit = native_ ? native_->edit.data() : nullptr) edit->setFocus(Qt::OtherFocusReason);
-  if (onBeginEditing) onBeginEditing();
+  if (QLineEdit* edit = native_ ? native_->edit : nullptr) edit->setFocus(Qt::OtherFocusReason);
+  if (onBeginEditing) callCopy(onBeginEditing);
   return true;
 }
 
 bool TextField::resignFirstResponder() {
-  if (QLineEdit* edit = native_ ? native_->edit.data() : nullptr; edit && edit->hasFocus()) edit->clearFocus();
+  if (QLineEdit* edit = native_ ? native_->edit : nullptr; edit && edit->hasFocus()) edit->clearFocus();
   history_->typingRun = false;
-  if (onEndEditing) onEndEditing();
+  if (onEndEditing) callCopy(onEndEditing);
   return true;
 }
 
@@ -434,16 +507,20 @@ bool TextField::keyDown(const Event& event) {
   if (!editable_ || native_) return false;
   const quint16 code = event.keyCode;
   if (code == KeyCode::returnKey || code == KeyCode::keypadEnter) {
-    if (onSubmit) onSubmit();
+    if (onSubmit) callCopy(onSubmit);
     return true;
   }
-  if (code == KeyCode::escape) return onCancel && onCancel();
+  if (code == KeyCode::escape) return onCancel && callCopy(onCancel);
   if (event.modifierFlags & (ModifierFlag::command | ModifierFlag::control)) return false;
   if (code == KeyCode::deleteKey) {
     if (!text_.isEmpty()) {
       history_->record(text_, false);
       text_.chop(1);
-      if (onTextChanged) onTextChanged(text_);
+      if (onTextChanged) {
+        const std::weak_ptr<int> alive = life_;
+        callCopy(onTextChanged, QString(text_));
+        if (alive.expired()) return true;
+      }
       moveSelection(int(text_.size()), 0);
     }
     return true;
@@ -458,19 +535,20 @@ bool TextField::keyDown(const Event& event) {
 
 bool TextField::mouseDown(const Event&) {
   // The hosted control reports its own presses; the event goes on as before either way.
-  if (!native_ && onClick) onClick();
+  if (!native_ && onClick) callCopy(onClick);
   return false;
 }
 
 UndoManager* TextField::undoManager() {
-  if (native_) return native_.get();
+  if (native_) return native_.data();
   return history_.get();
 }
 
 void TextField::viewDidMoveToWindow() {
-  // A native control belongs to one window: drop it when the field moves.
+  // A native control belongs to one window: let go of it when the field moves. This may run
+  // inside the control's own key handler (an edit that ends on Return removes its field).
   if (native_ && (!window() || native_->edit->parentWidget() != nativeParentOf(*window()))) {
-    native_.reset();
+    releaseNative();
   }
   if (window()) setNeedsLayout();
 }
@@ -480,7 +558,7 @@ void TextField::syncNativeControls() {
   QWidget* parent = w ? nativeParentOf(*w) : nullptr;
   if (!parent) return;
   if (!native_) {
-    native_ = std::make_unique<Native>(this, parent);
+    native_ = new Native(this, new HostedLineEdit(parent));
     native_->edit->setText(text_);
     applyLook();
     // A field that became the first responder before its control existed gives it the focus now.

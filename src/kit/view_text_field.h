@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -111,13 +112,16 @@ class TextField : public View {
   virtual std::optional<QRectF> nativeMouseRect() const;
   // Applies nativeMouseRect to the hosted control again (after what it depends on changed).
   void applyHitMask();
-  bool hostsNativeControl() const { return native_ != nullptr; }
+  bool hostsNativeControl() const;
 
  private:
   struct Native;
   struct History;
   void userEdited(const QString& text);
   void applyLook();
+  // Lets go of the hosted control: it stops reaching the field at once and is destroyed once the
+  // event loop turns, since this may run inside one of the control's own handlers.
+  void releaseNative();
 
   void moveSelection(int start, int length);
 
@@ -139,7 +143,12 @@ class TextField : public View {
   std::optional<QColor> textColor_;
   Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
   std::unique_ptr<History> history_;
-  std::unique_ptr<Native> native_;
+  // Belongs to the hosted line edit (a child of it), so it lives exactly as long as the control;
+  // null without one.
+  QPointer<Native> native_;
+  // Expires when the field is destroyed: code that runs after an owner's callback checks it, as
+  // the owner may have let go of the field there.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace kit

@@ -336,6 +336,8 @@ class WindowWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     window_.displayIfNeeded();
+    // The window may have gone in its own layout pass; from here on the handlers leave it alone.
+    if (released_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -380,6 +382,7 @@ class WindowWidget final : public QWidget {
     // controls where they belong: made or moved during that frame, they would ask for a second
     // one at once, which waits for the display server to take in the first.
     window_.displayIfNeeded();
+    if (released_) return;
     applyBlurBehind();
     removeServerBackground();
     prepareBackingStore();
@@ -392,10 +395,13 @@ class WindowWidget final : public QWidget {
   // The native window's exposure is the desktop's word on whether it is on screen: a minimised
   // window, or one on another virtual desktop, is unexposed.
   bool eventFilter(QObject* watched, QEvent* e) override {
+    if (released_) return false;
+    const HandlingScope scope(handling_);
     if (watched == watchedHandle_ && e->type() == QEvent::Expose) reportExposure();
     return QWidget::eventFilter(watched, e);
   }
   void reportExposure() {
+    if (released_) return;
     const bool exposed = watchedHandle_ && watchedHandle_->isExposed() && !(windowState() & Qt::WindowMinimized);
     window_.platformExposureChanged(exposed);
   }
@@ -481,6 +487,9 @@ class WindowWidget final : public QWidget {
   // Tab belongs to the kit's key handling, not to Qt's focus chain.
   bool focusNextPrevChild(bool) override { return false; }
   bool event(QEvent* e) override {
+    // A widget whose window has gone only waits for its own deletion.
+    if (released_) return e->type() == QEvent::DeferredDelete && QWidget::event(e);
+    const HandlingScope scope(handling_);
     if (e->type() == QEvent::NativeGesture) {
       const auto* gesture = static_cast<QNativeGestureEvent*>(e);
       feedPinchFrames(*gesture);
@@ -490,7 +499,32 @@ class WindowWidget final : public QWidget {
     return QWidget::event(e);
   }
 
+ public:
+  // Whether one of the widget's own handlers, or one of a control hosted in it, is running (its
+  // window may be released from there).
+  bool isHandlingEvent() const { return handling_ > 0; }
+  void beginHostedHandler() { ++handling_; }
+  void endHostedHandler() { --handling_; }
+  // The window has gone while this widget's handler runs: the widget no longer reaches it, leaves
+  // the screen now and is deleted once the event loop turns.
+  void release() {
+    released_ = true;
+    frameTimer_.stop();
+    if (watchedHandle_) watchedHandle_->removeEventFilter(this);
+    hide();
+    deleteLater();
+  }
+
  private:
+  // Counts the handlers running on the stack, so the widget is not deleted under one of them.
+  struct HandlingScope {
+    explicit HandlingScope(int& depth) : depth_(depth) { ++depth_; }
+    ~HandlingScope() { --depth_; }
+    HandlingScope(const HandlingScope&) = delete;
+    HandlingScope& operator=(const HandlingScope&) = delete;
+    int& depth_;
+  };
+
   // An opaque window draws all of itself, so the X server need not fill it with a background
   // colour each time it is mapped: for a full-screen window that fill takes tens of
   // milliseconds on a server drawing in memory, and every request after the map waits for it.
@@ -533,6 +567,8 @@ class WindowWidget final : public QWidget {
   }
 
   void send(Event e) {
+    // A handler goes on after an event that released the window: the rest of it reaches nothing.
+    if (released_) return;
     e.window = &window_;
     e.windowNumber = window_.windowNumber();
     application().sendEvent(e);
@@ -552,6 +588,8 @@ class WindowWidget final : public QWidget {
   int pressureStage_ = 0;
   float pressureLevel_ = 0;
   int clicks_ = 0;
+  int handling_ = 0;
+  bool released_ = false;
 };
 
 // A click-through window with a clear background only carries drawings over other windows. On X11
@@ -566,7 +604,16 @@ class QtWindowPeer final : public WindowPeer {
  public:
   QtWindowPeer(Window& window, Clock& clock, Compositor& compositor)
       : window_(window), widget_(new WindowWidget(window, clock, compositor)) {}
-  ~QtWindowPeer() override { delete widget_.data(); }
+  // The window may end inside one of its widget's own handlers (a click or a key whose handling
+  // lets go of the window): the widget is then deleted once that handler has returned.
+  ~QtWindowPeer() override {
+    if (!widget_) return;
+    if (widget_->isHandlingEvent()) {
+      widget_->release();
+    } else {
+      delete widget_.data();
+    }
+  }
 
   void attributesChanged() override {
     if (widget_) widget_->applyAttributes();
@@ -605,6 +652,15 @@ class QtWindowPeer final : public WindowPeer {
 }  // namespace
 
 Qt::CursorShape qtCursorShape(CursorShape shape) { return qtCursor(shape); }
+
+HostedHandlerScope::HostedHandlerScope(QWidget* host) : host_(host) {
+  if (auto* widget = dynamic_cast<WindowWidget*>(host_)) widget->beginHostedHandler();
+}
+
+HostedHandlerScope::~HostedHandlerScope() {
+  // The host is kept while the count is above zero, so it is still here.
+  if (auto* widget = dynamic_cast<WindowWidget*>(host_)) widget->endHostedHandler();
+}
 
 QWidget* nativeParentOf(const Window& window) {
   const auto* peer = dynamic_cast<const QtWindowPeer*>(window.peer());
@@ -667,22 +723,29 @@ class ClipboardPasteboard final : public Pasteboard {
 
 class TrayPeer final : public StatusItemPeer {
  public:
-  explicit TrayPeer(StatusItem& item) : item_(item) {
-    QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_, [this](QSystemTrayIcon::ActivationReason) {
+  explicit TrayPeer(StatusItem& item) : item_(item), icon_(new QSystemTrayIcon) {
+    QObject::connect(icon_, &QSystemTrayIcon::activated, icon_, [this](QSystemTrayIcon::ActivationReason) {
       item_.platformClicked();
     });
     update();
   }
+  // The item may end with its own click (its menu hides it): the icon, whose activation is still
+  // running then, leaves the tray now and goes once the event loop turns.
+  ~TrayPeer() override {
+    QObject::disconnect(icon_, &QSystemTrayIcon::activated, nullptr, nullptr);
+    icon_->hide();
+    icon_->deleteLater();
+  }
   void update() override {
     QIcon icon = item_.image().isNull() ? QApplication::windowIcon() : QIcon(QPixmap::fromImage(item_.image()));
-    icon_.setIcon(icon);
-    icon_.setToolTip(item_.toolTip());
-    icon_.setVisible(item_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
+    icon_->setIcon(icon);
+    icon_->setToolTip(item_.toolTip());
+    icon_->setVisible(item_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
   }
 
  private:
   StatusItem& item_;
-  QSystemTrayIcon icon_;
+  QSystemTrayIcon* icon_;
 };
 
 }  // namespace
@@ -1302,7 +1365,9 @@ void QtWindowServer::mainMenuChanged(Menu*) {
 void QtWindowServer::publishMenuBar() {
   if (impl_->menuBarHeld || !impl_->menuBarPending) return;
   impl_->menuBarPending = false;
-  impl_->menuBar.reset();
+  // An item's action may change the main menu from inside its own menu's handler: the old bar
+  // goes once the event loop turns.
+  if (impl_->menuBar) impl_->menuBar.release()->deleteLater();
   Menu* menu = application().mainMenu();
   if (!menu) return;
   // The main menu goes to the desktop's global menu bar where there is one; a desktop without

@@ -26,6 +26,19 @@ Qt::CursorShape qtCursorShape(CursorShape shape);
 // a window of another backend.
 QWidget* nativeParentOf(const Window& window);
 
+// Held by a native control hosted in a window's widget while one of its handlers runs: a window
+// released meanwhile keeps its widget, with the control, until the handler has returned.
+class HostedHandlerScope {
+ public:
+  explicit HostedHandlerScope(QWidget* host);
+  ~HostedHandlerScope();
+  HostedHandlerScope(const HostedHandlerScope&) = delete;
+  HostedHandlerScope& operator=(const HostedHandlerScope&) = delete;
+
+ private:
+  QWidget* host_;
+};
+
 class QtWindowServer final : public WindowServer {
  public:
   explicit QtWindowServer(Clock& clock);

@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -197,12 +198,15 @@ void OnboardingMonitorArtwork::prepare(double scale) {
   isPreparing_ = true;
   const QString path = sampleWallpaperPath();
   const double atScale = std::max(scale, 1.0);
-  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated).async([this, path, atScale] {
+  // The artwork may be gone when the bitmaps are ready (a page's own artwork, not the shared one).
+  QPointer<OnboardingMonitorArtwork> self(this);
+  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated).async([self, path, atScale] {
     auto result = std::make_shared<std::optional<Images>>(render(path, atScale));
-    kit::mainQueue().async([this, result] {
-      images_ = std::move(*result);
-      isPreparing_ = false;
-      emit imagesChanged();
+    kit::mainQueue().async([self, result] {
+      if (!self) return;
+      self->images_ = std::move(*result);
+      self->isPreparing_ = false;
+      emit self->imagesChanged();
     });
   });
 }

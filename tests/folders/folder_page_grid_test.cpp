@@ -3,6 +3,11 @@
 
 #include "folders/folder_page_grid.h"
 #include "folders/folder_view_fixture.h"
+#include "kit/alert.h"
+#include "kit/paths.h"
+#include "kit/window_server_testing.h"
+
+#include <QDir>
 
 namespace {
 
@@ -173,6 +178,51 @@ TEST_F(FolderPageGridTest, DeleteBadgeOnlyForDeletableAppsInDragAndDropMode) {
   for (const Case& c : cases) {
     dropMode = c.dropMode;
     EXPECT_EQ(v.showsDeleteBadge(c.app), c.badge) << c.app.path.toStdString() << " drop mode " << c.dropMode;
+  }
+}
+
+// A tile's removal runs once its animation has played; an undo right after the choice may close
+// the folder meanwhile. The change reaches the folder view only while the view exists.
+TEST_F(FolderPageGridTest, ATilesDelayedRemovalReachesTheFolderViewOnlyWhileItExists) {
+  const QString bundle = kit::paths().home + QStringLiteral("/Apps/Chess.app");
+  ASSERT_TRUE(QDir().mkpath(bundle));
+  struct Case {
+    const char* name;
+    std::function<void(FolderAppButton&)> act;
+    bool viewGoes;
+    QStringList removed;
+  };
+  const Case cases[] = {
+      {"remove from folder, the view stays", [](FolderAppButton& t) { t.removeFromFolder(); }, false, {"Chess"}},
+      {"remove from folder, the view goes", [](FolderAppButton& t) { t.removeFromFolder(); }, true, {}},
+      {"delete, the view stays",
+       [this](FolderAppButton& t) {
+         backend.testWindowServer().queueAlertResponse(kit::Alert::firstButtonReturn);
+         t.confirmDelete();
+       },
+       false, {"Chess"}},
+      {"delete, the view goes",
+       [this](FolderAppButton& t) {
+         backend.testWindowServer().queueAlertResponse(kit::Alert::firstButtonReturn);
+         t.confirmDelete();
+       },
+       true, {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(QDir().mkpath(bundle)) << c.name;
+    removed.clear();
+    QList<AppInfo> folderApps = apps(2);
+    folderApps[0].name = QStringLiteral("Chess");
+    folderApps[0].path = bundle;
+    FolderDetailView& v = open(addFolder(folderApps));
+    auto grid = std::make_shared<FolderPageGrid>(v);
+    grid->apply(cellsOf(v.cachedPages[0]), layout(), 0);
+    auto* tile = dynamic_cast<FolderAppButton*>(grid->cellView(grid->identities()[0]));
+    ASSERT_NE(tile, nullptr) << c.name;
+    c.act(*tile);
+    if (c.viewGoes) view.reset();
+    backend.virtualClock().advance(0.3);
+    EXPECT_EQ(removed, c.removed) << c.name;
   }
 }
 

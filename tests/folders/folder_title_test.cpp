@@ -40,6 +40,15 @@ class FolderTitleTest : public FolderViewTest {
     }
     return QStringLiteral("<gone>");
   }
+  // The name of the folder as the stored "savedFolders" value holds it.
+  QString savedName(const QUuid& id) {
+    const std::optional<QByteArray> stored = backend.standardUserDefaults().data(QStringLiteral("savedFolders"));
+    if (!stored) return QStringLiteral("<not saved>");
+    for (const Folder& f : decodeFolders(*stored, AppInfo::IconReading::skipped).value_or(QList<Folder>())) {
+      if (f.id == id) return f.name;
+    }
+    return QStringLiteral("<gone>");
+  }
   int refocusPosts = 0;
   kit::ObserverToken refocus = kit::notificationCenter().addObserver(
       QStringLiteral("RefocusSearchField"), [this](const kit::Notification&) { ++refocusPosts; });
@@ -185,7 +194,9 @@ TEST_F(FolderTitleRowTest, ReturnLeavingTheWindowAndLeavingTheApplicationEachSav
     type({kit::KeyCode::x});
     c.end();
     EXPECT_FALSE(view->isEditingFolderName) << c.name;
-    EXPECT_EQ(storedName(folderRecord.id), QStringLiteral("Games") + QString(++round, QLatin1Char('x'))) << c.name;
+    const QString renamed = QStringLiteral("Games") + QString(++round, QLatin1Char('x'));
+    EXPECT_EQ(storedName(folderRecord.id), renamed) << c.name;
+    EXPECT_EQ(savedName(folderRecord.id), renamed) << c.name;
     rerender();
     EXPECT_FALSE(row->field()) << c.name;
   }
