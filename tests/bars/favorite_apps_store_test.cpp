@@ -455,6 +455,11 @@ TEST(FavoriteAppsStoreQuitTest, AFavouriteAddedJustBeforeQuitIsOnDiskWhenTheProc
   env.pendingWrites = &backend.pendingWrites();
   const QString path = backend.root() + QStringLiteral("/support/FavoriteApps.json");
   FavoriteAppsStore store(path, std::move(env));
+  // Whatever happens below, the store's last wait does not wait for the disk forever.
+  const struct ReleasedAtEnd {
+    HeldExecutor& disk;
+    ~ReleasedAtEnd() { disk.release(); }
+  } releasedAtEnd{*disk};
   store.start();
   store.add({added}, 0);
   ASSERT_FALSE(QFileInfo::exists(path));
