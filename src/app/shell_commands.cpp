@@ -52,7 +52,8 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
 
   technicalData_ = std::make_unique<TechnicalDataSending>(
       TechnicalDataSending::Dependencies{LogManager::shared(), delegateSettings_.get(), sceneSettings_.get()});
-  layoutFlows_ = std::make_unique<LayoutMenuFlows>(LayoutBackupManager::shared(), LaunchpadImportTarget::shared());
+  layoutFlows_ = std::make_unique<LayoutMenuFlows>(LayoutBackupManager::shared(), LaunchpadImportTarget::shared(),
+                                                   &kit::backend().pendingWrites());
 
   MainMenu::Commands commands;
   commands.showAbout = [] {

@@ -5,6 +5,7 @@
 #include "kit/atomic_file.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
+#include "kit/pending_writes.h"
 #include "kit/user_defaults.h"
 #include "layout/app_grid_page_store.h"
 
@@ -40,12 +41,12 @@ QImage folderBackground() {
 
 LayoutBackupManager& LayoutBackupManager::shared() {
   static LayoutBackupManager* instance =
-      new LayoutBackupManager(AppManager::shared(), kit::standardUserDefaults());
+      new LayoutBackupManager(AppManager::shared(), kit::standardUserDefaults(), &kit::backend().pendingWrites());
   return *instance;
 }
 
-LayoutBackupManager::LayoutBackupManager(AppManager& catalogue, kit::UserDefaults& defaults)
-    : catalogue_(catalogue), defaults_(defaults) {}
+LayoutBackupManager::LayoutBackupManager(AppManager& catalogue, kit::UserDefaults& defaults, kit::PendingWrites* writes)
+    : catalogue_(catalogue), defaults_(defaults), writes_(writes) {}
 
 LayoutBackupManager::~LayoutBackupManager() {
   for (const QMetaObject::Connection& connection : waitingForLoad_) QObject::disconnect(connection);
@@ -236,9 +237,9 @@ void LayoutBackupManager::performAutomaticBackupIfNeeded() {
   // At launch the catalogue is still scanning: its pages exist only once the first load is done.
   if (!catalogue_.hasCompletedInitialAppLoad()) log(QStringLiteral("Auto-backup waits for the catalogue's first load"));
   afterCatalogueLoaded([this, now, recent] {
-    kit::DispatchQueue::global(kit::QualityOfService::Utility).async([this, now, recent] {
+    kit::DispatchQueue::global(kit::QualityOfService::Utility).async(kit::PendingWrites::track(writes_, [this, now, recent] {
       runAutomaticBackup(now, recent);
-    });
+    }));
   });
 }
 

@@ -19,6 +19,7 @@
 class AppManager;
 
 namespace kit {
+class PendingWrites;
 class UserDefaults;
 }
 
@@ -43,7 +44,8 @@ class LayoutBackupManager : public BackupReportSource {
   };
 
   static LayoutBackupManager& shared();
-  LayoutBackupManager(AppManager& catalogue, kit::UserDefaults& defaults);
+  // `writes`: where the automatic backups count as pending until written (none: nowhere).
+  LayoutBackupManager(AppManager& catalogue, kit::UserDefaults& defaults, kit::PendingWrites* writes = nullptr);
   ~LayoutBackupManager() override;
   LayoutBackupManager(const LayoutBackupManager&) = delete;
   LayoutBackupManager& operator=(const LayoutBackupManager&) = delete;
@@ -84,6 +86,7 @@ class LayoutBackupManager : public BackupReportSource {
 
   AppManager& catalogue_;
   kit::UserDefaults& defaults_;
+  kit::PendingWrites* writes_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QList<QMetaObject::Connection> waitingForLoad_;
 };

@@ -7,6 +7,7 @@
 #include "kit/dispatch_queue.h"
 #include "kit/localized.h"
 #include "kit/panel.h"
+#include "kit/pending_writes.h"
 
 #include <QFileInfo>
 
@@ -25,14 +26,15 @@ void fill(kit::Alert& alert, kit::Alert::Style style, const QString& title, cons
 
 }  // namespace
 
-LayoutMenuFlows::LayoutMenuFlows(LayoutBackupManager& backups, LaunchpadImportTarget& importTarget)
-    : backups_(backups), importTarget_(importTarget) {}
+LayoutMenuFlows::LayoutMenuFlows(LayoutBackupManager& backups, LaunchpadImportTarget& importTarget,
+                                 kit::PendingWrites* writes)
+    : backups_(backups), importTarget_(importTarget), writes_(writes) {}
 
 void LayoutMenuFlows::exportLayout(const QString& path) {
-  userInitiated().async([this, path] {
+  userInitiated().async(kit::PendingWrites::track(writes_, [this, path] {
     const bool success = !backups_.exportBackup(path);
     kit::mainQueue().async([this, success] { showLayoutExportedAlert(success); });
-  });
+  }));
 }
 
 void LayoutMenuFlows::showLayoutExportedAlert(bool success) {

@@ -10,11 +10,16 @@
 class LayoutBackupManager;
 struct LaunchpadImportTarget;
 
+namespace kit {
+class PendingWrites;
+}
+
 class LayoutMenuFlows {
  public:
   static constexpr double importSuccessAlertDelay = 0.8;
 
-  LayoutMenuFlows(LayoutBackupManager& backups, LaunchpadImportTarget& importTarget);
+  // `writes`: where an export counts as pending until it is written (none: nowhere).
+  LayoutMenuFlows(LayoutBackupManager& backups, LaunchpadImportTarget& importTarget, kit::PendingWrites* writes = nullptr);
 
   // Exports to the file chosen in the save panel in the background, then reports it.
   void exportLayout(const QString& path);
@@ -49,4 +54,5 @@ class LayoutMenuFlows {
 
   LayoutBackupManager& backups_;
   LaunchpadImportTarget& importTarget_;
+  kit::PendingWrites* writes_;
 };

@@ -86,6 +86,7 @@ FavoriteAppsStore& FavoriteAppsStore::shared() {
     env.removeRankingEntry = [](const QString& key) { AppLaunchStats::shared().removeEntry(key); };
     env.beginUndoChange = [] { GridUndoHistory::shared().beginChange(); };
     env.log = [](const QString& line) { LogManager::shared().log(line); };
+    env.pendingWrites = &kit::backend().pendingWrites();
     return new FavoriteAppsStore(folder.isEmpty() ? QString() : folder + QStringLiteral("/FavoriteApps.json"),
                                  std::move(env));
   }();
@@ -504,11 +505,11 @@ void FavoriteAppsStore::save() {
     env_.log(QStringLiteral("FavoriteAppsStore: kept the unreadable %1 as %2").arg(filePath_, aside));
   }
   keepUnreadableFile_ = false;
-  saveQueue_.async([path = filePath_, copy = rowSlots_, log = env_.log] {
+  saveQueue_.async(kit::PendingWrites::track(env_.pendingWrites, [path = filePath_, copy = rowSlots_, log = env_.log] {
     if (const auto error = kit::writeFileAtomically(path, encode(copy))) {
       log(QStringLiteral("FavoriteAppsStore: saving failed: %1").arg(*error));
     }
-  });
+  }));
 }
 
 void FavoriteAppsStore::waitForSaves() { saveQueue_.sync([] {}); }

@@ -9,6 +9,7 @@
 #include "catalogue/launch_stats.h"
 #include "kit/dispatch_queue.h"
 #include "kit/notification_center.h"
+#include "kit/pending_writes.h"
 #include "layout/grid_editing_seams.h"
 
 #include <QDateTime>
@@ -41,6 +42,9 @@ class FavoriteAppsStore : public QObject {
     std::function<void(const QString& key)> removeRankingEntry;
     std::function<void()> beginUndoChange;
     std::function<void(const QString&)> log;
+    // Where the writes of the file count as pending until they are done, so that the end of the
+    // process waits for them; none: nowhere.
+    kit::PendingWrites* pendingWrites = nullptr;
   };
 
   // The row kept in `filePath`; an empty path: nothing is read or written.

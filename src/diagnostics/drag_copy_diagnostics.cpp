@@ -10,6 +10,7 @@
 #include "kit/layer.h"
 #include "kit/main_queue.h"
 #include "kit/paths.h"
+#include "kit/pending_writes.h"
 #include "kit/system_info.h"
 #include "kit/user_defaults.h"
 #include "kit/view.h"
@@ -76,7 +77,8 @@ void DragCopyDiagnostics::enqueue(QString text) {
     return;
   }
   // The write runs later on the queue; it holds the file state, not the trace.
-  sources_.queue->async([this, text = std::move(text)] { write(text); });
+  kit::PendingWrites& pending = sources_.pendingWrites ? *sources_.pendingWrites : kit::backend().pendingWrites();
+  sources_.queue->async(pending.track([this, text = std::move(text)] { write(text); }));
 }
 
 void DragCopyDiagnostics::write(const QString& text) {

@@ -23,6 +23,7 @@ class Clock;
 class DispatchQueue;
 class Layer;
 class MainQueue;
+class PendingWrites;
 class UserDefaults;
 class Window;
 struct WindowListEntry;
@@ -44,6 +45,8 @@ class DragCopyDiagnostics {
     QString folder;
     // The queue that writes (null: the caller's thread).
     kit::DispatchQueue* queue = nullptr;
+    // Where the queued writes count as pending until done (null: the backend's).
+    kit::PendingWrites* pendingWrites = nullptr;
   };
 
   // The lines of one dump after its title, composed when the dump is taken.

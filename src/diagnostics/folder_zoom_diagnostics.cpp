@@ -8,6 +8,7 @@
 #include "kit/layer.h"
 #include "kit/main_bundle.h"
 #include "kit/paths.h"
+#include "kit/pending_writes.h"
 #include "kit/system_info.h"
 #include "kit/user_defaults.h"
 #include "kit/view.h"
@@ -90,7 +91,8 @@ void FolderZoomDiagnostics::appendToFile(const QString& entry) {
     if (TraceLog::append(path, text.toUtf8())) *headerWritten = true;
   };
   if (sources_.queue) {
-    sources_.queue->async(std::move(write));
+    kit::PendingWrites& pending = sources_.pendingWrites ? *sources_.pendingWrites : kit::backend().pendingWrites();
+    sources_.queue->async(pending.track(std::move(write)));
   } else {
     write();
   }

@@ -18,6 +18,7 @@ namespace kit {
 class Clock;
 class DispatchQueue;
 class Layer;
+class PendingWrites;
 class UserDefaults;
 }  // namespace kit
 
@@ -35,6 +36,8 @@ class FolderZoomDiagnostics {
     QString programAndSystem;
     // The queue that writes (null: the caller's thread).
     kit::DispatchQueue* queue = nullptr;
+    // Where the queued writes count as pending until done (null: the backend's).
+    kit::PendingWrites* pendingWrites = nullptr;
   };
 
   // The trace of the program, in the backend's log folder.

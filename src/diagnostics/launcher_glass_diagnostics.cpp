@@ -11,6 +11,7 @@
 #include "kit/main_bundle.h"
 #include "kit/main_queue.h"
 #include "kit/paths.h"
+#include "kit/pending_writes.h"
 #include "kit/system_info.h"
 #include "kit/user_defaults.h"
 #include "kit/view.h"
@@ -112,7 +113,8 @@ void LauncherGlassDiagnostics::write(const QString& stamped) {
     if (TraceLog::append(path, text.toUtf8())) *headerWritten = true;
   };
   if (sources_.queue) {
-    sources_.queue->async(std::move(work));
+    kit::PendingWrites& pending = sources_.pendingWrites ? *sources_.pendingWrites : kit::backend().pendingWrites();
+    sources_.queue->async(pending.track(std::move(work)));
   } else {
     work();
   }

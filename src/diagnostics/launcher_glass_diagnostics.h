@@ -27,6 +27,7 @@ class Clock;
 class DispatchQueue;
 class Layer;
 class MainQueue;
+class PendingWrites;
 class UserDefaults;
 class View;
 }  // namespace kit
@@ -62,6 +63,8 @@ class LauncherGlassDiagnostics {
     // The header's line after "=== " and the date: " Tilefold 1.0 (1), <system>".
     QString programAndSystem;
     kit::DispatchQueue* queue = nullptr;  // null: writes on the caller's thread
+    // Where the queued writes count as pending until done (null: the backend's).
+    kit::PendingWrites* pendingWrites = nullptr;
     std::function<bool()> prefersDark;
     // The launcher-style glass options as text (empty: none stored).
     std::function<QString()> glassOptions;

@@ -7,6 +7,7 @@
 #include "kit/dock_stand_in.h"
 #include "kit/localized.h"
 #include "kit/main_bundle.h"
+#include "kit/pending_writes.h"
 #include "kit/property_list.h"
 #include "kit/user_defaults.h"
 
@@ -67,6 +68,7 @@ DockTileShortcutController& DockTileShortcutController::shared() {
     env.bundlePath = [] { return kit::MainBundle::current().bundlePath; };
     env.revealInFileManager = [](const QList<QUrl>& urls) { kit::application().revealInFileManager(urls); };
     env.log = [](const QString& line) { qInfo().noquote() << line; };
+    env.pendingWrites = &kit::backend().pendingWrites();
     return new DockTileShortcutController(kit::DockStandIn::shared(), &kit::backend().distributedNotificationCenter(),
                                           std::move(env));
   }();
@@ -278,13 +280,13 @@ void DockTileShortcutController::syncHelperIcon() {
   }
   std::weak_ptr<bool> alive = alive_;
   const IconServices icons = icons_;
-  iconSyncQueue_->async([this, alive, icons, helper, path = *selected] {
+  iconSyncQueue_->async(kit::PendingWrites::track(env_.pendingWrites, [this, alive, icons, helper, path = *selected] {
     if (icons.appliedIconMatchesSelection(helper)) return;
     icons.applyCustomIcon(path, helper);
     kit::mainQueue().async([this, alive] {
       if (alive.lock()) emit changed();
     });
-  });
+  }));
 }
 
 void DockTileShortcutController::revealHelperInFinder() {

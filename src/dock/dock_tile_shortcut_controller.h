@@ -25,6 +25,7 @@ namespace kit {
 class DispatchQueue;
 class DistributedNotificationCenter;
 class DockStandIn;
+class PendingWrites;
 }  // namespace kit
 
 class DockTileShortcutController : public QObject {
@@ -55,6 +56,8 @@ class DockTileShortcutController : public QObject {
     std::function<QString()> bundlePath;  // the program's bundle (where "Helpers" lies)
     std::function<void(const QList<QUrl>&)> revealInFileManager;
     std::function<void(const QString&)> log;  // the system log
+    // Where the companion's icon writes count as pending until done (none: nowhere).
+    kit::PendingWrites* pendingWrites = nullptr;
   };
 
   // `distributed` null: no Dock change notification is observed.

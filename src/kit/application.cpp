@@ -5,6 +5,8 @@
 #include "kit/menu.h"
 #include "kit/notification_center.h"
 #include "kit/pasteboard.h"
+#include "kit/pending_writes.h"
+#include "kit/session_log_sink.h"
 #include "kit/window.h"
 
 #include <QDir>
@@ -45,8 +47,8 @@ void releaseOnNextTurn(const Application* app, std::shared_ptr<Window> window) {
 
 }  // namespace
 
-Application::Application(WindowServer& server, NotificationCenter& center, Clock& clock)
-    : server_(server), center_(center), clock_(clock) {
+Application::Application(WindowServer& server, NotificationCenter& center, Clock& clock, PendingWrites& writes)
+    : server_(server), center_(center), clock_(clock), writes_(writes) {
   monitors_.setGlobalMaskChanged([this](EventMask mask) { server_.watchGlobalEvents(mask); });
 }
 
@@ -234,7 +236,16 @@ void Application::finishTermination() {
   server_.terminateApplication();
 }
 
-void Application::exitProcess(int status) { server_.exitProcess(status); }
+void Application::exitProcess(int status) {
+  // The writes still on their way to the disk get there first, unless the disk keeps them longer
+  // than the bound.
+  if (!writes_.finish(exitWriteSeconds)) {
+    reportToSessionLog(QStringLiteral("EXIT: %1 writes were still unfinished after %2 s; the program ends without them")
+                           .arg(writes_.pendingCount())
+                           .arg(exitWriteSeconds));
+  }
+  server_.exitProcess(status);
+}
 
 // --- Other programs
 

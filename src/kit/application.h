@@ -20,6 +20,7 @@ class Menu;
 class MemoryPasteboard;
 class NotificationCenter;
 class Pasteboard;
+class PendingWrites;
 class Window;
 class WindowServer;
 
@@ -54,7 +55,7 @@ class ApplicationDelegate {
 
 class Application {
  public:
-  Application(WindowServer& server, NotificationCenter& center, Clock& clock);
+  Application(WindowServer& server, NotificationCenter& center, Clock& clock, PendingWrites& writes);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -96,10 +97,13 @@ class Application {
   void terminate();
   void replyToApplicationShouldTerminate(bool shouldTerminate);
   bool isTerminating() const { return terminating_; }
-  // Ends the process at once with `status`, for when everything that must outlast it has been
-  // written (a relaunch): the lines on their way to the standard output get a moment, nothing
-  // on the stack is unwound, no delegate is asked. The test backend records the status instead.
+  // Ends the process with `status` once the writes handed to other threads are done (at most
+  // `exitWriteSeconds`; kit::PendingWrites), for when everything else that must outlast it has
+  // been written (the end of the main function, a relaunch): the lines on their way to the
+  // standard output get a moment, nothing on the stack is unwound, no delegate is asked. The test
+  // backend records the status instead of ending.
   void exitProcess(int status);
+  static constexpr double exitWriteSeconds = 3.0;
 
   // --- Other programs
   std::optional<RunningApplication> frontmostApplication() const;
@@ -165,6 +169,7 @@ class Application {
   WindowServer& server_;
   NotificationCenter& center_;
   Clock& clock_;
+  PendingWrites& writes_;
   ApplicationDelegate* delegate_ = nullptr;
   std::vector<std::shared_ptr<Window>> windows_;
   std::vector<Window*> zOrder_;  // visible windows, front first (before level sorting)

@@ -10,6 +10,7 @@
 #include "kit/main_queue.h"
 #include "kit/notification_center.h"
 #include "kit/paths.h"
+#include "kit/pending_writes.h"
 #include "kit/screens.h"
 #include "kit/system_info.h"
 #include "kit/user_defaults.h"
@@ -41,6 +42,8 @@ class Backend {
   virtual SystemInfo systemInfo() const = 0;
   virtual const MainBundle& mainBundle() const = 0;
   virtual NotificationCenter& notificationCenter() = 0;
+  // The writes on their way to the disk, which the process's end waits for.
+  virtual PendingWrites& pendingWrites() = 0;
   // The program's own user-defaults domain.
   virtual UserDefaults& standardUserDefaults() = 0;
   // Another domain (e.g. a helper's or the Dock's stand-in), created on first use.

@@ -1,6 +1,6 @@
 #include "kit/media_module.h"
 
-#include "kit/environment.h"
+#include "kit/media_backend.h"
 #include "kit/qt_backend.h"
 #include "kit/session_log_sink.h"
 #include "kit/sound.h"
@@ -58,19 +58,22 @@ const MediaModule& mediaModule() {
   return module;
 }
 
-// Stands in for a video when the module is missing: it reports that it cannot play.
+// Stands in for a video when the module or the media backend is missing: it reports why it
+// cannot play.
 class UnplayableVideo final : public VideoPlayer {
  public:
+  explicit UnplayableVideo(QString why) : why_(std::move(why)) {}
   void play() override {
     if (reported_) return;
     reported_ = true;
-    if (onError) onError(QStringLiteral("no media backend"));
+    if (onError) onError(why_);
   }
   void pause() override {}
   bool isPlaying() const override { return false; }
   void seekToStart() override {}
 
  private:
+  QString why_;
   bool reported_ = false;
 };
 
@@ -85,14 +88,20 @@ std::shared_ptr<Sound> QtBackend::makeSound(const QString& path) {
 }
 
 std::shared_ptr<VideoPlayer> makeQtVideoPlayer(const QString& path) {
-  if (const auto make = mediaModuleVideoPlayerMaker()) {
-    // Qt 6.4's GStreamer pipeline stops on these MPEG-4 files with a stream error where its FFmpeg
-    // backend plays them; the backend is chosen when the first player is made. An explicit choice
-    // in the environment stands.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) setEnvironmentVariable("QT_MEDIA_BACKEND", "ffmpeg");
-    return std::shared_ptr<VideoPlayer>(make(path));
-  }
-  return std::make_shared<UnplayableVideo>();
+  // Qt 6.4 ends the program at the first video sink when its media backend cannot be loaded:
+  // without one, the video only says why it does not play.
+  if (const QString problem = mediaBackendProblem(); !problem.isEmpty()) return std::make_shared<UnplayableVideo>(problem);
+  if (const auto make = mediaModuleVideoPlayerMaker()) return std::shared_ptr<VideoPlayer>(make(path));
+  return std::make_shared<UnplayableVideo>(QStringLiteral("no media module"));
 }
 
 }  // namespace kit
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build's leak check leaves out what FFmpeg's libraries allocated and Qt leaks, which
+// the program cannot free: Qt 6.4's FFmpeg backend opens every decoder with a dictionary of options
+// and never frees the part that avcodec_open2 hands back (the options the decoder did not take).
+// The program itself does not call FFmpeg; the allocations' recorded stacks end in libavutil, which
+// has no frame pointers to walk further.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libavutil.so\n"; }
+#endif

@@ -110,6 +110,8 @@ class QtScreens final : public Screens {
 struct QtBackend::Impl {
   // First, so that it goes last: whatever the rest says while it shuts down still goes out.
   QueuedLineWriter standardOutput{STDOUT_FILENO};
+  // Before the writers that count on it.
+  PendingWrites pendingWrites;
   SteadyClock clock;
   QtMainQueue mainQueue;
   ThreadPoolExecutor executor;
@@ -162,6 +164,7 @@ Screens& QtBackend::screens() { return impl_->screens; }
 const Paths& QtBackend::paths() const { return impl_->paths; }
 const MainBundle& QtBackend::mainBundle() const { return impl_->bundle; }
 NotificationCenter& QtBackend::notificationCenter() { return impl_->center; }
+PendingWrites& QtBackend::pendingWrites() { return impl_->pendingWrites; }
 StandardOutput& QtBackend::standardOutput() { return impl_->standardOutput; }
 
 SystemInfo QtBackend::systemInfo() const {
@@ -192,7 +195,7 @@ UserDefaults& QtBackend::userDefaults(const QString& domain) {
   auto& slot = impl_->domains[domain];
   if (!slot) {
     slot = std::make_unique<UserDefaults>(domain, impl_->paths.preferences + QLatin1Char('/') + domain + QStringLiteral(".plist"),
-                                          &impl_->mainQueue);
+                                          &impl_->mainQueue, &impl_->pendingWrites);
   }
   return *slot;
 }
@@ -215,7 +218,8 @@ DistributedNotificationCenter& QtBackend::distributedNotificationCenter() {
 }
 
 Application& QtBackend::application() {
-  if (!impl_->application) impl_->application = std::make_unique<Application>(windowServer(), impl_->center, impl_->clock);
+  if (!impl_->application) impl_->application = std::make_unique<Application>(windowServer(), impl_->center, impl_->clock,
+                                                                             impl_->pendingWrites);
   return *impl_->application;
 }
 

@@ -32,6 +32,7 @@ class QtBackend final : public Backend {
   SystemInfo systemInfo() const override;
   const MainBundle& mainBundle() const override;
   NotificationCenter& notificationCenter() override;
+  PendingWrites& pendingWrites() override;
   UserDefaults& standardUserDefaults() override;
   UserDefaults& userDefaults(const QString& domain) override;
   // Created on first use; they need the Qt application object.

@@ -203,8 +203,9 @@ Workspace::ProcessProbe SimulatedProcesses::probe() {
 }
 
 TestBackend::TestBackend(Options options)
-    : executor_(options.inlineDispatch ? std::unique_ptr<Executor>(new InlineExecutor)
-                                       : std::unique_ptr<Executor>(new ThreadPoolExecutor)) {
+    : executor_(options.executor         ? std::move(options.executor)
+                : options.inlineDispatch ? std::shared_ptr<Executor>(new InlineExecutor)
+                                         : std::shared_ptr<Executor>(new ThreadPoolExecutor)) {
   paths_ = Paths::underRoot(dir_.path());
   // Videos record what they are asked, whatever backend ran before.
   setVideoPlayerFactory({});
@@ -264,7 +265,7 @@ UserDefaults& TestBackend::userDefaults(const QString& domain) {
   auto& slot = domains_[domain];
   if (!slot) {
     slot = std::make_unique<UserDefaults>(domain, paths_.preferences + QLatin1Char('/') + domain + QStringLiteral(".plist"),
-                                          &clock_);
+                                          &clock_, &pendingWrites_);
   }
   return *slot;
 }
@@ -293,7 +294,7 @@ DistributedNotificationCenter& TestBackend::distributedNotificationCenter() {
 }
 
 Application& TestBackend::application() {
-  if (!application_) application_ = std::make_unique<Application>(*windowServer_, center_, clock_);
+  if (!application_) application_ = std::make_unique<Application>(*windowServer_, center_, clock_, pendingWrites_);
   return *application_;
 }
 

@@ -118,6 +118,8 @@ class TestBackend final : public Backend {
  public:
   struct Options {
     bool inlineDispatch = true;  // dispatch-queue work runs at once on the caller
+    // When given, dispatch-queue work goes there instead (a test that holds it back).
+    std::shared_ptr<Executor> executor;
   };
   TestBackend() : TestBackend(Options{}) {}
   explicit TestBackend(Options options);
@@ -146,6 +148,7 @@ class TestBackend final : public Backend {
   SystemInfo systemInfo() const override { return systemInfo_; }
   const MainBundle& mainBundle() const override { return bundle_; }
   NotificationCenter& notificationCenter() override { return center_; }
+  PendingWrites& pendingWrites() override { return pendingWrites_; }
   UserDefaults& standardUserDefaults() override;
   UserDefaults& userDefaults(const QString& domain) override;
   WindowServer& windowServer() override;
@@ -174,7 +177,8 @@ class TestBackend final : public Backend {
   std::map<int, QString> desktopPictures_;
   QString root_ = dir_.path();
   VirtualClock clock_;
-  std::unique_ptr<Executor> executor_;
+  std::shared_ptr<Executor> executor_;
+  PendingWrites pendingWrites_;
   RecordingCommandRunner runner_;
   SimulatedProcesses processes_;
   Workspace workspace_{processes_.probe()};

@@ -2,6 +2,7 @@
 
 #include "kit/backend.h"
 #include "kit/main_queue.h"
+#include "kit/pending_writes.h"
 #include "kit/property_list.h"
 #include "kit/session_log_sink.h"
 
@@ -99,7 +100,7 @@ QVariant normalise(const QVariant& value) {
 // while a write runs make one more write, of the newest.
 class UserDefaults::Writer {
  public:
-  explicit Writer(QString filePath) : filePath_(std::move(filePath)) {}
+  Writer(QString filePath, PendingWrites* writes) : filePath_(std::move(filePath)), writes_(writes) {}
   ~Writer() {
     {
       std::lock_guard lock(mutex_);
@@ -115,6 +116,8 @@ class UserDefaults::Writer {
     std::lock_guard lock(mutex_);
     pending_ = std::move(values);
     ++submitted_;
+    // Pending until the writer has caught up with every submission.
+    if (writes_ && !ticket_) ticket_ = writes_->begin();
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     changed_.notify_all();
   }
@@ -147,11 +150,14 @@ class UserDefaults::Writer {
       lock.lock();
       written_ = generation;
       lastSucceeded_ = ok;
+      if (written_ == submitted_) ticket_.reset();
       changed_.notify_all();
     }
   }
 
   const QString filePath_;
+  PendingWrites* const writes_;
+  PendingWrites::Ticket ticket_;
   std::mutex mutex_;
   std::condition_variable changed_;
   QVariantMap pending_;
@@ -162,13 +168,22 @@ class UserDefaults::Writer {
   std::thread thread_;
 };
 
-UserDefaults::UserDefaults(QString domain, QString filePath, MainQueue* mainQueue)
+UserDefaults::UserDefaults(QString domain, QString filePath, MainQueue* mainQueue, PendingWrites* writes)
     : domain_(std::move(domain)), filePath_(std::move(filePath)), mainQueue_(mainQueue),
-      alive_(std::make_shared<bool>(true)) {
+      alive_(std::make_shared<bool>(true)), writes_(writes) {
   load();
+  // Changes held for the main queue's next turn are handed over at the end of the process, which
+  // that turn may never reach.
+  if (writes_ && !filePath_.isEmpty()) {
+    handOver_ = writes_->addHandOver([this] {
+      std::lock_guard lock(mutex_);
+      writeIfNeeded();
+    });
+  }
 }
 
 UserDefaults::~UserDefaults() {
+  handOver_.reset();
   synchronize();
   *alive_ = false;
   writer_.reset();
@@ -405,7 +420,7 @@ void UserDefaults::scheduleWrite() {
 void UserDefaults::writeIfNeeded() {
   if (writesDisabled_ || filePath_.isEmpty()) return;
   if (!dirty_ && !(writer_ && writer_->lastFailed())) return;
-  if (!writer_) writer_ = std::make_unique<Writer>(filePath_);
+  if (!writer_) writer_ = std::make_unique<Writer>(filePath_, writes_);
   writer_->submit(values_);
   dirty_ = false;
 }

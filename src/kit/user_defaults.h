@@ -6,7 +6,8 @@
 // Changes are held in memory at once and written to the file after the next turn of the main queue
 // (several changes in one turn make one write), on `synchronize`, and when the object goes away.
 // The file is written on a thread of its own, so that no turn of the main queue waits for the
-// disk; `synchronize` waits for every write handed over before it.
+// disk; `synchronize` waits for every write handed over before it. Given the program's pending
+// writes, the end of the process hands the held changes over and waits for them too.
 // A file that cannot be parsed is moved aside, kept, and reported once in the session log; the
 // domain then starts empty. A file that can be neither opened nor moved aside is left in place and
 // nothing is written over it in this run.
@@ -26,11 +27,13 @@
 namespace kit {
 
 class MainQueue;
+class PendingWrites;
 
 class UserDefaults {
  public:
-  // `filePath` empty: kept in memory only. `mainQueue` null: the backend's main queue.
-  UserDefaults(QString domain, QString filePath, MainQueue* mainQueue = nullptr);
+  // `filePath` empty: kept in memory only. `mainQueue` null: the backend's main queue. `writes`:
+  // where the writes count as pending until they are done (none: nowhere).
+  UserDefaults(QString domain, QString filePath, MainQueue* mainQueue = nullptr, PendingWrites* writes = nullptr);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
@@ -107,7 +110,9 @@ class UserDefaults {
   bool writeScheduled_ = false;
   bool writesDisabled_ = false;
   std::shared_ptr<bool> alive_;
+  PendingWrites* writes_;
   std::unique_ptr<Writer> writer_;  // made at the first write
+  std::shared_ptr<const void> handOver_;  // the registration with `writes_`
   ChangeHandler changeHandler_;
   QHash<QString, quint64> changeCounts_;
   quint64 reloads_ = 0;  // counts for every key

@@ -9,6 +9,7 @@
 #include "kit/image_memory.h"
 #include "kit/localized.h"
 #include "kit/panel.h"
+#include "kit/pending_writes.h"
 
 #include <dlfcn.h>
 #include <libheif/heif.h>
@@ -328,6 +329,8 @@ std::shared_ptr<std::mutex> snapshotFileLock(const QString& path) {
 
 void writeWallpaperSnapshot(const QImage& image, const QString& snapshotPath,
                             const std::optional<WallpaperSourceFingerprint>& fingerprint) {
+  // The end of the process waits for a write under way rather than leave its temporary file.
+  const kit::PendingWrites::Ticket pending = kit::backend().pendingWrites().begin();
   const auto fileLock = snapshotFileLock(snapshotPath);
   std::lock_guard serialised(*fileLock);
   QByteArray jpeg;

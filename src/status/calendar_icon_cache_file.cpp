@@ -6,6 +6,7 @@
 #include "kit/image_memory.h"
 #include "kit/main_bundle.h"
 #include "kit/paths.h"
+#include "kit/pending_writes.h"
 #include "kit/system_info.h"
 #include "status/lzfse.h"
 
@@ -114,12 +115,12 @@ void writeDiskCache(const Stage& stage, const QString& token) {
   const QString location = diskCacheURL();
   if (location.isEmpty() || stage.bitmap.isNull()) return;
   // The job owns its copies: the bitmap is shared copy-on-write and never changed after this.
-  kit::DispatchQueue::global(kit::QualityOfService::Utility).async([stage, token, location] {
+  kit::DispatchQueue::global(kit::QualityOfService::Utility).async(kit::backend().pendingWrites().track([stage, token, location] {
     const auto bytes = encodeCacheFile(stage, token);
     if (!bytes) return;
     // A cache that cannot be written is drawn again next time.
     kit::writeFileAtomically(location, *bytes);
-  });
+  }));
 }
 
 }  // namespace calendar_icon

@@ -1,16 +1,22 @@
 // The favourites row's model: the automatic row, eviction, the index arithmetic of adds and
-// moves, refreshes, the file (bad files, an unwritable folder, the unreadable file kept aside),
-// undo and the window's rhythm.
+// moves, refreshes, the file (bad files, an unwritable folder, the unreadable file kept aside,
+// a change just before the program ends), undo and the window's rhythm.
 
 #include "bars/favorite_apps_store.h"
 #include "grid/grid_notifications.h"
+#include "kit/application.h"
+#include "kit/executor.h"
 #include "kit/notification_center.h"
+#include "kit/pending_writes.h"
 #include "kit/test_backend.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -397,6 +403,77 @@ TEST_F(FavoriteAppsStoreTest, TheWindowsRhythmDecidesWhenTheRankingReachesTheRow
   EXPECT_FALSE(store->removedKeys().contains(pathOf("B")));
   publishRanking({ranked("A", 1), ranked("B", 1)});
   EXPECT_EQ(names(store->rowApps(installed)), (QStringList{"A", "B"}));
+}
+
+// A slow disk: background work waits until released, then each piece runs on a thread of its own.
+class HeldExecutor final : public kit::Executor {
+ public:
+  ~HeldExecutor() override {
+    release();
+    // Work may hand on more work while it ends.
+    while (true) {
+      std::vector<std::thread> threads;
+      {
+        std::lock_guard lock(mutex_);
+        threads.swap(threads_);
+      }
+      if (threads.empty()) break;
+      for (std::thread& t : threads) t.join();
+    }
+  }
+  void run(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    if (released_) {
+      threads_.emplace_back(std::move(task));
+    } else {
+      held_.push_back(std::move(task));
+    }
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    for (auto& task : held_) threads_.emplace_back(std::move(task));
+    held_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  bool released_ = false;
+  std::vector<std::function<void()>> held_;
+  std::vector<std::thread> threads_;
+};
+
+// The write of a favourite added right before Quit is still on its way when the program ends: the
+// end of the process waits for it.
+TEST(FavoriteAppsStoreQuitTest, AFavouriteAddedJustBeforeQuitIsOnDiskWhenTheProcessEnds) {
+  const auto disk = std::make_shared<HeldExecutor>();
+  kit::TestBackend backend({.inlineDispatch = false, .executor = disk});
+  const AppInfo added = app(QStringLiteral("Added"));
+  FavoriteAppsStore::Environment env;
+  env.allAvailableApps = [&] { return QList<AppInfo>{added}; };
+  env.ranking = [] { return QList<Ranked>{}; };
+  env.pendingWrites = &backend.pendingWrites();
+  const QString path = backend.root() + QStringLiteral("/support/FavoriteApps.json");
+  FavoriteAppsStore store(path, std::move(env));
+  // Whatever happens below, the store's last wait does not wait for the disk forever.
+  const struct ReleasedAtEnd {
+    HeldExecutor& disk;
+    ~ReleasedAtEnd() { disk.release(); }
+  } releasedAtEnd{*disk};
+  store.start();
+  store.add({added}, 0);
+  ASSERT_FALSE(QFileInfo::exists(path));
+  // The disk takes the write only once the program is on its way out.
+  const auto slowDisk = backend.pendingWrites().addHandOver([&] { disk->release(); });
+
+  kit::application().terminate();
+  kit::application().exitProcess(0);
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto stored = FavoriteAppsStore::decode(file.readAll());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(keys(*stored), (QStringList{pathOf(QStringLiteral("Added"))}));
 }
 
 }  // namespace

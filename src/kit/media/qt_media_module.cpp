@@ -75,6 +75,6 @@ extern "C" TILEFOLD_MEDIA_EXPORT kit::Sound* tilefold_media_make_sound(const QSt
 }
 
 extern "C" TILEFOLD_MEDIA_EXPORT kit::VideoPlayer* tilefold_media_make_video_player(const QString& path) {
-  // The kit picks the media backend for videos (QT_MEDIA_BACKEND) before it calls here.
+  // The kit has made sure that the media backend loads before it calls here.
   return new kit::QtVideoPlayer(path);
 }
