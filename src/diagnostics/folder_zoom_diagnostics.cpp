@@ -49,7 +49,7 @@ QString FolderZoomDiagnostics::programAndSystem() const {
 }
 
 FolderZoomDiagnostics::FolderZoomDiagnostics(Sources sources)
-    : sources_(std::move(sources)), headerWritten_(std::make_shared<bool>(false)) {}
+    : sources_(std::move(sources)), headerWrittenTo_(std::make_shared<QString>()) {}
 
 FolderZoomDiagnostics::~FolderZoomDiagnostics() = default;
 
@@ -81,14 +81,14 @@ void FolderZoomDiagnostics::appendToFile(const QString& entry) {
   const QString header = QStringLiteral("\n=== ") +
                          clock().now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                          QStringLiteral(" +0000") + programAndSystem() + QLatin1Char('\n');
-  auto write = [path = filePath(), headerWritten = headerWritten_, header, entry] {
+  auto write = [path = filePath(), headerWrittenTo = headerWrittenTo_, header, entry] {
     QString text;
-    if (!*headerWritten) {
+    if (*headerWrittenTo != path) {
       QDir().mkpath(QFileInfo(path).absolutePath());
       text = header;
     }
     text += entry;
-    if (TraceLog::append(path, text.toUtf8())) *headerWritten = true;
+    if (TraceLog::append(path, text.toUtf8())) *headerWrittenTo = path;
   };
   if (sources_.queue) {
     kit::PendingWrites& pending = sources_.pendingWrites ? *sources_.pendingWrites : kit::backend().pendingWrites();

@@ -85,5 +85,7 @@ class FolderZoomDiagnostics {
   void appendToFile(const QString& entry);
 
   Sources sources_;
-  std::shared_ptr<bool> headerWritten_;  // touched only where the file is written
+  // The file the header last went to, touched only where the file is written: the file is the
+  // backend's, looked up at each use, so a file of another backend starts with its own header.
+  std::shared_ptr<QString> headerWrittenTo_;
 };

@@ -81,8 +81,8 @@ QString LauncherGlassDiagnostics::programAndSystem() const {
 
 LauncherGlassDiagnostics::LauncherGlassDiagnostics(Sources sources)
     : sources_(std::move(sources)),
-      firstWriteDone_(std::make_shared<bool>(false)),
-      headerWritten_(std::make_shared<bool>(false)) {}
+      firstWriteTo_(std::make_shared<QString>()),
+      headerWrittenTo_(std::make_shared<QString>()) {}
 
 LauncherGlassDiagnostics::~LauncherGlassDiagnostics() = default;
 
@@ -101,16 +101,16 @@ void LauncherGlassDiagnostics::write(const QString& stamped) {
   const QString header = QStringLiteral("\n=== ") +
                          clock().now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                          QStringLiteral(" +0000") + programAndSystem() + QLatin1Char('\n');
-  auto work = [path = filePath(), first = firstWriteDone_, headerWritten = headerWritten_, header, stamped] {
-    if (!*first) {
-      *first = true;
+  auto work = [path = filePath(), firstTo = firstWriteTo_, headerWrittenTo = headerWrittenTo_, header, stamped] {
+    if (*firstTo != path) {
+      *firstTo = path;
       QDir().mkpath(QFileInfo(path).absolutePath());
       const QFileInfo info(path);
       if (info.isFile() && info.size() > kMaxSizeAtStart) QFile::remove(path);
     }
     // The header goes with the first record that reaches the file.
-    const QString text = (*headerWritten ? QString() : header) + stamped;
-    if (TraceLog::append(path, text.toUtf8())) *headerWritten = true;
+    const QString text = (*headerWrittenTo == path ? QString() : header) + stamped;
+    if (TraceLog::append(path, text.toUtf8())) *headerWrittenTo = path;
   };
   if (sources_.queue) {
     kit::PendingWrites& pending = sources_.pendingWrites ? *sources_.pendingWrites : kit::backend().pendingWrites();

@@ -8,8 +8,8 @@
 // program's own stand-in pane, which keeps no private state to list.
 //
 // Records are stamped on the caller's thread with the media clock and appended in order on one
-// serial queue; the first write of a process starts with a header line and replaces a file larger
-// than 4,000,000 bytes. An entry that cannot be appended is dropped. Main thread only.
+// serial queue; the first write of a process to its file starts with a header line and replaces a
+// file larger than 4,000,000 bytes. An entry that cannot be appended is dropped. Main thread only.
 
 #include <QRectF>
 #include <QString>
@@ -99,8 +99,11 @@ class LauncherGlassDiagnostics {
   QString stamp() const;
 
   Sources sources_;
-  std::shared_ptr<bool> firstWriteDone_;
-  std::shared_ptr<bool> headerWritten_;
+  // The file the first write and the header last went to, touched only where the file is
+  // written: the file is the backend's, looked up at each use, so a file of another backend gets
+  // its own first write.
+  std::shared_ptr<QString> firstWriteTo_;
+  std::shared_ptr<QString> headerWrittenTo_;
   std::vector<std::weak_ptr<kit::View>> traced_;
   std::shared_ptr<void> appearanceObservation_;
 };

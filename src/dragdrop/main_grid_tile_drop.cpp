@@ -159,7 +159,10 @@ void MainGridTileDrag::scheduleFolderDrop(DraggableAppButton& tile, std::functio
   DraggableAppButton* raw = &tile;
   const double delay = 0.18 + (isCompact() ? 0 : 0.05);
   after(delay, [this, weak, raw, token, id, action = std::move(action)] {
-    if (weak.expired() || raw->dragSessionToken() != token) return;
+    // The action takes the tile off its page as the page rebuilds for the new folder: the tile is
+    // held until this block has ended its drag.
+    const std::shared_ptr<kit::View> held = weak.lock();
+    if (!held || raw->dragSessionToken() != token) return;
     endOverlayDrag(id);
     manager().endDrag();
     action();
@@ -258,7 +261,10 @@ void MainGridTileDrag::finishReorderDrop(DraggableAppButton& tile) {
   std::weak_ptr<kit::View> weak = tile.weak_from_this();
   DraggableAppButton* raw = &tile;
   after(commitDelay + 0.03, [this, weak, raw, token, id, changed, dropped, emptyPagesBefore, landingPage, wasGroup] {
-    if (weak.expired()) return;
+    // The commit rebuilds the landing page, which may let go of the tile: it is held until this
+    // block has ended its drag.
+    const std::shared_ptr<kit::View> held = weak.lock();
+    if (!held) return;
     if (raw->isDragging() && catalogue().draggedAppId == id) {
       commitReorderDrop(*raw, changed, dropped, emptyPagesBefore, landingPage, wasGroup);
       return;

@@ -227,6 +227,18 @@ void CompactFolderPagerView::detachFromGrid() {
   GestureEntranceState::shared().removeObserver(entranceObserver_);
   if (layerRow_) LaunchpadLayerPagingRow::dismantleView(layerRow_, layerRowCoordinator_);
   layerRow_.reset();
+  // The pages' tiles reach the grid through their actions and their own delayed steps: they go
+  // with it, even when something still holds this view.
+  for (auto& [page, view] : contents_) view->removeFromSuperview();
+  contents_.clear();
+  for (auto& [page, slot] : slots_) slot->removeFromSuperview();
+  slots_.clear();
+  if (wrapLayer_) wrapLayer_->removeFromSuperview();
+  wrapLayer_.reset();
+  wrapFrom_.reset();
+  wrapTo_.reset();
+  if (dots_) dots_->removeFromSuperview();
+  dots_.reset();
 }
 
 void CompactFolderPagerView::observe() {
@@ -344,6 +356,7 @@ std::shared_ptr<CompactFolderPageView> CompactFolderPagerView::makePageContent(i
 }
 
 void CompactFolderPagerView::refresh(const std::optional<PageAnimation>& animation, std::function<void()> completion) {
+  if (detached_) return;
   pages_ = grid_.compactFolderPages();
   folderApps_ = grid_.appManager().visibleAppsInFolder(folderId_);
   if (bounds().isEmpty()) return;
@@ -534,17 +547,20 @@ void CompactFolderPagerView::updateDots() {
 }
 
 void CompactFolderPagerView::applyOpacity() {
+  if (detached_) return;
   const bool smooth = grid_.paging().style() == PageSwitchingStyle::smooth;
   content_->layer()->setOpacity(smooth ? grid_.state().folderPageCrossfadeOpacity : 1.0);
   fade_->layer()->setOpacity(grid_.compactFolderContentOpacity());
 }
 
 void CompactFolderPagerView::followGridOpacity() {
+  if (detached_) return;
   withPageAnimation(PageAnimation::easeInOut(0.15),
                     [this] { fade_->layer()->setOpacity(grid_.compactFolderContentOpacity()); });
 }
 
 void CompactFolderPagerView::layout() {
+  if (detached_) return;
   const QSizeF size = bounds().size();
   if (size == builtSize_) return;
   builtSize_ = size;
@@ -557,6 +573,7 @@ void CompactFolderPagerView::layout() {
 }
 
 void CompactFolderPagerView::viewDidMoveToWindow() {
+  if (detached_) return;
   if (window() && !appeared_) {
     appeared_ = true;
     grid_.installCompactFolderPagerHost(bounds().width());

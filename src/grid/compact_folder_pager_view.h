@@ -86,8 +86,9 @@ class CompactFolderPagerView : public kit::View {
 
   void layout() override;
   void viewDidMoveToWindow() override;
-  // Stops watching the grid and the notifications that reach it. The grid calls it as it goes,
-  // since something may still hold this view; the view's own end calls it too.
+  // Stops watching the grid and the notifications that reach it, and lets its pages go. The grid
+  // calls it as it goes, since something may still hold this view; the view's own end calls it
+  // too. A detached view no longer lays out or refreshes.
   void detachFromGrid();
 
  private:

@@ -61,14 +61,17 @@ AboutWindow::AboutWindow(SettingsManager& settings, AppIconStore& iconStore)
   const auto row = [&](std::shared_ptr<CheckBox>& box, std::shared_ptr<CheckBox>& balance,
                        std::shared_ptr<OnboardingTextView>& label, const QString& text, bool (SettingsManager::*get)() const,
                        void (SettingsManager::*set)(bool)) {
-    Binding<bool> binding{[this, get] { return (settings_.*get)(); }, [this, set](const bool& on) { (settings_.*set)(on); }};
+    // The closures hold the settings, not the view: they act on nothing else.
+    SettingsManager* settings = &settings_;
+    Binding<bool> binding{[settings, get] { return (settings->*get)(); },
+                          [settings, set](const bool& on) { (settings->*set)(on); }};
     box = kit::View::make<CheckBox>(binding, QString(), CheckBox::Look::native);
     balance = kit::View::make<CheckBox>(binding, QString(), CheckBox::Look::native);
     balance->layer()->setOpacity(0);
     balance->setHidden(false);
     label = kit::View::make<OnboardingTextView>(QList<TextRun>{{text}}, OnboardingFonts::bodySize);
     label->setColor(c.primary());
-    label->onClick = [this, get, set] { (settings_.*set)(!(settings_.*get)()); };
+    label->onClick = [settings, get, set] { (settings->*set)(!(settings->*get)()); };
     for (const kit::ViewPtr& v : std::initializer_list<kit::ViewPtr>{box, label, balance}) addSubview(v);
   };
   row(updateBox_, updateBalance_, updateLabel_,

@@ -22,6 +22,8 @@ constexpr QPointF kWindowOrigin(100, 50);
 class DockDragTest : public DockTest {
  protected:
   DockDragTest() {
+    // The press monitor of an earlier test's backend never sees this one's events.
+    IconPressMouseState::forgetPresses();
     backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 2.0}});
     settings->setDraggingIconsToDock(true);
     FavoriteAppsStore::Environment favoritesEnv;

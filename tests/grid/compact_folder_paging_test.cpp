@@ -663,6 +663,9 @@ TEST_F(CompactFolderPagingTest, APagerThatOutlivesItsGridNoLongerReachesIt) {
   openFolder(3);
   ASSERT_TRUE(pagerView());
   const kit::ViewPtr held = pagerView()->shared_from_this();
+  const CompactFolderPageView* page = pagerView()->pageContent(grid->state().folderCurrentPage);
+  ASSERT_TRUE(page && !page->tiles().empty());
+  const std::weak_ptr<kit::View> tile = page->tiles().begin()->second;
   const std::weak_ptr<kit::View> gone = grid;
   grid->removeFromSuperview();
   window->close();
@@ -670,6 +673,7 @@ TEST_F(CompactFolderPagingTest, APagerThatOutlivesItsGridNoLongerReachesIt) {
   grid.reset();
   ASSERT_TRUE(gone.expired());
   EXPECT_FALSE(held->superview());
+  EXPECT_TRUE(tile.expired()) << "the pages' tiles went with the grid they call into";
   post(QStringLiteral("FolderPageNext"), QVariant::fromValue(folder.id));
   backend.virtualClock().advance(1);
 }

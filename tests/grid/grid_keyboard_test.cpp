@@ -32,6 +32,8 @@ class GridKeyboardTest : public PagedGridViewTest {
     IconCache::setRecordIconPixels(4096);
   }
   ~GridKeyboardTest() override {
+    // The grid's services reach this fixture's members.
+    closeGrid();
     IconCache::setRecordIconPixels(savedIconPixels);
     PagedGridView::preparationTime = 0;
   }
@@ -86,6 +88,10 @@ class GridKeyboardTest : public PagedGridViewTest {
 
   const int savedIconPixels;
   int multiSelectionClears = 0;
+  // The grid's services outlive the test body (ending the grid still updates it), so what a
+  // replaced service reads or writes lives here, not in the body.
+  bool dragMode = false;
+  QStringList revealed;
 };
 
 TEST_F(GridKeyboardTest, TheRoutingTableSaysWhichKeysAreSwallowedAndWhereTheSelectionLands) {
@@ -218,11 +224,10 @@ TEST_F(GridKeyboardTest, AnArrowAcrossAPageEdgeTurnsThePageAndKeepsTheSelectionW
 
 TEST_F(GridKeyboardTest, EscapeInACompactFolderLeavesDragModeFirstThenClosesTheFolder) {
   fresh(true);
-  bool dragMode = true;
-  grid->services().isDragDropModeActive = [&] { return dragMode; };
-  grid->services().exitDragDropMode = [&] { dragMode = false; };
-  QStringList revealed;
-  grid->services().keyboard.revealFolderInBar = [&](const QUuid& id) { revealed << id.toString(); };
+  dragMode = true;
+  grid->services().isDragDropModeActive = [this] { return dragMode; };
+  grid->services().exitDragDropMode = [this] { dragMode = false; };
+  grid->services().keyboard.revealFolderInBar = [this](const QUuid& id) { revealed << id.toString(); };
   const Folder folder = openFolder();
   int closes = 0;
   const kit::ObserverToken token = kit::notificationCenter().addObserver(

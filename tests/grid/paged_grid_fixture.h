@@ -54,11 +54,17 @@ class PagedGridViewTest : public ::testing::Test {
     pager = paging.pager;
   }
   ~PagedGridViewTest() override {
+    closeGrid();
+    catalogue.reset();
+  }
+
+  // Ends the grid: a fixture whose services reach its own members calls it from its destructor,
+  // since ending the reveal still updates the grid.
+  void closeGrid() {
     // A favourites row reveal still running belongs to this test's window and clock.
     FavoritesRowReveal::shared().reset();
     if (window) window->close();
     grid.reset();
-    catalogue.reset();
   }
 
   PagedGridView::Services recordingServices() {

@@ -12,6 +12,17 @@
 #include <libheif/heif.h>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WALLPAPER_TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WALLPAPER_TEST_LEAK_CHECK 1
+#endif
+#endif
+#ifdef WALLPAPER_TEST_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 class WallpaperSnapshotTest : public ::testing::Test {
@@ -108,6 +119,11 @@ TEST_F(WallpaperSnapshotTest, AScreenSizedPictureDecodesToTheReadersPixels) {
 TEST_F(WallpaperSnapshotTest, ReadsAHeicPictureThroughTheLibraryLoadedOnDemand) {
   const QString path = file("wide.heic");
   {
+#ifdef WALLPAPER_TEST_LEAK_CHECK
+    // The HEVC encoder keeps a block of its own after it closes; only the picture it writes is
+    // this test's, so the leak check looks away while it writes.
+    const __lsan::ScopedDisabler encoderLeaks;
+#endif
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {

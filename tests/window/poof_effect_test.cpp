@@ -43,7 +43,8 @@ TEST_F(PoofEffectTest, PlaysFiveFramesAboveTheWindowAndGoesAway) {
   poof.play(window.get(), QPointF(100, 80), 52);
   poof.play(nullptr, QPointF(300, 80), 52);
   ASSERT_EQ(poof.panels().size(), 2u);
-  const auto& panel = poof.panels().front();
+  // A copy: the effect lets go of its panel when it goes away, and the test still looks at it.
+  const std::shared_ptr<kit::Window> panel = poof.panels().front();
   EXPECT_EQ(panel->frame(), QRectF(74, 54, 52, 52));
   EXPECT_EQ(panel->level(), kit::WindowLevel::floating + 1);
   EXPECT_EQ(poof.panels().back()->level(), kit::WindowLevel::floating + 1);
