@@ -2,16 +2,21 @@
 // opacity property (_NET_WM_WINDOW_OPACITY, read with xprop as any desktop tool reads it; a
 // compositing manager shows it, the property is there without one) follows a hide and a show
 // to their ends even while the program's main thread is held still, and the grid's top inset
-// follows a panel's strip only while the menu bar is not hidden over the window.
+// follows a panel's strip only while the menu bar is not hidden over the window. The spring drag's
+// copy, drawn in the launcher window here (no compositing manager), follows the pointer as the
+// copy thread reads it on a connection of its own.
 
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
+#include "e2e/harness/screen_places.h"
 #include "kit/main_bundle.h"
 #include "kit/property_list.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -244,6 +249,56 @@ TEST_F(WindowFadeFlows, TheGridKeepsClearOfAPanelOnlyWhileTheMenuBarIsNotHidden)
     EXPECT_EQ(samePicture(after, before), !c.moves);
     EXPECT_TRUE(session->responsive()) << why();
   }
+}
+
+TEST_F(WindowFadeFlows, TheSpringDragCopyFollowsThePointerTheCopyThreadReads) {
+  setUpSession();
+  setSetting(QStringLiteral("dragCopyDiagnostics"), true);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why();
+  const QString trace = session->root() + QStringLiteral("/home/.local/state/Tilefold/Logs/DragCopyDiagnostics.log");
+  const auto traceText = [&] {
+    QFile file(trace);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  const auto glide = [&](QPoint from, QPoint to) {
+    for (int i = 1; i <= 20; ++i) {
+      session->display().moveTo(from + (to - from) * i / 20);
+      std::this_thread::sleep_for(15ms);
+    }
+  };
+
+  // Safari, lifted and held over the Small Folder until the folder springs open.
+  const QPoint safari = places::mainGridTile(2, 0);
+  const QPoint folder = places::mainGridTile(1, 0);
+  session->display().moveTo(safari);
+  session->display().press();
+  std::this_thread::sleep_for(300ms);
+  glide(safari, folder);
+  ASSERT_TRUE(waitUntil([&] { return traceText().contains(QStringLiteral("spring open full screen")); }, 10s))
+      << "the folder did not spring open\n" << why();
+  // Inside the open folder, held still: the copy thread reads the pointer here at every frame.
+  const QPoint held(900, 700);
+  glide(folder, held);
+  const QString settled = QStringLiteral("spring open full screen +1000 ms");
+  ASSERT_TRUE(waitUntil([&] { return traceText().contains(settled); }, 10s)) << why();
+  const QString dump = traceText().mid(traceText().lastIndexOf(settled));
+  session->display().release();
+  // The copy's place is the pointer the copy thread read, plus where the icon was taken, less
+  // half the copy's canvas.
+  const auto point = [&](const QString& name) -> std::optional<QPointF> {
+    const QRegularExpressionMatch m =
+        QRegularExpression(name + QStringLiteral(" \\(([-0-9.e]+), ([-0-9.e]+)\\)")).match(dump);
+    if (!m.hasMatch()) return std::nullopt;
+    return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+  };
+  const std::optional<QPointF> grabOffset = point(QStringLiteral("grabOffset"));
+  const std::optional<QPointF> shown = point(QStringLiteral("sublayerTransform"));
+  ASSERT_TRUE(grabOffset && shown) << dump.left(3000).toStdString();
+  const QPointF expected = QPointF(held) + *grabOffset - QPointF(210, 210);
+  EXPECT_NEAR(shown->x(), expected.x(), 1.0) << dump.left(3000).toStdString();
+  EXPECT_NEAR(shown->y(), expected.y(), 1.0);
+  EXPECT_TRUE(session->responsive()) << why();
 }
 
 }  // namespace
