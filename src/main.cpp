@@ -19,6 +19,7 @@
 #include "settings/settings_manager.h"
 #include "settings/usage_analytics_bridge.h"
 #include "settings/window_fade_state.h"
+#include "window/full_screen_presentation_controller.h"
 
 #include <QGuiApplication>
 #include <cstring>
@@ -55,7 +56,7 @@ int main(int argc, char* argv[]) {
       AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),
                             LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(), &AppManager::shared(),
                             [](const QString& line) { LogManager::shared().log(line); }, &distributed,
-                            &DockTileShortcutController::shared()});
+                            &DockTileShortcutController::shared(), &FullScreenPresentationController::shared()});
       kit::application().setDelegate(&delegate);
       // The desktop's menu bar gets the main menu once the first window shows its content: making
       // the bar is slow work the first frame need not wait for.

@@ -479,7 +479,7 @@ void AppDelegate::createMainWindow() {
   window->setBackgroundColor(Qt::transparent);
 
   auto root = std::make_shared<MainWindowRootView>(compact, deps_.settings, deps_.fade, deps_.gate, deps_.control,
-                                                   deps_.catalogue);
+                                                   deps_.catalogue, deps_.presentation);
   if (shellServices().makeMainGridView) root->setGridView(shellServices().makeMainGridView());
   window->setContentView(root);
   window->makeKeyAndOrderFront();

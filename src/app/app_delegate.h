@@ -23,6 +23,7 @@ class Window;
 }  // namespace kit
 class AppManager;
 class DockTileShortcutController;
+class FullScreenPresentationController;
 class LaunchPresentationGate;
 class SettingsManager;
 class UsageAnalyticsBridge;
@@ -46,6 +47,8 @@ class AppDelegate : public kit::ApplicationDelegate {
     std::function<void(const QString&)> log;                // the session log
     kit::DistributedNotificationCenter* distributed = nullptr;  // the companion tile's toggle
     DockTileShortcutController* dockTile = nullptr;             // the companion tile's icon
+    // Hides the menu bar over the full-screen window; none: nothing hides it.
+    const FullScreenPresentationController* presentation = nullptr;
   };
 
   // The one delegate, or null before it exists.

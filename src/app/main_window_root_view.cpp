@@ -31,7 +31,8 @@ constexpr QSizeF kFullScreenGridMinimum(800, 600);
 
 MainWindowRootView::MainWindowRootView(bool isCompact, SettingsManager& settings, WindowFadeState& fade,
                                        LaunchPresentationGate& gate, WindowControl& control,
-                                       const AppManager* catalogue)
+                                       const AppManager* catalogue,
+                                       const FullScreenPresentationController* presentation)
     : isCompact_(isCompact),
       settings_(settings),
       fade_(fade),
@@ -39,7 +40,7 @@ MainWindowRootView::MainWindowRootView(bool isCompact, SettingsManager& settings
       windowDelegate_(settings, {[&control](kit::Window& w) { control.hideWindow(w); },
                                  [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); },
                                  [] { callSeam(shellServices().closeSettingsWindow); }},
-                      catalogue) {
+                      catalogue, presentation) {
   background_ = kit::Layer::create(QStringLiteral("background"));
   layer()->addSublayer(background_);
   styleBackground_ = std::make_shared<MainWindowBackgroundView>(settings_);

@@ -15,6 +15,7 @@
 class LaunchPresentationGate;
 class MainWindowBackgroundView;
 class AppManager;
+class FullScreenPresentationController;
 class SettingsManager;
 class StyleBackgroundLayer;
 class WindowControl;
@@ -22,9 +23,11 @@ class WindowFadeState;
 
 class MainWindowRootView : public kit::View {
  public:
-  // `catalogue` (may be null) is the program's catalogue, read for the compact window's frame.
+  // `catalogue` (may be null) is the program's catalogue, read for the compact window's frame;
+  // `presentation` (may be null) the controller that hides the menu bar over the full-screen window.
   MainWindowRootView(bool isCompact, SettingsManager& settings, WindowFadeState& fade, LaunchPresentationGate& gate,
-                     WindowControl& control, const AppManager* catalogue = nullptr);
+                     WindowControl& control, const AppManager* catalogue = nullptr,
+                     const FullScreenPresentationController* presentation = nullptr);
   ~MainWindowRootView() override;
 
   bool isCompact() const { return isCompact_; }

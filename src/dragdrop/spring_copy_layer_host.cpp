@@ -3,6 +3,7 @@
 #include "kit/backend.h"
 #include "kit/display_link.h"
 #include "kit/layer.h"
+#include "kit/pointer_reader.h"
 #include "kit/transaction.h"
 #include "kit/view.h"
 #include "kit/window.h"
@@ -22,7 +23,8 @@ SpringCopyLayerHost::SpringCopyLayerHost(std::shared_ptr<kit::View> canvas)
     : overlay_(std::make_shared<PassThroughView>()),
       canvas_(canvas ? std::move(canvas)
                      : std::make_shared<PassThroughView>(QRectF(0, 0, 2 * SpringCopyMover::kCanvasHalf,
-                                                                2 * SpringCopyMover::kCanvasHalf))) {
+                                                                2 * SpringCopyMover::kCanvasHalf))),
+      pointerReader_(kit::PointerReader::create()) {
   overlay_->layer()->setActionsDisabled(true);
   // Views added during the drag (an opening folder) stay below the copy.
   overlay_->setFloatsAboveSiblings(true);
@@ -60,6 +62,7 @@ void SpringCopyLayerHost::install(kit::Window& window) {
   overlay_->setHidden(false);
   kit::Transaction::commit();
   if (const std::optional<kit::ScreenInfo> screen = window.screen()) refreshRate_ = screen->refreshRate;
+  notePointer();
   frames_ = std::make_unique<kit::DisplayLink>(kit::clock(), kit::mainQueue(), refreshRate_,
                                                [this](const kit::DisplayLink::Frame&) { applyPending(); });
   frames_->start();
@@ -72,7 +75,15 @@ void SpringCopyLayerHost::remove() {
 
 bool SpringCopyLayerHost::isInstalled() const { return frames_ != nullptr; }
 
+void SpringCopyLayerHost::notePointer() {
+  if (pointerReader_) return;
+  const QPointF pointer = kit::backend().screens().pointerLocation();
+  std::lock_guard lock(mutex_);
+  notedPointer_ = pointer;
+}
+
 void SpringCopyLayerHost::applyPending() {
+  notePointer();
   std::optional<QPointF> translation;
   {
     std::lock_guard lock(mutex_);
@@ -96,6 +107,11 @@ QPointF SpringCopyLayerHost::shownTranslation() const {
   return shown_;
 }
 
-std::optional<QPointF> SpringCopyLayerHost::pointer() { return kit::backend().screens().pointerLocation(); }
+std::optional<QPointF> SpringCopyLayerHost::pointer() {
+  // The platform's own reading (Qt's cursor position) is the main thread's alone.
+  if (pointerReader_) return pointerReader_->read();
+  std::lock_guard lock(mutex_);
+  return notedPointer_;
+}
 
 double SpringCopyLayerHost::refreshRate() const { return refreshRate_; }

@@ -4,6 +4,9 @@
 // canvas, which the overlay layer's sublayer translation places. Only the main thread draws, so
 // the mover's translation (handed over from any thread) is applied by the main thread at each
 // frame of the window's display link: the copy then follows at the main thread's pace.
+// The copy thread reads the pointer through a connection of its own where the platform has one
+// (kit::PointerReader); elsewhere the platform reads it on the main thread only, so the main
+// thread's frames note it for the copy thread.
 
 #include "dragdrop/spring_copy_mover.h"
 
@@ -14,6 +17,7 @@
 namespace kit {
 class DisplayLink;
 class Layer;
+class PointerReader;
 class View;
 class Window;
 }  // namespace kit
@@ -42,6 +46,8 @@ class SpringCopyLayerHost final : public SpringCopySurface {
 
   // The newest translation to its layer now, instead of at the next frame. Main thread.
   void applyPending();
+  // Without a pointer reader: notes where the pointer is, for the copy thread. Main thread.
+  void notePointer();
 
   void setTranslation(QPointF translation) override;
   QPointF shownTranslation() const override;
@@ -53,7 +59,10 @@ class SpringCopyLayerHost final : public SpringCopySurface {
   std::shared_ptr<kit::View> canvas_;
   std::unique_ptr<kit::DisplayLink> frames_;
   double refreshRate_ = 60.0;
+  // Made on the main thread, then used by the copy thread alone (under the mover's lock).
+  std::unique_ptr<kit::PointerReader> pointerReader_;
   mutable std::mutex mutex_;
   std::optional<QPointF> pending_;
   QPointF shown_;
+  std::optional<QPointF> notedPointer_;  // without a reader: the main thread's last look
 };

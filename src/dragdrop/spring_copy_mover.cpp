@@ -32,8 +32,12 @@ bool SpringCopyMover::onMainThread() const {
 
 kit::RunLoopThread* SpringCopyMover::ensureThread() {
   if (runLoop_) return runLoop_;
+  // One bounded wait a run: a thread that missed it is neither waited for again nor taken up
+  // later, so no later drag holds the main thread and every drag behaves alike.
+  if (threadTimedOut_) return nullptr;
   if (!thread_) thread_ = kit::RunLoopThread::start(kThreadName);
   if (!thread_->waitUntilRunning(kThreadStartTimeout)) {
+    threadTimedOut_ = true;
     LogManager::shared().log(QStringLiteral("SPRING DRAG: the copy thread did not start within 1 s; the copy stays put"));
     return nullptr;
   }

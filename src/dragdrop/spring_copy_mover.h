@@ -87,8 +87,9 @@ class SpringCopyMover {
   void startMainGlide(QPointF target, double duration);
   // Main thread only; elsewhere it does nothing.
   void stopMainGlide();
-  // The copy thread, started on first use and waited for at most 1 s; null when it has not
-  // answered (then `start` does nothing and the copy stays where it was placed).
+  // The copy thread, started on first use and waited for at most 1 s, once a run; null when it
+  // did not answer in time, from then on for the rest of the run without another wait (then
+  // `start` does nothing and the copy stays where the main thread places it).
   kit::RunLoopThread* ensureThread();
 
   // The display-link steps: the copy thread's and the main glide's, at the frame's target time.
@@ -123,5 +124,6 @@ class SpringCopyMover {
   std::shared_ptr<kit::DisplayLink> link_;
   std::shared_ptr<kit::RunLoopThread> thread_;  // started once, answered or not
   kit::RunLoopThread* runLoop_ = nullptr;       // set once the thread answered; main thread
+  bool threadTimedOut_ = false;                 // the one wait ran out; main thread
   Stats stats_;
 };

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace kit {
 
@@ -303,49 +305,82 @@ Application& TestBackend::application() {
 namespace kit {
 namespace {
 
+// The virtual thread whose work runs now, if any.
+thread_local const void* runningVirtualThread = nullptr;
+
 // The work of a virtual thread runs on the virtual clock; a marker says whose work is running.
+// A thread that answers late runs nothing before its answer (work handed over meanwhile waits for
+// it); one that never answers drops its work.
 class VirtualRunLoopThread final : public RunLoopThread {
  public:
-  VirtualRunLoopThread(QString name, VirtualClock& clock, bool answers)
-      : name_(std::move(name)), clock_(clock), answers_(answers) {}
+  VirtualRunLoopThread(QString name, VirtualClock& clock, double answersAt, double& waited)
+      : name_(std::move(name)), clock_(clock), answersAt_(answersAt), waited_(waited) {}
 
-  bool waitUntilRunning(double) override { return answers_; }
+  // A wait takes the virtual time it would take: up to the answer, or all of it in vain.
+  bool waitUntilRunning(double seconds) override {
+    const double needed = answersAt_ - clock_.mediaTime();
+    if (needed <= 0) return true;
+    if (needed <= seconds) {
+      waited_ += needed;
+      answersAt_ = clock_.mediaTime();
+      return true;
+    }
+    waited_ += std::max(seconds, 0.0);
+    return false;
+  }
   QString name() const override { return name_; }
 
   void async(std::function<void()> work) override {
-    if (answers_) clock_.async(wrap(std::move(work)));
+    if (!answers()) return;
+    const double delay = untilAnswer();
+    if (delay > 0) clock_.after(delay, wrap(std::move(work)));
+    else clock_.async(wrap(std::move(work)));
   }
   TimerId after(double seconds, std::function<void()> work) override {
-    return answers_ ? clock_.after(seconds, wrap(std::move(work))) : 0;
+    return answers() ? clock_.after(std::max(seconds, untilAnswer()), wrap(std::move(work))) : 0;
   }
   TimerId every(double interval, std::function<void()> work) override {
-    return answers_ ? clock_.every(interval, wrap(std::move(work))) : 0;
+    if (!answers()) return 0;
+    // Repeating work handed over before the answer skips the turns before it.
+    return clock_.every(interval, wrap([this, work = std::move(work)] {
+      if (untilAnswer() <= 0) work();
+    }));
   }
   void cancel(TimerId id) override { clock_.cancel(id); }
-  bool isMainThread() const override { return current == marker_.get(); }
+  bool isMainThread() const override { return runningVirtualThread == marker_.get(); }
 
  private:
+  bool answers() const { return std::isfinite(answersAt_); }
+  double untilAnswer() const { return std::max(0.0, answersAt_ - clock_.mediaTime()); }
+
   std::function<void()> wrap(std::function<void()> work) {
     return [marker = marker_, work = std::move(work)] {
-      const void* outer = current;
-      current = marker.get();
+      const void* outer = runningVirtualThread;
+      runningVirtualThread = marker.get();
       work();
-      current = outer;
+      runningVirtualThread = outer;
     };
   }
 
-  static inline thread_local const void* current = nullptr;
   QString name_;
   VirtualClock& clock_;
-  bool answers_;
+  double answersAt_;  // media time; infinite: never
+  double& waited_;
   std::shared_ptr<int> marker_ = std::make_shared<int>(0);
 };
 
 }  // namespace
 
+QPointF SimulatedScreens::pointerLocation() const {
+  if (runningVirtualThread) ++offMainReads_;
+  return pointer_;
+}
+
 std::shared_ptr<RunLoopThread> TestBackend::startRunLoopThread(const QString& name) {
   runLoopThreads_.append(name);
-  auto thread = std::make_shared<VirtualRunLoopThread>(name, clock_, runLoopThreadsAnswer_);
+  const double answersAt = !runLoopThreadsAnswer_ ? std::numeric_limits<double>::infinity()
+                                                  : clock_.mediaTime() + runLoopThreadsAnswerDelay_;
+  auto thread = std::make_shared<VirtualRunLoopThread>(name, clock_, answersAt, runLoopThreadWaits_);
   keptRunLoopThreads_.push_back(thread);
   return thread;
 }

@@ -75,13 +75,17 @@ class VirtualClock final : public Clock, public MainQueue {
 class SimulatedScreens final : public Screens {
  public:
   QList<ScreenInfo> screens() const override { return screens_; }
-  QPointF pointerLocation() const override { return pointer_; }
+  // The platform reads the pointer on the main thread only (as Qt's cursor position does): reads
+  // made in the work of a run-loop thread are counted, for a test to catch.
+  QPointF pointerLocation() const override;
   void setScreens(QList<ScreenInfo> screens) { screens_ = std::move(screens); }
   void setPointerLocation(QPointF p) { pointer_ = p; }
+  int pointerReadsOffMainThread() const { return offMainReads_; }
 
  private:
   QList<ScreenInfo> screens_;
   QPointF pointer_;
+  mutable int offMainReads_ = 0;
 };
 
 // The processes of the simulated machine: the ones the test says the system runs, and the
@@ -162,6 +166,12 @@ class TestBackend final : public Backend {
   // Threads started from now on never answer (their run loop never runs: waits time out at once
   // and their work is dropped), as a thread that cannot start would.
   void setRunLoopThreadsAnswer(bool answer) { runLoopThreadsAnswer_ = answer; }
+  // Threads started from now on answer `seconds` of virtual time after they start (0: at once):
+  // a wait for them fails until then, and their work waits for the answer.
+  void setRunLoopThreadsAnswerDelay(double seconds) { runLoopThreadsAnswerDelay_ = seconds; }
+  // The virtual time spent waiting for run-loop threads to answer (RunLoopThread::waitUntilRunning),
+  // in vain or not: the time the waiting thread was held.
+  double runLoopThreadWaits() const { return runLoopThreadWaits_; }
   // The names of the run-loop threads started, in order.
   const QStringList& startedRunLoopThreads() const { return runLoopThreads_; }
 
@@ -194,6 +204,8 @@ class TestBackend final : public Backend {
   std::unique_ptr<DistributedNotificationCenter> distributedCenter_;  // created on first use
   DirectLineWriter standardOutput_;
   bool runLoopThreadsAnswer_ = true;
+  double runLoopThreadsAnswerDelay_ = 0;
+  double runLoopThreadWaits_ = 0;
   QStringList runLoopThreads_;
   std::vector<std::shared_ptr<RunLoopThread>> keptRunLoopThreads_;
   Backend* previous_ = nullptr;

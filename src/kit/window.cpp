@@ -12,6 +12,7 @@
 #include "kit/view.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <functional>
 
@@ -149,9 +150,28 @@ void Window::setStyleMask(StyleMask style) {
 
 void Window::setAlphaValue(double alpha) {
   alpha = std::clamp(alpha, 0.0, 1.0);
-  if (alpha == alpha_) return;
+  // Taken back from another connection, the value goes out even when it seems unchanged: what
+  // shows may be a little newer than what the window recorded.
+  const bool takenBack = std::exchange(alphaSetElsewhere_, false);
+  if (alpha == alpha_ && !takenBack) return;
   alpha_ = alpha;
-  if (peer_) peer_->attributesChanged();
+  if (!peer_) return;
+  if (takenBack) peer_->alphaTakenBack();
+  peer_->attributesChanged();
+}
+
+void Window::platformAlphaChanged(double alpha) {
+  if (alphaSetElsewhere_) alpha_ = std::clamp(alpha, 0.0, 1.0);
+}
+
+void Window::endPlatformAlpha(double alpha) {
+  if (!alphaSetElsewhere_) return;
+  alphaSetElsewhere_ = false;
+  alpha_ = std::clamp(alpha, 0.0, 1.0);
+  if (!peer_) return;
+  // Sent again (the same value): the platform half's idea of the alpha shown is current again.
+  peer_->alphaTakenBack();
+  peer_->attributesChanged();
 }
 
 void Window::setHasShadow(bool shadow) {

@@ -233,6 +233,15 @@ class Window : public std::enable_shared_from_this<Window> {
   // The platform put the ordered-in window on screen or took it off (on the Qt backend: its
   // exposure); reports while the window is ordered out are ignored, ordering in counts as shown.
   void platformExposureChanged(bool exposed);
+  // Another connection sets the window's alpha off the main thread from now on
+  // (WindowAlphaWriter): the window records the values it shows (platformAlphaChanged) and its
+  // platform half sends no alpha of its own, until the next setAlphaValue or endPlatformAlpha
+  // hands the alpha back to it.
+  void beginPlatformAlpha() { alphaSetElsewhere_ = true; }
+  void platformAlphaChanged(double alpha);
+  // The other connection is done, `alpha` being the last value it set.
+  void endPlatformAlpha(double alpha);
+  bool isAlphaSetElsewhere() const { return alphaSetElsewhere_; }
   // The platform moved the keyboard focus into or out of this window.
   void platformFocusChanged(bool focused);
   // The pointer left the window: tracking areas report their exits.
@@ -270,6 +279,7 @@ class Window : public std::enable_shared_from_this<Window> {
   StyleMask style_;
   quint32 collectionBehavior_ = 0;
   double alpha_ = 1.0;
+  bool alphaSetElsewhere_ = false;
   int flushDisabled_ = 0;
   bool hasShadow_ = true;
   std::vector<std::pair<const void*, QRegion>> blurBehind_;

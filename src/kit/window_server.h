@@ -59,6 +59,10 @@ class WindowPeer {
   // Hands the pointer's current press to the window manager, which moves the window until the
   // button is released (a window dragged by its background).
   virtual void startSystemMove() {}
+  // Another connection has set the window's alpha since the peer last sent one
+  // (WindowAlphaWriter): the next attributesChanged sends the window's alpha even where it
+  // matches the one the peer sent last.
+  virtual void alphaTakenBack() {}
 };
 
 // The platform's half of a tray icon.

@@ -274,7 +274,7 @@ class WindowWidget final : public QWidget {
     setAttribute(Qt::WA_TranslucentBackground, translucent);
     setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
     setWindowTitle(window_.title());
-    setWindowOpacity(window_.alphaValue());
+    applyOpacity();
     // Qt turns the state into _NET_WM_STATE_FULLSCREEN on X11; the geometry stays the kit's.
     const bool fullScreen = window_.isFullScreenState();
     if (fullScreen != bool(windowState() & Qt::WindowFullScreen)) {
@@ -286,6 +286,21 @@ class WindowWidget final : public QWidget {
     applyBlurBehind();
     update();
   }
+
+  // Nothing while another connection sets the opacity (WindowAlphaWriter). After it did, Qt's
+  // idea of the opacity shown is stale, and Qt sends only a change of that: an equal value goes
+  // out on the process's own connection (the other one's last value is in the server already).
+  void applyOpacity() {
+    if (window_.isAlphaSetElsewhere()) return;
+    const double alpha = window_.alphaValue();
+    const QWindow* handle = windowHandle();
+    if (std::exchange(opacityTakenBack_, false) && handle && handle->opacity() == alpha && internalWinId() != 0) {
+      X11Library::shared().setLongs(internalWinId(), "_NET_WM_WINDOW_OPACITY", X11Library::kCardinalType,
+                                    {static_cast<unsigned long>(qRound64(alpha * 0xffffffffu))});
+    }
+    setWindowOpacity(alpha);
+  }
+  void opacityTakenBack() { opacityTakenBack_ = true; }
 
   // Asked once, before the native window is made: its visual is chosen then, so a compositing
   // manager started later counts for the windows made after it.
@@ -583,6 +598,7 @@ class WindowWidget final : public QWidget {
   double lastPress_ = -1;
   QPointF lastPressPoint_;
   std::optional<bool> desktopBlends_;
+  bool opacityTakenBack_ = false;
   QSize preparedSize_;
   WId backgroundRemovedFrom_ = 0;
   int pressureStage_ = 0;
@@ -641,6 +657,9 @@ class QtWindowPeer final : public WindowPeer {
   }
   void startSystemMove() override {
     if (widget_ && widget_->windowHandle()) widget_->windowHandle()->startSystemMove();
+  }
+  void alphaTakenBack() override {
+    if (widget_) widget_->opacityTakenBack();
   }
   QWidget* widget() const { return widget_; }
 

@@ -22,10 +22,19 @@ class TestWindowServer::Peer final : public WindowPeer {
        const double& confirmationDelay)
       : records_(std::move(records)), window_(&window), clock_(clock), confirmationDelay_(confirmationDelay) {
     (*records_)[window_] = {};
+    (*records_)[window_].shownAlpha = sentAlpha_ = window.alphaValue();
   }
   ~Peer() override { records_->erase(window_); }
+  void alphaTakenBack() override { alphaTakenBack_ = true; }
   void attributesChanged() override {
     PeerRecord& record = (*records_)[window_];
+    if (!window_->isAlphaSetElsewhere()) {
+      const double alpha = window_->alphaValue();
+      if (std::exchange(alphaTakenBack_, false) || alpha != sentAlpha_) {
+        sentAlpha_ = record.shownAlpha = alpha;
+        ++record.alphaSends;
+      }
+    }
     if (record.fullScreenState == window_->isFullScreenState()) return;
     record.fullScreenState = window_->isFullScreenState();
     ++record.fullScreenChanges;
@@ -57,6 +66,8 @@ class TestWindowServer::Peer final : public WindowPeer {
   Window* window_;
   VirtualClock& clock_;
   const double& confirmationDelay_;
+  double sentAlpha_ = 1;
+  bool alphaTakenBack_ = false;
 };
 
 namespace {
@@ -81,6 +92,13 @@ TestWindowServer::~TestWindowServer() = default;
 TestWindowServer::PeerRecord TestWindowServer::peerRecord(const Window& window) const {
   const auto it = records_->find(&window);
   return it == records_->end() ? PeerRecord{} : it->second;
+}
+
+void TestWindowServer::setAlphaElsewhere(const Window& window, double alpha) {
+  const auto it = records_->find(&window);
+  if (it == records_->end()) return;
+  it->second.shownAlpha = alpha;
+  ++it->second.alphaSetsElsewhere;
 }
 
 std::unique_ptr<WindowPeer> TestWindowServer::createWindowPeer(Window& window) {

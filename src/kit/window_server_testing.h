@@ -36,8 +36,18 @@ class TestWindowServer final : public WindowServer {
     bool fullScreenState = false;  // as the window manager was last told
     int fullScreenChanges = 0;
     bool flushDisabled = false;  // the window's drawing is kept off the screen
+    // The window's alpha as the desktop shows it: the last one its peer sent, or one another
+    // connection set since (WindowAlphaWriter). Like Qt, the peer sends an alpha only when it
+    // differs from the one it sent last, unless the window took its alpha back from another
+    // connection since.
+    double shownAlpha = 1;
+    int alphaSends = 0;          // alphas the peer sent (the main thread)
+    int alphaSetsElsewhere = 0;  // alphas another connection set
   };
   PeerRecord peerRecord(const Window& window) const;
+  // Another connection sets the window's alpha (a simulated WindowAlphaWriter); any thread the
+  // test steps.
+  void setAlphaElsewhere(const Window& window, double alpha);
   // How long the desktop takes to confirm a frame the program set (0: at once).
   void setFrameConfirmationDelay(double seconds) { frameConfirmationDelay_ = seconds; }
 

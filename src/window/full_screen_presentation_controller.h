@@ -78,6 +78,8 @@ class FullScreenPresentationController {
   void reapplyPresentationOptions();
 
   bool isActive() const { return isActive_; }
+  // The program is ending: the menu bar is being handed back for good.
+  bool isTerminationPending() const { return isTerminationPending_; }
   std::optional<Mode> mode() const { return mode_; }
   bool isActiveWithPresentationOptions() const { return isActive_ && mode_ == Mode::presentationOptions; }
   int presentationOptions() const { return presentationOptions_; }

@@ -8,6 +8,7 @@
 #include "settings/settings_helpers.h"
 #include "settings/settings_manager.h"
 #include "window/compact_window_frame.h"
+#include "window/full_screen_presentation_controller.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -92,8 +93,9 @@ QColor compactWindowBackgroundColor(const SettingsManager& settings) {
 
 // --- MainWindowDelegate -------------------------------------------------------------------------
 
-MainWindowDelegate::MainWindowDelegate(SettingsManager& settings, Actions actions, const AppManager* catalogue)
-    : settings_(settings), actions_(std::move(actions)), catalogue_(catalogue) {}
+MainWindowDelegate::MainWindowDelegate(SettingsManager& settings, Actions actions, const AppManager* catalogue,
+                                       const FullScreenPresentationController* presentation)
+    : settings_(settings), actions_(std::move(actions)), catalogue_(catalogue), presentation_(presentation) {}
 
 bool MainWindowDelegate::windowShouldClose(kit::Window& window) {
   qInfo().noquote() << QStringLiteral("MainWindowDelegate - Close button clicked, evaluating quit-on-close policy");
@@ -235,6 +237,9 @@ void MainWindowDelegate::followScreens(kit::Window& window) {
 
 void MainWindowDelegate::updateTopContentInset(kit::Window& window) {
   if (settings_.compactMode()) return;
+  // With the menu bar hidden over the window (or being handed back as the program ends) the
+  // screen's reserved strip is not what the grid must keep clear of.
+  if (presentation_ && (presentation_->isActive() || presentation_->isTerminationPending())) return;
   const auto screen = windowFirstScreen(settings_, window);
   // The height of a menu bar or panel along the screen's top edge.
   const double inset = screen ? std::max(0.0, screen->visibleFrame.top() - screen->frame.top()) : 0.0;

@@ -15,6 +15,7 @@
 #include <optional>
 
 class AppManager;
+class FullScreenPresentationController;
 class SettingsManager;
 
 inline const QString kMainWindowIdentifier = QStringLiteral("TilefoldMainWindow");
@@ -46,8 +47,11 @@ class MainWindowDelegate : public kit::WindowDelegate {
     std::function<void()> closeSettingsWindow;               // closes a closable settings window
   };
   // `catalogue` is the program's catalogue, which says whether the compact window shows a grid
-  // (none: it always does).
-  MainWindowDelegate(SettingsManager& settings, Actions actions, const AppManager* catalogue = nullptr);
+  // (none: it always does). `presentation` hides the menu bar over the full-screen window; while
+  // it does, or while the program ends, the screen's top strip says nothing about a menu bar, so
+  // the grid's top inset is left alone (none: no such controller runs).
+  MainWindowDelegate(SettingsManager& settings, Actions actions, const AppManager* catalogue = nullptr,
+                     const FullScreenPresentationController* presentation = nullptr);
   const AppManager* catalogue() const { return catalogue_; }
   ~MainWindowDelegate() override;
 
@@ -81,6 +85,7 @@ class MainWindowDelegate : public kit::WindowDelegate {
   SettingsManager& settings_;
   Actions actions_;
   const AppManager* catalogue_;
+  const FullScreenPresentationController* presentation_;
   bool isEnforcingFullScreenFrame_ = false;
   int failures_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -26,17 +26,20 @@ WindowAlphaAnimator::~WindowAlphaAnimator() {
 
 kit::RunLoopThread* WindowAlphaAnimator::ensureThread() {
   if (runLoop_) return runLoop_;
-  const bool first = !thread_;
-  if (first) thread_ = kit::RunLoopThread::start(kThreadName);
-  // The first start waits a bounded while; later ones only look whether it has answered since,
-  // so a thread that never runs costs the main thread one wait, not one per landing.
-  if (!thread_->waitUntilRunning(first ? kThreadStartTimeout : 0)) {
-    if (!reportedNoThread_) {
-      reportedNoThread_ = true;
-      qInfo().noquote() << QStringLiteral(
-          "WindowAlphaAnimator - The animator thread did not start within 1 s, landings stay on the main thread");
-    }
+  // One bounded wait a run. A thread that missed it is neither waited for again nor taken up when
+  // it answers later: every landing of the run stays on the main thread, at no further cost.
+  if (threadTimedOut_) return nullptr;
+  thread_ = kit::RunLoopThread::start(kThreadName);
+  if (!thread_->waitUntilRunning(kThreadStartTimeout)) {
+    threadTimedOut_ = true;
+    qInfo().noquote() << QStringLiteral(
+        "WindowAlphaAnimator - The animator thread did not start within 1 s, landings stay on the main thread");
     return nullptr;
+  }
+  writer_ = kit::WindowAlphaWriter::create();
+  if (!writer_) {
+    qInfo().noquote() << QStringLiteral(
+        "WindowAlphaAnimator - No display connection of its own here, the main thread applies the landings");
   }
   runLoop_ = thread_.get();
   return runLoop_;
@@ -48,6 +51,7 @@ bool WindowAlphaAnimator::start(kit::Window& window, const GestureLandingCurve& 
   kit::RunLoopThread* loop = ensureThread();
   if (!loop) return false;
   set(0, true);
+  const std::optional<kit::WindowAlphaWriter::Target> target = writer_ ? writer_->targetOf(window) : std::nullopt;
 
   const double rate = window.screen() ? window.screen()->refreshRate : 60.0;
   std::shared_ptr<kit::DisplayLink> link;
@@ -64,8 +68,10 @@ bool WindowAlphaAnimator::start(kit::Window& window, const GestureLandingCurve& 
           else if (held) held->stop();
         });
     *self = link;
-    job_ = Job{id, curve, inverted, link};
+    job_ = Job{id, curve, inverted, link, target};
   }
+  // From the first frame on, the thread's connection sets the alpha, not the window.
+  if (target) window.beginPlatformAlpha();
   // Attached on the animator thread; a job stopped or replaced meanwhile leaves it unstarted.
   loop->async([alive = std::weak_ptr(alive_), id, link] {
     const auto animator = alive.lock();
@@ -76,6 +82,7 @@ bool WindowAlphaAnimator::start(kit::Window& window, const GestureLandingCurve& 
   });
 
   appliedJob_ = id;
+  appliedByThread_ = target.has_value();
   window_ = window.weak_from_this();
   if (!applier_) {
     applier_ = std::make_unique<kit::DisplayLink>(kit::clock(), kit::mainQueue(), rate,
@@ -96,6 +103,7 @@ void WindowAlphaAnimator::set(double alpha, bool skipWrite) {
     stopped.swap(job_);
     // Whatever the thread computed for the stopped job never reaches the window after this.
     pending_.reset();
+    handBackAlpha();
     if (stopped && !skipWrite) {
       if (const auto window = window_.lock()) window->setAlphaValue(alpha);
     }
@@ -104,6 +112,16 @@ void WindowAlphaAnimator::set(double alpha, bool skipWrite) {
     stopLink(std::move(stopped->link));
     stopApplying();
   }
+}
+
+void WindowAlphaAnimator::handBackAlpha() {
+  if (!appliedByThread_) return;
+  const auto window = window_.lock();
+  if (!window) return;
+  // The thread sets nothing after its last frame under this lock, and that value is in the
+  // display server already: the window's own alpha goes out after it.
+  const bool wrote = written_ && written_->job == appliedJob_;
+  window->endPlatformAlpha(wrote ? written_->alpha : window->alphaValue());
 }
 
 void WindowAlphaAnimator::stopLink(std::shared_ptr<kit::DisplayLink> link) {
@@ -133,6 +151,10 @@ void WindowAlphaAnimator::frame(quint64 id, double targetTimestamp, const std::s
   }
   // The value the window shows at this frame's refresh; the last frame carries the curve's end.
   pending_ = Pending{id, alphaFor(job_->curve.value(targetTimestamp), job_->inverted)};
+  if (job_->target) {
+    writer_->setAlpha(*job_->target, pending_->alpha);
+    written_ = pending_;
+  }
   if (targetTimestamp >= job_->curve.end) {
     job_.reset();  // the link's frame keeps it alive until it returns
     lock.unlock();
@@ -149,7 +171,11 @@ void WindowAlphaAnimator::applyPending() {
     running = job_.has_value();
   }
   if (pending && pending->job == appliedJob_) {
-    if (const auto window = window_.lock()) window->setAlphaValue(pending->alpha);
+    if (const auto window = window_.lock()) {
+      if (!appliedByThread_) window->setAlphaValue(pending->alpha);
+      else if (running) window->platformAlphaChanged(pending->alpha);
+      else window->endPlatformAlpha(pending->alpha);  // the landing's end: the window's own again
+    }
   }
   if (!running && !pending) stopApplying();
 }

@@ -230,4 +230,45 @@ TEST_F(SpringCopyMoverTest, ACopyThreadThatNeverAnswersLeavesTheCopyWhereItWasPl
   EXPECT_EQ(backend.startedRunLoopThreads().size(), 1) << "the thread is started once, then waited for again";
 }
 
+TEST_F(SpringCopyMoverTest, AfterOneTimeOutNoLaterSessionWaitsOrTakesUpTheLateThread) {
+  const QString timeOut = QStringLiteral("copy thread did not start within 1 s");
+  const qsizetype reportedBefore = LogManager::shared().getAllLogs().count(timeOut);
+  // The thread answers 1.5 s after its start: later than the one wait allows.
+  backend.setRunLoopThreadsAnswerDelay(1.5);
+  startAt();
+  EXPECT_FALSE(mover.isLinked());
+  EXPECT_DOUBLE_EQ(backend.runLoopThreadWaits(), SpringCopyMover::kThreadStartTimeout);
+
+  // Later drags, before and after the thread's late answer: no wait, no thread, the copy stays
+  // where the main thread places it.
+  for (const double pause : {0.2, 2.0, 30.0}) {
+    SCOPED_TRACE(pause);
+    clock().advance(pause);
+    mover.stop();
+    startAt();
+    mover.place(5, 6);
+    mover.follow(QPointF());
+    surface.pointerAt = QPointF(80, 90);
+    frames(5);
+    EXPECT_EQ(mover.ensureThread(), nullptr);
+    EXPECT_FALSE(mover.isLinked());
+    EXPECT_TRUE(surface.written.empty()) << "no host was taken";
+  }
+  EXPECT_DOUBLE_EQ(backend.runLoopThreadWaits(), SpringCopyMover::kThreadStartTimeout);
+  EXPECT_EQ(backend.startedRunLoopThreads().size(), 1);
+  EXPECT_EQ(LogManager::shared().getAllLogs().count(timeOut), reportedBefore + 1);
+}
+
+TEST_F(SpringCopyMoverTest, AThreadThatAnswersWithinTheWaitIsTaken) {
+  backend.setRunLoopThreadsAnswerDelay(0.4);
+  startAt();
+  EXPECT_TRUE(mover.isLinked());
+  EXPECT_NEAR(backend.runLoopThreadWaits(), 0.4, 1e-9);
+  mover.follow(QPointF());
+  surface.pointerAt = QPointF(150, 70);
+  frames(2);
+  ASSERT_FALSE(surface.written.empty());
+  EXPECT_EQ(surface.written.back(), QPointF(50, 20));
+}
+
 }  // namespace

@@ -74,6 +74,27 @@ TEST(SpringDragCopyOverlayTest, InstallsAsTheTopLayerAndAppliesTheNewestTranslat
   EXPECT_FALSE(overlay.mover().isLinked());
 }
 
+// The platform reads the pointer on the main thread only: the copy thread follows what the main
+// thread's frames noted (or a reading of its own connection, on X11), never the platform's call.
+TEST(SpringDragCopyOverlayTest, TheCopyThreadFollowsThePointerWithoutThePlatformsMainThreadRead) {
+  kit::TestBackend backend;
+  auto window = kit::Window::create(QRectF(200, 100, 1000, 800), kit::WindowStyle::titled);
+  SpringDragCopyOverlay overlay;
+  overlay.install(*window, QPointF(400, 300));
+  backend.virtualClock().runUntilIdle();
+  const kit::LayerPtr& layer = overlay.layerHost().overlayLayer();
+  overlay.mover().follow(QPointF(-210, -210));
+  for (const QPointF pointer : {QPointF(700, 500), QPointF(710, 480), QPointF(260, 130), QPointF(1100, 850)}) {
+    backend.simulatedScreens().setPointerLocation(pointer);
+    backend.virtualClock().advance(2 / 60.0);
+    const QPointF expected = pointer - QPointF(200, 100) - QPointF(210, 210);
+    EXPECT_EQ(overlay.mover().position(), expected);
+    EXPECT_EQ(layer->sublayerTransform(), QTransform::fromTranslate(expected.x(), expected.y()));
+  }
+  EXPECT_EQ(backend.simulatedScreens().pointerReadsOffMainThread(), 0);
+  overlay.remove();
+}
+
 TEST(SpringDragCopyOverlayQtTest, TheLayerHostFollowsThePointerOnTheQtBackend) {
   QtBackendScope scope;
   kit::standardUserDefaults().set(SpringDragCopyOverlay::kHostKey, QStringLiteral("subview"));

@@ -20,6 +20,7 @@
 #include "settings/usage_analytics_bridge.h"
 #include "settings/window_fade_state.h"
 #include "support/qt_backend_fixture.h"
+#include "window/full_screen_presentation_controller.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,7 +92,7 @@ class LauncherProgram : public ::testing::Test {
     SettingsManager::shared().setCompactMode(false);
     delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
         SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(), LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(),
-        &AppManager::shared(), [](const QString&) {}, nullptr});
+        &AppManager::shared(), [](const QString&) {}, nullptr, nullptr, &FullScreenPresentationController::shared()});
     kit::application().setDelegate(delegate.get());
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();

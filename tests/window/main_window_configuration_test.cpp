@@ -1,11 +1,13 @@
 // The full-screen window's configuration keeps the window on its screen: the grid's top inset and
 // a second look at the frame after the configuration, and both again at every change of the
-// screens; compact windows and windows served by another delegate are left alone.
+// screens; compact windows and windows served by another delegate are left alone, and the inset
+// stays put while the presentation controller hides the menu bar or the program is ending.
 
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
+#include "window/full_screen_presentation_controller.h"
 #include "window/main_window_configuration.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,46 @@ TEST_F(FullScreenConfigurationTest, CompactWindowsAndWindowsOfOtherDelegatesStay
   backend.changeScreens({screen(QRectF(0, 0, 1920, 1200), QRectF(0, 32, 1920, 1168))});
   settle();
   EXPECT_EQ(window->frame(), QRectF(0, 0, 1440, 900));
+}
+
+TEST_F(FullScreenConfigurationTest, TheInsetStaysWhileThePresentationHidesTheMenuBarOrTheProgramEnds) {
+  FullScreenPresentationController presentation(*settings, backend.standardUserDefaults());
+  presentation.services().log = [](const QString&) {};
+  MainWindowDelegate watched(*settings, MainWindowDelegate::Actions{}, nullptr, &presentation);
+  settings->setNormalModeTopContentInset(25);
+  settings->setHideMenuBarInFullScreen(true);
+  configureFullScreenWindow(*window, *settings, watched);
+  window->orderFront();
+  presentation.start();
+  settle();
+  ASSERT_TRUE(presentation.isActive());
+
+  struct Case {
+    const char* name;
+    bool hideMenuBar;
+    bool ending;
+    double inset;  // after a screen change to a 32 pt bar
+  } cases[] = {
+      {"menu bar hidden over the window", true, false, 25},
+      {"menu bar shown", false, false, 32},
+      // Ending: the bar coming back is not the grid's to follow either.
+      {"program ending", false, true, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setNormalModeTopContentInset(25);
+    settings->setHideMenuBarInFullScreen(c.hideMenuBar);
+    if (c.ending) presentation.terminationDelay();
+    presentation.refresh();
+    settle();
+    backend.changeScreens({screen(QRectF(0, 0, 1920, 1200), QRectF(0, 32, 1920, 1168))});
+    settle();
+    EXPECT_EQ(window->frame(), QRectF(0, 0, 1920, 1200)) << "the frame follows the screen in every case";
+    EXPECT_EQ(settings->normalModeTopContentInset(), c.inset);
+    backend.changeScreens({screen(QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875))});
+    settle();
+  }
+  window->setDelegate(nullptr);
 }
 
 }  // namespace

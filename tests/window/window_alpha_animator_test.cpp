@@ -1,12 +1,15 @@
 // The window alpha animator on the virtual clock: its thread's display link computes the landing
-// at each frame's target time and the main thread's link applies the newest value to the window,
-// so the window follows the curve a frame behind and ends on its exact end value. A thread that
-// never answers costs one bounded wait and one log line, and the presenter then lands the window
-// on the main thread.
+// at each frame's target time. Where the desktop lets another connection set a window's alpha,
+// the thread sets it and the main thread only records it; elsewhere the main thread's link
+// applies the newest value, so the window follows the curve a frame behind. Either way it ends on
+// its exact end value. A thread that does not answer in time costs one bounded wait and one log
+// line for the whole run, and the presenter then lands the window on the main thread.
 
 #include "kit/test_backend.h"
 #include "kit/view.h"
 #include "kit/window.h"
+#include "kit/window_alpha_writer.h"
+#include "kit/window_server_testing.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
@@ -35,6 +38,7 @@ class WindowAlphaAnimatorTest : public ::testing::Test {
     window = shownWindow();
   }
   ~WindowAlphaAnimatorTest() override {
+    kit::WindowAlphaWriter::simulateAvailability(std::nullopt);
     qInstallMessageHandler(previousHandler);
     capturedSystemLog = nullptr;
   }
@@ -46,6 +50,7 @@ class WindowAlphaAnimatorTest : public ::testing::Test {
     return w;
   }
   double now() { return backend.virtualClock().mediaTime(); }
+  kit::TestWindowServer::PeerRecord desktop(const kit::Window& w) { return backend.testWindowServer().peerRecord(w); }
   void frames(int n) { backend.virtualClock().advance(n / 60.0); }
 
   kit::TestBackend backend;
@@ -201,6 +206,131 @@ TEST_F(WindowAlphaAnimatorTest, ThePresentersLandingsRunOnTheAnimatorThread) {
   EXPECT_EQ(logs.filter(QStringLiteral(", off the main thread")).size(), 2) << logs.join(QLatin1Char('\n')).toStdString();
   presenter.reset();
   settingsSeams() = SettingsSeams{};
+}
+
+TEST_F(WindowAlphaAnimatorTest, AfterOneTimeOutTheRunStaysOnTheMainThreadWithNoSecondWait) {
+  // The thread answers 1.5 s after its start: after the one wait, and before the later landings.
+  backend.setRunLoopThreadsAnswerDelay(1.5);
+  WindowAlphaAnimator animator;
+  EXPECT_FALSE(animator.start(*window, GestureLandingCurve::exit(now(), 0, 1), false));
+  EXPECT_DOUBLE_EQ(backend.runLoopThreadWaits(), WindowAlphaAnimator::kThreadStartTimeout);
+  for (const double pause : {0.2, 2.0, 60.0}) {
+    SCOPED_TRACE(pause);
+    backend.virtualClock().advance(pause);
+    window->setAlphaValue(0);
+    EXPECT_FALSE(animator.start(*window, GestureLandingCurve::exit(now(), 0, 1), false));
+    EXPECT_FALSE(animator.isRunning());
+    frames(30);
+    EXPECT_EQ(window->alphaValue(), 0) << "nothing lands the window but its caller";
+  }
+  EXPECT_DOUBLE_EQ(backend.runLoopThreadWaits(), WindowAlphaAnimator::kThreadStartTimeout) << "no second wait";
+  EXPECT_EQ(backend.startedRunLoopThreads().count(WindowAlphaAnimator::kThreadName), 1);
+  EXPECT_EQ(systemLog.count(QStringLiteral(
+                "WindowAlphaAnimator - The animator thread did not start within 1 s, landings stay on the main thread")),
+            1);
+
+  // A thread that answers within the wait is taken, after waiting only as long as it took.
+  backend.setRunLoopThreadsAnswerDelay(0.3);
+  WindowAlphaAnimator prompt;
+  EXPECT_TRUE(prompt.start(*window, GestureLandingCurve::exit(now(), 0, 1), false));
+  EXPECT_NEAR(backend.runLoopThreadWaits(), WindowAlphaAnimator::kThreadStartTimeout + 0.3, 1e-9);
+  frames(30);
+  EXPECT_EQ(window->alphaValue(), 1);
+}
+
+TEST_F(WindowAlphaAnimatorTest, WithAConnectionOfItsOwnTheThreadSetsTheAlphaAndTheMainThreadSendsNone) {
+  kit::WindowAlphaWriter::simulateAvailability(true);
+  struct Case {
+    double from, to;
+    bool inverted;
+    double startAlpha, endAlpha;
+  } cases[] = {{0, 1, false, 0, 1}, {0, 1, true, 1, 0}, {0.9, 0.4, false, 0.9, 0.4}};
+  WindowAlphaAnimator animator;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << (c.inverted ? " inverted" : ""));
+    window->setAlphaValue(c.startAlpha);
+    const int sendsBefore = desktop(*window).alphaSends;
+    const int setsBefore = desktop(*window).alphaSetsElsewhere;
+    const GestureLandingCurve curve = GestureLandingCurve::exit(now(), c.from, c.to);
+    ASSERT_TRUE(animator.start(*window, curve, c.inverted));
+    EXPECT_EQ(desktop(*window).shownAlpha, c.startAlpha) << "nothing is applied before the first frame";
+    double previous = c.startAlpha;
+    const double direction = c.endAlpha > c.startAlpha ? 1 : -1;
+    int steps = 0;
+    while (now() < curve.end) {
+      frames(1);
+      const double shown = desktop(*window).shownAlpha;
+      EXPECT_GE(direction * (shown - previous), 0);
+      if (animator.isRunning()) {
+        EXPECT_EQ(desktop(*window).alphaSends, sendsBefore) << "the main thread sends nothing while the thread lands";
+        // The window's own record follows what shows, a frame behind at most, for whoever reads
+        // it on the main thread.
+        EXPECT_TRUE(window->alphaValue() == shown || window->alphaValue() == previous)
+            << window->alphaValue() << " while " << shown << " shows";
+      }
+      if (shown != previous) ++steps;
+      previous = shown;
+    }
+    EXPECT_GE(steps, 3);
+    frames(3);
+    EXPECT_FALSE(animator.isRunning());
+    EXPECT_DOUBLE_EQ(desktop(*window).shownAlpha, c.endAlpha);
+    EXPECT_DOUBLE_EQ(window->alphaValue(), c.endAlpha);
+    EXPECT_FALSE(window->isAlphaSetElsewhere()) << "the window has its alpha back";
+    EXPECT_GE(desktop(*window).alphaSetsElsewhere - setsBefore, steps);
+  }
+}
+
+// Whatever the main thread sets after a landing on the thread's connection shows, also a value
+// equal to the one the main thread itself sent last (before the landing moved the window away).
+TEST_F(WindowAlphaAnimatorTest, AValueSetAfterALandingOnTheThreadsConnectionAlwaysShows) {
+  kit::WindowAlphaWriter::simulateAvailability(true);
+  enum class Stop { midwayThenSet, midwayWithFinalValue, atTheEndThenSet, replacedByAnotherWindow };
+  struct Case {
+    const char* name;
+    Stop stop;
+    double startAlpha;  // sent by the main thread before the landing
+    double from, to;
+    double setAfter;  // what the main thread sets afterwards
+  } cases[] = {
+      {"stopped midway, back to the start value", Stop::midwayThenSet, 1, 1, 0, 1},
+      {"stopped midway with a final value", Stop::midwayWithFinalValue, 1, 1, 0, 1},
+      {"ended, back to the start value", Stop::atTheEndThenSet, 0, 0, 1, 0},
+      {"replaced by another window's landing", Stop::replacedByAnotherWindow, 1, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowAlphaAnimator animator;
+    auto other = shownWindow();
+    window->setAlphaValue(c.startAlpha);
+    ASSERT_TRUE(animator.start(*window, GestureLandingCurve::exit(now(), c.from, c.to), false));
+    switch (c.stop) {
+      case Stop::midwayThenSet:
+        frames(6);
+        animator.set(0, true);
+        window->setAlphaValue(c.setAfter);
+        break;
+      case Stop::midwayWithFinalValue:
+        frames(6);
+        animator.set(c.setAfter, false);
+        break;
+      case Stop::atTheEndThenSet:
+        frames(30);
+        window->setAlphaValue(c.setAfter);
+        break;
+      case Stop::replacedByAnotherWindow:
+        frames(6);
+        ASSERT_TRUE(animator.start(*other, GestureLandingCurve::exit(now(), 0, 1), false));
+        frames(30);
+        window->setAlphaValue(c.setAfter);
+        break;
+    }
+    const double midway = desktop(*window).shownAlpha;
+    frames(30);
+    EXPECT_DOUBLE_EQ(desktop(*window).shownAlpha, c.setAfter) << "it showed " << midway;
+    EXPECT_DOUBLE_EQ(window->alphaValue(), c.setAfter);
+    EXPECT_FALSE(window->isAlphaSetElsewhere());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "kit/window_alpha_writer.h"
+
+#include "kit/backend.h"
+#include "kit/window.h"
+#include "kit/window_server_qt.h"
+#include "kit/window_server_testing.h"
+#include "kit/x11_library.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace kit {
+namespace {
+
+// The connection is opened by the first write, on the writing thread, so that the main thread's
+// connection is never used from two threads.
+class X11WindowAlphaWriter final : public WindowAlphaWriter {
+ public:
+  ~X11WindowAlphaWriter() override {
+    if (display_) X11Library::shared().closeDisplay(display_);
+  }
+
+  std::optional<Target> targetOf(Window& window) override {
+    QWidget* widget = nativeParentOf(window);
+    if (!widget || window.windowNumber() <= 0) return std::nullopt;
+    const auto id = static_cast<unsigned long>(widget->winId());
+    // The main thread's own requests (the window's map, its alpha so far) reach the server
+    // first: a value of the writer's never lands before an older one of the main thread's.
+    QGuiApplication::sync();
+    return Target{id, &window};
+  }
+
+  void setAlpha(const Target& target, double alpha) override {
+    if (!connect() || target.nativeWindow == 0) return;
+    const X11Library& x11 = X11Library::shared();
+    // The property's scale, as the toolkit writes it: 0xffffffff is opaque.
+    const unsigned long value =
+        static_cast<unsigned long>(std::llround(std::clamp(alpha, 0.0, 1.0) * double(0xffffffffu)));
+    constexpr int kPropModeReplace = 0;
+    x11.changeProperty(display_, target.nativeWindow, opacity_, X11Library::kCardinalType, 32, kPropModeReplace,
+                       reinterpret_cast<const unsigned char*>(&value), 1);
+    // A round trip rather than a flush: the server has taken the value before the main thread,
+    // on another connection, can send one of its own after the landing stops.
+    x11.sync(display_, 0);
+  }
+
+ private:
+  bool connect() {
+    if (display_ || failed_) return display_ != nullptr;
+    const X11Library& x11 = X11Library::shared();
+    display_ = x11.openDisplay(nullptr);
+    failed_ = display_ == nullptr;
+    if (display_) opacity_ = x11.internAtom(display_, "_NET_WM_WINDOW_OPACITY", 0);
+    return display_ != nullptr;
+  }
+
+  X11Library::Display* display_ = nullptr;
+  X11Library::Atom opacity_ = 0;
+  bool failed_ = false;
+};
+
+// A simulated desktop: the value shows in the test window server's record of the window.
+class RecordingWindowAlphaWriter final : public WindowAlphaWriter {
+ public:
+  explicit RecordingWindowAlphaWriter(TestWindowServer& server) : server_(server) {}
+
+  std::optional<Target> targetOf(Window& window) override {
+    if (window.windowNumber() <= 0) return std::nullopt;
+    return Target{0, &window};
+  }
+  void setAlpha(const Target& target, double alpha) override {
+    if (target.window) server_.setAlphaElsewhere(*target.window, std::clamp(alpha, 0.0, 1.0));
+  }
+
+ private:
+  TestWindowServer& server_;
+};
+
+std::optional<bool>& simulated() {
+  static std::optional<bool> value;
+  return value;
+}
+
+bool platformCanWrite() {
+  const X11Library& x11 = X11Library::shared();
+  return x11.available() && x11.changeProperty && x11.sync && x11.internAtom;
+}
+
+}  // namespace
+
+bool WindowAlphaWriter::available() { return simulated().value_or(platformCanWrite()); }
+
+void WindowAlphaWriter::simulateAvailability(std::optional<bool> available) { simulated() = available; }
+
+std::unique_ptr<WindowAlphaWriter> WindowAlphaWriter::create() {
+  if (!available()) return nullptr;
+  if (auto* server = dynamic_cast<TestWindowServer*>(&backend().windowServer())) {
+    return std::make_unique<RecordingWindowAlphaWriter>(*server);
+  }
+  if (!platformCanWrite()) return nullptr;
+  return std::make_unique<X11WindowAlphaWriter>();
+}
+
+}  // namespace kit
