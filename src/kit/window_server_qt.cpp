@@ -740,7 +740,9 @@ class TrayPeer final : public StatusItemPeer {
     QIcon icon = item_.image().isNull() ? QApplication::windowIcon() : QIcon(QPixmap::fromImage(item_.image()));
     icon_->setIcon(icon);
     icon_->setToolTip(item_.toolTip());
-    icon_->setVisible(item_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
+    // Shown whether or not a tray runs now: Qt docks a visible icon in a tray that starts later,
+    // so a panel started after the program still gets the item.
+    icon_->setVisible(item_.isVisible());
   }
 
  private:
@@ -1303,6 +1305,7 @@ void fillQMenu(QMenu* qmenu, Menu& source, QHash<QAction*, MenuItem*>& items) {
     }
     if (Menu* sub = item->submenu()) {
       QMenu* child = qmenu->addMenu(item->title());
+      if (!item->image().isNull()) child->setIcon(QIcon(QPixmap::fromImage(item->image())));
       child->setEnabled(item->isEnabled());
       fillQMenu(child, *sub, items);
       continue;
