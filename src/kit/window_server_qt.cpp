@@ -741,8 +741,9 @@ class TrayPeer final : public StatusItemPeer {
     icon_->setIcon(icon);
     icon_->setToolTip(item_.toolTip());
     // Shown whether or not a tray runs now: Qt docks a visible icon in a tray that starts later,
-    // so a panel started after the program still gets the item.
-    icon_->setVisible(item_.isVisible());
+    // so a panel started after the program still gets the item. Not while it has no picture:
+    // such an icon can be neither seen nor clicked.
+    icon_->setVisible(item_.isVisible() && !icon.isNull());
   }
 
  private:

@@ -92,8 +92,10 @@ TEST_F(PointerTrayFlows, ATrayStartedAfterTheProgramShowsItsItemWithinASecond) {
   presetSettings({{QStringLiteral("tilefoldVisibility"), QStringLiteral("DockAndMenuBar")}});
   ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why();
   ASSERT_TRUE(session->waitForOutput(QStringLiteral("HotCornersMenuBar: Menu bar setup complete"))) << why();
-  // Without a tray nothing claims that the item was created successfully.
+  // Without a tray nothing claims that the item was created successfully; the icon waits for the
+  // tray with its picture set.
   EXPECT_FALSE(session->output().contains(QStringLiteral("Status item created successfully"))) << why();
+  EXPECT_FALSE(session->output().contains(QStringLiteral("No Icon set"))) << why();
 
   TrayHost tray(session->display().name());
   ASSERT_TRUE(tray.ready()) << tray.error().toStdString();
