@@ -759,7 +759,10 @@ class TrayPeer final : public StatusItemPeer {
     QIcon icon = item_.image().isNull() ? QApplication::windowIcon() : QIcon(QPixmap::fromImage(item_.image()));
     icon_->setIcon(icon);
     icon_->setToolTip(item_.toolTip());
-    icon_->setVisible(item_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
+    // Shown whether or not a tray runs now: Qt docks a visible icon in a tray that starts later,
+    // so a panel started after the program still gets the item. Not while it has no picture:
+    // such an icon can be neither seen nor clicked.
+    icon_->setVisible(item_.isVisible() && !icon.isNull());
   }
 
  private:
@@ -797,8 +800,8 @@ struct QtWindowServer::Impl : HotKeyGrabber {
   std::unique_ptr<QSocketNotifier> x11Events;  // grabbed keys and root pinches on the kit's connection
   int xinputOpcode = -1;                       // set while XInput 2 events on the root window are selected
   bool rootPinchesAvailable = false;           // the server reports touchpad pinches (XInput 2.4)
-  // The server reports raw input (XInput 2.1): outside events are then looked for when input
-  // happens, instead of by polling; the poll timer is left for servers without it.
+  // The server reports raw input (XInput 2.1): presses and keys outside are then looked for when
+  // they happen. Pointer moves are still polled (see watchGlobalEvents).
   bool rawInputAvailable = false;
   QTimer rawInputPoll;  // one look shortly after pointer motion, many motions coalesced
   bool polling = false;
@@ -1202,14 +1205,20 @@ EventMask QtWindowServer::globalEventsAvailable() const {
 void QtWindowServer::watchGlobalEvents(EventMask mask) {
   const EventMask before = impl_->watched;
   impl_->watched = mask;
+  bool poll = mask != 0;
   if (impl_->rawInputAvailable) {
     if (bool(mask) != bool(before)) impl_->selectRootEvents();
     // The state the next input is compared with.
     if (mask && !before) impl_->pollGlobal();
     if (!mask) impl_->rawInputPoll.stop();
-    return;
+    // A pointer put somewhere (xdotool, remote desktops, any warp) makes no raw motion, and one
+    // session can have such a source beside a mouse that does: that raw motion came says nothing
+    // of the next move. So while pointer moves are watched the pointer is looked
+    // at every 16 ms as well; a look that finds nothing changed reports nothing, and one that races
+    // a raw-motion look finds the pointer where that one left it.
+    poll = mask & (EventMasks::mouseMoved | EventMasks::leftMouseDragged | EventMasks::rightMouseDragged);
   }
-  if (mask && impl_->x11->available()) {
+  if (poll && impl_->x11->available()) {
     if (!impl_->globalTimer.isActive()) impl_->globalTimer.start();
   } else {
     impl_->globalTimer.stop();
@@ -1316,6 +1325,7 @@ void fillQMenu(QMenu* qmenu, Menu& source, QHash<QAction*, MenuItem*>& items) {
     }
     if (Menu* sub = item->submenu()) {
       QMenu* child = qmenu->addMenu(item->title());
+      if (!item->image().isNull()) child->setIcon(QIcon(QPixmap::fromImage(item->image())));
       child->setEnabled(item->isEnabled());
       fillQMenu(child, *sub, items);
       continue;

@@ -19,7 +19,6 @@ namespace {
 
 const QString kVisibleKey = QStringLiteral("showHotCornersMenuBar");
 const QString kEnabledKey = QStringLiteral("hotCornersEnabled");
-const QString kCornersKey = QStringLiteral("enabledHotCorners");
 const QString kIconKey = QStringLiteral("menuBarIcon");
 const QString kDefaultIcon = QStringLiteral("square.grid.4x3.fill");
 const QString kSettingsChanged = QStringLiteral("HotCornersSettingsChanged");
@@ -118,7 +117,13 @@ void HotCornersMenuBar::createStatusItem() {
     log(QStringLiteral("HotCornersMenuBar: Failed to create status item"));
     return;
   }
-  log(QStringLiteral("HotCornersMenuBar: Status item created successfully"));
+  // Without a tray host the item waits to be docked by the first tray that starts; saying it was
+  // created successfully would send whoever reads the log looking for an icon that is not there.
+  if (kit::StatusItem::isAvailable()) {
+    log(QStringLiteral("HotCornersMenuBar: Status item created successfully"));
+  } else {
+    log(QStringLiteral("HotCornersMenuBar: Status item created; no tray runs yet, it shows when one starts"));
+  }
   statusItem_->setToolTip(QStringLiteral("Tilefold"));
   statusItem_->setImage(statusItemImage(storedMenuBarIconName()));
   auto menu = buildMenu();
@@ -281,14 +286,16 @@ std::shared_ptr<kit::Menu> HotCornersMenuBar::buildMenu() {
                                       [this](kit::MenuItem&) { toggleHotCorners(); }));
   menu->addItem(kit::MenuItem::separator());
   if (enabled) {
-    const QStringList chosen = defaults.stringArray(kCornersKey).value_or(QStringList{});
+    // The hot-corner object's own set: it has the default corner when nothing was stored yet,
+    // which the stored key alone would not show.
+    const QList<HotCorner>& chosen = corners_.enabledCorners();
     for (HotCorner corner : kCorners) {
       auto item = kit::MenuItem::create(
           QCoreApplication::translate("HotCornersMenuBar", rawValue(corner).toUtf8().constData(), "Hot corner") +
               QStringLiteral("    ") + cornerArrow(corner),
           [this](kit::MenuItem& it) { toggleCorner(it.tag()); });
       item->setTag(cornerTag(corner));
-      item->setState(chosen.contains(rawValue(corner)) ? kit::MenuItem::State::on : kit::MenuItem::State::off);
+      item->setState(chosen.contains(corner) ? kit::MenuItem::State::on : kit::MenuItem::State::off);
       menu->addItem(std::move(item));
     }
     menu->addItem(kit::MenuItem::separator());

@@ -3,8 +3,11 @@
 
 #include "dock/dock_fixture.h"
 #include "kit/status_item.h"
+#include "kit/window_server_testing.h"
 #include "triggers/hot_corners_manager.h"
 #include "triggers/hot_corners_menu_bar.h"
+
+#include <optional>
 
 namespace {
 
@@ -88,6 +91,60 @@ TEST_F(HotCornersMenuBarTest, ChoosingACornerTogglesItAndTheRebuiltMenuShowsIt) 
   login->performAction();
   EXPECT_TRUE(settings->openAtLogin());
   EXPECT_EQ(login->state(), kit::MenuItem::State::on);
+}
+
+// The check marks are the hot-corner object's corners, so the default corner shows its mark before
+// anything was stored; a stored set shows as it loads (names of no corner skipped).
+TEST_F(HotCornersMenuBarTest, CornerCheckMarksAreTheEnabledCornersIncludingTheDefault) {
+  const QString key = QStringLiteral("enabledHotCorners");
+  const struct {
+    const char* name;
+    std::optional<QVariant> stored;
+    QStringList checked;
+  } cases[] = {
+      {"nothing stored", std::nullopt, {"Bottom Left    ↙"}},
+      {"a stored set", QVariant(QStringList{"Top Right", "Bottom Right", "Middle"}),
+       {"Top Right    ↗", "Bottom Right    ↘"}},
+      {"an empty set", QVariant(QStringList{}), {}},
+      {"not strings", QVariant(QVariantList{1, 2}), {"Bottom Left    ↙"}},
+  };
+  for (const auto& c : cases) {
+    bar.reset();
+    if (c.stored) {
+      backend.standardUserDefaults().set(key, *c.stored);
+    } else {
+      backend.standardUserDefaults().remove(key);
+    }
+    HotCornersHooks hooks;
+    hooks.log = [](const QString&) {};
+    corners = std::make_unique<HotCornersManager>(backend.standardUserDefaults(), hooks);
+    corners->setEnabled(true);
+    make();
+    QStringList checked;
+    const auto menu = bar->buildMenu();
+    for (const auto& item : menu->items()) {
+      if (item->tag() != 0 && item->state() == kit::MenuItem::State::on) checked << item->title();
+    }
+    EXPECT_EQ(checked, c.checked) << c.name;
+  }
+}
+
+// The item is made with or without a tray (a tray that starts later docks it), but only a running
+// tray makes the log say it was created successfully.
+TEST_F(HotCornersMenuBarTest, TheLogSaysCreatedSuccessfullyOnlyWhenATrayRuns) {
+  backend.standardUserDefaults().set(QStringLiteral("showHotCornersMenuBar"), true);
+  const QString success = QStringLiteral("HotCornersMenuBar: Status item created successfully");
+  const QString waiting = QStringLiteral("HotCornersMenuBar: Status item created; no tray runs yet, it shows when one starts");
+  for (const bool trayRuns : {true, false}) {
+    bar.reset();
+    lines.clear();
+    backend.testWindowServer().setStatusItemsAvailable(trayRuns);
+    make();
+    ASSERT_TRUE(bar->statusItem()) << trayRuns;
+    EXPECT_TRUE(bar->statusItem()->isVisible()) << trayRuns;
+    EXPECT_EQ(lines.contains(success), trayRuns) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.contains(waiting), !trayRuns) << lines.join(u'\n').toStdString();
+  }
 }
 
 TEST_F(HotCornersMenuBarTest, LaunchesByPathAndTogglesTheWindow) {
