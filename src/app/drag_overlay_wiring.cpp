@@ -124,8 +124,9 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
     tile->setFrame(QRectF(QPointF(), DraggableAppButton::cellSize(layout)));
     return tile;
   };
+  // The layer lies over the pager, not in a page: it draws the icon whatever page the drag is on.
   const GridDragOverlayView::Grid grid{request.page, layout.cellWidth, layout.cellWidth + layout.columnSpacing,
-                                       layout.rowHeight + layout.spacing, request.columns, false};
+                                       layout.rowHeight + layout.spacing, request.columns, true};
   auto overlay = std::make_shared<GridDragOverlayView>(DragOverlayModel::mainGrid(), grid, std::move(content),
                                                        [] { return FavoritesRowReveal::shared().isActive; });
   // A group drag's anchor carries the flying icons of the others and the count of the group.
