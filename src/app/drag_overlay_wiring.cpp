@@ -11,6 +11,7 @@
 #include "dragdrop/grid_drag_overlay_view.h"
 #include "dragdrop/group_drag_flights.h"
 #include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/spring_folder_state_look.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
 #include "grid/draggable_app_button.h"
@@ -116,6 +117,7 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
     config.overlayBadgeHidden = model.isDeleteBadgeHidden();
     config.overlayFolderMoveIn = model.isFolderMoveInAnimating();
     config.overlayPressed = IconPressMouseState::shared().isDown();
+    config.springLook = &SpringFolderStateLook::shared();
     if (auto* tile = dynamic_cast<DraggableAppButton*>(previous.get())) {
       tile->setConfig(config);
       return previous;

@@ -160,6 +160,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // Drag overlays: the layer that draws the lifted tile over the pager (none: it is not drawn), end
     // the folder's drag, reset the drag-out geometry.
     std::function<kit::ViewPtr(const PageDragOverlayRequest&)> makePageDragOverlay;
+    // What a spring-loaded drag shows on the folder tiles (null: folders as stored, no blink).
+    std::shared_ptr<SpringFolderLook> springFolderLook;
     std::function<void()> endFolderDrag;
     std::function<void()> resetFolderDragOutGeometry;
     // The compact window's folder: the layer over the window that draws a folder drag's lifted

@@ -1,5 +1,6 @@
 // Dragging tiles as a person does, looked at while the button is still held: the lifted icon
-// across edge page turns.
+// across edge page turns, the blink of a folder about to spring open, and a folder tile after a
+// drag out of its folder came to nothing.
 
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
@@ -16,6 +17,18 @@ namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The mean grey (0 to 255) of a picture.
+double meanGrey(const QImage& picture) {
+  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+  if (grey.isNull()) return 0;
+  double sum = 0;
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* line = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x) sum += line[x];
+  }
+  return sum / std::max(1, grey.width() * grey.height());
+}
 
 class DragFlows : public LauncherFlow {
  protected:
@@ -98,6 +111,81 @@ TEST_F(DragFlows, TheLiftedIconStaysUnderThePointerAcrossEdgePageTurns) {
   EXPECT_FALSE(samePicture(turned.copy(0, 0, 1600, 1080), firstPage.copy(0, 0, 1600, 1080))) << "no page turned\n"
                                                                                                 << why();
   waitForStillScreen(display);
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
+TEST_F(DragFlows, AFolderAboutToSpringOpenBlinks) {
+  startLauncher();
+  VirtualDisplay& display = session->display();
+  // A patch of Small Folder's tile that the lifted icon, held a little below and right of the
+  // tile's centre, leaves free.
+  const QPoint folder = places::mainGridTile(1, 0);
+  const QRect patch(folder - QPoint(50, 50), QSize(30, 30));
+  const double rest = meanGrey(display.grab(patch));
+  const qsizetype mark = session->outputMark();
+
+  // Safari rests on the folder: it grows under the icon, blinks twice (0.45 opacity) from 0.75 s
+  // and opens at about 1.2 s.
+  pickUpAndCarry(places::mainGridTile(2, 0), folder + QPoint(30, 30));
+  QList<double> greys;
+  for (const auto end = Clock::now() + 2500ms; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+    greys << meanGrey(display.grab(patch));
+  }
+  display.release();
+
+  // A blink is a dim below the folder's look at rest that brightens back to its enlarged look;
+  // the folder opening darkens the place for good.
+  const double enlarged = *std::max_element(greys.cbegin(), greys.cend());
+  bool dimmed = false;
+  bool blinked = false;
+  for (const double grey : greys) {
+    if (grey < std::min(rest, enlarged) - 10) dimmed = true;
+    else if (dimmed && grey > enlarged - 10) blinked = true;
+  }
+  QStringList seen;
+  for (const double grey : greys) seen << QString::number(qRound(grey));
+  EXPECT_GT(enlarged, rest + 10) << "the folder did not grow under the icon: " << seen.join(u' ').toStdString();
+  EXPECT_TRUE(blinked) << "rest " << qRound(rest) << ", then " << seen.join(u' ').toStdString() << '\n' << why();
+  EXPECT_TRUE(session->waitForOutput(QStringLiteral("Folder opened"), mark)) << "the folder did not open\n" << why();
+  waitForStillScreen(display);
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
+TEST_F(DragFlows, AFolderTileShowsItsApplicationAgainWhenADragOutOfItComesToNothing) {
+  startLauncher();
+  VirtualDisplay& display = session->display();
+  const QPoint tile = places::mainGridTile(1, 0);
+  const QRect miniatures(tile - QPoint(40, 40), QSize(80, 80));
+  const QRect title(places::smallFolderTitle() - QPoint(200, 30), QSize(400, 60));
+  const QImage grid = waitForStillScreen(display);
+  const QImage four = grid.copy(miniatures);
+  display.click(tile);
+  ASSERT_TRUE(session->waitForOutput(QStringLiteral("Folder: Small Folder"))) << why();
+  ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
+
+  // The folder's first application carried below the box, over the empty part of the grid: the
+  // folder closes under it, and its tile shows the three applications left in it.
+  const QPoint below(700, 900);
+  pickUpAndCarry(places::smallFolderFirstTile(), below);
+  ASSERT_TRUE(waitUntil([&] { return samePicture(display.grab(title), grid.copy(title)); }, 10s))
+      << "the folder did not close under the carried icon\n" << why();
+  waitForStillScreen(display, miniatures, 5s);
+  ASSERT_FALSE(samePicture(display.grab(miniatures), four)) << "the tile still shows the carried application\n"
+                                                            << why();
+
+  // Brought back and let go on its own folder's tile before that folder springs open: the
+  // application stays where it was.
+  const QPoint back = tile + QPoint(20, 20);
+  for (int i = 1; i <= 20; ++i) {
+    display.moveTo(below + (back - below) * i / 20);
+    std::this_thread::sleep_for(20ms);
+  }
+  std::this_thread::sleep_for(400ms);
+  display.release();
+  EXPECT_TRUE(waitUntil([&] { return samePicture(display.grab(miniatures), four); }, 3s))
+      << "the folder tile still leaves the application out\n" << why();
+  const QJsonArray folders = session->jsonSetting(QStringLiteral("savedFolders"));
+  EXPECT_EQ(folders.size(), 2);
   EXPECT_TRUE(session->responsive()) << why();
 }
 
