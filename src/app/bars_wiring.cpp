@@ -13,6 +13,7 @@
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/spring_folder_drag.h"
+#include "dragdrop/spring_folder_state_look.h"
 #include "folders/folder_tile_drag.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_press_tracking.h"
@@ -173,6 +174,7 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     env.buttons.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
     env.buttons.prefersDark = [&settings] { return settings.isSystemAppearanceDark(); };
     env.buttons.resetUndo = [] { GridUndoHistory::shared().reset(); };
+    env.buttons.springLook = &SpringFolderStateLook::shared();
     env.registerScrollRegion = [](const std::shared_ptr<kit::View>& view) {
       PagedGridView::foldersBarScrollRegionView = view;
     };

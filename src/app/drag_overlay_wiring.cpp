@@ -11,6 +11,7 @@
 #include "dragdrop/grid_drag_overlay_view.h"
 #include "dragdrop/group_drag_flights.h"
 #include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/spring_folder_state_look.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
 #include "grid/draggable_app_button.h"
@@ -116,6 +117,7 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
     config.overlayBadgeHidden = model.isDeleteBadgeHidden();
     config.overlayFolderMoveIn = model.isFolderMoveInAnimating();
     config.overlayPressed = IconPressMouseState::shared().isDown();
+    config.springLook = &SpringFolderStateLook::shared();
     if (auto* tile = dynamic_cast<DraggableAppButton*>(previous.get())) {
       tile->setConfig(config);
       return previous;
@@ -124,8 +126,9 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
     tile->setFrame(QRectF(QPointF(), DraggableAppButton::cellSize(layout)));
     return tile;
   };
+  // The layer lies over the pager, not in a page: it draws the icon whatever page the drag is on.
   const GridDragOverlayView::Grid grid{request.page, layout.cellWidth, layout.cellWidth + layout.columnSpacing,
-                                       layout.rowHeight + layout.spacing, request.columns, false};
+                                       layout.rowHeight + layout.spacing, request.columns, true};
   auto overlay = std::make_shared<GridDragOverlayView>(DragOverlayModel::mainGrid(), grid, std::move(content),
                                                        [] { return FavoritesRowReveal::shared().isActive; });
   // A group drag's anchor carries the flying icons of the others and the count of the group.

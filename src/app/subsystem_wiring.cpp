@@ -27,7 +27,7 @@
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_preview.h"
-#include "dragdrop/spring_folder_state.h"
+#include "dragdrop/spring_folder_state_look.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/folder_drag_out_geometry.h"
 #include "dragdrop/main_grid_drag_manager.h"
@@ -247,14 +247,10 @@ void installFolderZoomWiring() {
 
 namespace {
 
-// Opening folders from the grid: the hover preparation's drag-and-drop mode, and what the folder
-// tiles show while a drag passes over them.
+// Opening folders from the grid: the hover preparation's drag-and-drop mode.
 void installFolderOpeningWiring() {
   FolderHoverPrepare::shared().environment().isDragDropModeActive = [] {
     return GlobalEventManager::shared().isDragDropModeActive;
-  };
-  mainGridTileSeams().displayedFolderApps = [](const Folder& folder) {
-    return SpringFolderTransit::shared().displayedApps(folder);
   };
 }
 
@@ -431,6 +427,8 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       return AppSearch::results(candidates, query, GridLayout::kMainGridColumns, *names);
     };
     services.makePageDragOverlay = makeMainGridDragOverlay;
+    // The folder tiles blink before a spring-loaded open and leave out what a drag carries away.
+    services.springFolderLook = std::shared_ptr<SpringFolderLook>(std::shared_ptr<void>(), &SpringFolderStateLook::shared());
     services.endFolderDrag = [] {
       DragOverlayModel& folder = DragOverlayModel::folder();
       if (const auto id = folder.draggedAppId()) folder.endDrag(*id);

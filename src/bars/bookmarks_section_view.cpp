@@ -232,7 +232,7 @@ void BookmarksSectionView::applyOthersOpacity(bool animated) {
   } else {
     kit::Transaction::setDisableActions(true);
   }
-  for (auto& [id, button] : buttons_) button->layer()->setOpacity(!faded || *faded == id || othersShown_ ? 1 : 0);
+  for (auto& [id, button] : buttons_) button->setBarOpacity(!faded || *faded == id || othersShown_ ? 1 : 0);
 }
 
 void BookmarksSectionView::applyCloseGlideMask() {

@@ -3,6 +3,7 @@
 #include "bars/folder_bar_drop_targets.h"
 #include "catalogue/app_manager.h"
 #include "grid/grid_notifications.h"
+#include "grid/spring_folder_look.h"
 #include "grid/tile_badges.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
@@ -31,6 +32,9 @@ FolderBarChip::FolderBarChip(Folder folder, Environment environment)
   if (!env_.targets) env_.targets = &FolderBarDropTargets::shared();
   if (!env_.reorder) env_.reorder = &FolderBarReorder::shared();
   reorderConnection_ = QObject::connect(env_.reorder, &FolderBarReorder::changed, [this] { followReorder(); });
+  // The blink's steps come inside their own animation, which the dim takes.
+  if (env_.springLook) springObservation_ = env_.springLook->observe([this] { applyOpacity(); });
+  kit::Transaction::withoutActions([this] { applyOpacity(); });
   setNeedsDisplay();
 }
 
@@ -41,6 +45,7 @@ void FolderBarChip::setFolder(const Folder& folder) {
   const bool newId = folder.id != folder_.id;
   folder_ = folder;
   if (newId && reorderMarker_ && reorderBar_) reorderMarker_->configure(folder_.id, *reorderBar_, reorderMarker_->visibleInset());
+  if (newId) kit::Transaction::withoutActions([this] { applyOpacity(); });
   if (redraw) setNeedsDisplay();
 }
 
@@ -117,6 +122,17 @@ void FolderBarChip::applyTransform() {
   }
   layer()->setTransform(t);
 }
+
+// --- Opacity
+
+void FolderBarChip::setBarOpacity(double opacity) {
+  barOpacity_ = opacity;
+  applyOpacity();
+}
+
+double FolderBarChip::springOpacity() const { return env_.springLook ? env_.springLook->opacity(folder_.id) : 1.0; }
+
+void FolderBarChip::applyOpacity() { layer()->setOpacity(barOpacity_ * springOpacity()); }
 
 // --- The folder menu
 

@@ -21,6 +21,7 @@
 class AppManager;
 class FolderBarDropTargets;
 class SettingsManager;
+class SpringFolderLook;
 struct TilefoldLabelColor;
 
 class FolderBarChip : public kit::View {
@@ -34,6 +35,9 @@ class FolderBarChip : public kit::View {
     std::function<bool()> prefersDark;  // the application's effective appearance
     std::function<void()> resetUndo;
     std::function<void(const QString&)> printLine;  // the drop's lines, to the standard output
+    // What a spring-loaded drag shows on a folder's button: it dims while the folder's blink
+    // runs (null: never).
+    SpringFolderLook* springLook = nullptr;
   };
 
   FolderBarChip(Folder folder, Environment environment);
@@ -48,6 +52,11 @@ class FolderBarChip : public kit::View {
   double preferredWidth() const { return preferredWidth(displayName()); }
   bool prefersDark() const { return env_.prefersDark && env_.prefersDark(); }
   bool isLauncherLook() const;
+
+  // The opacity the bar gives the chip (its fades); the chip multiplies in its folder's blink.
+  void setBarOpacity(double opacity);
+  // 1, or less while a spring-loaded blink dims the chip's folder.
+  double springOpacity() const;
 
   // Press-and-drag reordering in `bar` (none: not reorderable).
   void setReorderable(std::optional<FolderBarReorder::Bar> bar, double visibleInset);
@@ -81,6 +90,7 @@ class FolderBarChip : public kit::View {
   std::optional<int> folderIndex() const;
   void followReorder();
   void applyTransform();
+  void applyOpacity();
 
   Folder folder_;
   std::shared_ptr<FolderBarContextMenuModifier::State> menuState_;
@@ -88,5 +98,7 @@ class FolderBarChip : public kit::View {
   std::optional<FolderBarReorder::Bar> reorderBar_;
   double reorderOffset_ = 0;
   double pressScale_ = 1;
+  double barOpacity_ = 1;
   QMetaObject::Connection reorderConnection_;
+  std::shared_ptr<void> springObservation_;  // dropped with the chip
 };

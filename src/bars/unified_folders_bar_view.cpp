@@ -127,7 +127,7 @@ void UnifiedFoldersBarView::applyTabLooks(bool animated) {
   for (auto& [id, tab] : tabs_) {
     const bool isOther = inputs_.showsOnlyCurrent && inputs_.selectedFolderId != id;
     const double opacity = !isOther ? 1 : (glideStart_ && !othersFaded_ ? 1 : 0);
-    tab->layer()->setOpacity(opacity);
+    tab->setBarOpacity(opacity);
     tab->setHitTestable(!isOther);
     tab->setReorderable(reorderable ? std::optional(FolderBarReorder::Bar::unified) : std::nullopt, reorderVisibleInset_);
   }

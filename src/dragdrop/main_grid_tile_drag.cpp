@@ -642,8 +642,8 @@ void MainGridTileDrag::edgeHoldFired(int side) {
 }
 
 void MainGridTileDrag::followShownPage() {
-  // The lifted icon is drawn by one page's overlay: it goes along to the page now shown, or it
-  // would slide away with the old page. Some page turns fade out first and change the page later.
+  // The lifted icon belongs to the page now shown: the overlay over the pager draws it there, and
+  // its copy of the tile takes that page. Some page turns fade out first and change the page later.
   DraggableAppButton* t = tile();
   if (!s_.active || !t || !t->isDragging() || !seams().overlayShowOnPage) return;
   seams().overlayShowOnPage(t->visiblePage());

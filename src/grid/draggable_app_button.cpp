@@ -12,6 +12,7 @@
 #include "grid/launchpad_pager.h"
 #include "grid/liquid_glass_folder_plate.h"
 #include "grid/paged_grid_state.h"
+#include "grid/spring_folder_look.h"
 #include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_icon_parts.h"
@@ -152,9 +153,13 @@ struct DraggableAppButton::Impl : TileLayers {
   FolderTileFace folderFace;
   std::shared_ptr<void> selectionObservation;
   bool lastHighlighted = false;
+  // The spring-loaded look a folder tile follows, and the applications its miniature shows.
+  SpringFolderLook* springLook = nullptr;
+  std::shared_ptr<void> springObservation;
+  QStringList shownFolderAppPaths;
   // The App Store progress over the icon and in place of the title.
   TileProgressDecoration progress;
-  std::function<void()> progressChanged;
+  std::function<void()> scheduleUpdate;  // the tile's update on the next turn, once
 };
 
 DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl>()), config_(std::move(config)) {
@@ -164,6 +169,7 @@ DraggableAppButton::DraggableAppButton(Config config) : d_(std::make_shared<Impl
   buildLayers();
   installGestures();
   subscribe();
+  observeSpringLook();
   setFrame(QRectF(frame().topLeft(), cellSize(config_.layout)));
   // The look is derived when the tile enters a window, at that window's scale.
 }
@@ -210,6 +216,7 @@ void DraggableAppButton::setConfig(const Config& config) {
   const bool sizeChanged = !(config.layout == config_.layout);
   const bool effectsChanged = config.launchZoom != config_.launchZoom;
   config_ = config;
+  observeSpringLook();
   if (effectsChanged) {
     if (d_->observedEffects) const_cast<PageContentEffects*>(d_->observedEffects)->removeObserver(d_->effectsToken);
     d_->observedEffects = nullptr;
@@ -261,6 +268,12 @@ bool DraggableAppButton::isSpringExpandedFolder() const {
   if (!folder) return false;
   const std::optional<QUuid> expanded = callOr(mainGridTileSeams().expandedFolderId, std::optional<QUuid>());
   return expanded && *expanded == folder->id;
+}
+
+double DraggableAppButton::springOpacity() const {
+  if (!config_.springLook || config_.isOverlay || !isFolderTile()) return 1;
+  const std::optional<QUuid> id = folderIdOfPath(config_.app.path);
+  return id ? config_.springLook->opacity(*id) : 1.0;
 }
 
 double DraggableAppButton::iconScale() const {
@@ -953,7 +966,7 @@ void DraggableAppButton::subscribe() {
 
     on(kUpdateIndicatorsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
     on(kAppStoreProgressItemsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
-    d_->progressChanged = scheduleUpdate;
+    d_->scheduleUpdate = scheduleUpdate;
     AppManager& catalogue = tileCatalogue();
     d_->connections.push_back(QObject::connect(&catalogue, &AppManager::objectWillChange, scheduleUpdate));
     d_->connections.push_back(QObject::connect(&catalogue, &AppManager::foldersChanged, scheduleUpdate));
@@ -987,12 +1000,40 @@ void DraggableAppButton::unsubscribe() {
   }
   d_->observers.clear();
   d_->selectionObservation.reset();
+  d_->springObservation.reset();
+  d_->springLook = nullptr;
   for (const QMetaObject::Connection& c : d_->connections) QObject::disconnect(c);
   d_->connections.clear();
   if (d_->observedEffects) const_cast<PageContentEffects*>(d_->observedEffects)->removeObserver(d_->effectsToken);
   d_->observedEffects = nullptr;
   if (d_->escapeMonitor && kit::hasBackend()) kit::application().removeMonitor(*d_->escapeMonitor);
   d_->escapeMonitor.reset();
+}
+
+void DraggableAppButton::observeSpringLook() {
+  // Only a folder tile in a cell shows the look; the lifted copy of a folder is not blinked.
+  SpringFolderLook* look = !config_.isOverlay && isFolderTile() ? config_.springLook : nullptr;
+  if (look == d_->springLook) return;
+  d_->springObservation.reset();
+  d_->springLook = look;
+  if (!look) return;
+  std::weak_ptr<Impl> weak = d_;
+  DraggableAppButton* self = this;
+  d_->springObservation = look->observe([weak, self] {
+    if (weak.lock()) self->applySpringLook();
+  });
+}
+
+void DraggableAppButton::applySpringLook() {
+  Impl& d = *d_;
+  const double opacity = springOpacity();
+  d.icon->setOpacity(opacity);
+  d.folderFace.layer()->setOpacity(opacity);
+  const std::optional<Folder> folder = resolvedFolder();
+  if (!folder || !d.springLook) return;
+  QStringList paths;
+  for (const AppInfo& app : d.springLook->displayedApps(*folder)) paths << app.path;
+  if (paths != d.shownFolderAppPaths && d.scheduleUpdate) d.scheduleUpdate();
 }
 
 void DraggableAppButton::viewDidMoveToWindow() {
@@ -1213,7 +1254,7 @@ void DraggableAppButton::updateIconLayers() {
   d.icon->setContentsScale(picture.isNull() ? pixels / std::max(S, 1.0)
                                             : std::max(picture.width(), picture.height()) / std::max(S, 1.0));
   const double emptyOpacity = EmptyIconAppearance::shared().isVisible() ? 0.3 : 0;
-  d.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : downloading ? kDownloadingIconOpacity : 1);
+  d.icon->setOpacity(app.isEmptyIcon ? emptyOpacity : downloading ? kDownloadingIconOpacity : springOpacity());
   const bool shadow = light && !app.isEmptyIcon && !isFolderTile() && !downloading;
   d.iconShadow->setHidden(!shadow);
   if (shadow) {
@@ -1255,8 +1296,9 @@ void DraggableAppButton::updateFolderFace(bool pressed, double scale) {
   }
   const SettingsManager& settings = tileSettings();
   FolderTileFace::Input face;
-  const auto& displayed = mainGridTileSeams().displayedFolderApps;
-  face.apps = displayed ? displayed(*folder) : folder->apps;
+  face.apps = config_.springLook ? config_.springLook->displayedApps(*folder) : folder->apps;
+  d.shownFolderAppPaths.clear();
+  for (const AppInfo& app : face.apps) d.shownFolderAppPaths << app.path;
   face.hiddenPaths = tileCatalogue().loadHiddenApps();
   face.iconSize = config_.layout.iconSize;
   face.glass = usesLiquidGlassFolderIconVariant(settings);
@@ -1265,6 +1307,7 @@ void DraggableAppButton::updateFolderFace(bool pressed, double scale) {
   face.darkened = pressed;
   face.pixelScale = scale;
   d.folderFace.update(face);
+  d.folderFace.layer()->setOpacity(springOpacity());
   // The glass plate takes the place of the folder's picture; a classic picture grows with an
   // expanded folder.
   kit::Transaction::Scope scope;
@@ -1320,7 +1363,7 @@ void DraggableAppButton::update() {
         item = progress.progressItem(config_.app);
       }
     }
-    d.progress.follow(std::move(item), d.progressChanged);
+    d.progress.follow(std::move(item), d.scheduleUpdate);
   }
   updateIconLayers();
 

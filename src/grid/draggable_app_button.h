@@ -31,6 +31,7 @@
 class AppManager;
 class PageContentEffects;
 class SettingsManager;
+class SpringFolderLook;
 struct Folder;
 
 namespace kit {
@@ -90,8 +91,6 @@ struct MainGridTileSeams {
   std::function<void(const AppInfo&, double iconSize)> recordIconPress;
   // Spring-loaded folders: the folder tile a hovering drag has enlarged.
   std::function<std::optional<QUuid>()> expandedFolderId;
-  // Spring-loaded folders: a folder's applications as a drag over it shows them (none: as stored).
-  std::function<QList<AppInfo>(const Folder&)> displayedFolderApps;
   // Main grid view: the folder style it has latched for an open or prepared folder.
   std::function<std::optional<bool>()> effectiveLaunchpadStyleFolderAnimation;
   // The context menu built from the tile's menu model (none: the tile offers no menu).
@@ -127,6 +126,9 @@ class DraggableAppButton : public kit::View {
     // The catalogue and the settings of the grid the tile belongs to; null: those of the tile seams.
     AppManager* catalogue = nullptr;
     SettingsManager* settings = nullptr;
+    // What a spring-loaded drag shows on a folder tile (its blink, the applications it carries
+    // out); null: the folder as stored, never dimmed.
+    SpringFolderLook* springLook = nullptr;
   };
 
   explicit DraggableAppButton(Config config);
@@ -152,6 +154,8 @@ class DraggableAppButton : public kit::View {
   int visiblePage() const;
   QPointF liftedSlotCenter(double originX, double originY) const;
   bool isSpringExpandedFolder() const;
+  // A folder tile's icon dims while the folder's spring-loaded blink runs; 1 for other tiles.
+  double springOpacity() const;
   double iconScale() const;
   // Seconds of the ease-in-out scale animation, none when the scale changes at once.
   std::optional<double> iconScaleAnimationDuration() const;
@@ -266,6 +270,10 @@ class DraggableAppButton : public kit::View {
   void updateIconLayers();
   // A folder tile's mini-grid, on the glass plate or over the folder's picture.
   void updateFolderFace(bool pressed, double scale);
+  // A folder tile follows the spring-loaded look: the dim at once (inside the blink's animation),
+  // the miniature when the carried applications changed.
+  void observeSpringLook();
+  void applySpringLook();
   void updateCellTransform();
   void updateRenameField();
   void runInstallPopIn();

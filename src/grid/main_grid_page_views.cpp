@@ -52,11 +52,9 @@ namespace {
 // tiles' own gestures and reports its end.
 class MainGridPageContentView : public kit::View {
  public:
-  // The overlay lies above the tiles and keeps the frame its maker gave it.
-  MainGridPageContentView(kit::ViewPtr tiles, kit::ViewPtr overlay, QSizeF size) : tiles_(std::move(tiles)) {
+  MainGridPageContentView(kit::ViewPtr tiles, QSizeF size) : tiles_(std::move(tiles)) {
     setFrame(QRectF(QPointF(), size));
     if (tiles_) addSubview(tiles_);
-    if (overlay) addSubview(std::move(overlay));
   }
   void layout() override {
     if (tiles_) tiles_->setFrame(QRectF(QPointF(0, 0), bounds().size()));
@@ -69,8 +67,7 @@ class MainGridPageContentView : public kit::View {
 }  // namespace
 
 kit::ViewPtr MainGridPaging::mainGridPageContent(int page, QSizeF geometry) {
-  auto content = std::make_shared<MainGridPageContentView>(host_.makeMainGridPageContent(page, geometry),
-                                                           host_.makeMainGridPageOverlay(page, geometry), geometry);
+  auto content = std::make_shared<MainGridPageContentView>(host_.makeMainGridPageContent(page, geometry), geometry);
   auto click = std::make_shared<kit::DragGesture>(0, kit::CoordinateSpace::local);
   click->setPriority(kit::GesturePriority::simultaneous);
   click->onEnded = [alive = std::weak_ptr<int>(lifetime_), this, page](const kit::DragValue& value) {

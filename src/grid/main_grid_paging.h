@@ -181,8 +181,6 @@ class MainGridPagingHost {
   virtual bool showingFolderView() const = 0;
   // The tiles of one page at the page size, laid out from the top (the grid's pageTiles).
   virtual kit::ViewPtr makeMainGridPageContent(int page, QSizeF size) = 0;
-  // The layer above a page's tiles that draws a lifted tile (none: nothing is drawn over them).
-  virtual kit::ViewPtr makeMainGridPageOverlay(int, QSizeF) { return nullptr; }
   // A click on a page's background (the end of a zero-distance drag on the page content).
   virtual void handlePageBackgroundClick(const kit::DragValue& value, int page) = 0;
   // The state the page area shows changed: re-derive it, animating with `update.animation`.

@@ -25,8 +25,8 @@
 
 namespace {
 
-// Holds the drag code's layer over a page's rows and makes it anew when the rows move or the
-// layout changes; it never takes clicks.
+// Holds the drag code's layer over the pager's rows and makes it anew when the rows move, the
+// layout changes or another page is shown; it never takes clicks.
 class PageDragOverlaySlot : public kit::View {
  public:
   explicit PageDragOverlaySlot(std::function<kit::ViewPtr(const PageDragOverlayRequest&)> make) : make_(std::move(make)) {}
@@ -534,12 +534,7 @@ void PagedGridView::refreshPageTiles(int page) {
   const LayoutInfo L = mainGridLayout(size);
   tiles->apply(pageCells(page, appManager_.appsOnPage(page)), L, gridTopOffset(size.height(), L), size.width());
   // The lifted tile's layer follows the rows.
-  const auto& content = pageViews_.at(page)->subviews().front();
-  if (content->subviews().size() > 1) {
-    if (auto* overlay = dynamic_cast<PageDragOverlaySlot*>(content->subviews()[1].get())) {
-      overlay->apply(pageDragOverlayRequest(page, size));
-    }
-  }
+  placeDragOverlay();
 }
 
 void PagedGridView::rebuildPages(const std::optional<PageAnimation>& animation) {
@@ -645,6 +640,23 @@ void PagedGridView::placePageStrip(const std::optional<PageAnimation>& animation
   if (pageStrip_->layer()->opacity() != opacity) {
     withPageAnimation(animation, [&] { pageStrip_->layer()->setOpacity(opacity); });
   }
+  placeDragOverlay();
+}
+
+void PagedGridView::placeDragOverlay() {
+  // One layer over the pager, above whichever layer shows the pages, draws the lifted tile: the
+  // pages slide and fade beneath it while the icon stays under the pointer. It stands where the
+  // shown page's rows stand.
+  if (!services_.makePageDragOverlay) return;
+  if (!dragOverlay_) dragOverlay_ = std::make_shared<PageDragOverlaySlot>(services_.makePageDragOverlay);
+  const QSizeF size = mainGridGeometry();
+  PageDragOverlayRequest request = pageDragOverlayRequest(currentPage(), size);
+  request.frame.translate(0, paging_->usesLaunchpadStylePaging() ? 0.0 : paging_->verticalShift(size.height()));
+  kit::Transaction::withoutActions([&] { static_cast<PageDragOverlaySlot&>(*dragOverlay_).apply(request); });
+  if (dragOverlay_->superview() != pageArea_.get() || pageArea_->subviews().back() != dragOverlay_) {
+    if (dragOverlay_->superview()) dragOverlay_->removeFromSuperview();
+    pageArea_->addSubview(dragOverlay_);
+  }
 }
 
 PageDragOverlayRequest PagedGridView::pageDragOverlayRequest(int page, QSizeF size) const {
@@ -654,13 +666,6 @@ PageDragOverlayRequest PagedGridView::pageDragOverlayRequest(int page, QSizeF si
                                 QRectF(L.hPadding, top, std::max(size.width() - 2 * L.hPadding, 0.0),
                                        std::max(size.height() - top, 0.0)),
                                 L, columns_};
-}
-
-kit::ViewPtr PagedGridView::makeMainGridPageOverlay(int page, QSizeF size) {
-  if (!services_.makePageDragOverlay) return nullptr;
-  auto slot = std::make_shared<PageDragOverlaySlot>(services_.makePageDragOverlay);
-  kit::Transaction::withoutActions([&] { slot->apply(pageDragOverlayRequest(page, size)); });
-  return slot;
 }
 
 kit::ViewPtr PagedGridView::makeMainGridPageContent(int page, QSizeF size) {

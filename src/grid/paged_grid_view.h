@@ -82,9 +82,9 @@ struct FolderOverlayRequest {
   std::function<void(const QString&)> printLine;
 };
 
-// The layer over one page's rows that draws the main grid's lifted tile, as the grid asks the
-// drag code for it: the page, the rows' frame in the page's coordinates, the page's layout and
-// columns.
+// The layer over the pager's rows that draws the main grid's lifted tile whatever page the drag
+// is on, as the grid asks the drag code for it: the page shown, the rows' frame in the page
+// area, the layout and columns.
 struct PageDragOverlayRequest {
   int page = 0;
   QRectF frame;
@@ -157,9 +157,11 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // Whether a classic grid fade runs now (none: never); the grid then changes its opacity state
     // without animation.
     std::function<bool()> isClassicGridFading;
-    // Drag overlays: the layer that draws the lifted tile over a page (none: it is not drawn), end
+    // Drag overlays: the layer that draws the lifted tile over the pager (none: it is not drawn), end
     // the folder's drag, reset the drag-out geometry.
     std::function<kit::ViewPtr(const PageDragOverlayRequest&)> makePageDragOverlay;
+    // What a spring-loaded drag shows on the folder tiles (null: folders as stored, no blink).
+    std::shared_ptr<SpringFolderLook> springFolderLook;
     std::function<void()> endFolderDrag;
     std::function<void()> resetFolderDragOutGeometry;
     // The compact window's folder: the layer over the window that draws a folder drag's lifted
@@ -278,7 +280,6 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   double pageStripOffset() const { return pageStrip_->frame().x(); }
   // The tiles of one page at the page size, laid out from the top.
   kit::ViewPtr makeMainGridPageContent(int page, QSizeF size) override;
-  kit::ViewPtr makeMainGridPageOverlay(int page, QSizeF size) override;
   // The three parts of a page: the top spacer, the cells grid with its tap zones, the rest.
   kit::ViewPtr pageTiles(int page, const QList<AppInfo>& apps, const LayoutInfo& layout, double top);
   QList<GridPageCell> pageCells(int page, const QList<AppInfo>& committed) const;
@@ -581,6 +582,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   void placePageStrip(const std::optional<PageAnimation>& animation);
   void refreshPageTiles(int page);
   PageDragOverlayRequest pageDragOverlayRequest(int page, QSizeF size) const;
+  void placeDragOverlay();
   // Reads the records again when tiles grew past the size their icons were decoded at.
   void followTileIconPixels();
   void installPagerHostIfNeeded();
@@ -614,6 +616,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   // Before the views that observe it.
   std::unique_ptr<MainGridPaging> paging_;
   kit::ViewPtr shownPageLayer_;
+  kit::ViewPtr dragOverlay_;  // the lifted tile's layer over the pager
   std::shared_ptr<StandardWrapFadeLayerView> wrapFadeLayer_;
   std::shared_ptr<StandardJumpSlideLayerView> jumpSlideLayer_;
   std::shared_ptr<LaunchpadLayerPagingView> layerRow_;

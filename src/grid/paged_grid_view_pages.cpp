@@ -46,6 +46,7 @@ PagedGridView::TileRequest PagedGridView::pageCellRequest(int indexInPage, const
   r.rasterizesShadows = rasterizesShadows(page);
   r.catalogue = &appManager_;
   r.settings = &settings_;
+  r.springLook = services_.springFolderLook.get();
   return r;
 }
 

@@ -12,6 +12,7 @@
 #include "layout/layout_test_support.h"
 #include "listview/launcher_list_transfers.h"
 #include "settings/settings_manager.h"
+#include "support/hand_spring_look.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,54 @@ class BookmarkButtonTest : public ::testing::Test {
   bool dropMode = true;
   QStringList printed;
 };
+
+// A folder's button of either bar dims while its folder's spring-loaded blink runs, as soon as
+// the blink changes and animated with its step; the bar's own fade of a button is kept apart from
+// the dim, so that neither undoes the other. A button that goes lets go of the look.
+TEST_F(BookmarkButtonTest, AButtonDimsWhileItsFolderBlinksOnTopOfTheBarsFade) {
+  const Folder work{QUuid::createUuid(), QStringLiteral("Work"), {}};
+  const Folder games{QUuid::createUuid(), QStringLiteral("Games"), {}};
+  catalogue->setFolders({work, games});
+  HandSpringLook look;
+  BookmarkButton::Environment e = env();
+  e.springLook = &look;
+  std::vector<std::shared_ptr<FolderBarChip>> chips{
+      std::make_shared<BookmarkButton>(work, [] {}, false, e),
+      std::make_shared<UnifiedFolderTabButton>(work, false, false, [] {}, e),
+      std::make_shared<BookmarkButton>(games, [] {}, false, e)};
+  // In a view tree, where layer changes animate.
+  auto bar = std::make_shared<kit::View>();
+  for (const auto& chip : chips) bar->addSubview(chip);
+  const auto opacities = [&] {
+    std::vector<double> o;
+    for (const auto& chip : chips) o.push_back(chip->layer()->opacity());
+    return o;
+  };
+  EXPECT_EQ(opacities(), (std::vector<double>{1, 1, 1}));
+
+  look.dimmed = work.id;
+  look.publish();
+  EXPECT_EQ(opacities(), (std::vector<double>{0.45, 0.45, 1}));
+  EXPECT_TRUE(chips[0]->layer()->animationKeys().contains(QStringLiteral("opacity")));
+  // The bar fades the button out and in again while it is dimmed: it comes back dimmed.
+  chips[0]->setBarOpacity(0);
+  EXPECT_EQ(chips[0]->layer()->opacity(), 0);
+  chips[0]->setBarOpacity(1);
+  EXPECT_EQ(chips[0]->layer()->opacity(), 0.45);
+  look.dimmed.reset();
+  look.publish();
+  EXPECT_EQ(opacities(), (std::vector<double>{1, 1, 1}));
+  // Faded out by the bar, a button stays out when its folder blinks.
+  chips[1]->setBarOpacity(0);
+  look.dimmed = work.id;
+  look.publish();
+  EXPECT_EQ(chips[1]->layer()->opacity(), 0);
+
+  EXPECT_EQ(look.heldObservers(), 3);
+  bar->removeAllSubviews();
+  chips.clear();
+  EXPECT_EQ(look.heldObservers(), 0);
+}
 
 TEST_F(BookmarkButtonTest, ADropIsTakenOnlyWhenTheMoveHappened) {
   const AppInfo mail = layout_test::tile(QStringLiteral("Mail"));

@@ -20,6 +20,7 @@
 #include "settings/settings_manager.h"
 #include "status/app_store_update_progress_manager.h"
 #include "status/tile_progress_views.h"
+#include "support/hand_spring_look.h"
 
 #include <QImage>
 #include <QPainter>
@@ -112,12 +113,14 @@ class TileTest : public ::testing::Test {
     return l;
   }
 
-  std::shared_ptr<DraggableAppButton> makeTile(const AppInfo& app, int page = 0, int index = 0) {
+  std::shared_ptr<DraggableAppButton> makeTile(const AppInfo& app, int page = 0, int index = 0,
+                                              SpringFolderLook* springLook = nullptr) {
     DraggableAppButton::Config config;
     config.app = app;
     config.layout = layout();
     config.pageIndex = page;
     config.appIndex = index;
+    config.springLook = springLook;
     auto tile = kit::View::make<DraggableAppButton>(config);
     tile->setFrame(QRectF(QPointF(20 + 130 * double(tiles.size()), 20), DraggableAppButton::cellSize(config.layout)));
     window->contentView()->addSubview(tile);
@@ -305,6 +308,68 @@ TEST_F(TileTest, AFolderTileShowsItsMiniGridOnThePictureOrOnTheGlassPlate) {
   settings->setCompactMode(true);
   tile->update();
   EXPECT_TRUE(plate->isHidden());
+}
+
+// A folder tile follows the spring-loaded look as soon as it changes, with nothing else to make
+// it redraw: its picture and miniatures dim while its folder blinks (animated with the blink's
+// step), and the miniatures leave out what a drag carries away and show it again once the drag
+// gives it back. Other folders' tiles and application tiles are left alone.
+TEST_F(TileTest, AFolderTileFollowsTheSpringLoadedBlinkAndTheCarriedApplications) {
+  Folder work;
+  work.id = QUuid::createUuid();
+  work.name = QStringLiteral("Work");
+  for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) work.apps << application(name);
+  Folder games = work;
+  games.id = QUuid::createUuid();
+  games.name = QStringLiteral("Games");
+  catalogue->setFolders({work, games});
+  AppInfo workTile = application(QStringLiteral("Work"));
+  workTile.path = QStringLiteral("folder_") + uuidString(work.id);
+  AppInfo gamesTile = application(QStringLiteral("Games"));
+  gamesTile.path = QStringLiteral("folder_") + uuidString(games.id);
+  HandSpringLook look;
+  auto tile = makeTile(workTile, 0, 0, &look);
+  auto other = makeTile(gamesTile, 0, 1, &look);
+  auto app = makeTile(application(QStringLiteral("Mail")), 0, 2, &look);
+  window->displayIfNeeded();
+  EXPECT_EQ(look.heldObservers(), 2) << "only folder tiles follow the look";
+  const auto opacities = [](const DraggableAppButton& t) {
+    return std::pair(layerNamed(*t.layer(), QStringLiteral("icon"))->opacity(),
+                     layerNamed(*t.layer(), QStringLiteral("folderTileFace"))->opacity());
+  };
+  EXPECT_EQ(opacities(*tile), std::pair(1.0, 1.0));
+  EXPECT_EQ(previewCells(*tile->layer()).size(), 3);
+
+  look.dimmed = work.id;
+  look.publish();
+  EXPECT_EQ(opacities(*tile), std::pair(0.45, 0.45));
+  EXPECT_TRUE(layerNamed(*tile->layer(), QStringLiteral("icon"))->animationKeys().contains(QStringLiteral("opacity")))
+      << "the dim takes the blink step's animation";
+  EXPECT_EQ(opacities(*other), std::pair(1.0, 1.0));
+  EXPECT_EQ(layerNamed(*app->layer(), QStringLiteral("icon"))->opacity(), 1.0);
+  // A later redraw keeps the dim.
+  tile->update();
+  EXPECT_EQ(opacities(*tile), std::pair(0.45, 0.45));
+  look.dimmed.reset();
+  look.publish();
+  EXPECT_EQ(opacities(*tile), std::pair(1.0, 1.0));
+
+  look.carried = {work.apps[0].path};
+  look.publish();
+  advance(0.01);
+  EXPECT_EQ(previewCells(*tile->layer()).size(), 2);
+  look.carried.clear();
+  look.publish();
+  advance(0.01);
+  EXPECT_EQ(previewCells(*tile->layer()).size(), 3);
+
+  // A tile that goes lets go of the look.
+  for (auto& t : tiles) t->removeFromSuperview();
+  tiles.clear();
+  tile.reset();
+  other.reset();
+  app.reset();
+  EXPECT_EQ(look.heldObservers(), 0);
 }
 
 // While the App Store downloads an application its tile shows the picture grey and half
