@@ -111,7 +111,20 @@ void ShortcutRecorderNSView::showStoredValue(bool keepOnFailure) {
     return;
   }
   const QString text = shortcutDisplayString(spec->keyCode, spec->modifiers);
-  label_ = text.isEmpty() ? placeholder() : text;
+  const GlobalEventManager& input = hub ? *hub : GlobalEventManager::shared();
+  if (text.isEmpty()) {
+    label_ = placeholder();
+  } else if (input.isOpenShortcutHeldElsewhere) {
+    label_ = heldElsewhere(text);
+  } else {
+    label_ = text;
+  }
+}
+
+QString ShortcutRecorderNSView::heldElsewhere(const QString& shortcut) {
+  return QCoreApplication::translate("ShortcutRecorder", "%1 (another program holds it)",
+                                     "Shortcut recorder: the recorded shortcut is taken by another program")
+      .arg(shortcut);
 }
 
 void ShortcutRecorderNSView::startCaretBlink() {
