@@ -28,7 +28,8 @@ QString ShortcutRecorderNSView::placeholder() {
   return QCoreApplication::translate("ShortcutRecorder", "Click to record…", "Shortcut recorder placeholder");
 }
 
-ShortcutRecorderNSView::ShortcutRecorderNSView() : label_(placeholder()) {}
+// The box draws itself from the start: its outline and the stored shortcut show before any click.
+ShortcutRecorderNSView::ShortcutRecorderNSView() : label_(placeholder()) { setNeedsDisplay(); }
 
 ShortcutRecorderNSView::~ShortcutRecorderNSView() {
   *alive_ = false;

@@ -7,6 +7,7 @@
 
 #include "diagnostics/log_manager.h"
 #include "kit/application.h"
+#include "kit/layer.h"
 #include "kit/notification_center.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
@@ -133,6 +134,15 @@ TEST_F(ShortcutRecorderTest, TheCaretBlinksAndTheShortcutStaysSilentALittleLonge
   hub.triggerOpenShortcut();
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(ShortcutRecorderTest, ShowsTheStoredValueBeforeAnyClick) {
+  auto fresh = makeShortcutRecorderField(hub, [] { return QStringLiteral("keyCode:49;mods:command"); }, nullptr);
+  fresh->setFrame(QRectF(100, 200, 200, 30));
+  window->contentView()->addSubview(fresh);
+  window->displayIfNeeded();
+  EXPECT_FALSE(fresh->layer()->contents().isNull()) << "the box is not drawn until clicked";
+  EXPECT_EQ(fresh->label(), QStringLiteral("⌘ + Space"));
 }
 
 TEST_F(ShortcutRecorderTest, SaysWhenAnotherProgramHoldsTheRecordedCombination) {
