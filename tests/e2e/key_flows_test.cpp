@@ -102,7 +102,9 @@ class KeyFlows : public LauncherFlow {
     EXPECT_TRUE(waitUntil([&] { return launcherShown(); })) << what << " did not open the launcher\n" << why();
     EXPECT_FALSE(waitForStillScreen(session->display()).isNull()) << why();
     EXPECT_TRUE(launcherShown()) << what << " opened the launcher and closed it again\n" << why();
-    EXPECT_EQ(session->output().mid(mark).count(QStringLiteral("Creating new Tilefold window")), 1)
+    const QString asked = QStringLiteral("Creating new Tilefold window");
+    EXPECT_TRUE(session->waitForOutput(asked, mark)) << why();
+    EXPECT_EQ(session->output().mid(mark).count(asked), 1)
         << what << " asked for the launcher more than once\n" << why();
   }
 
