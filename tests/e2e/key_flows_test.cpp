@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <thread>
 
 namespace e2e {
@@ -47,31 +48,41 @@ class KeyFlows : public LauncherFlow {
     return hand_;
   }
 
-  // Puts `keysym` on a key code that the keyboard leaves unused, as a keyboard that has the key
-  // would; the program started afterwards reads the keyboard with it. The key code, in `added`.
-  void addKey(KeySym keysym, KeyCode& added) {
+  // Gives the keyboard a key for `keysym` (`have`) or takes every key of it away, as the keyboard
+  // of the case would be; the program started afterwards reads the keyboard so. The key code of
+  // the key, when it has one, in `code`.
+  void shapeKeyboard(KeySym keysym, bool have, KeyCode& code) {
     Display* d = otherProgram();
     ASSERT_NE(d, nullptr);
     int min = 0, max = 0, perCode = 0;
     XDisplayKeycodes(d, &min, &max);
     KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &perCode);
     ASSERT_NE(map, nullptr);
-    int unused = 0;
-    for (int code = max; code >= min && !unused; --code) {
-      bool empty = true;
-      for (int i = 0; i < perCode; ++i) empty = empty && map[(code - min) * perCode + i] == NoSymbol;
-      if (empty) unused = code;
+    int found = 0, unused = 0;
+    for (int c = max; c >= min; --c) {
+      const KeySym* syms = map + (c - min) * perCode;
+      const bool empty = std::all_of(syms, syms + perCode, [](KeySym s) { return s == NoSymbol; });
+      const bool holds = std::find(syms, syms + perCode, keysym) != syms + perCode;
+      if (empty && !unused) unused = c;
+      if (holds && have && !found) found = c;
+      if (holds && !have) {
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(d, c, 1, &none, 1);
+      }
     }
     XFree(map);
-    ASSERT_NE(unused, 0) << "the keyboard has no unused key code";
-    KeySym one = keysym;
-    XChangeKeyboardMapping(d, unused, 1, &one, 1);
+    if (have && !found) {
+      ASSERT_NE(unused, 0) << "the keyboard has no unused key code";
+      KeySym one = keysym;
+      XChangeKeyboardMapping(d, unused, 1, &one, 1);
+      found = unused;
+    }
     XSync(d, False);
-    added = static_cast<KeyCode>(unused);
+    code = static_cast<KeyCode>(found);
   }
 
   // Presses and releases a key by its code (the harness's connection may still hold the keyboard
-  // as it was before a key was added).
+  // as it was before it was shaped).
   void tap(KeyCode code) {
     Display* d = otherProgram();
     XTestFakeKeyEvent(d, code, True, CurrentTime);
@@ -146,22 +157,22 @@ TEST_F(KeyFlows, DoubleShiftClosesTheShownLauncherAndOpensItAgain) {
 
 TEST_F(KeyFlows, TheSearchKeyOfAKeyboardWithoutF19OpensTheLauncherWithTheF4Kind) {
   setUpWithSettings({{QStringLiteral("openShortcut"), QStringLiteral("F4")}});
-  Display* d = otherProgram();
-  ASSERT_NE(d, nullptr);
-  ASSERT_EQ(XKeysymToKeycode(d, XK_F19), 0) << "the display's keyboard has F19 after all";
-  ASSERT_NE(XKeysymToKeycode(d, kSearchKeysym), 0) << "the display's keyboard has no search key";
+  KeyCode f19 = 0, search = 0;
+  shapeKeyboard(XK_F19, false, f19);
+  shapeKeyboard(kSearchKeysym, true, search);
+  if (HasFatalFailure()) return;
   start();
   closeWithEscape();
 
   const qsizetype mark = session->outputMark();
-  session->display().key(QStringLiteral("XF86Search"));
+  tap(search);
   expectOpenedOnce("the search key", mark);
 }
 
 TEST_F(KeyFlows, OneF19PressTogglesTheLauncherOnce) {
   setUpWithSettings({{QStringLiteral("openShortcut"), QStringLiteral("F4")}});
   KeyCode f19 = 0;
-  addKey(XK_F19, f19);
+  shapeKeyboard(XK_F19, true, f19);
   if (HasFatalFailure()) return;
   start();
   closeWithEscape();
