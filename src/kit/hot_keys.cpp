@@ -4,10 +4,10 @@
 
 namespace kit {
 
-bool SimulatedHotKeyGrabs::grab(quint16 keyCode, ModifierFlags modifiers) {
-  if (refused_.contains(std::pair{keyCode, modifiers})) return false;
+HotKeyGrab SimulatedHotKeyGrabs::grab(quint16 keyCode, ModifierFlags modifiers) {
+  if (refused_.contains(std::pair{keyCode, modifiers})) return HotKeyGrab::heldElsewhere;
   grabbed_.push_back({keyCode, modifiers});
-  return true;
+  return HotKeyGrab::granted;
 }
 
 void SimulatedHotKeyGrabs::ungrab(quint16 keyCode, ModifierFlags modifiers) {
@@ -32,13 +32,19 @@ void HotKeys::setGrabber(HotKeyGrabber* grabber) {
 }
 
 std::optional<HotKeyToken> HotKeys::registerHotKey(quint16 keyCode, ModifierFlags modifiers,
-                                                   std::function<void()> pressed) {
+                                                   std::function<void()> pressed, HotKeyGrab* refusal) {
   modifiers &= kModifierMask;
   const bool held = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
     return e.keyCode == keyCode && e.modifiers == modifiers;
   });
   // A second registration of a combination already grabbed shares the grab.
-  if (!held && !grabber().grab(keyCode, modifiers)) return std::nullopt;
+  if (!held) {
+    const HotKeyGrab outcome = grabber().grab(keyCode, modifiers);
+    if (outcome != HotKeyGrab::granted) {
+      if (refusal) *refusal = outcome;
+      return std::nullopt;
+    }
+  }
   const HotKeyToken token = next_++;
   entries_.push_back({token, keyCode, modifiers, std::move(pressed)});
   return token;

@@ -2,7 +2,7 @@
 // Hot keys: a key with its modifiers taken from the whole desktop, whichever program has the
 // keyboard focus; a press calls the handler of the registration. The platform grabs the
 // combination (caps lock and num lock states alike); another program that holds it already
-// makes the registration fail. One registry for the process (kit::hotKeys()); the qt backend
+// makes the registration fail, and the caller can learn that this was the reason. One registry for the process (kit::hotKeys()); the qt backend
 // grabs on X11 while it lives, and otherwise a simulated desktop answers (every grab succeeds
 // unless a test says another program holds the combination). Main thread only.
 
@@ -18,19 +18,27 @@ namespace kit {
 
 using HotKeyToken = quint64;
 
+// What came of asking the platform for a combination.
+enum class HotKeyGrab {
+  granted,
+  heldElsewhere,  // another program holds the combination already
+  unavailable,    // no global grabs here (no X connection), or no such key on the keyboard
+};
+
 // The platform's side: grabs and releases one combination (kit flags).
 class HotKeyGrabber {
  public:
   virtual ~HotKeyGrabber() = default;
-  virtual bool grab(quint16 keyCode, ModifierFlags modifiers) = 0;
+  virtual HotKeyGrab grab(quint16 keyCode, ModifierFlags modifiers) = 0;
   virtual void ungrab(quint16 keyCode, ModifierFlags modifiers) = 0;
 };
 
 // The desktop of the test backend: grabs held now, and combinations another program holds.
 class SimulatedHotKeyGrabs final : public HotKeyGrabber {
  public:
-  bool grab(quint16 keyCode, ModifierFlags modifiers) override;
+  HotKeyGrab grab(quint16 keyCode, ModifierFlags modifiers) override;
   void ungrab(quint16 keyCode, ModifierFlags modifiers) override;
+  // Another program holds the combination.
   void refuse(quint16 keyCode, ModifierFlags modifiers) { refused_.push_back({keyCode, modifiers}); }
   const QList<std::pair<quint16, ModifierFlags>>& grabbed() const { return grabbed_; }
   void reset();
@@ -46,8 +54,10 @@ class HotKeys {
   HotKeys(const HotKeys&) = delete;
   HotKeys& operator=(const HotKeys&) = delete;
 
-  // None when the platform refused the grab; only Command, Option, Shift and Control count.
-  std::optional<HotKeyToken> registerHotKey(quint16 keyCode, ModifierFlags modifiers, std::function<void()> pressed);
+  // None when the platform refused the grab (`refusal`, when given, then says why); only Command,
+  // Option, Shift and Control count.
+  std::optional<HotKeyToken> registerHotKey(quint16 keyCode, ModifierFlags modifiers, std::function<void()> pressed,
+                                            HotKeyGrab* refusal = nullptr);
   // Unknown tokens and second removals do nothing.
   void unregisterHotKey(HotKeyToken token);
   // Called by the platform for a press of a grabbed combination.

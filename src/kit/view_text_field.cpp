@@ -116,8 +116,13 @@ class HostedLineEdit final : public QLineEdit {
     if (!event->isAccepted() && unusedKey && unusedKey(*event)) event->accept();
   }
   void keyReleaseEvent(QKeyEvent* event) override {
+    // The line edit takes every release, though it has no use for one: left there, the release
+    // of a modifier key would never reach the window's key handling (an Option tap would leave
+    // the drag-and-drop mode on). Each release goes on as an unused key; a modifier's goes on
+    // to the window's widget, as its press does.
     QLineEdit::keyReleaseEvent(event);
-    if (!event->isAccepted() && unusedKey && unusedKey(*event)) event->accept();
+    event->ignore();
+    if (unusedKey && unusedKey(*event)) event->accept();
   }
   bool event(QEvent* event) override {
     // A handler may release the window: its widget, and this control, stay until it returns.

@@ -797,6 +797,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     unsigned xModifiers;
   };
   std::vector<Grab> grabs;
+  std::array<char, 32> grabbedDown{};  // keys held now whose press went to one of the grabs
   std::unique_ptr<QSocketNotifier> x11Events;  // grabbed keys and root pinches on the kit's connection
   int xinputOpcode = -1;                       // set while XInput 2 events on the root window are selected
   bool rootPinchesAvailable = false;           // the server reports touchpad pinches (XInput 2.4)
@@ -942,16 +943,17 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     }
   }
 
-  bool grab(quint16 keyCode, ModifierFlags modifiers) override {
-    if (!x11 || !x11->available()) return false;
+  HotKeyGrab grab(quint16 keyCode, ModifierFlags modifiers) override {
+    if (!x11 || !x11->available()) return HotKeyGrab::unavailable;
     const std::optional<int> qtKey = qtKeyFromKeyCode(keyCode);
     const std::optional<unsigned long> sym = qtKey ? keysymFromQtKey(*qtKey) : std::nullopt;
-    const unsigned char main = sym ? x11->keysymToKeycode(x11->display, *sym) : 0;
-    if (!main) return false;
-    Grab grab{keyCode, modifiers, {main}, x11ModifiersOf(modifiers)};
+    Grab grab{keyCode, modifiers, {}, x11ModifiersOf(modifiers)};
+    // Each of the keys that the keyboard has is taken: many keyboards have a search key but no F19.
+    if (const unsigned char main = sym ? x11->keysymToKeycode(x11->display, *sym) : 0) grab.xKeycodes.push_back(main);
     if (keyCode == KeyCode::f19) {
       if (const unsigned char search = x11->keysymToKeycode(x11->display, kSearchKeysym)) grab.xKeycodes.push_back(search);
     }
+    if (grab.xKeycodes.empty()) return HotKeyGrab::unavailable;
     gGrabRefused = false;
     const X11Library::ErrorHandler previous = x11->setErrorHandler(recordGrabError);
     for (const unsigned char code : grab.xKeycodes) {
@@ -963,10 +965,10 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     const bool refused = gGrabRefused;
     if (refused) releaseGrab(grab);
     x11->setErrorHandler(previous);
-    if (refused) return false;
+    if (refused) return HotKeyGrab::heldElsewhere;
     grabs.push_back(grab);
     watchX11Events();
-    return true;
+    return HotKeyGrab::granted;
   }
 
   void releaseGrab(const Grab& grab) {
@@ -1109,6 +1111,26 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     }
   }
 
+  // A key that one of the grabs took went to no other program, so the watch of other programs'
+  // keys does not report it (nor its release): a hot key and a key-down watch of the same key
+  // would otherwise both act on one press.
+  bool tookByGrab(int keycode, bool down, ModifierFlags flags) {
+    const int byte = keycode / 8;
+    const char bit = static_cast<char>(1 << (keycode % 8));
+    if (!down) {
+      const bool taken = grabbedDown[byte] & bit;
+      grabbedDown[byte] = static_cast<char>(grabbedDown[byte] & ~bit);
+      return taken;
+    }
+    const unsigned held = x11ModifiersOf(flags & HotKeys::kModifierMask);
+    const bool taken = std::any_of(grabs.begin(), grabs.end(), [&](const Grab& grab) {
+      return grab.xModifiers == held &&
+             std::find(grab.xKeycodes.begin(), grab.xKeycodes.end(), keycode) != grab.xKeycodes.end();
+    });
+    if (taken) grabbedDown[byte] = static_cast<char>(grabbedDown[byte] | bit);
+    return taken;
+  }
+
   void pollKeys(ModifierFlags flags, bool ours) {
     std::array<char, 32> current{};
     x11->queryKeymap(x11->display, current.data());
@@ -1124,6 +1146,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
         if (!code) continue;
         const bool down = current[byte] & (1 << bit);
         if (*qtKey == Qt::Key_Shift || *qtKey == Qt::Key_Control || *qtKey == Qt::Key_Alt || *qtKey == Qt::Key_Meta) continue;
+        if (tookByGrab(keycode, down, flags)) continue;
         deliver(Event::key(down ? EventType::keyDown : EventType::keyUp, *code, flags));
       }
     }

@@ -87,6 +87,7 @@ void GlobalEventManager::cleanUpMonitors() {
     kit::hotKeys().unregisterHotKey(*hotKeyRef);
     hotKeyRef.reset();
   }
+  isOpenShortcutHeldElsewhere = false;
   // The caller waits for the remap to be gone.
   if (isInitialized && hooks_.clearF4HardwareRemap && kit::hasBackend()) f4RemapQueue.sync(hooks_.clearF4HardwareRemap);
   isInitialized = false;

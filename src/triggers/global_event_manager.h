@@ -160,6 +160,9 @@ class GlobalEventManager {
   std::optional<kit::MonitorToken> localKeyDownMonitor;
   std::optional<kit::MonitorToken> localFlagsMonitor;
   std::optional<kit::HotKeyToken> hotKeyRef;
+  // Another program holds the recorded combination, so the key-down watch stands in for the hot
+  // key and both programs react to a press; the recorder says so.
+  bool isOpenShortcutHeldElsewhere = false;
   bool isInitialized = false;
   bool isDragDropModeActive = false;
   bool isMouseDragDropModeActive = false;

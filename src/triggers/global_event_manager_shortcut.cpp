@@ -32,6 +32,7 @@ void GlobalEventManager::installOpenShortcut() {
   isOpenComboActive = false;
   lastShiftPressTime.reset();
   shiftPressCount = 0;
+  isOpenShortcutHeldElsewhere = false;
   kit::Application& app = kit::application();
   if (hotKeyRef) {
     kit::hotKeys().unregisterHotKey(*hotKeyRef);
@@ -168,11 +169,22 @@ bool GlobalEventManager::registerCustomHotKey() {
   const std::optional<QString> text = hooks_.customOpenShortcut();
   const std::optional<ShortcutSpec> spec = text ? parseShortcutSpec(*text) : std::nullopt;
   if (!spec || (spec->modifiers & MF::function)) return false;
+  kit::HotKeyGrab refusal = kit::HotKeyGrab::granted;
   hotKeyRef = kit::hotKeys().registerHotKey(
-      spec->keyCode, spec->modifiers, [this, alive = std::weak_ptr<bool>(alive_)] {
+      spec->keyCode, spec->modifiers,
+      [this, alive = std::weak_ptr<bool>(alive_)] {
         const auto live = alive.lock();
         if (live && *live) triggerOpenShortcut();
-      });
+      },
+      &refusal);
+  // The key-down watch that stands in sees the press, but cannot keep it from the program that
+  // holds the combination: both react to it. The user hears of it here and in the recorder.
+  if (!hotKeyRef && refusal == kit::HotKeyGrab::heldElsewhere) {
+    isOpenShortcutHeldElsewhere = true;
+    LogManager::shared().log(QStringLiteral("GlobalEventManager: Another program holds the open shortcut %1; "
+                                            "watching key presses instead, so that program also reacts to it")
+                                 .arg(shortcutDisplayString(spec->keyCode, spec->modifiers)));
+  }
   return hotKeyRef.has_value();
 }
 

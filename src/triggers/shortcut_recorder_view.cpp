@@ -28,7 +28,8 @@ QString ShortcutRecorderNSView::placeholder() {
   return QCoreApplication::translate("ShortcutRecorder", "Click to record…", "Shortcut recorder placeholder");
 }
 
-ShortcutRecorderNSView::ShortcutRecorderNSView() : label_(placeholder()) {}
+// The box draws itself from the start: its outline and the stored shortcut show before any click.
+ShortcutRecorderNSView::ShortcutRecorderNSView() : label_(placeholder()) { setNeedsDisplay(); }
 
 ShortcutRecorderNSView::~ShortcutRecorderNSView() {
   *alive_ = false;
@@ -111,7 +112,20 @@ void ShortcutRecorderNSView::showStoredValue(bool keepOnFailure) {
     return;
   }
   const QString text = shortcutDisplayString(spec->keyCode, spec->modifiers);
-  label_ = text.isEmpty() ? placeholder() : text;
+  const GlobalEventManager& input = hub ? *hub : GlobalEventManager::shared();
+  if (text.isEmpty()) {
+    label_ = placeholder();
+  } else if (input.isOpenShortcutHeldElsewhere) {
+    label_ = heldElsewhere(text);
+  } else {
+    label_ = text;
+  }
+}
+
+QString ShortcutRecorderNSView::heldElsewhere(const QString& shortcut) {
+  return QCoreApplication::translate("ShortcutRecorder", "%1 (another program holds it)",
+                                     "Shortcut recorder: the recorded shortcut is taken by another program")
+      .arg(shortcut);
 }
 
 void ShortcutRecorderNSView::startCaretBlink() {

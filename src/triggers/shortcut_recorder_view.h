@@ -3,7 +3,8 @@
 // shortcut stays silent meanwhile), the next key with at least one modifier (an arrow may go
 // alone) is written in the stored form, Delete alone clears the value, and losing the keyboard or
 // a click outside the box cancels and keeps the stored value. Every way back lets the open
-// shortcut fire again 0.6 s later. A caret blinks in the box while it records.
+// shortcut fire again 0.6 s later. A caret blinks in the box while it records. When another
+// program holds the stored combination, the box says so beside it.
 
 #include "kit/event_monitor.h"
 #include "kit/main_queue.h"
@@ -43,6 +44,8 @@ class ShortcutRecorderNSView : public kit::View {
   void draw(QPainter& painter) override;
 
   static QString placeholder();
+  // The stored shortcut's text when another program holds that combination.
+  static QString heldElsewhere(const QString& shortcut);
 
  private:
   void finish(const QString& spec, const QString& label);

@@ -27,7 +27,9 @@ TEST(HotKeysTest, GrabsOncePerCombinationAndDeliversExactMatches) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(keys.simulated().grabbed(), (QList<std::pair<quint16, kit::ModifierFlags>>{{49, MF::command}}));
   keys.simulated().refuse(KC::f19, 0);
-  EXPECT_FALSE(keys.registerHotKey(KC::f19, 0, [&] { pressed << "f19"; }));
+  kit::HotKeyGrab refusal = kit::HotKeyGrab::granted;
+  EXPECT_FALSE(keys.registerHotKey(KC::f19, 0, [&] { pressed << "f19"; }, &refusal));
+  EXPECT_EQ(refusal, kit::HotKeyGrab::heldElsewhere);
 
   keys.deliverPress(49, MF::command | MF::shift);
   keys.deliverPress(49, MF::command | MF::numericPad);
@@ -46,7 +48,9 @@ TEST(HotKeysTest, TheQtBackendRefusesWithoutAnXConnectionAndTellsModifierSides) 
   TemporaryHome home;
   QtBackendScope qt;
   kit::backend().windowServer();  // made on first use
-  EXPECT_FALSE(kit::hotKeys().registerHotKey(KC::f19, 0, [] {}).has_value());
+  kit::HotKeyGrab refusal = kit::HotKeyGrab::granted;
+  EXPECT_FALSE(kit::hotKeys().registerHotKey(KC::f19, 0, [] {}, &refusal).has_value());
+  EXPECT_EQ(refusal, kit::HotKeyGrab::unavailable) << "no X connection is no other program";
 
   struct Case {
     int qtKey;

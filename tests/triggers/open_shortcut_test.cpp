@@ -220,6 +220,33 @@ TEST_F(OpenShortcutTest, ACustomCombinationIsAHotKeyOrMatchedByTheMonitors) {
   EXPECT_EQ(toggles(), 1);
 }
 
+TEST_F(OpenShortcutTest, OnlyACombinationAnotherProgramHoldsIsReportedAsHeld) {
+  struct Case {
+    const char* spec;
+    bool refused;  // another program holds command-Space
+    bool held;
+  };
+  const Case cases[] = {
+      {"keyCode:49;mods:command", true, true},
+      {"keyCode:49;mods:command", false, false},
+      {"keyCode:49;mods:command|function", true, false},  // never grabbed: nobody else is asked
+      {"nonsense", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    manager->cleanUpMonitors();
+    EXPECT_FALSE(manager->isOpenShortcutHeldElsewhere);
+    kit::hotKeys().simulated().reset();
+    if (c.refused) kit::hotKeys().simulated().refuse(49, MF::command);
+    start(OpenShortcutType::custom, QString::fromUtf8(c.spec));
+    EXPECT_EQ(manager->isOpenShortcutHeldElsewhere, c.held);
+  }
+  // Another kind installed afterwards holds nothing of the kind.
+  kind = OpenShortcutType::f4;
+  manager->installOpenShortcut();
+  EXPECT_FALSE(manager->isOpenShortcutHeldElsewhere);
+}
+
 TEST_F(OpenShortcutTest, MatchesTheCustomCombination) {
   struct Case {
     const char* spec;

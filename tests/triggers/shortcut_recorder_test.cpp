@@ -1,15 +1,21 @@
 // The shortcut recorder: what a key while recording writes (or ignores), Delete alone clearing
 // the value, cancelling by losing the keyboard or a click outside, the caret's blink, and the
-// open shortcut's silence while recording and for 0.6 s after.
+// open shortcut's silence while recording and for 0.6 s after, and the note that another
+// program holds the recorded combination.
 
 #include "triggers/shortcut_recorder_view.h"
 
+#include "diagnostics/log_manager.h"
 #include "kit/application.h"
+#include "kit/layer.h"
+#include "kit/notification_center.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "kit/window_server_testing.h"
 #include "triggers/global_event_manager.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,6 +134,42 @@ TEST_F(ShortcutRecorderTest, TheCaretBlinksAndTheShortcutStaysSilentALittleLonge
   hub.triggerOpenShortcut();
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(ShortcutRecorderTest, ShowsTheStoredValueBeforeAnyClick) {
+  auto fresh = makeShortcutRecorderField(hub, [] { return QStringLiteral("keyCode:49;mods:command"); }, nullptr);
+  fresh->setFrame(QRectF(100, 200, 200, 30));
+  window->contentView()->addSubview(fresh);
+  window->displayIfNeeded();
+  EXPECT_FALSE(fresh->layer()->contents().isNull()) << "the box is not drawn until clicked";
+  EXPECT_EQ(fresh->label(), QStringLiteral("⌘ + Space"));
+}
+
+TEST_F(ShortcutRecorderTest, SaysWhenAnotherProgramHoldsTheRecordedCombination) {
+  hub.hooks().openShortcut = [] { return OpenShortcutType::custom; };
+  hub.hooks().customOpenShortcut = [this] { return std::optional<QString>(stored); };
+  kit::hotKeys().simulated().refuse(KC::space, MF::command);
+  hub.initializeMonitors();
+  // Each recorded value is installed at once, as the settings store announces it.
+  const auto record = [&](quint16 keyCode, kit::ModifierFlags flags) {
+    clickRecorder();
+    server().key(kit::EventType::keyDown, keyCode, flags);
+    kit::notificationCenter().post(QStringLiteral("OpenShortcutChanged"));
+    QImage canvas(200, 30, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    recorder->draw(painter);
+  };
+
+  record(KC::space, MF::command);
+  EXPECT_EQ(stored, QStringLiteral("keyCode:49;mods:command"));
+  EXPECT_TRUE(hub.isOpenShortcutHeldElsewhere);
+  EXPECT_TRUE(hub.globalKeyDownMonitor.has_value()) << "the key-down watch stands in";
+  EXPECT_EQ(recorder->label(), ShortcutRecorderNSView::heldElsewhere(QStringLiteral("⌘ + Space")));
+  EXPECT_TRUE(LogManager::shared().getAllLogs().contains(QStringLiteral("Another program holds the open shortcut ⌘ + Space")));
+
+  record(KC::space, MF::command | MF::shift);
+  EXPECT_FALSE(hub.isOpenShortcutHeldElsewhere);
+  EXPECT_EQ(recorder->label(), QStringLiteral("⌘ + ⇧ + Space"));
 }
 
 }  // namespace
