@@ -65,10 +65,12 @@ TEST_F(WiringFlows, HidingTheLauncherEndsAnInlineRenameAsTheCloseBegins) {
   waitForStillScreen(session->display());
   session->display().key(QStringLiteral("Up"));
   session->display().key(QStringLiteral("Return"));
-  // The name turns into a field; a new name is typed but not committed.
+  // The name turns into a field; a new name is typed but not committed (the field's caret blinks,
+  // so the title never holds still while it is there).
   ASSERT_TRUE(waitUntil([&] { return !samePicture(session->display().grab(title), named); })) << "no rename field\n" << why();
+  const QImage field = session->display().grab(title);
   session->display().type(QStringLiteral("Unfinished"));
-  ASSERT_FALSE(samePicture(waitForStillScreen(session->display(), title), named)) << why();
+  ASSERT_TRUE(waitUntil([&] { return !samePicture(session->display().grab(title), field); })) << "nothing typed\n" << why();
 
   pressOpenShortcut();
   bool nameBackWhileShown = false;
