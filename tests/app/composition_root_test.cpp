@@ -58,6 +58,7 @@
 #include "triggers/global_event_manager.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paging_hooks.h"
+#include "search/auto_focus_search_field.h"
 #include "grid/tile_menu_services.h"
 #include "kit/menu.h"
 #include "layout/app_grid_page_store.h"
@@ -819,6 +820,26 @@ TEST_F(CompositionRootProcess, DISABLED_PagingAndPacing) {
   ASSERT_TRUE(grid);
   kit::notificationCenter().post(QStringLiteral("ResetAppButtonState"));
   EXPECT_FALSE(pacer.isVisiblePacingActive()) << "the hidden window's grid ends the pacing";
+
+  // A slide's caret sync reaches the search field of the program's grid in its window.
+  auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
+  window->setContentView(view);
+  grid->setFrame(QRectF(0, 0, 800, 600));
+  grid->update();
+  grid->layoutSubtreeIfNeeded();
+  const std::function<AutoFocusSearchField*(kit::View&)> findField = [&findField](kit::View& v) -> AutoFocusSearchField* {
+    if (auto* field = dynamic_cast<AutoFocusSearchField*>(&v)) return field;
+    for (const kit::ViewPtr& child : v.subviews()) {
+      if (AutoFocusSearchField* field = findField(*child)) return field;
+    }
+    return nullptr;
+  };
+  AutoFocusSearchField* field = findField(*window->contentView());
+  ASSERT_TRUE(field);
+  const bool hidden = field->field().isCaretHidden();
+  field->field().setCaretHidden(!hidden);
+  paging.syncSearchCaretInSubviews(window->contentView());
+  EXPECT_EQ(field->field().isCaretHidden(), hidden);
 
   FolderAnimationStyle::shared().pinned = true;
   EXPECT_EQ(mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation(), std::optional<bool>(true));
