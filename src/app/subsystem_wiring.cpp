@@ -33,6 +33,7 @@
 #include "dragdrop/main_grid_drag_manager.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "app/onboarding_wiring.h"
+#include "app/paging_wiring.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/selection_wiring.h"
 #include "folders/classic_grid_fade.h"
@@ -252,6 +253,13 @@ void installFolderOpeningWiring() {
   FolderHoverPrepare::shared().environment().isDragDropModeActive = [] {
     return GlobalEventManager::shared().isDragDropModeActive;
   };
+  // No folder is prepared under a window that a gesture or its landing is moving.
+  FolderHoverPrepare::shared().environment().isPresenterBusy = [] {
+    return callSeam(shellServices().isGestureSessionOrLandingActive);
+  };
+  // A folder tile's click and the Dock's write delay follow the style the main grid latched for
+  // its open or prepared folder.
+  mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation = [] { return FolderAnimationStyle::shared().pinned; };
 }
 
 }  // namespace
@@ -300,6 +308,7 @@ void installSubsystemWiring() {
 
   // Undo records from now on; the catalogue's hooks lead to it.
   GridUndoHistory::shared();
+  installPagingWiring(catalogue);
 
   AppLaunchServices& launch = appLaunchServices();
   launch.recordLaunch = [](const QUrl& url) { AppLaunchStats::shared().recordLaunch(url); };
@@ -343,6 +352,8 @@ void installSubsystemWiring() {
   installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared());
   installAutomaticLayoutBackup(LayoutBackupManager::shared());
   shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
+  // Every hide and quit of the launcher ends an inline rename first.
+  shell.endRenaming = [] { AppManager::shared().endRenaming(); };
   shell.isLaunchFlightPlaying = [] { return AppLaunchIconFlight::isFlying(); };
   shell.tearDownLaunchFlight = [] { AppLaunchIconFlight::tearDown(); };
   // Flights show once the program has its application delegate.
@@ -459,6 +470,17 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
     };
     services.isClassicGridFading = [] { return ClassicGridFade::shared().isFading(); };
     services.framePacer = pacer;
+    // The grid's own pacer, else the program's: paced at the display's rate while the window
+    // shows, and the pagers' motion stopped when the window has hidden.
+    const auto framePacer = [pacer]() -> PageTransitionFramePacer& {
+      return pacer ? *pacer : PageTransitionFramePacer::shared();
+    };
+    services.beginVisiblePacing = [framePacer] { framePacer().beginVisiblePacing(); };
+    services.endVisiblePacing = [framePacer] { framePacer().endVisiblePacing(); };
+    services.resetPagerMotion = [pager](bool runsPendingLanding) {
+      (pager ? *pager : LaunchpadPager::mainGrid()).resetMotion(runsPendingLanding);
+      LaunchpadPager::compactFolder().resetMotion(runsPendingLanding);
+    };
     // The layered folder zoom: the grid holds a prepared folder's open and releases it on the
     // click, resets the zoom when a folder is closed at once, and hosts the folder in the zoom's
     // container.

@@ -9,6 +9,7 @@
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
+#include "folders/folder_zoom_container_view.h"
 #include "grid/paged_grid_view.h"
 #include "grid/quick_look_panel.h"
 #include "kit/view.h"
@@ -117,6 +118,10 @@ void installGesturePresenterServices(GestureWindowPresenter& presenter, FullScre
   // The shell's members are read when called: the Dock and the drag mode fill theirs later.
   s.exitDragDropMode = [] { callSeam(shellServices().exitDragDropMode); };
   s.closeQuickLook = [] { closeQuickLookPanel(); };
+  // The content's zoom leaves an opening folder's zoom container to zoom with it.
+  s.isFolderZoomContainer = [](const kit::View& view) {
+    return dynamic_cast<const FolderZoomContainerView*>(&view) != nullptr;
+  };
   s.refreshFullScreenPresentation = [&fullScreen] { fullScreen.refresh(); };
   s.usesMenuBarAlpha = [&fullScreen] { return fullScreen.usesMenuBarAlpha(); };
   s.refreshLaunchpadDock = [] { callSeam(shellServices().refreshLaunchpadDock); };

@@ -411,7 +411,8 @@ void PagedGridView::resetCompactFolderSwitch() {
     if (slot) slot->layer()->removeAllAnimations();
   }
   kit::Transaction::withoutActions([this] { applyCompactFolderSwitchValues(); });
-  if (services_.resetPagerMotion) services_.resetPagerMotion(false);
+  // Only the folder's pager: a landing it still holds belongs to the switch left behind.
+  compactFolderPager().resetMotion(false);
 }
 
 void PagedGridView::presentFolderView(const Folder& folder) {

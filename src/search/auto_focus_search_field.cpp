@@ -267,6 +267,31 @@ void AutoFocusSearchField::handleHideCaret() {
   field_->setSelection(0, 0);
 }
 
+void AutoFocusSearchField::syncCaretVisibility() {
+  const bool hidden = !caretVisible_ || parent_.drawnCaret.has_value();
+  if (field_->isCaretHidden() != hidden) field_->setCaretHidden(hidden);
+}
+
+namespace {
+
+// True once the first search field under `view` has been brought in line.
+bool syncFirstSearchCaret(kit::View& view) {
+  if (auto* field = dynamic_cast<AutoFocusSearchField*>(&view)) {
+    field->syncCaretVisibility();
+    return true;
+  }
+  for (const kit::ViewPtr& child : view.subviews()) {
+    if (syncFirstSearchCaret(*child)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void syncSearchCaretInSubviews(kit::View* root) {
+  if (root) syncFirstSearchCaret(*root);
+}
+
 void AutoFocusSearchField::handleWindowKeyChange(kit::Window* w, bool resigned) {
   if (!parent_.drawnCaret || w != window()) return;
   if (resigned) drawnCaretKey_.reset();

@@ -77,6 +77,10 @@ class AutoFocusSearchField : public kit::View {
   void handleHideCaret();
   void handleWindowDidBecomeKey(kit::Window* window);
   void handleWindowKeyChange(kit::Window* window, bool resigned);
+  // Brings the native caret in line with the field's own caret: shown while the field's caret is
+  // and no drawn caret stands in for it, hidden otherwise. For parts that move the window's
+  // content (page transitions) or change the caret from outside.
+  void syncCaretVisibility();
   void handleClick();
   void moveCaretToEnd();
   void controlTextDidChange();
@@ -131,3 +135,8 @@ class AutoFocusSearchField : public kit::View {
   double lastPushTime_ = 0;
   std::vector<kit::ObserverToken> observers_;
 };
+
+// Walks the view tree under `root` depth first, in subview order, and brings the first search
+// field it meets in line with its caret (`syncCaretVisibility`); nothing inside that field is
+// searched. The pagers call it with the window's content view as a slide starts.
+void syncSearchCaretInSubviews(kit::View* root);

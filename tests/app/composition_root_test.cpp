@@ -8,6 +8,7 @@
 #include "window/compact_window_height_controller.h"
 #include "window/compact_window_height_reveal.h"
 #include "window/pressure_touch_view.h"
+#include "window/gesture_window_presenter.h"
 #include "app/app_relaunch.h"
 #include "app/dock_wiring.h"
 #include "app/launch_presentation_gate.h"
@@ -42,6 +43,7 @@
 #include "dragdrop/app_multi_selection.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "folders/folder_detail_view.h"
+#include "folders/folder_hover_prepare.h"
 #include "dragdrop/spring_folder_drag.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_tile_drag.h"
@@ -54,7 +56,9 @@
 #include "grid/paged_grid_view.h"
 #include "app/shell_services.h"
 #include "triggers/global_event_manager.h"
+#include "grid/page_transition_frame_pacer.h"
 #include "grid/paging_hooks.h"
+#include "search/auto_focus_search_field.h"
 #include "grid/tile_menu_services.h"
 #include "kit/menu.h"
 #include "layout/app_grid_page_store.h"
@@ -121,6 +125,12 @@ TEST(CompositionRootTest, TheLaunchsGridMakesThePageInViewFirst) {
 }
 TEST(CompositionRootTest, AnotherProcesssDownloadBecomesAnInstallingTile) {
   runInOwnProcess(QStringLiteral("AppStoreProgress"));
+}
+TEST(CompositionRootTest, FillsEveryShellServicePagingHookAndCatalogueHook) {
+  runInOwnProcess(QStringLiteral("ShellPagingCatalogueRecords"));
+}
+TEST(CompositionRootTest, ThePagersSeeIconDragsAndTheWindowsShowsPaceThem) {
+  runInOwnProcess(QStringLiteral("PagingAndPacing"));
 }
 TEST(CompositionRootTest, ARelaunchWithoutItsScriptFreesTheInstanceLockFirst) {
   runInOwnProcess(QStringLiteral("RelaunchFallback"));
@@ -670,6 +680,171 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
   AppMultiSelection::shared().setSelectedIds({apps[1].id});
   kit::notificationCenter().post(QStringLiteral("ResetAppButtonState"));
   EXPECT_TRUE(AppMultiSelection::shared().selectedIds().isEmpty());
+}
+
+// Every entry of the shell's services, the pagers' hooks and the catalogue's hooks is filled once
+// the program is composed as its main composes it. An entry added to one of these records must be
+// named here too: the size checks fail until it is.
+TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
+  ASSERT_TRUE(lock);
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
+  const auto unset = [](std::initializer_list<std::pair<const char*, bool>> entries) {
+    QStringList names;
+    for (const auto& [name, set] : entries) {
+      if (!set) names << QString::fromLatin1(name);
+    }
+    return names;
+  };
+  const ShellServices& s = shellServices();
+  static_assert(sizeof(ShellServices) == 50 * sizeof(std::function<void()>), "name every entry of ShellServices below");
+  EXPECT_EQ(unset({{"createGestureWindowPresenter", bool(s.createGestureWindowPresenter)},
+                   {"applyRelaunchGrace", bool(s.applyRelaunchGrace)},
+                   {"initializeGlobalEventManager", bool(s.initializeGlobalEventManager)},
+                   {"startFullScreenPresentation", bool(s.startFullScreenPresentation)},
+                   {"startLaunchpadDock", bool(s.startLaunchpadDock)},
+                   {"startDockClickMonitor", bool(s.startDockClickMonitor)},
+                   {"startObservingMainWindowForMissionControl", bool(s.startObservingMainWindowForMissionControl)},
+                   {"startCalendarIcon", bool(s.startCalendarIcon)},
+                   {"syncAppStoreProgress", bool(s.syncAppStoreProgress)},
+                   {"startPinchIfEnabled", bool(s.startPinchIfEnabled)},
+                   {"performAutomaticBackupIfNeeded", bool(s.performAutomaticBackupIfNeeded)},
+                   {"startLaunchStats", bool(s.startLaunchStats)},
+                   {"startFavoritesStore", bool(s.startFavoritesStore)},
+                   {"checkInitialOnboarding", bool(s.checkInitialOnboarding)},
+                   {"pruneMenus", bool(s.pruneMenus)},
+                   {"installMenuPruneObservers", bool(s.installMenuPruneObservers)},
+                   {"raiseUpdateFrameworkWindow", bool(s.raiseUpdateFrameworkWindow)},
+                   {"restartPinchOnActivation", bool(s.restartPinchOnActivation)},
+                   {"handleWindowReadyToShow", bool(s.handleWindowReadyToShow)},
+                   {"openSettingsWindow", bool(s.openSettingsWindow)},
+                   {"closeSettingsWindow", bool(s.closeSettingsWindow)},
+                   {"refreshFullScreenPresentation", bool(s.refreshFullScreenPresentation)},
+                   {"refreshLaunchpadDock", bool(s.refreshLaunchpadDock)},
+                   {"startMissionControlWatcher", bool(s.startMissionControlWatcher)},
+                   {"stopMissionControlWatcher", bool(s.stopMissionControlWatcher)},
+                   {"updateBadgePolling", bool(s.updateBadgePolling)},
+                   {"handDockBack", bool(s.handDockBack)},
+                   {"prepareFullScreenForTermination", bool(s.prepareFullScreenForTermination)},
+                   {"shutdownLaunchpadDock", bool(s.shutdownLaunchpadDock)},
+                   {"shutdownFullScreenPresentation", bool(s.shutdownFullScreenPresentation)},
+                   {"cleanUpGlobalEventManager", bool(s.cleanUpGlobalEventManager)},
+                   {"beginTimedClose", bool(s.beginTimedClose)},
+                   {"presentWindow", bool(s.presentWindow)},
+                   {"closeWithoutAnimation", bool(s.closeWithoutAnimation)},
+                   {"fadeInMainWindow", bool(s.fadeInMainWindow)},
+                   {"isGestureSessionOrLandingActive", bool(s.isGestureSessionOrLandingActive)},
+                   {"isGestureSessionWithoutLanding", bool(s.isGestureSessionWithoutLanding)},
+                   {"isDeferringFullscreenPresentationHandoff", bool(s.isDeferringFullscreenPresentationHandoff)},
+                   {"makeMainGridView", bool(s.makeMainGridView)},
+                   {"beginVisiblePacing", bool(s.beginVisiblePacing)},
+                   {"scheduleCalendarIconRefresh", bool(s.scheduleCalendarIconRefresh)},
+                   {"isLaunchFlightPlaying", bool(s.isLaunchFlightPlaying)},
+                   {"tearDownLaunchFlight", bool(s.tearDownLaunchFlight)},
+                   {"endRenaming", bool(s.endRenaming)},
+                   {"exitDragDropMode", bool(s.exitDragDropMode)},
+                   {"restoreLaunchMenuBar", bool(s.restoreLaunchMenuBar)},
+                   {"isPresentedThroughPresentationOptions", bool(s.isPresentedThroughPresentationOptions)},
+                   {"isDockLaunchPending", bool(s.isDockLaunchPending)},
+                   {"relaunchGraceEndsAtMediaTime", bool(s.relaunchGraceEndsAtMediaTime)},
+                   {"activateApplication", bool(s.activateApplication)}}),
+            QStringList());
+
+  const PagingHooks& p = PagingHooks::shared();
+  static_assert(sizeof(PagingHooks) == 3 * sizeof(std::function<void()>), "name every entry of PagingHooks below");
+  EXPECT_EQ(unset({{"isIconDragSessionActive", bool(p.isIconDragSessionActive)},
+                   {"syncSearchCaretInSubviews", bool(p.syncSearchCaretInSubviews)},
+                   {"keepFolderZoomRendering", bool(p.keepFolderZoomRendering)}}),
+            QStringList());
+
+  const AppManager::Hooks& c = AppManager::shared().hooks();
+  static_assert(sizeof(AppManager::Hooks) == 10 * sizeof(std::function<void()>),
+                "name every entry of AppManager::Hooks below");
+  EXPECT_EQ(unset({{"undoReset", bool(c.undoReset)},
+                   {"undoBeginChange", bool(c.undoBeginChange)},
+                   {"prerenderFolderIcons", bool(c.prerenderFolderIcons)},
+                   {"makeFolderIcon", bool(c.makeFolderIcon)},
+                   {"renderIdlePagers", bool(c.renderIdlePagers)},
+                   {"scheduleCalendarRefresh", bool(c.scheduleCalendarRefresh)},
+                   {"applyCachedCalendarIcon", bool(c.applyCachedCalendarIcon)},
+                   {"afterLoadFollowUps", bool(c.afterLoadFollowUps)},
+                   {"removeFavoriteSlots", bool(c.removeFavoriteSlots)},
+                   {"deleteFolder", bool(c.deleteFolder)}}),
+            QStringList());
+
+  // The main grid's own pacing and pager entries, and the folder style its tiles read.
+  const std::shared_ptr<kit::View> view = s.makeMainGridView();
+  auto* grid = dynamic_cast<PagedGridView*>(view.get());
+  ASSERT_TRUE(grid);
+  const PagedGridView::Services& g = grid->services();
+  EXPECT_EQ(unset({{"beginVisiblePacing", bool(g.beginVisiblePacing)},
+                   {"endVisiblePacing", bool(g.endVisiblePacing)},
+                   {"resetPagerMotion", bool(g.resetPagerMotion)}}),
+            QStringList());
+  EXPECT_TRUE(mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation);
+  // The presenter's zoom of the content knows the folder zoom's container; the folder hover waits
+  // for the presenter.
+  s.createGestureWindowPresenter();
+  EXPECT_TRUE(GestureWindowPresenter::shared().services().isFolderZoomContainer);
+  EXPECT_TRUE(FolderHoverPrepare::shared().environment().isPresenterBusy);
+}
+
+// What the records above lead to: the pagers see the hub's icon drag, a tile change keeps the idle
+// pagers drawing, the shell's rename end reaches the catalogue, showing the window paces the
+// pages until the grid is told the window has hidden, and the tiles read the grid's folder latch.
+TEST_F(CompositionRootProcess, DISABLED_PagingAndPacing) {
+  ASSERT_TRUE(lock);
+  GlobalEventManager& hub = GlobalEventManager::shared();
+  const PagingHooks& paging = PagingHooks::shared();
+  for (const bool dragging : {true, false}) {
+    hub.isIconDragSessionActive = dragging;
+    EXPECT_EQ(paging.iconDragActive(), dragging);
+  }
+
+  AppManager& catalogue = AppManager::shared();
+  AppInfo tile;
+  tile.id = QUuid::createUuid();
+  tile.name = QStringLiteral("Pebble");
+  tile.path = QStringLiteral("/Applications/Pebble.app");
+  catalogue.setApps({tile});
+  catalogue.beginRenaming(tile, false);
+  ASSERT_TRUE(catalogue.renamingAppId);
+  shellServices().endRenaming();
+  EXPECT_FALSE(catalogue.renamingAppId);
+
+  PageTransitionFramePacer& pacer = PageTransitionFramePacer::shared();
+  EXPECT_FALSE(pacer.isVisiblePacingActive());
+  shellServices().beginVisiblePacing();
+  EXPECT_TRUE(pacer.isVisiblePacingActive());
+  const std::shared_ptr<kit::View> view = shellServices().makeMainGridView();
+  auto* grid = dynamic_cast<PagedGridView*>(view.get());
+  ASSERT_TRUE(grid);
+  kit::notificationCenter().post(QStringLiteral("ResetAppButtonState"));
+  EXPECT_FALSE(pacer.isVisiblePacingActive()) << "the hidden window's grid ends the pacing";
+
+  // A slide's caret sync reaches the search field of the program's grid in its window.
+  auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
+  window->setContentView(view);
+  grid->setFrame(QRectF(0, 0, 800, 600));
+  grid->update();
+  grid->layoutSubtreeIfNeeded();
+  const std::function<AutoFocusSearchField*(kit::View&)> findField = [&findField](kit::View& v) -> AutoFocusSearchField* {
+    if (auto* field = dynamic_cast<AutoFocusSearchField*>(&v)) return field;
+    for (const kit::ViewPtr& child : v.subviews()) {
+      if (AutoFocusSearchField* field = findField(*child)) return field;
+    }
+    return nullptr;
+  };
+  AutoFocusSearchField* field = findField(*window->contentView());
+  ASSERT_TRUE(field);
+  const bool hidden = field->field().isCaretHidden();
+  field->field().setCaretHidden(!hidden);
+  paging.syncSearchCaretInSubviews(window->contentView());
+  EXPECT_EQ(field->field().isCaretHidden(), hidden);
+
+  FolderAnimationStyle::shared().pinned = true;
+  EXPECT_EQ(mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation(), std::optional<bool>(true));
+  FolderAnimationStyle::shared().pinned.reset();
+  EXPECT_EQ(mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation(), std::nullopt);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_RelaunchFallback) {

@@ -301,3 +301,50 @@ TEST_F(SearchFieldTest, TheDrawnCaretFollowsCapHeightAndRestartsItsBlinkOnlyWhen
 }
 
 }  // namespace
+
+// A slide of the pages brings the native caret of the first search field in the window back in
+// line with the field's own caret: shown while the field shows its caret, hidden while it does
+// not or while a drawn caret stands in for it. A field further on in the tree is left alone.
+TEST_F(SearchFieldTest, ThePagersSyncBringsTheFirstFieldsNativeCaretInLine) {
+  const struct {
+    const char* name;
+    bool drawn;
+    bool typed;          // the field shows its caret once something is typed
+    bool nativeHidden;   // what another part left the native caret at
+    bool expectHidden;
+  } cases[] = {
+      {"shown caret hidden from outside", false, true, true, false},
+      {"hidden caret shown from outside", false, false, false, true},
+      {"drawn caret: the native one stays hidden", true, true, false, true},
+      {"in line already", false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    drawnCaret = c.drawn ? std::optional(AutoFocusSearchField::DrawnCaretStyle{}) : std::nullopt;
+    show();
+    if (c.typed) type(QStringLiteral("m"));
+    ASSERT_EQ(field->isCaretVisible(), c.typed);
+    field->field().setCaretHidden(c.nativeHidden);
+    syncSearchCaretInSubviews(window->contentView());
+    EXPECT_EQ(field->field().isCaretHidden(), c.expectHidden);
+    field->removeFromSuperview();
+    field.reset();
+  }
+
+  drawnCaret.reset();
+  show();
+  type(QStringLiteral("m"));
+  // A second field after the first one in subview order, inside a plain container.
+  auto container = std::make_shared<kit::View>();
+  window->contentView()->addSubview(container);
+  const auto later = AutoFocusSearchField::make(description());
+  container->addSubview(later);
+  backend.virtualClock().runUntilIdle();
+  field->field().setCaretHidden(true);
+  later->field().setCaretHidden(false);
+  syncSearchCaretInSubviews(window->contentView());
+  EXPECT_FALSE(field->field().isCaretHidden());
+  EXPECT_FALSE(later->field().isCaretHidden()) << "only the first field is brought in line";
+  syncSearchCaretInSubviews(nullptr);
+  container->removeFromSuperview();
+}

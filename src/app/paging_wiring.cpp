@@ -1,0 +1,22 @@
+#include "app/paging_wiring.h"
+
+#include "app/shell_services.h"
+#include "catalogue/app_manager.h"
+#include "grid/launchpad_pager.h"
+#include "grid/page_transition_frame_pacer.h"
+#include "grid/paging_hooks.h"
+#include "search/auto_focus_search_field.h"
+#include "triggers/global_event_manager.h"
+
+void installPagingWiring(AppManager& catalogue) {
+  PagingHooks& hooks = PagingHooks::shared();
+  // An icon drag turns pages by frame-driven slides that are neither retargeted nor chained; the
+  // drags of the grid, the folders and the spring-loaded folders keep the hub's flag.
+  hooks.isIconDragSessionActive = [] { return GlobalEventManager::shared().isIconDragSessionActive; };
+  // A slide that starts brings the search field's native caret in line with the field's own.
+  hooks.syncSearchCaretInSubviews = [](kit::View* contentView) { syncSearchCaretInSubviews(contentView); };
+  // A change of the tiles keeps the idle pagers drawing long enough to show the new tiles.
+  catalogue.hooks().renderIdlePagers = [] { LaunchpadPager::renderIdlePagers(); };
+  // The launcher window shown: page slides run at the display's rate until it hides again.
+  shellServices().beginVisiblePacing = [] { PageTransitionFramePacer::shared().beginVisiblePacing(); };
+}
