@@ -1,5 +1,6 @@
 #include "app/grid_keyboard_wiring.h"
 
+#include "app/launch_presentation_gate.h"
 #include "app/window_control.h"
 #include "dragdrop/app_multi_selection.h"
 #include "grid/grid_keyboard_layer.h"
@@ -61,6 +62,9 @@ void fillGridKeyboardServices(GridKeyboardServices& k, AppManager& catalogue) {
   // The store the composition made for the grid's catalogue (none: nothing to start).
   k.startPageStore = [&catalogue] {
     if (AppGridPageStore* store = AppGridPageStore::forCatalogue(catalogue)) store->start();
+  };
+  k.holdFirstAppearance = [](kit::Window* window, std::function<void()> action) {
+    LaunchPresentationGate::shared().holdFirstAppearance(window, std::move(action));
   };
 }
 

@@ -39,7 +39,7 @@ const QStringList& GridKeyboardServices::waitingEntries() {
 
 QStringList GridKeyboardServices::unsetEntries() const {
   // A new entry must be added here too, or the check that every entry is filled cannot see it.
-  static_assert(sizeof(GridKeyboardServices) == 16 * sizeof(std::function<void()>),
+  static_assert(sizeof(GridKeyboardServices) == 17 * sizeof(std::function<void()>),
                 "GridKeyboardServices::unsetEntries must name every entry");
   QStringList unset;
   const auto note = [&unset](const auto& entry, const char* name) {
@@ -59,6 +59,7 @@ QStringList GridKeyboardServices::unsetEntries() const {
   note(hasListSelection, "hasListSelection");
   note(observeJiggleMode, "observeJiggleMode");
   note(startPageStore, "startPageStore");
+  note(holdFirstAppearance, "holdFirstAppearance");
   return unset;
 }
 
@@ -150,6 +151,13 @@ void GridKeyboardLayer::selectionDidChange() {
   // derived; the folder's pages follow their own paging state.
   grid_.rebuildPages();
   grid_.update();
+  if (grid_.state().showingFolderView) grid_.compactFolderPagingDidChange();
+}
+
+void GridKeyboardLayer::redrawGridTileHighlight() {
+  // Runs inside the grid's own update, which derives the results and the list afterwards; only
+  // the tiles of the pages keep what they were given until they are refreshed.
+  grid_.rebuildPages();
   if (grid_.state().showingFolderView) grid_.compactFolderPagingDidChange();
 }
 
@@ -307,7 +315,10 @@ void GridKeyboardLayer::stateDidChange() {
     if (now.selectedFolderId != was.selectedFolderId && !preparing) clearMultiSelection();
     if (now.searchText.isEmpty() != was.searchText.isEmpty()) clearMultiSelection();
     if (now.showingFolderView != was.showingFolderView && !preparing) clearMultiSelection();
-    if (now.compactLauncherStyle != was.compactLauncherStyle) changed = true;
+    if (now.compactLauncherStyle != was.compactLauncherStyle) {
+      changed = true;
+      if (!now.compactLauncherStyle) grid_.launcherStyleDidEnd();
+    }
     if (!changed) break;
   }
   observing_ = false;
@@ -323,9 +334,16 @@ void GridKeyboardLayer::handleClearSearchText() {
 }
 
 void GridKeyboardLayer::searchTextDidChange() {
+  // A tile of the grid drawn as selected: the reset below takes its selection away, and the
+  // tile must stop showing it (the grid comes back without it when the text is cleared).
+  const PagedGridState& s = grid_.state();
+  const bool gridTileHighlighted = s.selectedAppIndex && !s.selectionBelongsToSearch;
   grid_.appManager().cachedAllAvailableApps.clear();
   grid_.appManager().lastSearchQuery.clear();
-  kit::Transaction::withoutActions([this] { selectFirstSearchResult(); });
+  kit::Transaction::withoutActions([this, gridTileHighlighted] {
+    selectFirstSearchResult();
+    if (gridTileHighlighted) redrawGridTileHighlight();
+  });
 }
 
 void GridKeyboardLayer::selectedFolderDidChange() {
@@ -365,4 +383,21 @@ void GridKeyboardLayer::syncFavoritesRowSettings() {
   const auto word = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
   s.favoritesRowSettingsKey = word(settings.compactMode()) + QLatin1Char('|') + word(settings.macOSLauncherStyle()) +
                               QLatin1Char('|') + word(settings.showFavoriteAppsRow());
+  // The row is wanted but an open folder hides it: the window takes the height without it once
+  // it has first appeared.
+  if (s.favoritesRowSettledVisible && !grid_.showsFavoritesRow()) {
+    std::weak_ptr<bool> alive = alive_;
+    kit::mainQueue().async([this, alive] {
+      if (const auto live = alive.lock(); live && *live) applyFavoritesRowAfterFirstAppearance();
+    });
+  }
+}
+
+void GridKeyboardLayer::applyFavoritesRowAfterFirstAppearance() {
+  std::weak_ptr<bool> alive = alive_;
+  auto apply = [this, alive] {
+    if (const auto live = alive.lock(); live && *live) grid_.updateFavoritesRowVisibility(grid_.showsFavoritesRow());
+  };
+  if (services_.holdFirstAppearance) services_.holdFirstAppearance(PagedGridView::findMainWindow(), std::move(apply));
+  else apply();
 }

@@ -61,6 +61,7 @@ class GridKeyboardLayer {
   void selectedFolderDidChange();
   void pageDidChange();
   void syncFavoritesRowSettings();
+  void applyFavoritesRowAfterFirstAppearance();
   void favoritesRowHiddenDidChange(bool hidden);
   void hideFavoritesInFoldersDidChange(bool hide);
   void jiggleModeDidChange(bool active);
@@ -117,6 +118,8 @@ class GridKeyboardLayer {
   bool withinFolderPreparationHold() const;
   // Redraws what shows the selection after a key changed it.
   void selectionDidChange();
+  // Redraws the grid's tiles for a selection changed while the grid updates itself.
+  void redrawGridTileHighlight();
   std::optional<QUuid> listScopeFolderId() const;
 
   PagedGridView& grid_;

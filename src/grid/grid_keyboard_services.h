@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+namespace kit {
+class Window;
+}
+
 // What the keyboard reaches outside the grid; an empty member gives the answer of a program
 // without that part (nothing held back, no favourites, no drag, no selection).
 struct GridKeyboardServices {
@@ -39,6 +43,9 @@ struct GridKeyboardServices {
   std::function<std::function<void()>(std::function<void(bool)> changed)> observeJiggleMode;
   // Starts the shared page layout store (only its first start counts).
   std::function<void()> startPageStore;
+  // Runs `action` when the launcher window first appears: at once when it already has or when
+  // there is no window (empty: always at once).
+  std::function<void(kit::Window* window, std::function<void()> action)> holdFirstAppearance;
   // Adds and removes the application-local key monitor (empty: the running application's).
   std::function<std::optional<kit::MonitorToken>(kit::EventMask, kit::LocalEventHandler)> addLocalMonitor;
   std::function<void(kit::MonitorToken)> removeMonitor;

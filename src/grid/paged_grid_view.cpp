@@ -116,7 +116,6 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
   fillDefaults(services_);
   keyboard_ = std::make_unique<GridKeyboardLayer>(*this, services_.keyboard);
   heightControl_ = std::make_unique<CompactWindowHeightController>(settings_, &appManager_);
-  observedCompactLauncherStyle_ = settings_.compactMode() && settings_.macOSLauncherStyle();
   if (!services_.resetKeyboardSelection) services_.resetKeyboardSelection = [this] { keyboard_->resetKeyboardSelection(); };
   makeTile = [](const TileRequest& request) { return makeMainGridTile(request); };
 
@@ -197,6 +196,7 @@ PagedGridView::~PagedGridView() {
     for (kit::ObserverToken token : observers_) kit::notificationCenter().removeObserver(token);
   }
   if (stopObservingDragPreview_) stopObservingDragPreview_();
+  if (stopObservingDragDropMode_) stopObservingDragDropMode_();
   for (const auto& c : connections_) QObject::disconnect(c);
 }
 
@@ -238,12 +238,8 @@ void PagedGridView::observe() {
   connections_.push_back(settings_.observe({SettingName::compactMode, SettingName::macOSLauncherStyle}, &settings_,
                                            [this] {
                                              updateStyleBackground();
-                                             const bool on = settings_.compactMode() && settings_.macOSLauncherStyle();
-                                             if (std::exchange(observedCompactLauncherStyle_, on) && !on) {
-                                               // The row settles for the new style first.
-                                               updateColumnBars();
-                                               restorePendingFavoritesRowHeight();
-                                             }
+                                             // The keyboard layer watches the style and ends it.
+                                             keyboard_->stateDidChange();
                                            }));
   connections_.push_back(settings_.observe({SettingName::pageSwitchingStyle}, &settings_, [this] {
     handlePageSwitchingStyleChange();
@@ -303,6 +299,14 @@ void PagedGridView::observe() {
     stopObservingDragPreview_ = [remove = seams.removeDragPreviewObserver, token] {
       if (remove) remove(token);
     };
+  }
+  // "Done" shows while drag-and-drop mode is on (over the grid, or in the launcher style's
+  // header): the view follows the mode.
+  if (services_.keyboard.observeJiggleMode) {
+    std::weak_ptr<bool> alive = alive_;
+    stopObservingDragDropMode_ = services_.keyboard.observeJiggleMode([this, alive](bool) {
+      if (!alive.expired()) update();
+    });
   }
 }
 

@@ -240,6 +240,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   // The height a folder or a search took from the window, given back when the compact launcher
   // style ends.
   void restorePendingFavoritesRowHeight();
+  // The compact launcher style ended: the favourites row settles for the new style and the
+  // window gets back the height a folder or a search took.
+  void launcherStyleDidEnd();
   // The copy of the favourites row shown from `start` opacity, fading to `target` over `duration`;
   // a newer flash or a folder close makes an older fade do nothing.
   void flashGhostFavoritesRow(double start, double target, double duration);
@@ -658,8 +661,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   std::vector<QMetaObject::Connection> connections_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::function<void()> stopObservingDragPreview_;  // removes the observer where it was added
+  std::function<void()> stopObservingDragDropMode_;
   bool appeared_ = false;
   bool observedCompactMode_;
-  bool observedCompactLauncherStyle_ = false;
   std::optional<bool> lastShowsFavoritesRow_;
 };

@@ -635,6 +635,12 @@ void PagedGridView::updateFavoritesRowVisibility(bool shown) {
   setNeedsLayout();
 }
 
+void PagedGridView::launcherStyleDidEnd() {
+  // The row settles for the new style first.
+  updateColumnBars();
+  restorePendingFavoritesRowHeight();
+}
+
 void PagedGridView::restorePendingFavoritesRowHeight() {
   CompactAdjustmentState& adjustment = compactAdjustmentState();
   const double pending = adjustment.compactFrameHeightOffset;

@@ -18,7 +18,11 @@
 ClearTapView::ClearTapView(std::function<void()> a) : action(std::move(a)) {
   auto tap = std::make_shared<kit::TapGesture>(1);
   tap->onEnded = [this](QPointF) {
-    if (action) action();
+    // The action may take this view away (Done ends the mode it shows in): it stays alive, with
+    // the action it runs, until the action returns.
+    const kit::ViewPtr keep = shared_from_this();
+    const std::function<void()> run = action;
+    if (run) run();
   };
   addGestureRecognizer(tap);
 }

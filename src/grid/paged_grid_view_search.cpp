@@ -176,13 +176,19 @@ void PagedGridView::updateSearchArea() {
     config.onLiveTextChange = [this, alive](const QString& text) {
       if (!alive.expired()) state_.launcherSearchLiveText = text;
     };
-    // What Return would open, completed after the text as typed.
+    // What Return would open, completed after the text as typed: the field's live text runs
+    // ahead of the search text while the chrome holds keystrokes back, so the match is looked up
+    // for the typed text itself.
     config.completion = [this, alive](const QString& typed) -> std::optional<LauncherSearchCompletion> {
       if (alive.expired()) return std::nullopt;
-      const QList<AppInfo> results = searchResults(state_.searchText);
-      std::optional<int> selected;
-      if (state_.isKeyboardNavigationActive) selected = state_.selectedAppIndex;
-      return launcherSearchCompletion(typed, state_.searchText, results, selected, state_.isKeyboardNavigationActive);
+      const QList<AppInfo> results = searchResults(typed);
+      return launcherSearchCompletion(typed, state_.searchText, results, state_.selectedAppIndex,
+                                      state_.selectionBelongsToSearch);
+    };
+    // In drag-and-drop mode with an empty field "Done" ends the mode.
+    config.showsDone = services_.isDragDropModeActive() && state_.searchText.isEmpty();
+    config.done = [this, alive] {
+      if (!alive.expired() && services_.exitDragDropMode) services_.exitDragDropMode();
     };
     config.settings = &settings_;
     config.chrome = searchChrome_;

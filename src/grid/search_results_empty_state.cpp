@@ -1,6 +1,7 @@
 #include "grid/search_results_empty_state.h"
 
 #include "kit/gesture.h"
+#include "kit/layer.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -23,6 +24,10 @@ QFont noResultsFont() {
 
 LaunchpadNoResultsLabel::LaunchpadNoResultsLabel(bool usesDarkChrome, std::optional<Band> centeredArea)
     : usesDarkChrome_(usesDarkChrome), centeredArea_(centeredArea) {
+  // Over a dark background the dim grey is added onto whatever lies behind the label, so the
+  // text lightens it. The blend belongs to the layer: painted into the label's own clear image it
+  // would meet nothing and show as a plain dark grey.
+  if (!usesDarkChrome_) layer()->setCompositingFilter(kit::CompositingFilter::PlusLighter);
   setNeedsDisplay();
 }
 
@@ -55,8 +60,6 @@ void LaunchpadNoResultsLabel::draw(QPainter& painter) {
   if (usesDarkChrome_) {
     painter.setPen(QColor::fromRgbF(0.32f, 0.32f, 0.32f, 0.6f));
   } else {
-    // Added onto the background, so the text lightens whatever lies behind it.
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
     painter.setPen(QColor::fromRgbF(69 / 255.0f, 69 / 255.0f, 69 / 255.0f, 1.0f));
   }
   painter.drawText(QPointF((bounds().width() - width) / 2, baselineY(bounds().height())), label);

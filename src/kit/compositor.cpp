@@ -173,7 +173,14 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
 
   if (!layer.contents().isNull()) {
     painter.setOpacity(opacity);
-    drawContents(painter, layer, values, context);
+    if (layer.compositingFilter() == CompositingFilter::PlusLighter) {
+      const QPainter::CompositionMode mode = painter.compositionMode();
+      painter.setCompositionMode(QPainter::CompositionMode_Plus);
+      drawContents(painter, layer, values, context);
+      painter.setCompositionMode(mode);
+    } else {
+      drawContents(painter, layer, values, context);
+    }
   }
 
   const auto& sublayers = layer.sublayers();

@@ -3,7 +3,8 @@
 // given media time: into a window's backing store, or into an image (tests look at its pixels).
 //
 // It draws per layer, in this order: the shadow, the background, the contents, the sublayers
-// (by z position, then in order), the border. Opacity multiplies down the tree (each layer is
+// (by z position, then in order), the border; contents of a PlusLighter layer are added onto
+// what lies under them. Opacity multiplies down the tree (each layer is
 // drawn at the product of its and its ancestors' opacities; overlapping sublayers are not
 // flattened first). Masking to rounded bounds and mask layers draw the masked subtree into a
 // scratch image and cut it with an antialiased mask; masking to square, axis-aligned bounds is

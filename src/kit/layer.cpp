@@ -493,6 +493,12 @@ void Layer::setMinificationFilter(MinificationFilter filter) {
   markChanged();
 }
 
+void Layer::setCompositingFilter(CompositingFilter filter) {
+  if (compositingFilter_ == filter) return;
+  compositingFilter_ = filter;
+  markChanged();
+}
+
 // --- Animations
 
 void Layer::addAnimation(const Animation& animation, const QString& key) {

@@ -74,6 +74,12 @@ enum class ContentsGravity : quint8 {
 // around the drawn size, so it changes smoothly (for contents that zoom).
 enum class MinificationFilter : quint8 { Linear, Trilinear };
 
+// How a layer's contents meet what was drawn before them. Normal paints them over it;
+// PlusLighter adds their colour to it (light ink on a dark backdrop brightens the backdrop
+// instead of covering it). Drawn into a scratch image (a masked subtree), the contents meet only
+// what that image holds.
+enum class CompositingFilter : quint8 { Normal, PlusLighter };
+
 // A gradient layer's fill: colours spread along the line from `startPoint` to `endPoint`, in
 // units of the layer's bounds (0, 0 the top left; 1, 1 the bottom right), at `locations` (0...1;
 // empty: evenly spread). Drawn above the background colour, inside the same corner radius.
@@ -188,6 +194,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setContentsScale(double scale);
   MinificationFilter minificationFilter() const { return minificationFilter_; }
   void setMinificationFilter(MinificationFilter filter);
+  CompositingFilter compositingFilter() const { return compositingFilter_; }
+  void setCompositingFilter(CompositingFilter filter);
 
   // A layer whose changes never animate implicitly, whatever the transaction says.
   bool actionsDisabled() const { return actionsDisabled_; }
@@ -266,6 +274,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   mutable bool changePending_ = false;
   ContentsGravity contentsGravity_ = ContentsGravity::Resize;
   MinificationFilter minificationFilter_ = MinificationFilter::Linear;
+  CompositingFilter compositingFilter_ = CompositingFilter::Normal;
   double contentsScale_ = 1.0;
   QImage contents_;
   std::optional<LayerGradient> gradient_;

@@ -9,8 +9,10 @@
 #include "search/launchpad_search_chrome_model.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -54,6 +56,51 @@ class HeaderClearButton final : public kit::View {
     painter.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
     painter.drawLine(c + QPointF(4, -4), c + QPointF(-4, 4));
   }
+};
+
+// The prominent "Done" button that ends drag-and-drop mode, drawn by the program itself.
+class HeaderDoneButton final : public kit::View {
+ public:
+  static constexpr double kHeight = 28;
+  static constexpr double kHorizontalPadding = 14;
+  static constexpr double kCornerRadius = 10;
+
+  explicit HeaderDoneButton(std::function<void()> action) : action_(std::move(action)) {
+    auto tap = std::make_shared<kit::TapGesture>(1);
+    tap->onEnded = [this](QPointF) {
+      // Ending the mode takes the button away: it stays alive until its own action returns.
+      const kit::ViewPtr keep = shared_from_this();
+      const std::function<void()> action = action_;
+      if (action) action();
+    };
+    addGestureRecognizer(tap);
+    setNeedsDisplay();
+  }
+
+  static QString title() { return QCoreApplication::translate("PagedGridView", "Done", "Done button"); }
+  static QFont font() {
+    QFont font;
+    font.setPointSizeF(13);
+    font.setWeight(QFont::Medium);
+    return font;
+  }
+  // The button at its ideal size: the title and its padding.
+  static QSizeF idealSize() {
+    return QSizeF(std::ceil(QFontMetricsF(font()).horizontalAdvance(title())) + 2 * kHorizontalPadding, kHeight);
+  }
+
+  void draw(QPainter& painter) override {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 122, 255));
+    painter.drawRoundedRect(bounds(), kCornerRadius, kCornerRadius);
+    painter.setFont(font());
+    painter.setPen(Qt::white);
+    painter.drawText(bounds(), Qt::AlignCenter, title());
+  }
+
+ private:
+  std::function<void()> action_;
 };
 
 }  // namespace
@@ -163,7 +210,23 @@ void LauncherSearchHeaderView::apply(Config config) {
     button->ink = chromeColor(config_.dark);
     button->setNeedsDisplay();
   }
+  applyDoneButton();
   setNeedsLayout();
+}
+
+void LauncherSearchHeaderView::applyDoneButton() {
+  if (config_.showsDone && !done_) {
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    done_ = std::make_shared<HeaderDoneButton>([weak] {
+      auto self = std::static_pointer_cast<LauncherSearchHeaderView>(weak.lock());
+      if (self && self->config_.done) self->config_.done();
+    });
+    insertSubview(done_, subviews().size() - 1);  // under the drop zone
+  } else if (!config_.showsDone && done_) {
+    done_->removeFromSuperview();
+    done_.reset();
+  }
+  if (viewMenu_) viewMenu_->setHidden(done_ != nullptr);
 }
 
 void LauncherSearchHeaderView::layout() {
@@ -172,7 +235,10 @@ void LauncherSearchHeaderView::layout() {
     const QRectF row(0, 0, size.width(), kRowHeight);
     // The App Store glyph leads and the ellipsis ends the row, 12 points from the field.
     const double leading = appStore_ ? 20 + AppStoreGlyphButton::kWidth + 12 : 20;
-    const double trailing = viewMenu_ ? 20 + LauncherViewMenuButton::kSide + 12 : 20;
+    const QSizeF doneSize = HeaderDoneButton::idealSize();
+    const double trailing = done_       ? 20 + doneSize.width() + 12
+                            : viewMenu_ ? 20 + LauncherViewMenuButton::kSide + 12
+                                        : 20;
     const double clearWidth = clear_ ? 24 + 2 * 12 : 0;
     const double y = (kRowHeight - 34) / 2;
     const QRectF field(leading, y, std::max(0.0, size.width() - leading - trailing - clearWidth), 34);
@@ -187,6 +253,10 @@ void LauncherSearchHeaderView::layout() {
       viewMenu_->setFrame(QRectF(size.width() - 20 - LauncherViewMenuButton::kSide,
                                  (kRowHeight - LauncherViewMenuButton::kSide) / 2, LauncherViewMenuButton::kSide,
                                  LauncherViewMenuButton::kSide));
+    }
+    if (done_) {
+      done_->setFrame(QRectF(size.width() - 20 - doneSize.width(), (kRowHeight - doneSize.height()) / 2,
+                             doneSize.width(), doneSize.height()));
     }
     if (dragArea_) dragArea_->setFrame(row);
     if (separator_) separator_->setFrame(QRectF(0, kRowHeight, size.width(), kSeparatorHeight));

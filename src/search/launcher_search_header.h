@@ -1,7 +1,7 @@
 #pragma once
 // The compact launcher style's search header: the App Store glyph, a large borderless search
 // field that keeps its caret while idle and draws its own, the clear button while there is text
-// and the view menu's ellipsis, over the launcher's separator line; behind the row the area that
+// and the view menu's ellipsis (or "Done" in drag-and-drop mode), over the launcher's separator line; behind the row the area that
 // moves the window, over it the drop zone for the list's own drags, and after the typed text the
 // inline completion of the best match. Main thread only.
 
@@ -48,6 +48,10 @@ class LauncherSearchHeaderView : public kit::View {
     std::function<std::optional<LauncherSearchCompletion>(const QString&)> completion;
     // The settings the view menu reads and writes (none: no App Store glyph and no view menu).
     SettingsManager* settings = nullptr;
+    // Drag-and-drop mode with an empty field: "Done" stands in place of the view menu and its
+    // click runs `done`, which ends the mode.
+    bool showsDone = false;
+    std::function<void()> done;
   };
 
   static constexpr double kRowHeight = 56;
@@ -58,6 +62,7 @@ class LauncherSearchHeaderView : public kit::View {
   kit::View* clearButton() const { return clear_.get(); }
   kit::View* appStoreButton() const { return appStore_.get(); }
   kit::View* viewMenuButton() const { return viewMenu_.get(); }
+  kit::View* doneButton() const { return done_.get(); }
   kit::View* dragArea() const { return dragArea_.get(); }
   kit::View* dropZone() const { return dropZone_.get(); }
   LauncherSearchCompletionModel* completionModel() const { return completionModel_.get(); }
@@ -69,12 +74,14 @@ class LauncherSearchHeaderView : public kit::View {
   AutoFocusSearchField::Description fieldDescription() const;
 
   void makeAccessories();
+  void applyDoneButton();
 
   Config config_;
   std::shared_ptr<AutoFocusSearchField> field_;
   kit::ViewPtr clear_;
   kit::ViewPtr appStore_;
   kit::ViewPtr viewMenu_;
+  kit::ViewPtr done_;
   kit::ViewPtr dragArea_;
   kit::ViewPtr separator_;
   kit::ViewPtr dropZone_;

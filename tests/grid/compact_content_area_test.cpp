@@ -6,7 +6,9 @@
 
 #include "grid/icon_cache.h"
 #include "grid/search_results_empty_state.h"
+#include "listview/launcher_search_completion.h"
 #include "search/launcher_search_header.h"
+#include "kit/compositor.h"
 #include "kit/transaction.h"
 #include "window/compact_window_height_animation.h"
 
@@ -27,6 +29,13 @@ class CompactContentAreaTest : public PagedGridViewTest {
   }
 
   void layoutNow() { window->contentView()->layoutSubtreeIfNeeded(); }
+
+  LauncherSearchHeaderView* header() {
+    for (const kit::ViewPtr& v : grid->gridArea()->superview()->subviews()) {
+      if (auto* h = dynamic_cast<LauncherSearchHeaderView*>(v.get())) return h;
+    }
+    return nullptr;
+  }
 
   // A search for `query` that finds `results`.
   void search(const QString& query, const QList<AppInfo>& results) {
@@ -247,6 +256,42 @@ TEST_F(CompactContentAreaTest, FullScreenNoResultsSitsAtItsOwnHeight) {
   EXPECT_FALSE(grid->usesDarkSearchChrome()) << "the capsule search bar";
 }
 
+TEST_F(CompactContentAreaTest, NoResultsOverADarkBackgroundLightensItAndDarkInkCoversALightOne) {
+  // Drawn onto a backdrop, as the window draws it: the grey of the dark-background label is added
+  // onto the backdrop (never darker than it anywhere, brighter under the letters); the dark ink
+  // of the light chrome covers it.
+  const QColor backdrop(100, 100, 160);
+  for (const bool darkInk : {false, true}) {
+    SCOPED_TRACE(darkInk ? "dark ink" : "added grey");
+    auto label = std::make_shared<LaunchpadNoResultsLabel>(darkInk, std::nullopt);
+    auto behind = std::make_shared<kit::View>();
+    behind->setFrame(QRectF(0, 0, 600, 300));
+    behind->layer()->setBackgroundColor(backdrop);
+    behind->addSubview(label);
+    label->setFrame(QRectF(0, 0, 600, 300));
+    label->displayIfNeeded();
+    EXPECT_EQ(label->layer()->compositingFilter(),
+              darkInk ? kit::CompositingFilter::Normal : kit::CompositingFilter::PlusLighter);
+    kit::Compositor compositor;
+    const QImage image = compositor.renderToImage(*behind->layer(), QSize(600, 300), backend.virtualClock().mediaTime());
+    int darker = 0, brighter = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor p = image.pixelColor(x, y);
+        if (p.red() < backdrop.red() || p.green() < backdrop.green() || p.blue() < backdrop.blue()) ++darker;
+        if (p.red() > backdrop.red() + 50 && p.blue() > backdrop.blue() + 50) ++brighter;
+      }
+    }
+    if (darkInk) {
+      EXPECT_GT(darker, 100) << "the letters are drawn in dark ink";
+      EXPECT_EQ(brighter, 0);
+    } else {
+      EXPECT_EQ(darker, 0) << "the added grey never darkens what lies behind it";
+      EXPECT_GT(brighter, 100) << "the letters lighten the backdrop";
+    }
+  }
+}
+
 TEST_F(CompactContentAreaTest, TheLauncherStyleShowsItsSearchHeaderAboveTheContent) {
   // Without the folders bar the content moves 10 points up under the separator.
   struct Case {
@@ -284,6 +329,98 @@ TEST_F(CompactContentAreaTest, TheLauncherStyleShowsItsSearchHeaderAboveTheConte
     EXPECT_EQ(grid->state().launcherSearchLiveText, QStringLiteral("Ma"));
     grid->clearSearch();
   }
+}
+
+TEST_F(CompactContentAreaTest, DragAndDropModeTradesTheHeadersViewMenuForDoneWhichEndsTheMode) {
+  // The hub's drag-and-drop mode, as the grid's services see it; it outlives the grid.
+  struct Hub {
+    bool on = false;
+    int exits = 0;
+    int nextToken = 0;
+    std::map<int, std::function<void(bool)>> observers;
+    void set(bool value) {
+      on = value;
+      const auto heard = observers;
+      for (const auto& [token, changed] : heard) changed(value);
+    }
+  };
+  auto hub = std::make_shared<Hub>();
+  adjustServices = [hub](PagedGridView::Services& s) {
+    s.isDragDropModeActive = [hub] { return hub->on; };
+    s.exitDragDropMode = [hub] {
+      ++hub->exits;
+      hub->set(false);
+    };
+    s.keyboard.observeJiggleMode = [hub](std::function<void(bool)> changed) {
+      const int token = hub->nextToken++;
+      hub->observers[token] = std::move(changed);
+      return std::function<void()>([hub, token] { hub->observers.erase(token); });
+    };
+  };
+  settings->setMacOSLauncherStyle(true);
+  show({21, 21}, kCompact);
+  layoutNow();
+  LauncherSearchHeaderView* h = header();
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(h->viewMenuButton());
+  EXPECT_FALSE(h->doneButton());
+  EXPECT_FALSE(h->viewMenuButton()->isHidden());
+
+  // The mode comes on: the header follows it by itself.
+  hub->set(true);
+  layoutNow();
+  ASSERT_TRUE(h->doneButton());
+  EXPECT_TRUE(h->viewMenuButton()->isHidden());
+  EXPECT_FALSE(grid->doneButton()) << "the grid's own Done stays away in the launcher style";
+  const QRectF done = h->doneButton()->frame();
+  EXPECT_DOUBLE_EQ(done.right(), 763 - 20) << "at the row's trailing end";
+  EXPECT_DOUBLE_EQ(done.center().y(), LauncherSearchHeaderView::kRowHeight / 2);
+  EXPECT_LE(h->searchField()->frame().right() + 12, done.left()) << "the field leaves it room";
+
+  // Typed text takes its place (the view menu does not come back meanwhile either).
+  search(QStringLiteral("M"), {});
+  EXPECT_FALSE(h->doneButton());
+  search(QString(), {});
+  ASSERT_TRUE(h->doneButton());
+
+  // A click on it ends the mode, and the view menu is back.
+  click(h->doneButton()->convertPointTo(h->doneButton()->bounds().center(), nullptr));
+  EXPECT_EQ(hub->exits, 1);
+  EXPECT_FALSE(hub->on);
+  EXPECT_FALSE(h->doneButton());
+  EXPECT_FALSE(h->viewMenuButton()->isHidden());
+}
+
+TEST_F(CompactContentAreaTest, TheHeadersCompletionFollowsTheTextAsTypedAheadOfTheSearch) {
+  settings->setMacOSLauncherStyle(true);
+  show({21, 21}, kCompact);
+  const AppInfo mail = tile(QStringLiteral("Mail")), maps = tile(QStringLiteral("Maps"));
+  grid->services().searchResults = [mail, maps](const QString& q) {
+    QList<AppInfo> found;
+    for (const AppInfo& app : {mail, maps}) {
+      if (!q.isEmpty() && app.name.startsWith(q, Qt::CaseInsensitive)) found << app;
+    }
+    return found;
+  };
+  grid->setSearchText(QStringLiteral("Ma"));
+  layoutNow();
+  LauncherSearchHeaderView* h = header();
+  ASSERT_TRUE(h && h->completionModel() && h->completionOverlay());
+  const QString open = QStringLiteral("Open");
+  // The field holds "p" back from the search: the completion is for what the user sees typed.
+  h->completionModel()->setLiveText(QStringLiteral("Map"));
+  EXPECT_EQ(h->completionOverlay()->shownCompletion(), (LauncherSearchCompletion{QStringLiteral("s"), open}));
+  h->completionModel()->setLiveText(QStringLiteral("Mx"));
+  EXPECT_EQ(h->completionOverlay()->shownCompletion(),
+            (LauncherSearchCompletion{QString(), QStringLiteral("Search in App Store")}));
+  // With the text caught up, the keyboard's selected result is the one completed.
+  h->completionModel()->setLiveText(QStringLiteral("Ma"));
+  EXPECT_EQ(h->completionOverlay()->shownCompletion(), (LauncherSearchCompletion{QStringLiteral("il"), open}));
+  grid->mutableState().selectedAppIndex = 1;
+  EXPECT_EQ(h->completionOverlay()->shownCompletion(), (LauncherSearchCompletion{QStringLiteral("ps"), open}));
+  grid->mutableState().selectionBelongsToSearch = false;
+  EXPECT_EQ(h->completionOverlay()->shownCompletion(), (LauncherSearchCompletion{QStringLiteral("il"), open}))
+      << "a selection of the grid's tiles is not a result";
 }
 
 TEST_F(CompactContentAreaTest, TheLauncherStyleOffersTheAppStoreForTheTextAsTyped) {

@@ -86,6 +86,18 @@ class GridKeyboardTest : public PagedGridViewTest {
 
   const PagedGridState& state() const { return grid->state(); }
 
+  // The applications whose tile on `page` is drawn with the keyboard highlight.
+  QStringList highlighted(int page) {
+    QStringList names;
+    if (GridPageTilesView* tiles = tilesOf(page)) {
+      for (const auto& [id, view] : tiles->cells()) {
+        const auto* t = dynamic_cast<const StandInAppTile*>(view.get());
+        if (t && t->request().isSelected) names << t->request().app.name;
+      }
+    }
+    return names;
+  }
+
   const int savedIconPixels;
   int multiSelectionClears = 0;
   // The grid's services outlive the test body (ending the grid still updates it), so what a
@@ -515,6 +527,83 @@ TEST_F(GridKeyboardTest, TypingSelectsTheFirstResultAndEmptyingTheTextClearsEver
   EXPECT_TRUE(grid->searchText().isEmpty());
   EXPECT_FALSE(state().isSearchEditing);
   EXPECT_TRUE(catalogue->lastSearchQuery.isEmpty());
+}
+
+TEST_F(GridKeyboardTest, AClearedSearchLeavesNoTileHighlightedAndTheNextArrowStartsOnThePageShown) {
+  const QList<AppInfo> results = pagesOf({4})[0];
+  struct Case {
+    const char* name;
+    int page;
+    QString query;  // found or not: the search resets the selection either way
+    QList<AppInfo> results;
+    QString firstOnPage, selectedBefore;
+  };
+  const Case cases[] = {
+      {"first page, a search with results", 0, QStringLiteral("m"), results, QStringLiteral("App 0"),
+       QStringLiteral("App 2")},
+      {"first page, a search without results", 0, QStringLiteral("zz"), {}, QStringLiteral("App 0"),
+       QStringLiteral("App 2")},
+      {"second page", 1, QStringLiteral("m"), results, QStringLiteral("App 35"), QStringLiteral("App 37")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh(false);
+    catalogue->pageState().setCurrentPage(c.page);
+    grid->update();
+    backend.virtualClock().advance(5);  // the page turned by other means long before the keys
+    // The first arrow selects the page's first tile, two more move to its third.
+    for (int i = 0; i < 3; ++i) press(Key::rightArrow);
+    ASSERT_EQ(highlighted(c.page), QStringList{c.selectedBefore});
+
+    search(c.query, c.results);
+    search(QString(), c.results);
+    EXPECT_FALSE(state().selectedAppIndex);
+    EXPECT_EQ(highlighted(c.page), QStringList()) << "the tile still shows the selection the search took";
+    EXPECT_EQ(catalogue->pageState().currentPage(), c.page);
+
+    // Nothing is selected: the next arrow starts on the page shown, at its first tile.
+    press(Key::rightArrow);
+    EXPECT_EQ(highlighted(c.page), QStringList{c.firstOnPage});
+    EXPECT_TRUE(state().isKeyboardNavigationActive);
+  }
+}
+
+TEST_F(GridKeyboardTest, AFavouritesRowThatAFolderHidesAtAppearanceSettlesHiddenOnceTheWindowFirstAppears) {
+  settings->setMacOSLauncherStyle(true);
+  settings->setShowFavoriteAppsRow(true);
+  settings->setHideFavoriteAppsRowInFolders(true);
+  fresh(true);
+  std::vector<std::pair<kit::Window*, std::function<void()>>> held;
+  grid->services().keyboard.holdFirstAppearance = [&held](kit::Window* w, std::function<void()> action) {
+    held.emplace_back(w, std::move(action));
+  };
+  openFolder();
+  grid->update();
+  backend.virtualClock().advance(0.4);
+  ASSERT_FALSE(grid->showsFavoritesRow()) << "the folder hides the row";
+
+  // The layer appears again (the window shown anew): the row is wanted by the settings, so its
+  // bookkeeping says settled visible, but the folder hides it.
+  grid->keyboard().syncFavoritesRowSettings();
+  EXPECT_TRUE(state().favoritesRowSettledVisible);
+  EXPECT_TRUE(held.empty()) << "on the main queue's next turn";
+  backend.virtualClock().advance(0);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held.front().first, window.get()) << "held for the launcher window's first appearance";
+  EXPECT_TRUE(state().favoritesRowSettledVisible) << "nothing until the window appears";
+
+  held.front().second();
+  backend.virtualClock().advance(0.4);
+  EXPECT_FALSE(state().favoritesRowSettledVisible) << "the row follows the folder that hides it";
+
+  // A row that shows needs nothing afterwards.
+  held.clear();
+  grid->closeCompactFolderAtOnce();
+  grid->update();
+  backend.virtualClock().advance(0.4);
+  grid->keyboard().syncFavoritesRowSettings();
+  backend.virtualClock().advance(0);
+  EXPECT_TRUE(held.empty());
 }
 
 TEST_F(GridKeyboardTest, StaleIndicesAndFolderTilesWithoutAValidIdSelectAndOpenNothing) {

@@ -84,6 +84,7 @@ class PagedGridViewTest : public ::testing::Test {
     s.homeFolder = [] { return QStringLiteral("/home/u"); };
     s.mainGridPager = pager;
     s.framePacer = pacer;
+    if (adjustServices) adjustServices(s);
     return s;
   }
 
@@ -155,6 +156,8 @@ class PagedGridViewTest : public ::testing::Test {
   std::shared_ptr<kit::Window> window;
   std::vector<kit::Window*> hidden;
   QStringList calls, printed, logged;
+  // Changes the services a grid is made with, before it reads them.
+  std::function<void(PagedGridView::Services&)> adjustServices;
 };
 
 }  // namespace paged_grid_test

@@ -412,6 +412,47 @@ TEST_F(CompositorTest, AVerticalGradientMaskShowsWhatTheScratchImageShows) {
   }
 }
 
+TEST_F(CompositorTest, PlusLighterContentsAddOntoWhatLiesUnderThemAndNormalOnesCoverIt) {
+  // Grey ink in a clear image over a dark blue backdrop: added, it lightens the backdrop; painted
+  // normally, it covers it. Where the image is clear, the backdrop shows either way; the filter
+  // does not reach the layer's background or its sublayers.
+  QImage ink(16, 8, QImage::Format_ARGB32_Premultiplied);
+  ink.fill(Qt::transparent);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) ink.setPixel(x, y, qRgba(69, 69, 69, 255));
+  }
+  const struct {
+    const char* name;
+    kit::CompositingFilter filter;
+    QRgb inked;
+  } cases[] = {
+      {"plus lighter", kit::CompositingFilter::PlusLighter, qRgba(69 + 20, 69 + 30, 69 + 60, 255)},
+      {"normal", kit::CompositingFilter::Normal, qRgba(69, 69, 69, 255)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayerPtr root = solid(QRectF(0, 0, 32, 16), QColor(20, 30, 60));
+    LayerPtr label = Layer::create();
+    label->setFrame(QRectF(0, 0, 16, 8));
+    label->setContents(ink);
+    label->setCompositingFilter(c.filter);
+    EXPECT_EQ(label->compositingFilter(), c.filter);
+    root->addSublayer(label);
+    LayerPtr tinted = solid(QRectF(0, 8, 16, 8), QColor(200, 0, 0));
+    tinted->setCompositingFilter(c.filter);
+    root->addSublayer(tinted);
+    LayerPtr child = solid(QRectF(0, 0, 8, 8), QColor(0, 200, 0));
+    tinted->addSublayer(child);
+
+    const QImage image = compositor.renderToImage(*root, QSize(32, 16), now);
+    EXPECT_EQ(image.pixel(4, 4), c.inked);
+    EXPECT_EQ(image.pixel(12, 4), qRgba(20, 30, 60, 255)) << "clear contents leave the backdrop";
+    EXPECT_EQ(image.pixel(12, 12), qRgba(200, 0, 0, 255)) << "the background covers what lies under it";
+    EXPECT_EQ(image.pixel(4, 12), qRgba(0, 200, 0, 255)) << "sublayers draw normally";
+    EXPECT_EQ(image.pixel(24, 4), qRgba(20, 30, 60, 255));
+  }
+}
+
 }  // namespace
 
 // One-pixel stripes shrunk across a halving: the nearer halving alone turns from aliased stripes
