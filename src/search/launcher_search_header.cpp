@@ -39,7 +39,10 @@ class HeaderClearButton final : public kit::View {
   explicit HeaderClearButton(std::function<void()> action) {
     auto tap = std::make_shared<kit::TapGesture>(1);
     tap->onEnded = [this](QPointF) {
-      if (onClick) onClick();
+      // Clearing the field takes the button away: it stays alive until its own action returns.
+      const kit::ViewPtr keep = shared_from_this();
+      const std::function<void()> action = onClick;
+      if (action) action();
     };
     addGestureRecognizer(tap);
     onClick = std::move(action);
