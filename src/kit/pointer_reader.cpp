@@ -11,36 +11,12 @@ namespace {
 class X11PointerReader final : public PointerReader {
  public:
   explicit X11PointerReader(double pixelRatio) : pixelRatio_(pixelRatio) {}
-  ~X11PointerReader() override {
-    if (display_) X11Library::shared().closeDisplay(display_);
-  }
 
-  std::optional<QPointF> read() override {
-    if (!connect()) return std::nullopt;
-    X11Library::XWindow root = 0, child = 0;
-    int rootX = 0, rootY = 0, x = 0, y = 0;
-    unsigned mask = 0;
-    if (!X11Library::shared().queryPointer(display_, root_, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
-      return std::nullopt;
-    }
-    return QPointF(rootX / pixelRatio_, rootY / pixelRatio_);
-  }
+  std::optional<QPointF> read() override { return connection_.pointer(pixelRatio_); }
 
  private:
-  // Opened on the reading thread: the main thread's connection is never used from two threads.
-  bool connect() {
-    if (display_ || failed_) return display_ != nullptr;
-    const X11Library& x11 = X11Library::shared();
-    display_ = x11.openDisplay(nullptr);
-    failed_ = display_ == nullptr;
-    if (display_) root_ = x11.defaultRootWindow(display_);
-    return display_ != nullptr;
-  }
-
   double pixelRatio_;
-  X11Library::Display* display_ = nullptr;
-  X11Library::XWindow root_ = 0;
-  bool failed_ = false;
+  X11ThreadConnection connection_;
 };
 
 }  // namespace

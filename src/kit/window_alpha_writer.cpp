@@ -14,14 +14,9 @@
 namespace kit {
 namespace {
 
-// The connection is opened by the first write, on the writing thread, so that the main thread's
-// connection is never used from two threads.
+// Writes through an X connection of the writing thread's own.
 class X11WindowAlphaWriter final : public WindowAlphaWriter {
  public:
-  ~X11WindowAlphaWriter() override {
-    if (display_) X11Library::shared().closeDisplay(display_);
-  }
-
   std::optional<Target> targetOf(Window& window) override {
     QWidget* widget = nativeParentOf(window);
     if (!widget || window.windowNumber() <= 0) return std::nullopt;
@@ -33,32 +28,24 @@ class X11WindowAlphaWriter final : public WindowAlphaWriter {
   }
 
   void setAlpha(const Target& target, double alpha) override {
-    if (!connect() || target.nativeWindow == 0) return;
+    X11Library::Display* display = connection_.display();
+    if (!display || target.nativeWindow == 0) return;
     const X11Library& x11 = X11Library::shared();
+    if (opacity_ == 0) opacity_ = x11.internAtom(display, "_NET_WM_WINDOW_OPACITY", 0);
     // The property's scale, as the toolkit writes it: 0xffffffff is opaque.
     const unsigned long value =
         static_cast<unsigned long>(std::llround(std::clamp(alpha, 0.0, 1.0) * double(0xffffffffu)));
     constexpr int kPropModeReplace = 0;
-    x11.changeProperty(display_, target.nativeWindow, opacity_, X11Library::kCardinalType, 32, kPropModeReplace,
+    x11.changeProperty(display, target.nativeWindow, opacity_, X11Library::kCardinalType, 32, kPropModeReplace,
                        reinterpret_cast<const unsigned char*>(&value), 1);
     // A round trip rather than a flush: the server has taken the value before the main thread,
     // on another connection, can send one of its own after the landing stops.
-    x11.sync(display_, 0);
+    x11.sync(display, 0);
   }
 
  private:
-  bool connect() {
-    if (display_ || failed_) return display_ != nullptr;
-    const X11Library& x11 = X11Library::shared();
-    display_ = x11.openDisplay(nullptr);
-    failed_ = display_ == nullptr;
-    if (display_) opacity_ = x11.internAtom(display_, "_NET_WM_WINDOW_OPACITY", 0);
-    return display_ != nullptr;
-  }
-
-  X11Library::Display* display_ = nullptr;
+  X11ThreadConnection connection_;
   X11Library::Atom opacity_ = 0;
-  bool failed_ = false;
 };
 
 // A simulated desktop: the value shows in the test window server's record of the window.

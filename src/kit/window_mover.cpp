@@ -13,49 +13,26 @@
 namespace kit {
 namespace {
 
-// An X connection opened on the first move, on the thread that moves, so that the main
-// thread's connection is never used from two threads.
+// Moves through an X connection of the moving thread's own.
 class X11WindowMover final : public WindowMover {
  public:
   X11WindowMover(X11Library::XWindow window, double pixelRatio) : window_(window), pixelRatio_(pixelRatio) {}
-  ~X11WindowMover() override {
-    if (display_) X11Library::shared().closeDisplay(display_);
-  }
 
   void moveTo(QPointF topLeft) override {
-    if (!connect()) return;
+    X11Library::Display* display = connection_.display();
+    if (!display) return;
     const X11Library& x11 = X11Library::shared();
-    x11.moveWindow(display_, window_, static_cast<int>(std::lround(topLeft.x() * pixelRatio_)),
+    x11.moveWindow(display, window_, static_cast<int>(std::lround(topLeft.x() * pixelRatio_)),
                    static_cast<int>(std::lround(topLeft.y() * pixelRatio_)));
-    x11.flush(display_);
+    x11.flush(display);
   }
 
-  std::optional<QPointF> pointer() override {
-    if (!connect()) return std::nullopt;
-    X11Library::XWindow root = 0, child = 0;
-    int rootX = 0, rootY = 0, x = 0, y = 0;
-    unsigned mask = 0;
-    if (!X11Library::shared().queryPointer(display_, root_, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
-      return std::nullopt;
-    }
-    return QPointF(rootX / pixelRatio_, rootY / pixelRatio_);
-  }
+  std::optional<QPointF> pointer() override { return connection_.pointer(pixelRatio_); }
 
  private:
-  bool connect() {
-    if (display_ || failed_) return display_ != nullptr;
-    const X11Library& x11 = X11Library::shared();
-    display_ = x11.openDisplay(nullptr);
-    failed_ = display_ == nullptr;
-    if (display_) root_ = x11.defaultRootWindow(display_);
-    return display_ != nullptr;
-  }
-
   X11Library::XWindow window_;
   double pixelRatio_;
-  X11Library::Display* display_ = nullptr;
-  X11Library::XWindow root_ = 0;
-  bool failed_ = false;
+  X11ThreadConnection connection_;
 };
 
 // A platform that reports each move back on the main queue, as an X server reports the

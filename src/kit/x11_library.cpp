@@ -129,4 +129,28 @@ bool X11Library::compositingManagerRunning() const {
   return selection != 0 && getSelectionOwner(display, selection) != 0;
 }
 
+X11ThreadConnection::~X11ThreadConnection() {
+  if (display_) X11Library::shared().closeDisplay(display_);
+}
+
+X11Library::Display* X11ThreadConnection::display() {
+  if (display_ || failed_) return display_;
+  const X11Library& x11 = X11Library::shared();
+  display_ = x11.openDisplay ? x11.openDisplay(nullptr) : nullptr;
+  failed_ = display_ == nullptr;
+  if (display_) root_ = x11.defaultRootWindow(display_);
+  return display_;
+}
+
+std::optional<QPointF> X11ThreadConnection::pointer(double pixelRatio) {
+  if (!display()) return std::nullopt;
+  X11Library::XWindow root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  if (!X11Library::shared().queryPointer(display_, root_, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
+    return std::nullopt;
+  }
+  return QPointF(rootX / pixelRatio, rootY / pixelRatio);
+}
+
 }  // namespace kit

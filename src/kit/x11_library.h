@@ -1,11 +1,14 @@
 #pragma once
 // libX11, loaded at run time so that the program also runs where there is none, with one display
 // connection for the whole process: the pointer and keyboard polls of the window server and the
-// active-window requests share it. Main thread only.
+// active-window requests share it. Main thread only; a thread of its own opens an
+// X11ThreadConnection.
 
 #include <QByteArray>
 #include <QList>
+#include <QPointF>
 #include <cstddef>
+#include <optional>
 
 namespace kit {
 
@@ -192,6 +195,30 @@ struct X11Library {
  private:
   X11Library();
   ~X11Library();
+};
+
+// An X connection of one thread other than the main one: opened by its first use, on that
+// thread, so that the main thread's connection is never used from two threads; closed with it.
+// One thread at a time.
+class X11ThreadConnection {
+ public:
+  X11ThreadConnection() = default;
+  ~X11ThreadConnection();
+  X11ThreadConnection(const X11ThreadConnection&) = delete;
+  X11ThreadConnection& operator=(const X11ThreadConnection&) = delete;
+
+  // The connection, opened now if it is not yet; null where it cannot be opened (then never tried
+  // again).
+  X11Library::Display* display();
+  X11Library::XWindow root() const { return root_; }
+  // The pointer on the root window in device pixels divided by `pixelRatio`; none when it cannot
+  // be read.
+  std::optional<QPointF> pointer(double pixelRatio);
+
+ private:
+  X11Library::Display* display_ = nullptr;
+  X11Library::XWindow root_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace kit
