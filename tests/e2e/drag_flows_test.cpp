@@ -5,8 +5,6 @@
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
 #include "e2e/harness/screen_places.h"
-#include "kit/main_bundle.h"
-#include "kit/property_list.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,9 +48,7 @@ class DragFlows : public LauncherFlow {
   // of in their folder: three pages of tiles.
   void startWithThreePages() {
     setUpSession();
-    const QString path = session->root() + QStringLiteral("/config/Tilefold/") +
-                         kit::MainBundle::current().bundleIdentifier() + QStringLiteral(".plist");
-    QVariantMap defaults = kit::readPropertyListFile(path).value_or(QVariant()).toMap();
+    const QVariantMap defaults = session->settings();
     QJsonArray tiles = QJsonDocument::fromJson(defaults.value(QStringLiteral("savedApps")).toByteArray()).array();
     const QJsonArray folders = QJsonDocument::fromJson(defaults.value(QStringLiteral("savedFolders")).toByteArray()).array();
     QJsonArray kept;
@@ -69,9 +65,10 @@ class DragFlows : public LauncherFlow {
     }
     ASSERT_EQ(kept.size(), 1) << "the sample layout has changed";
     ASSERT_GT(tiles.size(), 70) << "the sample layout has changed";
-    defaults.insert(QStringLiteral("savedApps"), QJsonDocument(tiles).toJson(QJsonDocument::Compact));
-    defaults.insert(QStringLiteral("savedFolders"), QJsonDocument(kept).toJson(QJsonDocument::Compact));
-    ASSERT_TRUE(kit::writePropertyListFile(path, defaults));
+    ASSERT_TRUE(session->presetSettings(
+        {{QStringLiteral("savedApps"), QJsonDocument(tiles).toJson(QJsonDocument::Compact)},
+         {QStringLiteral("savedFolders"), QJsonDocument(kept).toJson(QJsonDocument::Compact)}}))
+        << session->lastError().toStdString();
     ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why();
     ASSERT_TRUE(session->waitForOutput(QStringLiteral("pages=3"))) << why();
   }

@@ -10,12 +10,6 @@
 namespace e2e {
 namespace {
 
-QStringList tileNames(const QJsonArray& tiles) {
-  QStringList names;
-  for (const QJsonValue& t : tiles) names << t.toObject().value(QStringLiteral("name")).toString();
-  return names;
-}
-
 using GridFlows = LauncherFlow;
 
 TEST_F(GridFlows, ATileDraggedToTheEndKeepsItsPlaceAfterARestart) {

@@ -5,8 +5,6 @@
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
 
-#include "kit/main_bundle.h"
-#include "kit/property_list.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -32,12 +30,7 @@ class KeyFlows : public LauncherFlow {
   void setUpWithSettings(const QVariantMap& values) {
     setUpSession();
     if (HasFatalFailure()) return;
-    const QString path = session->root() + QStringLiteral("/config/Tilefold/") +
-                         kit::MainBundle::current().bundleIdentifier() + QStringLiteral(".plist");
-    QVariantMap saved = kit::readPropertyListFile(path).value_or(QVariant()).toMap();
-    for (auto it = values.begin(); it != values.end(); ++it) saved.insert(it.key(), it.value());
-    QString error;
-    ASSERT_TRUE(kit::writePropertyListFile(path, saved, kit::PropertyListFormat::Xml, &error)) << error.toStdString();
+    ASSERT_TRUE(session->presetSettings(values)) << session->lastError().toStdString();
   }
 
   void start() { ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why(); }
@@ -90,12 +83,6 @@ class KeyFlows : public LauncherFlow {
     std::this_thread::sleep_for(40ms);
     XTestFakeKeyEvent(d, code, False, CurrentTime);
     XSync(d, False);
-  }
-
-  // Whether the launcher window is on the screen.
-  bool launcherShown() {
-    const std::optional<QRect> window = session->mainWindow();
-    return window && window->size() == QSize(VirtualDisplay::kWidth, VirtualDisplay::kHeight);
   }
 
   // Closes the launcher with Escape, as a person does before summoning it again.

@@ -5,8 +5,6 @@
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
 #include "e2e/harness/tray_host.h"
-#include "kit/main_bundle.h"
-#include "kit/property_list.h"
 
 #include <QImage>
 #include <QVariantMap>
@@ -30,20 +28,8 @@ void warpPointer(const QString& displayName, QPoint point) {
 
 class PointerTrayFlows : public LauncherFlow {
  protected:
-  // Settings as the user left them at the last run: written where the program reads them before
-  // it starts.
   void presetSettings(const QVariantMap& values) {
-    QVariantMap all = session->settings();
-    for (auto it = values.cbegin(); it != values.cend(); ++it) all.insert(it.key(), it.value());
-    const QString path = session->root() + QStringLiteral("/config/Tilefold/") +
-                         kit::MainBundle::current().bundleIdentifier() + QStringLiteral(".plist");
-    QString error;
-    ASSERT_TRUE(kit::writePropertyListFile(path, all, kit::PropertyListFormat::Xml, &error)) << error.toStdString();
-  }
-
-  bool launcherShown() {
-    const std::optional<QRect> window = session->mainWindow();
-    return window && window->size() == QSize(VirtualDisplay::kWidth, VirtualDisplay::kHeight);
+    ASSERT_TRUE(session->presetSettings(values)) << session->lastError().toStdString();
   }
 };
 

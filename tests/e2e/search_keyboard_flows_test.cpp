@@ -5,8 +5,6 @@
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
 #include "e2e/harness/screen_places.h"
-#include "kit/main_bundle.h"
-#include "kit/property_list.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -28,13 +26,8 @@ int lightness(QRgb p) { return QColor(p).lightness(); }
 
 class SearchKeyboardFlows : public LauncherFlow {
  protected:
-  // Settings the program finds on its first start, as if the user had chosen them before.
   void presetSettings(const QVariantMap& values) {
-    const QString path = session->root() + QStringLiteral("/config/Tilefold/") +
-                         kit::MainBundle::current().bundleIdentifier() + QStringLiteral(".plist");
-    QVariantMap stored = kit::readPropertyListFile(path).value_or(QVariant()).toMap();
-    for (auto it = values.begin(); it != values.end(); ++it) stored.insert(it.key(), it.value());
-    ASSERT_TRUE(kit::writePropertyListFile(path, stored)) << path.toStdString();
+    ASSERT_TRUE(session->presetSettings(values)) << session->lastError().toStdString();
   }
 
   // The launcher in the compact window with the launcher style, open and settled.

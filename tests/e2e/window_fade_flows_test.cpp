@@ -9,8 +9,6 @@
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
 #include "e2e/harness/screen_places.h"
-#include "kit/main_bundle.h"
-#include "kit/property_list.h"
 
 #include <QFile>
 #include <QProcess>
@@ -155,12 +153,7 @@ class WindowFadeFlows : public LauncherFlow {
   }
 
   void setSetting(const QString& key, const QVariant& value) {
-    const QString path = session->root() + QStringLiteral("/config/Tilefold/") +
-                         kit::MainBundle::current().bundleIdentifier() + QStringLiteral(".plist");
-    QVariantMap settings = kit::readPropertyListFile(path).value_or(QVariant()).toMap();
-    settings.insert(key, value);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(kit::writePropertyListFile(path, settings, kit::PropertyListFormat::Xml));
+    ASSERT_TRUE(session->presetSettings({{key, value}})) << session->lastError().toStdString();
   }
 };
 

@@ -4,37 +4,14 @@
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
 #include "e2e/harness/screen_places.h"
-#include "kit/main_bundle.h"
-#include "kit/property_list.h"
 
 #include <QJsonObject>
 
 namespace e2e {
 namespace {
 
-QStringList tileNames(const QJsonArray& tiles) {
-  QStringList names;
-  for (const QJsonValue& t : tiles) names << t.toObject().value(QStringLiteral("name")).toString();
-  return names;
-}
-
 class WiringFlows : public LauncherFlow {
  protected:
-  // The user defaults the program reads at its start, before it starts.
-  bool presetSettings(const QVariantMap& values) {
-    const QString path = session->root() + QStringLiteral("/config/Tilefold/") +
-                         kit::MainBundle::current().bundleIdentifier() + QStringLiteral(".plist");
-    const std::optional<QVariant> read = kit::readPropertyListFile(path);
-    QVariantMap settings = read ? read->toMap() : QVariantMap();
-    for (auto it = values.cbegin(); it != values.cend(); ++it) settings.insert(it.key(), it.value());
-    return kit::writePropertyListFile(path, settings);
-  }
-
-  bool launcherShown() {
-    const std::optional<QRect> w = session->mainWindow();
-    return w && w->size() == QSize(VirtualDisplay::kWidth, VirtualDisplay::kHeight);
-  }
-
   // The open shortcut of these cases: Ctrl+F5, a key grab on the root window.
   void pressOpenShortcut() { session->display().key(QStringLiteral("ctrl+F5")); }
 };
@@ -46,10 +23,12 @@ class WiringFlows : public LauncherFlow {
 // what the closing window shows on a display without a compositing manager.
 TEST_F(WiringFlows, HidingTheLauncherEndsAnInlineRenameAsTheCloseBegins) {
   setUpSession();
-  ASSERT_TRUE(presetSettings({{QStringLiteral("openShortcut"), QStringLiteral("Custom")},
-                              {QStringLiteral("customOpenShortcut"), QStringLiteral("keyCode:96;mods:command")},
-                              {QStringLiteral("launchAnimationStyle"), QStringLiteral("Disabled")},
-                              {QStringLiteral("launchAnimationStyleLaunchpadEntranceDefaultV1"), true}}));
+  ASSERT_TRUE(session->presetSettings(
+      {{QStringLiteral("openShortcut"), QStringLiteral("Custom")},
+       {QStringLiteral("customOpenShortcut"), QStringLiteral("keyCode:96;mods:command")},
+       {QStringLiteral("launchAnimationStyle"), QStringLiteral("Disabled")},
+       {QStringLiteral("launchAnimationStyleLaunchpadEntranceDefaultV1"), true}}))
+      << session->lastError().toStdString();
   ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why();
 
   // Safari, the third tile of the first row; its name below the icon.

@@ -23,6 +23,12 @@ class LauncherFlow : public ::testing::Test {
     ASSERT_TRUE(session->setUpError().isEmpty()) << session->setUpError().toStdString();
   }
 
+  // The full-screen launcher window is on the screen.
+  bool launcherShown() {
+    const std::optional<QRect> window = session->mainWindow();
+    return window && window->size() == QSize(VirtualDisplay::kWidth, VirtualDisplay::kHeight);
+  }
+
   // For failure messages: how the program ended and what it printed last.
   std::string why() { return session ? session->diagnostics().toStdString() : std::string(); }
 

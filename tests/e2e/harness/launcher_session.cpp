@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <csignal>
@@ -245,11 +246,32 @@ bool LauncherSession::waitForOutput(const QString& needle, qsizetype from, std::
   return waitUntil([&] { return output().indexOf(needle, from) >= 0; }, deadline);
 }
 
+QString LauncherSession::settingsPath() const {
+  return dir_.path() + QStringLiteral("/config/Tilefold/") + kit::MainBundle::current().bundleIdentifier() +
+         QStringLiteral(".plist");
+}
+
 QVariantMap LauncherSession::settings() const {
-  const QString path = dir_.path() + QStringLiteral("/config") + QStringLiteral("/Tilefold/") + kit::MainBundle::current().bundleIdentifier() +
-                       QStringLiteral(".plist");
-  const std::optional<QVariant> read = kit::readPropertyListFile(path);
+  const std::optional<QVariant> read = kit::readPropertyListFile(settingsPath());
   return read ? read->toMap() : QVariantMap();
+}
+
+bool LauncherSession::presetSettings(const QVariantMap& values) {
+  QVariantMap all = settings();
+  for (auto it = values.cbegin(); it != values.cend(); ++it) all.insert(it.key(), it.value());
+  const QString path = settingsPath();
+  // The samples' copy may have come read-only.
+  if (QFile::exists(path)) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  QString error;
+  if (kit::writePropertyListFile(path, all, kit::PropertyListFormat::Xml, &error)) return true;
+  error_ = QStringLiteral("cannot write the settings %1: %2").arg(path, error);
+  return false;
+}
+
+QStringList tileNames(const QJsonArray& tiles) {
+  QStringList names;
+  for (const QJsonValue& t : tiles) names << t.toObject().value(QStringLiteral("name")).toString();
+  return names;
 }
 
 QJsonArray LauncherSession::jsonSetting(const QString& key) const {

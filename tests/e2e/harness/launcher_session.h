@@ -69,6 +69,9 @@ class LauncherSession {
 
   // The user defaults the program saved, as the file holds them now.
   QVariantMap settings() const;
+  // Writes these over the saved user defaults, as if the user had chosen them in an earlier run:
+  // before a start, since the running program keeps its own. False (lastError) if it cannot.
+  bool presetSettings(const QVariantMap& values);
   // A setting that holds a JSON document (savedApps, savedFolders).
   QJsonArray jsonSetting(const QString& key) const;
   // The lines the sample applications wrote when launched.
@@ -94,6 +97,11 @@ class LauncherSession {
   std::unique_ptr<ChildProcess> program_;
   int runs_ = 0;
   QString error_;
+
+  QString settingsPath() const;
 };
+
+// The names of the tiles of a savedApps or folder document, in order.
+QStringList tileNames(const QJsonArray& tiles);
 
 }  // namespace e2e
