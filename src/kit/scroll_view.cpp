@@ -106,7 +106,7 @@ void ScrollView::setDocumentHeight(double height) {
 
 double ScrollView::maxOffsetY() const { return std::max(0.0, documentHeight_ - bounds().height()); }
 
-void ScrollView::scrollToY(double y, bool animated, double duration) {
+void ScrollView::scrollToY(double y, bool animated, double duration, TimingFunction timing) {
   if (!document_) return;
   if (std::isnan(y)) y = 0;
   const double target = std::clamp(y, 0.0, maxOffsetY());
@@ -115,7 +115,7 @@ void ScrollView::scrollToY(double y, bool animated, double duration) {
   if (animated && duration > 0) {
     Transaction::begin();
     Transaction::setAnimationDuration(duration);
-    Transaction::setAnimationTimingFunction(TimingFunction::easeOut());
+    Transaction::setAnimationTimingFunction(timing);
     placeDocument();
     Transaction::commit();
   } else {
@@ -131,12 +131,13 @@ bool ScrollView::scrollBy(double distance) {
   return offsetY_ != before;
 }
 
-void ScrollView::scrollRectToVisible(double top, double height, bool animated, double duration) {
+void ScrollView::scrollRectToVisible(double top, double height, bool animated, double duration,
+                                     TimingFunction timing) {
   const double visible = bounds().height();
   double y = offsetY_;
   if (top < y) y = top;
   else if (top + height > y + visible) y = top + height - visible;
-  scrollToY(y, animated, duration);
+  scrollToY(y, animated, duration, timing);
 }
 
 QRectF ScrollView::documentVisibleRect() const {

@@ -49,13 +49,16 @@ class ScrollView : public View {
   // The clip's top in the document (0 ... maxOffsetY).
   double offsetY() const { return offsetY_; }
   double maxOffsetY() const;
-  // Clamps y (NaN counts 0) and scrolls there; an animated scroll eases out.
-  void scrollToY(double y, bool animated = false, double duration = 0);
+  // Clamps y (NaN counts 0) and scrolls there; an animated scroll follows `timing` (eases out
+  // unless told otherwise).
+  void scrollToY(double y, bool animated = false, double duration = 0,
+                 TimingFunction timing = TimingFunction::easeOut());
   // Scrolls by a signed distance (positive: down) as far as the document allows; false when the
   // offset stayed where it was.
   bool scrollBy(double distance);
   // The least scrolling that shows the document's rectangle [top, top + height].
-  void scrollRectToVisible(double top, double height, bool animated = false, double duration = 0);
+  void scrollRectToVisible(double top, double height, bool animated = false, double duration = 0,
+                           TimingFunction timing = TimingFunction::easeOut());
   // The visible part of the document, in the document's coordinates.
   QRectF documentVisibleRect() const;
   // The vertical distance a wheel event scrolls: a trackpad's pixels as they are, a notched

@@ -91,7 +91,7 @@ OtherTabView::OtherTabView(Objects objects)
       settings, objects_.appManager, model_->sectionState(), kDefaultWidth, {}, {}, {}, {}, {}});
   context_->performOnMainQueue = [this](std::function<void()> action) { model_->performOnMainQueue(std::move(action)); };
   context_->scrollTo = [this](const QString& identity) {
-    scroll_->scrollToIdentity(identity, SettingsScrollView::Anchor::center, true);
+    scroll_->scrollToIdentity(identity, SettingsScrollView::Anchor::bottom, true);
   };
   // Rows of the open sections are found by their identities too.
   scroll_->locateIdentity = [this](const QString& identity) -> std::optional<QRectF> {

@@ -91,10 +91,13 @@ bool SettingsScrollView::scrollToIdentity(const QString& identity, Anchor anchor
   if (!rect && !custom_) rect = stack_->frameOfIdentity(identity);
   if (!rect) return false;
   const double visible = bounds().height();
+  constexpr double kDuration = 0.5;
+  const kit::TimingFunction timing = kit::TimingFunction::easeInEaseOut();
   switch (anchor) {
-    case Anchor::nearest: scroll_->scrollRectToVisible(rect->top(), rect->height(), animated, 0.25); break;
-    case Anchor::top: scroll_->scrollToY(rect->top(), animated, 0.25); break;
-    case Anchor::center: scroll_->scrollToY(rect->center().y() - visible / 2, animated, 0.25); break;
+    case Anchor::nearest: scroll_->scrollRectToVisible(rect->top(), rect->height(), animated, kDuration, timing); break;
+    case Anchor::top: scroll_->scrollToY(rect->top(), animated, kDuration, timing); break;
+    case Anchor::center: scroll_->scrollToY(rect->center().y() - visible / 2, animated, kDuration, timing); break;
+    case Anchor::bottom: scroll_->scrollToY(rect->bottom() - visible, animated, kDuration, timing); break;
   }
   geometryChanged();
   return true;

@@ -33,9 +33,9 @@ class SettingsScrollView : public SettingsControl {
   double bottomFeather() const { return bottomFeather_; }
 
   // How a child scrolled to lies afterwards.
-  enum class Anchor { nearest, top, center };
+  enum class Anchor { nearest, top, center, bottom };
   // Scrolls to the document's child with this identity (the stack's, or the locator's answer);
-  // false when nothing has it.
+  // false when nothing has it. Animated, the scroll eases in and out over 0.5 s.
   bool scrollToIdentity(const QString& identity, Anchor anchor = Anchor::center, bool animated = false);
   // Where a custom document finds a child by identity (in the document's coordinates).
   std::function<std::optional<QRectF>(const QString&)> locateIdentity;

@@ -114,10 +114,28 @@ TEST_F(OtherTabTest, KeyboardSelectionSwitchedOnAnywhereScrollsItsRowIntoView) {
   };
   ASSERT_FALSE(rowShown());
 
+  // The row's bottom edge comes to the bottom of the visible area, easing in and out over 0.5 s:
+  // half the way at half the time.
+  const auto documentY = [&] { return scroll.documentView()->layer()->presentation().position.y(); };
+  const double before = documentY();
   settings->setEnableKeyboardSelection(true);  // straight on the settings, as the menus do
+  backend.virtualClock().advance(0);
+  const double after = scroll.documentView()->layer()->presentation(backend.virtualClock().mediaTime() + 10).position.y();
+  ASSERT_LT(after, before);
+  backend.virtualClock().advance(0.25);
+  EXPECT_NEAR((documentY() - before) / (after - before), 0.5, 0.02);
+  backend.virtualClock().advance(0.2);
+  EXPECT_LT((documentY() - before) / (after - before), 0.99);
   settle();
   EXPECT_GT(scroll.offsetY(), 0);
   EXPECT_TRUE(rowShown());
+  kit::View* row = nullptr;
+  for (const kit::ViewPtr& r : tab->section(ID::otherOptions).content().arrangedSubviews()) {
+    if (r->layer()->name() == QStringLiteral("keyboardSelection")) row = r.get();
+  }
+  ASSERT_TRUE(row);
+  EXPECT_NEAR(row->convertRectTo(row->bounds(), &scroll).bottom(), scroll.bounds().height(), 0.5)
+      << scroll.offsetY() << " of " << scroll.maxOffsetY();
 
   for (const bool value : {true, false}) {
     scroll.scrollToY(0);
