@@ -138,12 +138,19 @@ void OtherTabModel::confirmCompactModeChange(bool newValue) {
     if (const auto& relaunch = optionSectionServices().relaunch) relaunch();
   };
   kit::mainQueue().after(compactModeAlertDelay, [settings, relaunch, newValue] {
+    // The settings window first, wherever it stands in the list: every window here has a content
+    // view, so taking the first such one would pick the launcher, make it key and so close the
+    // settings the user was in.
     kit::Window* host = nullptr;
     for (kit::Window* w : kit::application().windows()) {
-      if (w->title().contains(QStringLiteral("Settings")) || w->contentView()) {
+      if (w->title().contains(QStringLiteral("Settings"))) {
         host = w;
         break;
       }
+    }
+    for (kit::Window* w : kit::application().windows()) {
+      if (host) break;
+      if (w->contentView()) host = w;
     }
     if (!host) {
       for (kit::Window* w : kit::application().windows()) {

@@ -190,6 +190,27 @@ TEST_F(OtherTabTest, CompactModeSwitchLogsAndAsksBeforeItRelaunches) {
   EXPECT_TRUE(LogManager::shared().getAllLogs().contains("CompactMode Toggle: Attempting to change from false to true"));
 }
 
+// The launcher's window comes first in the program's list; the confirmation still goes to the
+// settings window the user is in.
+TEST_F(OtherTabTest, TheCompactModeConfirmationIsASheetOfTheSettingsWindow) {
+  make();
+  window->setTitle(QStringLiteral("Tilefold"));  // the launcher, made first
+  const std::shared_ptr<kit::Window> settingsWindow =
+      kit::Window::create(QRectF(200, 200, 400, 600), kit::WindowStyle::titled);
+  settingsWindow->setTitle(QStringLiteral("Tilefold Settings"));
+  settingsWindow->makeKeyAndOrderFront();
+  const int alertsBefore = server().shownAlerts().size();
+  tab->model().compactModeToggle(true);
+  advance(0.11);
+  ASSERT_EQ(server().shownAlerts().size(), alertsBefore + 1);
+  EXPECT_TRUE(server().shownAlerts().last().asSheet);
+  EXPECT_FALSE(server().answerAlertSheet(*window, kit::Alert::secondButtonReturn));
+  EXPECT_TRUE(server().answerAlertSheet(*settingsWindow, kit::Alert::secondButtonReturn));
+  settle();
+  EXPECT_FALSE(settings->compactMode());
+  settingsWindow->close();
+}
+
 TEST_F(OtherTabTest, DesignRowsFollowCompactModeLauncherStyleAndBackground) {
   const struct {
     bool compact, launcherStyle;
