@@ -32,22 +32,6 @@ TEST(FolderRenameQtTest, ReturnKeepsTheTypedNameAndTheProgramGoesOn) {
 
 class FolderRenameProcess : public LauncherProgram {
  protected:
-  static void press(QWindow* window, Qt::Key key, const QString& text = {}) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(window, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(window, &up);
-  }
-
-  static void click(QWindow* window, QPointF point) {
-    QMouseEvent down(QEvent::MouseButtonPress, point, window->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, point, window->mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &up);
-  }
-
   // The folder's name in the stored "savedFolders" value.
   static QString savedName(const QUuid& id) {
     const std::optional<QByteArray> stored = kit::standardUserDefaults().data(QStringLiteral("savedFolders"));
@@ -66,20 +50,9 @@ TEST_F(FolderRenameProcess, DISABLED_ReturnRenames) {
   AppManager& catalogue = AppManager::shared();
   const QList<AppInfo> first = catalogue.pages().front();
   const Folder folder = catalogue.createFolder(QStringLiteral("Grove"), {first.at(0), first.at(1)}, true);
-  DraggableAppButton* folderTile = nullptr;
-  ASSERT_TRUE(QtBackendScope::waitFor([&] {
-    folderTile = findGridTile(window->contentView(), QStringLiteral("folder_") + uuidString(folder.id));
-    return folderTile != nullptr;
-  }));
   QWindow* qtWindow = qtWindowOf(*window);
   ASSERT_TRUE(qtWindow);
-
-  bool opened = false;
-  const kit::ObserverToken observer = kit::notificationCenter().addObserver(
-      GridNotification::folderOpenAnimationFinished, [&opened](const kit::Notification&) { opened = true; });
-  click(qtWindow, folderTile->convertRectTo(folderTile->bounds(), nullptr).center());
-  ASSERT_TRUE(QtBackendScope::waitFor([&] { return opened; }));
-  kit::notificationCenter().removeObserver(observer);
+  ASSERT_TRUE(openFolderByClick(*window, qtWindow, folder));
 
   // A click on the title opens the field over it, which takes the keyboard with its text selected.
   FolderTitleRow* title = nullptr;

@@ -49,24 +49,7 @@ TEST(LauncherKeysQtTest, TypingAfterAFolderClosesReachesTheSearch) {
 
 PagedGridView* findGrid(kit::View* view) { return findViewOf<PagedGridView>(view); }
 
-class LauncherKeysProcess : public LauncherProgram {
- protected:
-  // A key pressed and released on the window as the desktop delivers it: to the Qt window, which
-  // hands it to its focused control.
-  static void press(QWindow* window, Qt::Key key, const QString& text = {}) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(window, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(window, &up);
-  }
-
-  static void click(QWindow* window, QPointF point) {
-    QMouseEvent down(QEvent::MouseButtonPress, point, window->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, point, window->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &up);
-  }
-};
+using LauncherKeysProcess = LauncherProgram;
 
 TEST_F(LauncherKeysProcess, DISABLED_ReturnLaunchesOnce) {
   ASSERT_TRUE(lock);
@@ -111,28 +94,9 @@ TEST_F(LauncherKeysProcess, DISABLED_TypingAfterFolder) {
   AppManager& catalogue = AppManager::shared();
   const QList<AppInfo> first = catalogue.pages().front();
   const Folder folder = catalogue.createFolder(QStringLiteral("Grove"), {first.at(0), first.at(1)}, true);
-  const QString folderPath = QStringLiteral("folder_") + uuidString(folder.id);
-  const std::function<DraggableAppButton*(kit::View*)> findFolderTile = [&](kit::View* view) -> DraggableAppButton* {
-    if (auto* tile = dynamic_cast<DraggableAppButton*>(view); tile && tile->app().path == folderPath) return tile;
-    for (const kit::ViewPtr& child : view->subviews()) {
-      if (DraggableAppButton* tile = findFolderTile(child.get())) return tile;
-    }
-    return nullptr;
-  };
-  DraggableAppButton* folderTile = nullptr;
-  ASSERT_TRUE(QtBackendScope::waitFor([&] {
-    folderTile = findFolderTile(window->contentView());
-    return folderTile != nullptr;
-  }));
   QWindow* qtWindow = qtWindowOf(*window);
   ASSERT_TRUE(qtWindow);
-
-  bool opened = false;
-  const kit::ObserverToken observer = kit::notificationCenter().addObserver(
-      GridNotification::folderOpenAnimationFinished, [&opened](const kit::Notification&) { opened = true; });
-  click(qtWindow, folderTile->convertRectTo(folderTile->bounds(), nullptr).center());
-  ASSERT_TRUE(QtBackendScope::waitFor([&] { return opened; }));
-  kit::notificationCenter().removeObserver(observer);
+  ASSERT_TRUE(openFolderByClick(*window, qtWindow, folder));
   press(qtWindow, Qt::Key_Escape);
   ASSERT_TRUE(QtBackendScope::waitFor([&] { return !grid->state().showingFolderView; }));
 

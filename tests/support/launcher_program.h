@@ -10,10 +10,12 @@
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "grid/draggable_app_button.h"
+#include "grid/grid_notifications.h"
 #include "grid/paged_grid_view.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/environment.h"
+#include "kit/notification_center.h"
 #include "kit/property_list.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
@@ -26,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -109,6 +113,43 @@ class LauncherProgram : public ::testing::Test {
       return found && findViewOf<PagedGridView>(found->contentView()) && !AppManager::shared().pages().isEmpty();
     });
     return found;
+  }
+
+  // A key pressed and released on the window as the desktop delivers it: to the Qt window, which
+  // hands it to its focused control.
+  static void press(QWindow* window, Qt::Key key, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(window, &up);
+  }
+
+  static void click(QWindow* window, QPointF point) {
+    QMouseEvent down(QEvent::MouseButtonPress, point, window->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, point, window->mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &up);
+  }
+
+  // Waits for the grid's tile of a folder just made, clicks it and waits until the folder has
+  // opened; null when either does not happen.
+  static DraggableAppButton* openFolderByClick(kit::Window& window, QWindow* qtWindow, const Folder& folder) {
+    DraggableAppButton* tile = nullptr;
+    if (!QtBackendScope::waitFor([&] {
+          tile = findGridTile(window.contentView(), QStringLiteral("folder_") + uuidString(folder.id));
+          return tile != nullptr;
+        })) {
+      return nullptr;
+    }
+    bool opened = false;
+    const kit::ObserverToken observer = kit::notificationCenter().addObserver(
+        GridNotification::folderOpenAnimationFinished, [&opened](const kit::Notification&) { opened = true; });
+    click(qtWindow, tile->convertRectTo(tile->bounds(), nullptr).center());
+    const bool done = QtBackendScope::waitFor([&] { return opened; });
+    kit::notificationCenter().removeObserver(observer);
+    return done ? tile : nullptr;
   }
 
   static QWindow* qtWindowOf(const kit::Window& window) {
