@@ -1,0 +1,51 @@
+// The settings window as a person uses it: opened from the launcher with Ctrl+comma, its rows
+// changed with the pointer.
+
+#include "e2e/harness/launcher_flow.h"
+#include "e2e/harness/screen_check.h"
+
+namespace e2e {
+namespace {
+
+class SettingsFlows : public LauncherFlow {
+ protected:
+  // The settings window, while the program shows one.
+  bool settingsShown() {
+    for (const ServerWindow& w : session->display().windowsOf(session->pid())) {
+      if (w.title == QStringLiteral("Tilefold Settings") && !w.frame.isEmpty()) return true;
+    }
+    return false;
+  }
+
+  // The settings window centred on the screen, on the Options tab with its sections closed.
+  void openSettings() {
+    startLauncher();
+    waitForStillScreen(session->display());
+    session->display().key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(waitUntil([&] { return settingsShown(); })) << "Ctrl+comma showed no settings window\n" << why();
+    waitForStillScreen(session->display());
+  }
+};
+
+// The confirmation of a window-mode change comes as a sheet of the settings window; Cancel leaves
+// the user where they were: in the settings, with the mode unchanged.
+TEST_F(SettingsFlows, CancellingTheCompactModeConfirmationLeavesTheSettingsOpen) {
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+  VirtualDisplay& display = session->display();
+  display.click(QPoint(960, 267));  // the Design section's header
+  waitForStillScreen(display);
+  const qsizetype mark = session->outputMark();
+  display.click(QPoint(827, 317));  // its Compact mode switch
+  ASSERT_TRUE(session->waitForOutput(QStringLiteral("CompactMode Toggle: Showing confirmation dialog"), mark)) << why();
+  waitForStillScreen(display);
+  ASSERT_TRUE(settingsShown()) << "the confirmation took the settings window away\n" << why();
+
+  display.click(QPoint(1030, 492));  // Cancel
+  waitForStillScreen(display);
+  EXPECT_TRUE(settingsShown()) << "after Cancel the settings window is gone\n" << why();
+  EXPECT_NE(session->settings().value(QStringLiteral("compactMode")), QVariant(true));
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
+}  // namespace
+}  // namespace e2e
