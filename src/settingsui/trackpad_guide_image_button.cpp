@@ -10,11 +10,17 @@
 #include "kit/transaction.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+QString overlayText() {
+  return kit::localized("TrackpadGuideImageButton", "See the setup guide", "Overlay text on trackpad support image");
+}
 
 constexpr double overlayScale = 2;  // pixels per point of the overlay text
 
@@ -114,14 +120,25 @@ void TrackpadGuideImageButton::prepareHoverImages() {
   }
 }
 
+QFont TrackpadGuideImageButton::overlayFont(double scale) const {
+  // Measured large, so the fitted size rounds finely.
+  constexpr int measuringSize = 260;
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setWeight(QFont::DemiBold);
+  font.setPixelSize(measuringSize);
+  const double width = QFontMetricsF(font).horizontalAdvance(overlayText()) * overlayFontSize / measuringSize;
+  const double available = pictureRect().width() - 2 * overlayMargin;
+  double size = overlayFontSize;
+  if (available > 0 && width > available) size *= available / width;
+  font.setPixelSize(std::max(1, int(std::floor(size * scale))));
+  return font;
+}
+
 QImage TrackpadGuideImageButton::overlayImage(QSizeF size) const {
   if (size.isEmpty()) return {};
   const QSize pixels((size * overlayScale).toSize());
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPixelSize(int(overlayFontSize * overlayScale));
-  font.setWeight(QFont::DemiBold);
-  const QString text = kit::localized("TrackpadGuideImageButton", "See the setup guide",
-                                      "Overlay text on trackpad support image");
+  const QFont font = overlayFont(overlayScale);
+  const QString text = overlayText();
   QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
   shape.fill(Qt::transparent);
   {

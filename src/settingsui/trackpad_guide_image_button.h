@@ -7,6 +7,7 @@
 #include "kit/scroll_watcher.h"
 #include "kit/view.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainterPath>
 #include <QString>
@@ -21,6 +22,8 @@ class TrackpadGuideImageButton : public kit::View {
   static constexpr double scrollCheckInterval = 0.1;
   static constexpr double overlayFontSize = 26;
   static constexpr double overlayLift = 10;
+  // Space kept free on each side of the overlay text inside the picture.
+  static constexpr double overlayMargin = 12;
 
   // The picture of a resource name; by default the program's resources ("<name>.png").
   using PictureLoader = std::function<QImage(const QString& name)>;
@@ -31,6 +34,9 @@ class TrackpadGuideImageButton : public kit::View {
   static QString pictureName(bool desktopIsDark);
   // The picture's rectangle: the image fitted into the bounds, centred.
   QRectF pictureRect() const;
+  // The overlay's semibold font with its size in pixels of `scale` per point: overlayFontSize,
+  // made smaller when the desktop's font would run the words past the picture's sides.
+  QFont overlayFont(double scale = 1) const;
 
   bool isHoverEnabled() const { return isHoverEnabled_; }
   // The owner's switch: off drops a shown overlay at once.

@@ -5,6 +5,7 @@
 #include "kit/window.h"
 #include "kit/window_server_testing.h"
 
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +49,20 @@ TEST_F(TrackpadGuideImageButtonTest, PictureFollowsTheDesktopAndAMissingOneLeave
   EXPECT_EQ(button->pictureRect(), QRectF(0, 0, 400, 250));  // 320 x 200 fitted into 400 x 250
   TrackpadGuideImageButton missing(true, {}, [](const QString&) { return QImage(); });
   EXPECT_TRUE(missing.shownPictureName().isEmpty());
+}
+
+TEST_F(TrackpadGuideImageButtonTest, TheOverlayTextFitsThePictureWhateverTheDesktopFont) {
+  const QString text = QStringLiteral("See the setup guide");
+  for (const double width : {400.0, 240.0, 160.0}) {
+    button->setFrame(QRectF(0, 0, width, width * 5 / 8));
+    const QFont font = button->overlayFont();
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    EXPECT_LE(textWidth, width - 2 * TrackpadGuideImageButton::overlayMargin) << width;
+    EXPECT_LE(font.pixelSize(), TrackpadGuideImageButton::overlayFontSize) << width;
+  }
+  // Where it fits, the words keep their full size.
+  button->setFrame(QRectF(0, 0, 4000, 2500));
+  EXPECT_EQ(button->overlayFont().pixelSize(), TrackpadGuideImageButton::overlayFontSize);
 }
 
 TEST_F(TrackpadGuideImageButtonTest, HoverShowsTheOverlayAndAClickRunsTheAction) {
