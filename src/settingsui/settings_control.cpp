@@ -390,12 +390,60 @@ void SettingsRow::setMinimumHeight(double height) {
   setNeedsLayout();
 }
 
+void SettingsRow::setWrapsLeading(bool wraps) {
+  wrapsLeading_ = wraps;
+  setNeedsLayout();
+}
+
+std::optional<std::vector<SettingsRow::Placement>> SettingsRow::wrappedPlacements(double width) const {
+  if (!wrapsLeading_) return std::nullopt;
+  std::vector<const Item*> shown;
+  double oneLine = 0;
+  for (const auto& item : items_) {
+    if (item.view->isHidden()) continue;
+    oneLine += (shown.empty() ? 0 : spacing_) + widthOf(item, width);
+    shown.push_back(&item);
+  }
+  if (shown.size() < 3 || oneLine <= width) return std::nullopt;
+  // Lines of the children after the first, each as wide as the room beside the first allows.
+  const double firstWidth = widthOf(*shown.front(), width);
+  const double left = firstWidth + spacing_;
+  const double lineSpacing = 8;
+  std::vector<Placement> placed;
+  double x = left;
+  double y = 0;
+  double lineHeight = 0;
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    const double w = std::min(widthOf(*shown[i], width), std::max(0.0, width - left));
+    const double h = fittingSize(*shown[i]->view, w).height();
+    if (x > left && x + w > width) {
+      x = left;
+      y += lineHeight + lineSpacing;
+      lineHeight = 0;
+    }
+    placed.push_back({shown[i], QRectF(x, y, w, h)});
+    lineHeight = std::max(lineHeight, h);
+    x += w + spacing_;
+  }
+  const double block = y + lineHeight;
+  const double firstHeight = fittingSize(*shown.front()->view, firstWidth).height();
+  const double height = std::max({minimumHeight_, block, firstHeight});
+  for (auto& p : placed) p.frame.translate(0, std::round((height - block) / 2));
+  placed.insert(placed.begin(), {shown.front(), QRectF(0, std::round((height - firstHeight) / 2), firstWidth, firstHeight)});
+  return placed;
+}
+
 double SettingsRow::widthOf(const Item& item, double available) const {
   if (item.width) return *item.width;
   return fittingSize(*item.view, available).width();
 }
 
 QSizeF SettingsRow::sizeThatFits(double width) const {
+  if (const auto wrapped = wrappedPlacements(width)) {
+    double bottom = minimumHeight_;
+    for (const auto& p : *wrapped) bottom = std::max(bottom, p.frame.bottom());
+    return QSizeF(width, bottom);
+  }
   double height = minimumHeight_;
   double used = 0;
   int shown = 0;
@@ -417,6 +465,13 @@ QSizeF SettingsRow::sizeThatFits(double width) const {
 void SettingsRow::layout() {
   const double width = bounds().width();
   const double height = bounds().height();
+  if (const auto wrapped = wrappedPlacements(width)) {
+    for (const auto& p : *wrapped) {
+      p.item->view->setFrame(p.frame.translated(p.item->offsetX, 0));
+      p.item->view->setNeedsLayout();
+    }
+    return;
+  }
   double fixed = 0;
   int shown = 0;
   for (const auto& item : items_) {

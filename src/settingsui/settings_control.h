@@ -189,6 +189,10 @@ class SettingsRow : public SettingsControl {
   void setSpacing(double spacing);
   double spacing() const { return spacing_; }
   void setMinimumHeight(double height);
+  // A row of leading children only, where the desktop's font can make them wider than the row:
+  // children that would pass the right edge go on further lines, lined up under the second child
+  // (the first, a picture, keeps its column). The block of lines is centred beside the first child.
+  void setWrapsLeading(bool wraps);
   const std::vector<Item>& items() const { return items_; }
 
   QSizeF sizeThatFits(double width) const override;
@@ -196,8 +200,15 @@ class SettingsRow : public SettingsControl {
 
  private:
   double widthOf(const Item& item, double available) const;
+  struct Placement {
+    const Item* item;
+    QRectF frame;
+  };
+  // The children's frames when they wrap, or nothing when they fit on one line.
+  std::optional<std::vector<Placement>> wrappedPlacements(double width) const;
 
   double spacing_;
   double minimumHeight_ = 0;
+  bool wrapsLeading_ = false;
   std::vector<Item> items_;
 };

@@ -66,6 +66,7 @@ void dockTileRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
   rows.push_back(inset(heading(tr("Launchpad style icon in Dock", "Dock tile shortcut header")), width));
   const DockTileRowState state = dockTileRowState(tile->helperAvailable(), tile->isSettling(), tile->isInDock());
   auto controls = std::make_shared<SettingsRow>(12);
+  controls->setWrapsLeading(true);
   controls->addLeading(dockTilePreview(*tile), 48);
   auto add = std::make_shared<SettingsButton>(SettingsButton::Kind::push, tr("Add", "Add Dock tile button"),
                                               [&model, tile] { model.addDockTileAction(*tile); });

@@ -79,6 +79,39 @@ TEST_F(SettingsControlsTest, LeadingCheckboxRowAlignsWithSectionTitles) {
 }
 
 // Collapsing removes the separator and the content; the chevron turns a quarter.
+// A row of buttons that the desktop's font makes wider than the row goes on in lines beside its
+// picture instead of running past the section's edge.
+TEST_F(SettingsControlsTest, AWrappingRowKeepsItsButtonsInside) {
+  auto row = std::make_shared<SettingsRow>(12);
+  row->setWrapsLeading(true);
+  auto picture = std::make_shared<kit::View>();
+  row->addLeading(picture, 48);
+  std::vector<std::shared_ptr<SettingsButton>> buttons;
+  for (const char* title : {"Add", "Remove", "Reveal in the file manager"}) {
+    buttons.push_back(std::make_shared<SettingsButton>(SettingsButton::Kind::push, QString::fromLatin1(title)));
+    row->addLeading(buttons.back());
+  }
+  double oneLine = 48;
+  for (const auto& b : buttons) oneLine += 12 + b->sizeThatFits(1000).width();
+
+  struct Case {
+    double width;
+    bool wraps;
+  };
+  for (const Case c : {Case{oneLine + 10, false}, Case{oneLine - 10, true}, Case{oneLine * 0.6, true}}) {
+    const QSizeF size = row->sizeThatFits(c.width);
+    row->setFrame(QRectF(QPointF(), size));
+    row->layoutSubtreeIfNeeded();
+    for (const auto& b : buttons) {
+      EXPECT_LE(b->frame().right(), c.width + 0.01) << c.width;
+      EXPECT_LE(b->frame().bottom(), size.height() + 0.01) << c.width;
+      EXPECT_GE(b->frame().left(), 48 + 12) << c.width;
+    }
+    EXPECT_EQ(buttons[2]->frame().top() > buttons[0]->frame().top(), c.wraps) << c.width;
+    EXPECT_EQ(picture->frame().left(), 0);
+  }
+}
+
 TEST_F(SettingsControlsTest, CollapsibleSectionFoldsItsContent) {
   bool collapsed = false;
   auto section = place(std::make_shared<CollapsibleSettingsSection>(QStringLiteral("Design"), QStringLiteral("paintbrush"),
