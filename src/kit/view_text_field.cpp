@@ -312,7 +312,10 @@ std::optional<QRectF> TextField::caretRect() const {
     // The line edit's own rectangle, moved from the control into the field.
     const QRectF inWindow = convertRectTo(bounds(), nullptr);
     const QPointF shift = QPointF(edit->geometry().topLeft()) - inWindow.topLeft();
-    return QRectF(edit->cursorRect()).translated(shift);
+    // The line edit's cursor rectangle is the area it repaints around its caret: several points
+    // wide and centred on the insertion point.
+    const QRectF around = QRectF(edit->cursorRect()).translated(shift);
+    return QRectF(around.center().x(), around.top(), 1, around.height());
   }
   const QFontMetricsF metrics(font_.value_or(QFont()));
   const double x = kLineEditTextMargin + metrics.horizontalAdvance(text_.left(selectionStart_));

@@ -9,6 +9,7 @@
 #include "support/qt_backend_fixture.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -42,7 +43,11 @@ TEST(TextFieldSearchHooksTest, QtBackendReportsEscapeSelectionCaretAndOpacity) {
   EXPECT_GE(selectionChanges, 2);
   const std::optional<QRectF> caret = field->caretRect();
   ASSERT_TRUE(caret);
-  EXPECT_GT(caret->left(), 10) << "after the text";
+  // At the end of the text, where the line edit draws its own caret (not at the left edge of the
+  // wider rectangle the line edit repaints around it).
+  const double end = kit::TextField::textInset() + QFontMetricsF(edit->font()).horizontalAdvance(QStringLiteral("Mail"));
+  EXPECT_NEAR(caret->left(), end, 1.5);
+  EXPECT_LE(caret->width(), 2);
   EXPECT_TRUE(QRectF(field->bounds()).adjusted(-1, -1, 1, 1).contains(caret->center()));
 
   // Escape goes to the owner; unhandled, the line edit keeps its text.
