@@ -25,6 +25,47 @@ GridLayoutSettings GridLayoutSettings::from(const SettingsManager& settings) {
 
 namespace GridLayout {
 
+namespace {
+
+// A full-screen row is never lower than this, whatever its icons.
+constexpr double kLeastRowHeight = 110;
+
+double rowHeightOf(const GridLayoutSettings& s, double iconSize, double fontSize) {
+  return std::max(s.iconLabelSpacing + iconSize + 6 + fontSize, kLeastRowHeight);
+}
+
+// The rows' bottom, from the top of a full-screen grid area `height` high.
+double rowsBottom(const GridLayoutSettings& s, double height, const LayoutInfo& L) {
+  const int n = std::max(s.normalModeRows, 1);
+  return gridTopOffset(s, height, L) + n * L.rowHeight + (n - 1) * L.spacing;
+}
+
+void fitRowsAbovePageDots(const GridLayoutSettings& s, LayoutInfo& L, double height) {
+  const double dotsTop = height - (gridBottomInset(s) + kPageDotsLift) - kPageDotsHeight;
+  // Heights that hold no grid (the row metrics alone are wanted) are left as they are.
+  // Below the rows' least height smaller icons win no room.
+  if (dotsTop <= 0 || L.rowHeight <= kLeastRowHeight || rowsBottom(s, height, L) <= dotsTop) return;
+  const double icon = L.iconSize;
+  const double font = L.fontSize;
+  // The first row's offset can depend on the rows' height, so bisect on the scale.
+  double low = 0.1;
+  double high = 1;
+  for (int i = 0; i < 30; ++i) {
+    const double k = (low + high) / 2;
+    LayoutInfo trial = L;
+    trial.iconSize = icon * k;
+    trial.fontSize = font * k;
+    trial.rowHeight = rowHeightOf(s, trial.iconSize, trial.fontSize);
+    const bool enough = rowsBottom(s, height, trial) <= dotsTop || trial.rowHeight <= kLeastRowHeight;
+    (enough ? low : high) = k;
+  }
+  L.iconSize = icon * low;
+  L.fontSize = font * low;
+  L.rowHeight = rowHeightOf(s, L.iconSize, L.fontSize);
+}
+
+}  // namespace
+
 double gridScaleFactor(int gridScalePercent) { return piecewiseLinearValue(gridScalePercent, gridScaleFactorStops); }
 
 double gridReserve(int gridScalePercent) { return piecewiseLinearValue(gridScalePercent, fullScreenGridReserveStops); }
@@ -81,13 +122,14 @@ LayoutInfo layoutInfo(const GridLayoutSettings& s, int columns, bool fillsCompac
                        : (s.iconSizePercent / 100.0) * 0.5 * L.cellWidth;
   L.fontSize = (s.appNameScalePercent / 100.0) * std::max(0.065 * L.cellWidth, 10.0) * (compact ? 1.3 : 1.16);
   L.rowHeight = s.iconLabelSpacing + L.iconSize + 6 + L.fontSize;
-  if (!compact) L.rowHeight = std::max(L.rowHeight, 110.0);
+  if (!compact) L.rowHeight = std::max(L.rowHeight, kLeastRowHeight);
   L.spacing = rowSpacing;
   if (fillsCompactHeight && compact) {
     L.spacing = std::max(rowSpacing, (Hg - L.vPadding - 2 * L.rowHeight - 120 - 44) * 0.5);
   }
   // The column gap follows the row gap before the compact fill widens it.
   L.columnSpacing = scaledColumnSpacing(s, gap, rowSpacing);
+  if (!compact) fitRowsAbovePageDots(s, L, H);
   return L;
 }
 

@@ -44,6 +44,10 @@ namespace GridLayout {
 
 // The main grid's columns, in both presentations.
 inline constexpr int kMainGridColumns = 7;
+// The full-screen page dots: a strip this high whose bottom lies this far above the grid's bottom
+// inset (before the user's offset of the dots).
+inline constexpr double kPageDotsHeight = 38;
+inline constexpr double kPageDotsLift = 31;
 
 // The grid-scale factor of a grid percent (piecewise linear, flat beyond 50 and 150).
 double gridScaleFactor(int gridScalePercent);
@@ -63,7 +67,9 @@ double verticalPadding(const GridLayoutSettings& s, double base, double height);
 // The column gap from the row gap's base and the row spacing.
 double scaledColumnSpacing(const GridLayoutSettings& s, double baseSpacing, double spacing);
 
-// `fillsCompactHeight`: the compact grid spreads its rows over the height it is given.
+// `fillsCompactHeight`: the compact grid spreads its rows over the height it is given. In full
+// screen, where large icons would run the rows under the page dots (and off a short screen), the
+// icons and their names shrink together until the last row ends above the dots.
 LayoutInfo layoutInfo(const GridLayoutSettings& s, int columns, bool fillsCompactHeight, double width, double height);
 // The distance of the first row below the top of a grid area `geometryHeight` high.
 double gridTopOffset(const GridLayoutSettings& s, double geometryHeight, const LayoutInfo& layout);

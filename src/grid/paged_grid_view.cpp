@@ -408,8 +408,10 @@ void PagedGridView::layout() {
         // Centred, its bottom padded by the grid's bottom inset plus 31 points, then moved down by
         // the dots' offset.
         const double offset = settings_.normalModePageIndicatorsOffset();
-        pageDots_->setFrame(
-            QRectF((b.width() - width) / 2, b.height() - (gridBottomInset() + 31) - 38 + offset, width, 38));
+        pageDots_->setFrame(QRectF((b.width() - width) / 2,
+                                   b.height() - (gridBottomInset() + GridLayout::kPageDotsLift) -
+                                       GridLayout::kPageDotsHeight + offset,
+                                   width, GridLayout::kPageDotsHeight));
       }
     }
   });

@@ -49,6 +49,7 @@ TEST(GridLayoutMetrics, TableOfSizesModesAndPercents) {
   grid160.gridScalePercent = 160;  // factor 4
   GridLayoutSettings icons150 = normal();
   icons150.iconSizePercent = 150;
+  icons150.normalModeRows = 3;  // five rows of these would run under the page dots
   const double hg = 900 - (25 + 60 + 100 + 120 - 60);  // reserve 60 at 40 %: top 85, bottom 60
   const Case cases[] = {
       // Hg = 1000 - 245 = 755 < 800, aspect 1.695: base 0.15, gap ratio 0.04.
@@ -159,4 +160,39 @@ TEST(GridLayoutMetrics, FolderMetricsFollowTheGrid) {
   EXPECT_NEAR(F.fontSize, t, 1e-9);
   EXPECT_NEAR(F.rowHeight, 4 + L.iconSize + 6 + t, 1e-9);
   EXPECT_DOUBLE_EQ(F.iconTextSpacing, 4);
+}
+
+// Large icons on every common screen: the last row ends above the page dots, so no tile runs off the
+// screen or under the dots; where the rows fit, the icons keep the size the settings give them.
+TEST(GridLayoutMetrics, FullScreenRowsEndAboveThePageDots) {
+  struct Screen {
+    double width, height;
+  };
+  // Page-area heights: the screen less the search field's strip above the grid.
+  for (const Screen screen : {Screen{1280, 800}, Screen{1440, 900}, Screen{1920, 1080}, Screen{2560, 1600},
+                              Screen{3440, 1440}}) {
+    for (const int icons : {50, 100, 150, 200}) {
+      for (const int rows : {4, 5, 7}) {
+        GridLayoutSettings s = normal();
+        s.iconSizePercent = icons;
+        s.normalModeRows = rows;
+        const double h = screen.height - 60;
+        const LayoutInfo L = GridLayout::layoutInfo(s, 7, true, screen.width, h);
+        const double bottom = GridLayout::gridTopOffset(s, h, L) + rows * L.rowHeight + (rows - 1) * L.spacing;
+        const double dotsTop = h - (GridLayout::gridBottomInset(s) + GridLayout::kPageDotsLift) -
+                               GridLayout::kPageDotsHeight;
+        const std::string where = std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)) +
+                                  " icons " + std::to_string(icons) + " rows " + std::to_string(rows);
+        if (L.rowHeight > 110) EXPECT_LE(bottom, dotsTop + 0.01) << where;
+        EXPECT_LE(L.iconSize, icons / 100.0 * 0.5 * L.cellWidth + 1e-9) << where;
+        if (icons == 50 && rows <= 5) EXPECT_DOUBLE_EQ(L.iconSize, 0.25 * L.cellWidth) << where;
+      }
+    }
+  }
+  // 150 % on a 1920 x 1080 screen no longer fits five rows at half a cell and a half.
+  GridLayoutSettings s = normal();
+  s.iconSizePercent = 150;
+  const LayoutInfo L = GridLayout::layoutInfo(s, 7, true, 1920, 1020);
+  EXPECT_LT(L.iconSize, 0.75 * L.cellWidth);
+  EXPECT_GT(L.iconSize, 0.5 * L.cellWidth);
 }
