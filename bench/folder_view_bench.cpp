@@ -1,7 +1,7 @@
 // Opening a full-screen folder of 35 applications: the folder view is made, put in the launcher
 // window (its appearance and subscriptions run), laid out with its box and first page of tiles,
 // and drawn once through the compositor into a 2560 x 1600 frame, with every icon bitmap already
-// in the sized cache. One frame at 120 Hz is 8.33 ms.
+// in the sized cache; and one more frame of the open folder. One frame at 120 Hz is 8.33 ms.
 
 #include "bench_support.h"
 #include "catalogue/app_manager.h"
@@ -112,6 +112,19 @@ void BM_FolderViewOpenWarm(benchmark::State& state) {
       benchmark::Counter(double(frame.compositor.stats().scratchPasses) / double(state.iterations() + 1));
 }
 BENCHMARK(BM_FolderViewOpenWarm)->Unit(benchmark::kMillisecond);
+
+// One frame of an open folder, drawn again with nothing changed: what each frame of a page slide
+// costs at the least, the rounded clip of the box's pane included.
+void BM_FolderViewFrame(benchmark::State& state) {
+  Environment env;
+  bench::Frame frame(bench::kRetinaFrame, 2);
+  env.open(frame);
+  const auto passes = frame.compositor.stats().scratchPasses;
+  for (auto _ : state) frame.draw(*env.window->contentView()->layer(), env.backend.clock().mediaTime(), Qt::black);
+  state.counters["scratchPasses"] =
+      benchmark::Counter(double(frame.compositor.stats().scratchPasses - passes) / double(state.iterations()));
+}
+BENCHMARK(BM_FolderViewFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

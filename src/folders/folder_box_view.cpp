@@ -218,8 +218,7 @@ FolderPageArea::FolderPageArea(FolderDetailView& owner)
   addSubview(paneClip_);
   paneClip_->addSubview(strip_);
   layer()->setMasksToBounds(true);
-  // A square clip to the pane: the tiles stand inside the rounded corners' reach at rest, and a
-  // rounded mask would draw the whole strip off screen first on every frame.
+  // The pane clips the strip; a narrowed box rounds the clip to its own corners (see layoutPages).
   paneClip_->layer()->setMasksToBounds(true);
   // Presses anywhere on the strip: a short one ends a running rename of an application's name.
   auto tap = std::make_shared<kit::DragGesture>(0, kit::CoordinateSpace::local);
@@ -366,8 +365,11 @@ void FolderPageArea::rebuild() {
     dismantleLayerRow();
     if (strip_->superview()) strip_->removeFromSuperview();
   }
-  // Outside compact mode a narrowed box clips the strip to its pane.
+  // Outside compact mode a narrowed box clips the strip to its pane, rounded as the box is, so a
+  // tile sliding past a corner is cut along the box's edge. The kit clips a plain rounded rectangle
+  // without drawing the strip off screen.
   paneClip_->setFrame(maxWidth ? centredWidth(bounds(), std::min(size.width(), *maxWidth)) : bounds());
+  paneClip_->layer()->setCornerRadius(maxWidth ? folderBoxCornerRadius(false) : 0);
   if (strip_->superview() != paneClip_.get()) paneClip_->addSubview(strip_);
   strip_->setFrame(QRectF(strip_->frame().x(), 0, std::max(count, 1) * size.width(), size.height()));
   placeTransitionLayers(FolderPageSlotGeometry{size, layout, rows, launcherSize});

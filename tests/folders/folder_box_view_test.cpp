@@ -256,7 +256,9 @@ TEST_F(FolderBoxViewTest, APageBuiltWhileTheStripSlidesAppearsInPlace) {
   EXPECT_EQ(area.pages().value(0)->grid()->identities().size(), 35);
 }
 
-TEST_F(FolderBoxViewTest, TheLaunchpadStyleHandsTheStripToTheLayerPagerClippedToThePane) {
+// The pager style clips its row to the pane; the other styles clip the strip to the pane, rounded as
+// the box is where the box is narrowed, so a tile sliding past a corner is cut along the box's edge.
+TEST_F(FolderBoxViewTest, TheStripIsClippedToThePaneInEveryStyle) {
   FolderDetailView& v = open(addFolder(apps(35 * 2)));
   present(v);
   v.renderFolderGridContent = true;
@@ -267,11 +269,13 @@ TEST_F(FolderBoxViewTest, TheLaunchpadStyleHandsTheStripToTheLayerPagerClippedTo
     int columnsPercent;
     bool layerRow;
     std::optional<LaunchpadLayerPagingView::Clip> clip;
+    double paneRadius = 0;
   };
   const Case cases[] = {
       {"pager style", PageSwitchingStyle::launchpad, 100, true, LaunchpadLayerPagingView::Clip{1195, 34}},
       {"pager style, no width limit", PageSwitchingStyle::launchpad, 150, true, LaunchpadLayerPagingView::Clip{std::nullopt, 0}},
-      {"another style", PageSwitchingStyle::fast, 100, false, std::nullopt},
+      {"another style", PageSwitchingStyle::fast, 100, false, std::nullopt, 34},
+      {"another style, no width limit", PageSwitchingStyle::fast, 150, false, std::nullopt, 0},
   };
   for (const Case& c : cases) {
     settings->setPageSwitchingStyle(c.style);
@@ -285,6 +289,9 @@ TEST_F(FolderBoxViewTest, TheLaunchpadStyleHandsTheStripToTheLayerPagerClippedTo
     } else {
       EXPECT_TRUE(area.strip()->isDescendantOf(&area)) << c.name;
       EXPECT_FALSE(area.layerRow()) << c.name;
+      const kit::Layer& pane = *area.strip()->superview()->layer();
+      EXPECT_TRUE(pane.masksToBounds()) << c.name;
+      EXPECT_EQ(pane.cornerRadius(), c.paneRadius) << c.name;
     }
   }
 }
