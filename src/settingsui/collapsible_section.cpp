@@ -62,8 +62,9 @@ void CollapsibleSettingsSection::update() {
     fadeContent(collapsed);
   }
   header_->setNeedsDisplay();
-  setNeedsLayout();
-  if (superview()) superview()->setNeedsLayout();
+  // The section's height changes: every view up to the window measures its content again, the
+  // scroll view that holds the column among them (it would keep scrolling the old length).
+  for (kit::View* v = this; v; v = v->superview()) v->setNeedsLayout();
 }
 
 void CollapsibleSettingsSection::fadeContent(bool out) {

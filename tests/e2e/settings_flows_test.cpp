@@ -47,5 +47,29 @@ TEST_F(SettingsFlows, CancellingTheCompactModeConfirmationLeavesTheSettingsOpen)
   EXPECT_TRUE(session->responsive()) << why();
 }
 
+// The wheel scrolls the column that an opened section made longer than the window, notches coming
+// as fast as a person turns the wheel; a row scrolled into view takes its click.
+TEST_F(SettingsFlows, TheWheelScrollsAnOpenedSectionAndItsRowsTakeClicks) {
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+  VirtualDisplay& display = session->display();
+  display.click(QPoint(960, 651));  // the "Other awesome options" header
+  waitForStillScreen(display);
+  const QRect column(770, 200, 380, 600);
+  const QImage before = display.grab(column);
+  for (int notch = 0; notch < 60; ++notch) display.click(QPoint(960, 600), 5);
+  waitForStillScreen(display);
+  ASSERT_FALSE(samePicture(display.grab(column), before)) << "the wheel did not scroll the settings\n" << why();
+
+  // At the end of the column: "Select apps with keyboard", the last row.
+  const bool wasOn = session->settings().value(QStringLiteral("enableKeyboardSelection")).toBool();
+  display.click(QPoint(818, 802));
+  EXPECT_TRUE(waitUntil([&] {
+    return session->settings().value(QStringLiteral("enableKeyboardSelection")).toBool() != wasOn;
+  })) << "the check box at the end of the column took no click\n"
+      << session->saveScreenshot(QStringLiteral("column-end")).toStdString() << '\n'
+      << why();
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -92,6 +92,24 @@ TEST_F(OtherTabTest, CollapseBindingFollowsTheStoredSetAndTouchesOnlyItsOwnKey) 
   EXPECT_EQ(OtherTabView::sectionTable().size(), allKeys.size());
 }
 
+// Opening a section makes the column longer than the window: the wheel then scrolls it (the
+// scroll view measured the column only when the tab itself was laid out).
+TEST_F(OtherTabTest, TheWheelScrollsTheColumnThatAnOpenedSectionLengthened) {
+  make({{"collapsedOtherSettingsSections", QStringList{"design", "triggers", "grid", "appManagement", "localization",
+                                                      "emptyIcons", "launchpadImport", "performance", "otherOptions"}}});
+  settle();
+  kit::ScrollView& scroll = tab->scrollView().scrollView();
+  const double closed = scroll.maxOffsetY();
+  tab->section(ID::otherOptions).toggleCollapsed();
+  backend.virtualClock().advance(1);
+  settle();
+  EXPECT_GT(scroll.maxOffsetY(), closed + 200);
+  scroll.scrollToY(closed);
+  server().scroll(QPointF(300, 400), 0, -3, false);  // three notches down, over the column
+  settle();
+  EXPECT_GT(scroll.offsetY(), closed);
+}
+
 // A change of "Select apps with keyboard" to on, made anywhere while the tab is shown, scrolls
 // its row into view; a change to off, or a write of the same value, leaves the column where it is.
 TEST_F(OtherTabTest, KeyboardSelectionSwitchedOnAnywhereScrollsItsRowIntoView) {
