@@ -71,5 +71,32 @@ TEST_F(SettingsFlows, TheWheelScrollsAnOpenedSectionAndItsRowsTakeClicks) {
   EXPECT_TRUE(session->responsive()) << why();
 }
 
+// Confirming the change keeps the settings window up until the program relaunches itself; the new
+// instance comes up in the compact window.
+TEST_F(SettingsFlows, ConfirmingCompactModeRelaunchesIntoTheCompactWindow) {
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+  VirtualDisplay& display = session->display();
+  display.click(QPoint(960, 267));  // the Design section's header
+  waitForStillScreen(display);
+  const qsizetype mark = session->outputMark();
+  display.click(QPoint(827, 317));  // its Compact mode switch
+  ASSERT_TRUE(session->waitForOutput(QStringLiteral("CompactMode Toggle: Showing confirmation dialog"), mark)) << why();
+  waitForStillScreen(display);
+  ASSERT_TRUE(settingsShown()) << "the confirmation took the settings window away\n" << why();
+
+  display.click(QPoint(907, 492));  // "Change and relaunch"
+  const std::optional<ExitStatus> end = session->waitForExit();
+  ASSERT_TRUE(end.has_value()) << "the program did not end for its relaunch\n" << why();
+  EXPECT_FALSE(end->signalled) << end->describe().toStdString();
+  EXPECT_EQ(session->settings().value(QStringLiteral("compactMode")), QVariant(true));
+  // The new instance's compact window, centred on the screen: the old full-screen one is gone.
+  EXPECT_TRUE(waitUntil([&] {
+    const QImage middle = display.grab(QRect(940, 520, 40, 40));
+    const QImage corner = display.grab(QRect(20, 20, 40, 40));
+    return display.windowAt(QPoint(960, 540)) != 0 && !samePicture(middle, corner);
+  })) << "no compact window came up after the relaunch\n"
+      << session->saveScreenshot(QStringLiteral("relaunched")).toStdString();
+}
+
 }  // namespace
 }  // namespace e2e
