@@ -41,27 +41,29 @@ double rowsBottom(const GridLayoutSettings& s, double height, const LayoutInfo& 
 }
 
 void fitRowsAbovePageDots(const GridLayoutSettings& s, LayoutInfo& L, double height) {
-  const double dotsTop = height - (gridBottomInset(s) + kPageDotsLift) - kPageDotsHeight;
-  // Heights that hold no grid (the row metrics alone are wanted) are left as they are.
-  // Below the rows' least height smaller icons win no room.
-  if (dotsTop <= 0 || L.rowHeight <= kLeastRowHeight || rowsBottom(s, height, L) <= dotsTop) return;
+  // Up to 100 % the grid keeps the settings' own metrics.
+  if (s.iconSizePercent <= 100) return;
   const double icon = L.iconSize;
-  const double font = L.fontSize;
-  // The first row's offset can depend on the rows' height, so bisect on the scale.
-  double low = 0.1;
-  double high = 1;
-  for (int i = 0; i < 30; ++i) {
-    const double k = (low + high) / 2;
+  const double least = icon * 100.0 / s.iconSizePercent;  // the icon at 100 %
+  const auto withIcon = [&](double side) {
     LayoutInfo trial = L;
-    trial.iconSize = icon * k;
-    trial.fontSize = font * k;
-    trial.rowHeight = rowHeightOf(s, trial.iconSize, trial.fontSize);
-    const bool enough = rowsBottom(s, height, trial) <= dotsTop || trial.rowHeight <= kLeastRowHeight;
-    (enough ? low : high) = k;
+    trial.iconSize = side;
+    trial.rowHeight = rowHeightOf(s, side, L.fontSize);
+    return trial;
+  };
+  // Larger icons may take the room down to the top of the page dots, or as far as the rows of
+  // 100 % icons reach where those already come lower.
+  const double dotsTop = height - (gridBottomInset(s) + kPageDotsLift) - kPageDotsHeight;
+  const double limit = std::max(dotsTop, rowsBottom(s, height, withIcon(least)));
+  if (rowsBottom(s, height, L) <= limit) return;
+  // The first row's offset can depend on the rows' height, so bisect on the icon's side.
+  double low = least;
+  double high = icon;
+  for (int i = 0; i < 30; ++i) {
+    const double side = (low + high) / 2;
+    (rowsBottom(s, height, withIcon(side)) <= limit ? low : high) = side;
   }
-  L.iconSize = icon * low;
-  L.fontSize = font * low;
-  L.rowHeight = rowHeightOf(s, L.iconSize, L.fontSize);
+  L = withIcon(low);
 }
 
 }  // namespace

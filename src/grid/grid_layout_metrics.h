@@ -68,8 +68,8 @@ double verticalPadding(const GridLayoutSettings& s, double base, double height);
 double scaledColumnSpacing(const GridLayoutSettings& s, double baseSpacing, double spacing);
 
 // `fillsCompactHeight`: the compact grid spreads its rows over the height it is given. In full
-// screen, where large icons would run the rows under the page dots (and off a short screen), the
-// icons and their names shrink together until the last row ends above the dots.
+// screen, icons above 100 % grow only as far as the rows still end above the page dots (or no
+// lower than the rows of 100 % icons): they never run under the dots and off a short screen.
 LayoutInfo layoutInfo(const GridLayoutSettings& s, int columns, bool fillsCompactHeight, double width, double height);
 // The distance of the first row below the top of a grid area `geometryHeight` high.
 double gridTopOffset(const GridLayoutSettings& s, double geometryHeight, const LayoutInfo& layout);

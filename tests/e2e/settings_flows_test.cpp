@@ -25,20 +25,26 @@ class SettingsFlows : public LauncherFlow {
     ASSERT_TRUE(waitUntil([&] { return settingsShown(); })) << "Ctrl+comma showed no settings window\n" << why();
     waitForStillScreen(session->display());
   }
+
+  // The confirmation of switching to compact mode, asked for from the Design section.
+  void showCompactModeConfirmation() {
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    VirtualDisplay& display = session->display();
+    display.click(QPoint(960, 267));  // the Design section's header
+    waitForStillScreen(display);
+    const qsizetype mark = session->outputMark();
+    display.click(QPoint(827, 317));  // its Compact mode switch
+    ASSERT_TRUE(session->waitForOutput(QStringLiteral("CompactMode Toggle: Showing confirmation dialog"), mark)) << why();
+    waitForStillScreen(display);
+    ASSERT_TRUE(settingsShown()) << "the confirmation took the settings window away\n" << why();
+  }
 };
 
 // The confirmation of a window-mode change comes as a sheet of the settings window; Cancel leaves
 // the user where they were: in the settings, with the mode unchanged.
 TEST_F(SettingsFlows, CancellingTheCompactModeConfirmationLeavesTheSettingsOpen) {
-  ASSERT_NO_FATAL_FAILURE(openSettings());
+  ASSERT_NO_FATAL_FAILURE(showCompactModeConfirmation());
   VirtualDisplay& display = session->display();
-  display.click(QPoint(960, 267));  // the Design section's header
-  waitForStillScreen(display);
-  const qsizetype mark = session->outputMark();
-  display.click(QPoint(827, 317));  // its Compact mode switch
-  ASSERT_TRUE(session->waitForOutput(QStringLiteral("CompactMode Toggle: Showing confirmation dialog"), mark)) << why();
-  waitForStillScreen(display);
-  ASSERT_TRUE(settingsShown()) << "the confirmation took the settings window away\n" << why();
 
   display.click(QPoint(1030, 492));  // Cancel
   waitForStillScreen(display);
@@ -74,15 +80,8 @@ TEST_F(SettingsFlows, TheWheelScrollsAnOpenedSectionAndItsRowsTakeClicks) {
 // Confirming the change keeps the settings window up until the program relaunches itself; the new
 // instance comes up in the compact window.
 TEST_F(SettingsFlows, ConfirmingCompactModeRelaunchesIntoTheCompactWindow) {
-  ASSERT_NO_FATAL_FAILURE(openSettings());
+  ASSERT_NO_FATAL_FAILURE(showCompactModeConfirmation());
   VirtualDisplay& display = session->display();
-  display.click(QPoint(960, 267));  // the Design section's header
-  waitForStillScreen(display);
-  const qsizetype mark = session->outputMark();
-  display.click(QPoint(827, 317));  // its Compact mode switch
-  ASSERT_TRUE(session->waitForOutput(QStringLiteral("CompactMode Toggle: Showing confirmation dialog"), mark)) << why();
-  waitForStillScreen(display);
-  ASSERT_TRUE(settingsShown()) << "the confirmation took the settings window away\n" << why();
 
   display.click(QPoint(907, 492));  // "Change and relaunch"
   const std::optional<ExitStatus> end = session->waitForExit();

@@ -162,9 +162,9 @@ TEST(GridLayoutMetrics, FolderMetricsFollowTheGrid) {
   EXPECT_DOUBLE_EQ(F.iconTextSpacing, 4);
 }
 
-// Large icons on every common screen: the last row ends above the page dots, so no tile runs off the
-// screen or under the dots; where the rows fit, the icons keep the size the settings give them.
-TEST(GridLayoutMetrics, FullScreenRowsEndAboveThePageDots) {
+// Large icons on every common screen: the last row ends above the page dots, or no lower than the
+// rows of 100 % icons, so no tile runs off the screen; up to 100 % the settings' metrics stand.
+TEST(GridLayoutMetrics, FullScreenRowsOfLargeIconsEndAboveThePageDots) {
   struct Screen {
     double width, height;
   };
@@ -176,23 +176,33 @@ TEST(GridLayoutMetrics, FullScreenRowsEndAboveThePageDots) {
         GridLayoutSettings s = normal();
         s.iconSizePercent = icons;
         s.normalModeRows = rows;
-        const double h = screen.height - 60;
+        GridLayoutSettings at100 = s;
+        at100.iconSizePercent = 100;
+        const double h = screen.height - 88;
         const LayoutInfo L = GridLayout::layoutInfo(s, 7, true, screen.width, h);
-        const double bottom = GridLayout::gridTopOffset(s, h, L) + rows * L.rowHeight + (rows - 1) * L.spacing;
+        const LayoutInfo L100 = GridLayout::layoutInfo(at100, 7, true, screen.width, h);
+        const auto bottom = [&](const GridLayoutSettings& settings, const LayoutInfo& layout) {
+          return GridLayout::gridTopOffset(settings, h, layout) + rows * layout.rowHeight + (rows - 1) * layout.spacing;
+        };
         const double dotsTop = h - (GridLayout::gridBottomInset(s) + GridLayout::kPageDotsLift) -
                                GridLayout::kPageDotsHeight;
         const std::string where = std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)) +
                                   " icons " + std::to_string(icons) + " rows " + std::to_string(rows);
-        if (L.rowHeight > 110) EXPECT_LE(bottom, dotsTop + 0.01) << where;
-        EXPECT_LE(L.iconSize, icons / 100.0 * 0.5 * L.cellWidth + 1e-9) << where;
-        if (icons == 50 && rows <= 5) EXPECT_DOUBLE_EQ(L.iconSize, 0.25 * L.cellWidth) << where;
+        if (icons <= 100) {
+          EXPECT_DOUBLE_EQ(L.iconSize, icons / 100.0 * 0.5 * L.cellWidth) << where;
+        } else {
+          EXPECT_LE(bottom(s, L), std::max(dotsTop, bottom(at100, L100)) + 0.01) << where;
+          EXPECT_GE(L.iconSize, L100.iconSize - 1e-9) << where;
+          EXPECT_LE(L.iconSize, icons / 100.0 * 0.5 * L.cellWidth + 1e-9) << where;
+          EXPECT_EQ(L.fontSize, L100.fontSize) << where << ": the names keep their size";
+        }
       }
     }
   }
-  // 150 % on a 1920 x 1080 screen no longer fits five rows at half a cell and a half.
+  // On a large screen 150 % icons grow where they fit, but not as far as would pass the dots.
   GridLayoutSettings s = normal();
   s.iconSizePercent = 150;
-  const LayoutInfo L = GridLayout::layoutInfo(s, 7, true, 1920, 1020);
+  const LayoutInfo L = GridLayout::layoutInfo(s, 7, true, 2560, 1512);
+  EXPECT_GT(L.iconSize, 0.55 * L.cellWidth);
   EXPECT_LT(L.iconSize, 0.75 * L.cellWidth);
-  EXPECT_GT(L.iconSize, 0.5 * L.cellWidth);
 }
