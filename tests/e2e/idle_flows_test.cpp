@@ -1,0 +1,120 @@
+// A shown launcher that nobody touches costs next to nothing: in every window style it draws only
+// what changes (the search caret's blink in the launcher style) and lets the processor rest.
+// Measured as a person would: the processor time the system counts for the program
+// (/proc/<pid>/stat, user and system ticks) over five seconds of rest.
+
+#include "e2e/harness/launcher_flow.h"
+#include "e2e/harness/screen_check.h"
+
+#include <QFile>
+#include <QVariantMap>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+// The processor time the process has used so far (user and system), in clock ticks; none once it
+// has gone.
+std::optional<long long> processorTicks(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray line = stat.read(4096);
+  // The command name (field 2) is in parentheses and may hold spaces: fields count from after it.
+  const qsizetype close = line.lastIndexOf(')');
+  if (close < 0) return std::nullopt;
+  const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+  // Fields 14 (utime) and 15 (stime) of the whole line are the 12th and 13th after the name.
+  if (fields.size() < 13) return std::nullopt;
+  bool userOk = false, systemOk = false;
+  const long long user = fields[11].toLongLong(&userOk), system = fields[12].toLongLong(&systemOk);
+  if (!userOk || !systemOk) return std::nullopt;
+  return user + system;
+}
+
+// Ticks of a hundredth of a second in five seconds of rest: under 25 is under 5 % of one core.
+constexpr long long kRestTicks = 25;
+
+class IdleFlows : public LauncherFlow {
+ protected:
+  // The launcher with these settings saved from an earlier run, open and settled.
+  void startWith(const QVariantMap& settings) {
+    ASSERT_NO_FATAL_FAILURE(setUpSession());
+    ASSERT_TRUE(session->presetSettings(settings)) << session->lastError().toStdString();
+    ASSERT_TRUE(session->launch()) << session->lastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->mainWindow().has_value() || !session->running(); }) &&
+                session->running())
+        << "no launcher window\n" << why();
+    ASSERT_TRUE(session->waitForOutput(QStringLiteral("first appearance starts"))) << why();
+    ASSERT_FALSE(waitForStillScreen(session->display()).isNull()) << why();
+  }
+
+  // The ticks the program uses over five seconds of rest.
+  long long ticksAtRest() {
+    const std::optional<long long> before = processorTicks(session->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const std::optional<long long> after = processorTicks(session->pid());
+    if (!before || !after) {
+      ADD_FAILURE() << "the program is gone\n" << why();
+      return -1;
+    }
+    return *after - *before;
+  }
+
+  // Whether the launcher's header (the search field's row) changes within two seconds: the
+  // search caret blinks.
+  bool headerBlinks() {
+    const std::optional<QRect> window = session->mainWindow();
+    if (!window) return false;
+    const QRect header(window->left(), window->top(), window->width(), 60);
+    const QImage first = session->display().grab(header);
+    return waitUntil([&] { return session->display().grab(header) != first; }, std::chrono::seconds(2));
+  }
+};
+
+// Each style of the window, open and left alone.
+struct RestCase {
+  const char* name;
+  bool compactMode;
+  bool launcherStyle;
+};
+
+class IdleStyles : public IdleFlows, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(IdleStyles, AShownLauncherAtRestUsesUnderFivePercentOfACore) {
+  const RestCase& style = GetParam();
+  ASSERT_NO_FATAL_FAILURE(startWith({{QStringLiteral("compactMode"), style.compactMode},
+                                     {QStringLiteral("macOSLauncherStyle"), style.launcherStyle}}));
+  // What the start set going in the background (the catalogue's icons, the calendar's face) has
+  // had its time once a first measure is taken; the second one is the launcher at rest.
+  ticksAtRest();
+  const long long ticks = ticksAtRest();
+  session->saveScreenshot(QStringLiteral("at-rest"));
+  EXPECT_LT(ticks, kRestTicks) << style.name << ": " << ticks << " ticks of a hundredth of a second in 5 s at rest\n"
+                               << why();
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, IdleStyles,
+                         ::testing::Values(RestCase{"full screen", false, false},
+                                           RestCase{"full screen, launcher style", false, true},
+                                           RestCase{"compact", true, false},
+                                           RestCase{"compact, launcher style", true, true}),
+                         [](const auto& info) {
+                           const RestCase& c = info.param;
+                           return std::string(c.compactMode ? "Compact" : "FullScreen") +
+                                  (c.launcherStyle ? "LauncherStyle" : "");
+                         });
+
+// The launcher style's caret goes on blinking while the window rests: the rest is not bought by
+// stopping what the person should see.
+TEST_F(IdleFlows, TheLauncherStylesCaretBlinksWhileTheWindowRests) {
+  ASSERT_NO_FATAL_FAILURE(startWith({{QStringLiteral("compactMode"), true}, {QStringLiteral("macOSLauncherStyle"), true}}));
+  EXPECT_TRUE(headerBlinks()) << "the search caret does not blink\n" << why();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_TRUE(headerBlinks()) << "the caret stopped blinking\n" << why();
+}
+
+}  // namespace
+}  // namespace e2e
