@@ -1,14 +1,18 @@
 // A shown launcher that nobody touches costs next to nothing: in every window style it draws only
 // what changes (the search caret's blink in the launcher style) and lets the processor rest.
 // Measured as a person would: the processor time the system counts for the program
-// (/proc/<pid>/stat, user and system ticks) over five seconds of rest.
+// (/proc/<pid>/stat, user and system ticks) over five seconds of rest. And what it shows when it
+// first comes up in the compact launcher style is drawn, not an empty window.
 
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
 
+#include <QColor>
 #include <QFile>
 #include <QVariantMap>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -115,6 +119,73 @@ TEST_F(IdleFlows, TheLauncherStylesCaretBlinksWhileTheWindowRests) {
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_TRUE(headerBlinks()) << "the caret stopped blinking\n" << why();
 }
+
+// The share of a picture's pixels that stand out from its most common lightness: an empty window
+// of one material has next to none; tiles, titles and page dots make a few percent at least.
+double shareStandingOut(const QImage& picture, const QList<QRect>& leaveOut) {
+  if (picture.isNull()) return 0;
+  int histogram[256] = {};
+  int counted = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QPoint p(x, y);
+      if (std::any_of(leaveOut.begin(), leaveOut.end(), [&](const QRect& r) { return r.contains(p); })) continue;
+      ++histogram[QColor(picture.pixel(x, y)).lightness()];
+      ++counted;
+    }
+  }
+  if (counted == 0) return 0;
+  const int common = static_cast<int>(std::max_element(std::begin(histogram), std::end(histogram)) - std::begin(histogram));
+  int apart = 0;
+  for (int l = 0; l < 256; ++l) {
+    if (std::abs(l - common) > 40) apart += histogram[l];
+  }
+  return double(apart) / counted;
+}
+
+// A first start (no layout saved yet) in the compact launcher style, with and without the welcome
+// pages still to see: the launcher window shows its tiles, where no other window of the program
+// covers it.
+struct FirstStartCase {
+  const char* name;
+  bool onboardingSeen;
+};
+
+class CompactFirstStart : public IdleFlows, public ::testing::WithParamInterface<FirstStartCase> {};
+
+TEST_P(CompactFirstStart, TheLauncherWindowShowsItsTiles) {
+  const FirstStartCase& c = GetParam();
+  LauncherSession::Options options;
+  options.folders = false;
+  ASSERT_NO_FATAL_FAILURE(setUpSession(options));
+  QVariantMap settings = {{QStringLiteral("compactMode"), true}, {QStringLiteral("macOSLauncherStyle"), true}};
+  if (c.onboardingSeen) settings.insert(QStringLiteral("hasCompletedOnboarding"), true);
+  ASSERT_TRUE(session->presetSettings(settings)) << session->lastError().toStdString();
+  ASSERT_TRUE(session->launch()) << session->lastError().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return session->mainWindow().has_value() || !session->running(); }) &&
+              session->running())
+      << "no launcher window\n" << why();
+  ASSERT_TRUE(session->waitForOutput(QStringLiteral("first appearance starts"))) << why();
+
+  // The window fades in once it first appears; an empty shell stays empty.
+  const auto shareShown = [&] {
+    const QList<ServerWindow> windows = session->display().windowsOf(session->pid());
+    if (windows.isEmpty()) return 0.0;
+    const QRect launcher = windows.first().frame;
+    QList<QRect> covered;
+    for (qsizetype i = 1; i < windows.size(); ++i) covered << windows[i].frame.translated(-launcher.topLeft());
+    return shareStandingOut(session->display().grab(launcher), covered);
+  };
+  const bool drawn = waitUntil([&] { return shareShown() > 0.005; }, std::chrono::seconds(10));
+  session->saveScreenshot(QStringLiteral("first-start"));
+  EXPECT_TRUE(drawn) << c.name << ": the launcher window shows no tiles (an empty shell)\n" << why();
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstStart, CompactFirstStart,
+                         ::testing::Values(FirstStartCase{"welcome pages to see", false},
+                                           FirstStartCase{"welcome pages seen", true}),
+                         [](const auto& info) { return std::string(info.param.onboardingSeen ? "OnboardingSeen" : "WithOnboarding"); });
 
 }  // namespace
 }  // namespace e2e
