@@ -825,6 +825,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
   std::array<char, 32> keys{};
   std::array<char, 32> modifierKeys{};  // the modifier keys' bits of the keymap last seen
   unsigned long activeWindow = 0;
+  bool activeWindowSeen = false;  // the first look only learns which window was in front
   long currentDesktop = -1;
   struct Grab {
     quint16 keyCode;
@@ -1203,7 +1204,12 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     const QByteArray active = x11->property(x11->root, "_NET_ACTIVE_WINDOW", 33 /* XA_WINDOW */, &ok);
     if (!ok || active.size() < static_cast<qsizetype>(sizeof(long))) return;
     const unsigned long window = *reinterpret_cast<const unsigned long*>(active.constData());
-    if (window == activeWindow) return;
+    if (window == activeWindow && activeWindowSeen) return;
+    // The window in front when the program started (the terminal or menu it was started from)
+    // was not activated: only a change seen afterwards is another application coming forward.
+    // Taken for one, it closed the launcher as it first appeared, before the window manager had
+    // brought it to the front.
+    const bool firstLook = !std::exchange(activeWindowSeen, true);
     activeWindow = window;
     if (!window) return;
     const QByteArray pidData = x11->property(window, "_NET_WM_PID", 6 /* XA_CARDINAL */);
@@ -1215,7 +1221,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     app.bundleIdentifier = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass.at(1)) : QString();
     app.localizedName = app.bundleIdentifier.isEmpty() && !wmClass.isEmpty() ? QString::fromLocal8Bit(wmClass.at(0)) : app.bundleIdentifier;
     frontmost = app;
-    if (hasBackend()) application().otherApplicationActivated(app);
+    if (!firstLook && hasBackend()) application().otherApplicationActivated(app);
   }
 };
 

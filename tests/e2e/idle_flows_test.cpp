@@ -10,11 +10,14 @@
 #include <QColor>
 #include <QFile>
 #include <QVariantMap>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace e2e {
 namespace {
@@ -180,6 +183,65 @@ TEST_P(CompactFirstStart, TheLauncherWindowShowsItsTiles) {
   session->saveScreenshot(QStringLiteral("first-start"));
   EXPECT_TRUE(drawn) << c.name << ": the launcher window shows no tiles (an empty shell)\n" << why();
   EXPECT_TRUE(session->responsive()) << why();
+}
+
+// A window of another program, in front (the desktop's _NET_ACTIVE_WINDOW) as the terminal or menu
+// a person starts the launcher from is; gone with the object.
+class WindowInFront {
+ public:
+  explicit WindowInFront(const QString& display) : display_(XOpenDisplay(display.toLocal8Bit().constData())) {
+    if (!display_) return;
+    const ::Window root = DefaultRootWindow(display_);
+    window_ = XCreateSimpleWindow(display_, root, 10, 10, 200, 60, 0, 0, 0xffffff);
+    XStoreName(display_, window_, "Terminal");
+    const long pid = getpid();
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    static const char wmClass[] = "terminal\0Terminal";
+    XChangeProperty(display_, window_, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(wmClass), sizeof wmClass);
+    XMapWindow(display_, window_);
+    const long active = static_cast<long>(window_);
+    XChangeProperty(display_, root, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&active), 1);
+    XSync(display_, False);
+  }
+  ~WindowInFront() {
+    if (display_) XCloseDisplay(display_);
+  }
+  WindowInFront(const WindowInFront&) = delete;
+  WindowInFront& operator=(const WindowInFront&) = delete;
+  bool ready() const { return display_ && window_; }
+
+ private:
+  Display* display_;
+  ::Window window_ = 0;
+};
+
+// Started from another program that is in front (a terminal, a menu), the launcher comes up and
+// stays: that program did not just come forward, so the launcher has no reason to close.
+TEST_F(IdleFlows, AProgramInFrontAtTheStartLeavesTheCompactLauncherShown) {
+  LauncherSession::Options options;
+  options.folders = false;
+  ASSERT_NO_FATAL_FAILURE(setUpSession(options));
+  ASSERT_TRUE(session->presetSettings({{QStringLiteral("compactMode"), true},
+                                       {QStringLiteral("macOSLauncherStyle"), true},
+                                       {QStringLiteral("hasCompletedOnboarding"), true}}))
+      << session->lastError().toStdString();
+  WindowInFront terminal(session->display().name());
+  ASSERT_TRUE(terminal.ready());
+  ASSERT_TRUE(session->launch()) << session->lastError().toStdString();
+  ASSERT_TRUE(session->waitForOutput(QStringLiteral("first appearance starts"))) << why();
+  const auto launcherDrawn = [&] {
+    const QList<ServerWindow> windows = session->display().windowsOf(session->pid());
+    return !windows.isEmpty() && shareStandingOut(session->display().grab(windows.first().frame), {}) > 0.005;
+  };
+  EXPECT_TRUE(waitUntil(launcherDrawn, std::chrono::seconds(10))) << "the launcher did not come up drawn\n" << why();
+  // Past the desktop's first looks at which window is in front.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  session->saveScreenshot(QStringLiteral("in-front-at-start"));
+  EXPECT_TRUE(launcherDrawn()) << "the launcher went away after it first appeared\n" << why();
+  EXPECT_FALSE(session->output().contains(QStringLiteral("begin timed close"))) << why();
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstStart, CompactFirstStart,
