@@ -338,6 +338,54 @@ AnimationValue SpringAnimation::interpolate(double fraction, double elapsed, con
   return animation_value::mix(start, end, 1 - spring.displacement(elapsed));
 }
 
+double Animation::steadyUntil(double time) const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (!parsed_) return kNever;
+  const double local = time - beginTime;
+  const double iterations = repeatCount > 0 ? repeatCount : 1.0;
+  const double length = std::max(0.0, duration);
+  // Before it begins it shows its first value or nothing; after it ends, its last or nothing.
+  if (local < 0) return beginTime;
+  if (length <= 0 || local >= length * iterations) return kNever;
+  // A curve over the whole animation would have to be inverted to find when a held fraction
+  // ends; only the linear one maps fractions straight back to time.
+  if (usesTimingFunction() && !timingFunction.isLinear()) return time;
+  const double elapsed = std::fmod(local, length);
+  const std::optional<double> held = heldUntil(elapsed / length);
+  if (!held) return time;
+  return std::min(time + std::clamp(*held, 0.0, 1.0) * length - elapsed, endTime());
+}
+
+double KeyframeAnimation::keyTime(size_t i) const {
+  const size_t n = values.size();
+  return keyTimes.size() >= n ? keyTimes[i] : static_cast<double>(i) / static_cast<double>(n - 1);
+}
+
+std::optional<double> KeyframeAnimation::heldUntil(double fraction) const {
+  const size_t n = values.size();
+  if (n <= 1) return 1.0;
+  // The key frame shown at `fraction` and the last of the equal ones that follow it.
+  size_t key = 0;
+  if (calculationMode == CalculationMode::Discrete) {
+    if (keyTimes.size() >= n) {
+      for (size_t i = 0; i < n; ++i) {
+        if (keyTimes[i] <= fraction) key = i;
+      }
+    } else {
+      key = std::min(n - 1, static_cast<size_t>(std::max(0.0, fraction) * static_cast<double>(n)));
+    }
+    while (key + 1 < n && values[key + 1] == values[key]) ++key;
+    if (key + 1 >= n) return 1.0;
+    return keyTimes.size() >= n ? keyTimes[key + 1] : static_cast<double>(key + 1) / static_cast<double>(n);
+  }
+  size_t segment = 0;
+  while (segment + 2 < n && fraction >= keyTime(segment + 1)) ++segment;
+  if (!(values[segment] == values[segment + 1])) return std::nullopt;
+  key = segment + 1;
+  while (key + 1 < n && values[key + 1] == values[key]) ++key;
+  return key + 1 < n ? keyTime(key) : 1.0;
+}
+
 AnimationValue KeyframeAnimation::interpolate(double fraction, double, const AnimationValue& underlying) const {
   const size_t n = values.size();
   if (n == 0) return underlying;

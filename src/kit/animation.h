@@ -123,6 +123,10 @@ class Animation {
   // The value at media `time` over `underlying` (the model value with the earlier animations
   // applied); none while the animation has no effect.
   std::optional<AnimationValue> valueAt(double time, const AnimationValue& underlying) const;
+  // The media time up to which the value stays what it is at `time`: later than `time` while it
+  // waits to begin, holds a key frame or has ended; `time` itself while it changes. Whatever
+  // draws it needs no new frame before then.
+  double steadyUntil(double time) const;
 
  protected:
   explicit Animation(const QString& keyPath);
@@ -131,6 +135,9 @@ class Animation {
   virtual AnimationValue interpolate(double fraction, double elapsed, const AnimationValue& underlying) const = 0;
   // Whether the timing function shapes the fraction handed to `interpolate`.
   virtual bool usesTimingFunction() const { return true; }
+  // The fraction (after the timing function) up to which the value at `fraction` holds; none
+  // when it changes from there on.
+  virtual std::optional<double> heldUntil(double) const { return std::nullopt; }
 
  private:
   QString keyPathText_;
@@ -184,6 +191,10 @@ class KeyframeAnimation : public Animation {
 
  protected:
   AnimationValue interpolate(double fraction, double elapsed, const AnimationValue& underlying) const override;
+  std::optional<double> heldUntil(double fraction) const override;
+
+ private:
+  double keyTime(size_t i) const;
 };
 
 // Helpers on animation values, shared by layers and the compositor.

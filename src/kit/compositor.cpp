@@ -54,6 +54,33 @@ quint64 hashDouble(quint64 seed, double v) {
   return hashCombine(seed, bits);
 }
 
+// The device rectangle that `layer` and its sublayers may draw into, `device` being the layer's
+// own transform to device pixels: its bounds, contents that overflow them, its shadow, and the
+// sublayers where it does not clip them.
+QRectF drawnExtent(const Layer& layer, const LayerValues& values, const QTransform& device, double time) {
+  QRectF area = values.bounds;
+  if (!layer.masksToBounds()) {
+    if (!layer.contents().isNull()) {
+      const QSizeF points = QSizeF(layer.contents().size()) / layer.contentsScale();
+      area |= contentsRect(values.bounds, points, layer.contentsGravity());
+    }
+    if (values.shadowOpacity > 0) {
+      const double pad = std::max(0.0, values.shadowRadius) * 3 + 1;
+      area |= values.bounds.translated(values.shadowOffset.width(), values.shadowOffset.height())
+                  .adjusted(-pad, -pad, pad, pad);
+    }
+  }
+  QRectF extent = device.mapRect(area);
+  if (layer.masksToBounds()) return extent;
+  const QTransform sublayers = values.sublayerTransformAboutAnchor() * device;
+  for (const LayerPtr& l : layer.sublayers()) {
+    if (l->isHidden()) continue;
+    const LayerValues v = l->hasAnimations() ? l->presentation(time) : l->model();
+    extent |= drawnExtent(*l, v, v.toSuperlayer() * sublayers, time);
+  }
+  return extent;
+}
+
 }  // namespace
 
 LayerRenderCache& Compositor::renderCache(const Layer& layer) {
@@ -62,16 +89,27 @@ LayerRenderCache& Compositor::renderCache(const Layer& layer) {
 }
 
 struct Compositor::Context {
-  double time;
-  double devicePixelRatio;
+  double time = 0;
+  double devicePixelRatio = 1;
   bool animating = false;
   // While a rounded clip draws its subtree once per piece: the piece, in device pixels. Leaves
   // outside it are skipped instead of being handed to the painter to clip away.
   std::optional<QRectF> piece;
+  // Where the scratch image being drawn into lies in the target, in device pixels.
+  QPointF scratchOrigin;
+  // The animations met so far: when the next change is due, where changes fall, and whether
+  // some change may fall anywhere.
+  double nextChange = std::numeric_limits<double>::infinity();
+  QRectF changedArea;
+  bool changesAnywhere = false;
 };
 
 bool Compositor::render(QPainter& painter, const Layer& root, double time) {
-  Context context{time, painter.device() ? painter.device()->devicePixelRatioF() : 1.0};
+  Context context;
+  context.time = time;
+  context.devicePixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  // Leaves outside the painter's clip would draw nothing: they are skipped as outside a piece.
+  if (painter.hasClipping()) context.piece = painter.deviceTransform().mapRect(painter.clipBoundingRect());
   root.changePending_ = false;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -82,6 +120,12 @@ bool Compositor::render(QPainter& painter, const Layer& root, double time) {
     drawLayer(painter, root, root.model(), 1.0, context);
   }
   painter.restore();
+  changes_ = Changes{};
+  if (context.animating) {
+    changes_.next = context.nextChange;
+    // A pixel around for antialiased edges.
+    if (!context.changesAnywhere) changes_.area = context.changedArea.toAlignedRect().adjusted(-1, -1, 1, 1);
+  }
   return context.animating;
 }
 
@@ -97,12 +141,19 @@ QImage Compositor::renderToImage(const Layer& root, QSize size, double time, dou
 void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
                            Context& context) {
   if (layer.isHidden()) return;
-  if (layer.hasAnimations() && layer.isAnimating(context.time)) context.animating = true;
+  const bool animating = layer.hasAnimations() && layer.isAnimating(context.time);
   opacity *= clamp01(values.opacity);
-  if (opacity <= kInvisibleOpacity) return;
+  if (opacity <= kInvisibleOpacity && !animating) return;
 
   const QTransform parentWorld = painter.worldTransform();
   painter.setWorldTransform(values.toSuperlayer() * parentWorld);
+  if (animating) {
+    noteAnimation(painter, layer, values, context);
+    if (opacity <= kInvisibleOpacity) {
+      painter.setWorldTransform(parentWorld);
+      return;
+    }
+  }
   // Only a leaf that draws inside its bounds (contents larger than them overflow) can be skipped.
   const bool insideBounds = layer.contents().isNull() || layer.contentsGravity() == ContentsGravity::Resize ||
                             layer.contentsGravity() == ContentsGravity::ResizeAspect;
@@ -127,6 +178,19 @@ void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerVal
     drawLayerBody(painter, layer, values, opacity, context);
   }
   painter.setWorldTransform(parentWorld);
+}
+
+void Compositor::noteAnimation(const QPainter& painter, const Layer& layer, const LayerValues& values,
+                               Context& context) {
+  context.animating = true;
+  context.nextChange = std::min(context.nextChange, std::max(context.time, layer.steadyUntil(context.time)));
+  if (context.changesAnywhere) return;
+  if (!layer.animatesInPlace(context.time)) {
+    context.changesAnywhere = true;
+    return;
+  }
+  const QRectF extent = drawnExtent(layer, values, painter.deviceTransform(), context.time);
+  context.changedArea |= extent.translated(context.scratchOrigin);
 }
 
 void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
@@ -517,7 +581,10 @@ bool Compositor::drawRoundedClip(QPainter& painter, const Layer& layer, const La
     p.setRenderHints(painter.renderHints());
     p.setWorldTransform(device * QTransform::fromTranslate(-corners[i].x(), -corners[i].y()));
     context.piece = QRectF(QPointF(0, 0), QSizeF(corners[i].size()));  // in the scratch image's pixels
+    const QPointF outerOrigin = context.scratchOrigin;
+    context.scratchOrigin += QPointF(corners[i].topLeft());
     drawLayerBody(p, layer, values, opacity, context);
+    context.scratchOrigin = outerOrigin;
     p.resetTransform();
     p.setOpacity(1);
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -643,10 +710,13 @@ bool Compositor::drawGradientMasked(QPainter& painter, const Layer& layer, const
     p.setRenderHints(painter.renderHints());
     p.setWorldTransform(device * QTransform::fromTranslate(-shown.x(), -shown.y()));
     context.piece = pieceWithin(shown)->translated(-shown.x(), -shown.y());  // in the scratch image's pixels
+    const QPointF outerOrigin = context.scratchOrigin;
+    context.scratchOrigin += QPointF(shown.topLeft());
     drawLayerBody(p, layer, values, opacity, context);
     p.setOpacity(1);
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     drawLayer(p, *mask, m, 1.0, context);
+    context.scratchOrigin = outerOrigin;
     p.end();
     scratch.setDevicePixelRatio(dpr);
     painter.save();
@@ -705,6 +775,8 @@ void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerVa
   // leaves and the mask inside the piece would be taken for outside it and skipped.
   const std::optional<QRectF> outerPiece = context.piece;
   if (context.piece) context.piece = context.piece->translated(-region.x(), -region.y());
+  const QPointF outerOrigin = context.scratchOrigin;
+  context.scratchOrigin += QPointF(region.topLeft());
   QImage scratch(region.size(), QImage::Format_ARGB32_Premultiplied);
   scratch.fill(Qt::transparent);
   QPainter p(&scratch);
@@ -742,6 +814,7 @@ void Compositor::drawMasked(QPainter& painter, const Layer& layer, const LayerVa
   }
   p.end();
   context.piece = outerPiece;
+  context.scratchOrigin = outerOrigin;
 
   const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   scratch.setDevicePixelRatio(dpr);

@@ -28,6 +28,8 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace kit {
 
@@ -55,10 +57,20 @@ class Compositor {
     int backgroundsRasterised = 0;
   };
 
+  // What the animations of the last render will change next: when (media time; infinite when
+  // nothing will) and where, in the target's device pixels (none: possibly anywhere). Animations
+  // of opacity and colours change only what their layers cover; a moving layer, anything.
+  struct Changes {
+    double next = std::numeric_limits<double>::infinity();
+    std::optional<QRect> area;
+  };
+
   // Draws `root` into `painter`'s current coordinate space (the root's superlayer space).
-  // Draws over what is there: the caller clears when it needs to. Returns whether an animation
-  // in the drawn tree will still change what it shows after `time` (keep drawing frames).
+  // Draws over what is there: the caller clears when it needs to. With the painter clipped, only
+  // what meets the clip is drawn. Returns whether an animation in the drawn tree will still
+  // change what it shows after `time` (keep drawing frames; see changes() for when and where).
   bool render(QPainter& painter, const Layer& root, double time);
+  const Changes& changes() const { return changes_; }
   // An image of `size` points at `devicePixelRatio`, cleared to transparent, with `root` drawn.
   QImage renderToImage(const Layer& root, QSize size, double time, double devicePixelRatio = 1.0);
 
@@ -67,6 +79,8 @@ class Compositor {
  private:
   struct Context;
   void drawLayer(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
+  // Records an animating layer, drawn with `painter`'s transform, in the context's changes.
+  void noteAnimation(const QPainter& painter, const Layer& layer, const LayerValues& values, Context& context);
   void drawLayerBody(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   void drawMasked(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity, Context& context);
   // Draws the layer's body clipped to the rounded rectangle `clip` (in the layer's space).
@@ -85,6 +99,7 @@ class Compositor {
   static LayerRenderCache& renderCache(const Layer& layer);
 
   Stats stats_;
+  Changes changes_;
 };
 
 }  // namespace kit

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kit {
 namespace {
@@ -591,6 +592,29 @@ QStringList Layer::animationKeys() const {
 bool Layer::isAnimating(double time) const {
   return std::any_of(animations_.begin(), animations_.end(),
                      [time](const auto& e) { return e->animation->endTime() > time; });
+}
+
+double Layer::steadyUntil(double time) const {
+  double until = std::numeric_limits<double>::infinity();
+  for (const auto& e : animations_) until = std::min(until, e->animation->steadyUntil(time));
+  return until;
+}
+
+bool Layer::animatesInPlace(double time) const {
+  return std::all_of(animations_.begin(), animations_.end(), [time](const auto& e) {
+    if (e->animation->endTime() <= time) return true;
+    switch (e->animation->parsedKeyPath()->property) {
+      case KeyPath::Property::Opacity:
+      case KeyPath::Property::BackgroundColor:
+      case KeyPath::Property::BorderColor:
+      case KeyPath::Property::BorderWidth:
+      case KeyPath::Property::ShadowColor:
+      case KeyPath::Property::ShadowOpacity:
+        return true;
+      default:
+        return false;
+    }
+  });
 }
 
 // --- Presentation

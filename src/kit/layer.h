@@ -214,6 +214,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   bool hasAnimations() const { return !animations_.empty(); }
   // Whether an animation on this layer may still change its presentation after `time`.
   bool isAnimating(double time) const;
+  // The media time up to which no animation on this layer changes its presentation from what it
+  // is at `time` (infinite when none will).
+  double steadyUntil(double time) const;
+  // Whether the animations still running at `time` leave the layer's geometry alone (opacity and
+  // colours): what they change stays inside the area the layer covers now.
+  bool animatesInPlace(double time) const;
 
   // --- Model and presentation
   const LayerValues& model() const { return model_; }

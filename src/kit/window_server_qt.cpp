@@ -71,6 +71,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <cstdio>
@@ -244,7 +246,11 @@ class WindowWidget final : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent);
     frameTimer_.setTimerType(Qt::PreciseTimer);
     frameTimer_.setSingleShot(true);
-    QObject::connect(&frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    QObject::connect(&frameTimer_, &QTimer::timeout, this, [this] {
+      // A change of the tree may show anywhere; the animations alone change only their area.
+      if (std::exchange(wholeFrame_, false) || !animatedArea_) update();
+      else update(*animatedArea_);
+    });
     applyAttributes();
     setGeometry(window_.frame().toRect());
   }
@@ -334,8 +340,15 @@ class WindowWidget final : public QWidget {
     x11.setLongs(id, "_KDE_NET_WM_BLUR_BEHIND_REGION", X11Library::kCardinalType, items);
   }
 
+  // A frame soon: at once, or with the next animation frame when that is due within a frame.
   void scheduleFrame() {
-    if (!frameTimer_.isActive()) frameTimer_.start(0);
+    wholeFrame_ = true;
+    if (!frameTimer_.isActive() || frameTimer_.remainingTime() > frameInterval()) frameTimer_.start(0);
+  }
+
+  int frameInterval() const {
+    const double rate = screen() && screen()->refreshRate() > 0 ? screen()->refreshRate() : 60.0;
+    return static_cast<int>(1000.0 / rate);
   }
 
   // While the window's flushing is disabled nothing is painted (the hosted controls neither), so
@@ -349,11 +362,13 @@ class WindowWidget final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     window_.displayIfNeeded();
     // The window may have gone in its own layout pass; from here on the handlers leave it alone.
     if (released_) return;
     QPainter painter(this);
+    // A frame of part of the window (a caret's blink) draws only the layers that meet that part.
+    if (e->region() != QRegion(rect())) painter.setClipRegion(e->region());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // A translucent window's backing store clears what is repainted before each frame; filling it
@@ -373,12 +388,26 @@ class WindowWidget final : public QWidget {
       });
       animating = compositor_.render(painter, root, clock_.mediaTime());
     }
-    traceFrame();
+    traceFrame(e->region());
     runAfterNextFrame();
-    if (animating) {
-      const double rate = screen() && screen()->refreshRate() > 0 ? screen()->refreshRate() : 60.0;
-      frameTimer_.start(static_cast<int>(1000.0 / rate));
+    if (animating) scheduleAnimationFrame();
+  }
+
+  // The next frame of the running animations: when the next of them changes (a blink holds its
+  // value most of the time), over the area they change (all of the window when one moves).
+  void scheduleAnimationFrame() {
+    const Compositor::Changes& changes = compositor_.changes();
+    if (!std::isfinite(changes.next)) return;
+    const double ratio = devicePixelRatioF();
+    animatedArea_.reset();
+    if (changes.area) {
+      const QRectF area(changes.area->x() / ratio, changes.area->y() / ratio, changes.area->width() / ratio,
+                        changes.area->height() / ratio);
+      animatedArea_ = area.toAlignedRect() & rect();
     }
+    const double wait = (changes.next - clock_.mediaTime()) * 1000.0;
+    const int delay = std::max(frameInterval(), static_cast<int>(std::ceil(std::min(wait, 3.6e6))));
+    if (!frameTimer_.isActive() || frameTimer_.remainingTime() > delay) frameTimer_.start(delay);
   }
 
   void mousePressEvent(QMouseEvent* e) override {
@@ -564,11 +593,14 @@ class WindowWidget final : public QWidget {
 
   // With TILEFOLD_FRAME_TRACE set, every frame drawn is reported on the standard error with its
   // wall-clock time, for start-up and show measurements (bench/startup_timing.sh).
-  void traceFrame() const {
+  void traceFrame(const QRegion& drawn) const {
     static const bool tracing = qEnvironmentVariableIsSet("TILEFOLD_FRAME_TRACE");
     if (!tracing) return;
-    std::fprintf(stderr, "FRAME %lld window=%s alpha=%.2f\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
-                 qPrintable(window_.identifier().isEmpty() ? window_.title() : window_.identifier()), window_.alphaValue());
+    const QRect area = drawn.boundingRect();
+    std::fprintf(stderr, "FRAME %lld window=%s alpha=%.2f area=%dx%d+%d+%d\n",
+                 static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                 qPrintable(window_.identifier().isEmpty() ? window_.title() : window_.identifier()), window_.alphaValue(),
+                 area.width(), area.height(), area.x(), area.y());
   }
 
   // Pressure of a pointing device that reports it, other than a pen's (its tablet events carry it).
@@ -593,6 +625,10 @@ class WindowWidget final : public QWidget {
   Clock& clock_;
   Compositor& compositor_;
   QTimer frameTimer_;
+  // What the next timed frame draws: all of the window after a change of the tree, else the
+  // area of the animations (none: all).
+  bool wholeFrame_ = false;
+  std::optional<QRect> animatedArea_;
   QPointer<QWindow> watchedHandle_;
   QRegion appliedBlur_;
   double lastPress_ = -1;
@@ -789,6 +825,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
   std::array<char, 32> keys{};
   std::array<char, 32> modifierKeys{};  // the modifier keys' bits of the keymap last seen
   unsigned long activeWindow = 0;
+  bool activeWindowSeen = false;  // the first look only learns which window was in front
   long currentDesktop = -1;
   struct Grab {
     quint16 keyCode;
@@ -1167,7 +1204,12 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     const QByteArray active = x11->property(x11->root, "_NET_ACTIVE_WINDOW", 33 /* XA_WINDOW */, &ok);
     if (!ok || active.size() < static_cast<qsizetype>(sizeof(long))) return;
     const unsigned long window = *reinterpret_cast<const unsigned long*>(active.constData());
-    if (window == activeWindow) return;
+    if (window == activeWindow && activeWindowSeen) return;
+    // The window in front when the program started (the terminal or menu it was started from)
+    // was not activated: only a change seen afterwards is another application coming forward.
+    // Taken for one, it closed the launcher as it first appeared, before the window manager had
+    // brought it to the front.
+    const bool firstLook = !std::exchange(activeWindowSeen, true);
     activeWindow = window;
     if (!window) return;
     const QByteArray pidData = x11->property(window, "_NET_WM_PID", 6 /* XA_CARDINAL */);
@@ -1179,7 +1221,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     app.bundleIdentifier = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass.at(1)) : QString();
     app.localizedName = app.bundleIdentifier.isEmpty() && !wmClass.isEmpty() ? QString::fromLocal8Bit(wmClass.at(0)) : app.bundleIdentifier;
     frontmost = app;
-    if (hasBackend()) application().otherApplicationActivated(app);
+    if (!firstLook && hasBackend()) application().otherApplicationActivated(app);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -121,6 +122,73 @@ TEST_F(AnimationTest, KeyframesWithoutKeyTimesAreEvenAndDiscreteModeSteps) {
     EXPECT_NEAR(p.x(), c.x, 1e-9) << c.t;
     EXPECT_EQ(p.y(), c.y) << c.t;
   }
+}
+
+// Whatever draws an animation may skip the frames in which its value holds: until it begins,
+// while a key frame is held, after it ends.
+TEST_F(AnimationTest, SteadyUntilTellsWhenAHeldValueChangesNext) {
+  kit::KeyframeAnimation blink(QStringLiteral("opacity"));
+  blink.values = {1.0, 1.0, 0.0, 0.0, 1.0};
+  blink.keyTimes = {0, 0.5, 0.6, 0.9, 1.0};
+  blink.duration = 1.0;
+  blink.repeatCount = kit::Animation::kRepeatForever;
+  blink.beginTime = 10;
+
+  kit::KeyframeAnimation steps(QStringLiteral("position.y"));
+  steps.values = {5.0, 5.0, 7.0, 8.0};
+  steps.calculationMode = kit::KeyframeAnimation::CalculationMode::Discrete;
+  steps.duration = 1.0;
+  steps.beginTime = 10;
+
+  kit::KeyframeAnimation eased = blink;
+  eased.timingFunction = kit::TimingFunction::easeInEaseOut();
+  kit::BasicAnimation fade(QStringLiteral("opacity"));
+  fade.from = 0.0;
+  fade.to = 1.0;
+  fade.duration = 1.0;
+  fade.beginTime = 10;
+
+  struct Case {
+    const char* what;
+    const kit::Animation& animation;
+    double time, until;
+  };
+  const double never = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"blink before it begins", blink, 9.0, 10.0},
+      {"blink, opaque", blink, 10.2, 10.5},
+      {"blink, fading out", blink, 10.55, 10.55},
+      {"blink, off", blink, 10.7, 10.9},
+      {"blink, fading in", blink, 10.95, 10.95},
+      {"blink, later period", blink, 17.25, 17.5},
+      {"discrete steps, two equal first", steps, 10.1, 10.5},
+      {"discrete steps, third", steps, 10.6, 10.75},
+      {"discrete steps, last", steps, 10.8, 11.0},
+      {"discrete steps, after the end", steps, 11.5, never},
+      {"a curve over the whole: no shortcut", eased, 10.2, 10.2},
+      {"a fade", fade, 10.3, 10.3},
+  };
+  for (const Case& c : cases) {
+    if (std::isinf(c.until)) EXPECT_TRUE(std::isinf(c.animation.steadyUntil(c.time))) << c.what;
+    else EXPECT_NEAR(c.animation.steadyUntil(c.time), c.until, 1e-9) << c.what;
+  }
+
+  // On a layer: the soonest change of its animations.
+  layer->addAnimation(blink, QStringLiteral("blink"));
+  layer->addAnimation(steps, QStringLiteral("steps"));
+  EXPECT_NEAR(layer->steadyUntil(10.2), 10.5, 1e-9);
+  EXPECT_NEAR(layer->steadyUntil(10.65), 10.75, 1e-9);
+}
+
+// Opacity and colours change only what a layer covers; geometry may change anything.
+TEST_F(AnimationTest, OnlyOpacityAndColoursAnimateInPlace) {
+  layer->addAnimation(kit::BasicAnimation(QStringLiteral("opacity")), QStringLiteral("a"));
+  layer->addAnimation(kit::BasicAnimation(QStringLiteral("backgroundColor")), QStringLiteral("b"));
+  EXPECT_TRUE(layer->animatesInPlace(start));
+  layer->addAnimation(kit::BasicAnimation(QStringLiteral("position.x")), QStringLiteral("c"));
+  EXPECT_FALSE(layer->animatesInPlace(start));
+  // Once the move has ended it changes nothing any more.
+  EXPECT_TRUE(layer->animatesInPlace(start + 1));
 }
 
 TEST_F(AnimationTest, FromToAndByCombineWithTheValueBeneath) {

@@ -5,6 +5,7 @@
 #include "kit/test_backend.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 namespace {
 
@@ -133,6 +134,99 @@ TEST_F(CompositorTest, DrawsThePresentationAtTheGivenTimeAndSaysWhileItStillChan
   image.fill(Qt::transparent);
   EXPECT_FALSE(compositor.render(painter, *root, now + 1.5));
   EXPECT_EQ(QColor::fromRgba(image.pixel(3, 5)), QColor(Qt::red));  // back at the model position
+}
+
+// A blinking caret: the next frame is due when the blink's hold ends, and it changes only the
+// caret's rectangle; a moving layer may change anything, at once.
+TEST_F(CompositorTest, TellsWhenAndWhereTheAnimationsChangeThePictureNext) {
+  LayerPtr root = Layer::create();
+  root->setFrame(QRectF(0, 0, 100, 50));
+  root->addSublayer(solid(QRectF(0, 0, 100, 50), Qt::gray));
+  LayerPtr field = Layer::create();
+  field->setFrame(QRectF(10, 10, 60, 20));
+  root->addSublayer(field);
+  LayerPtr caret = solid(QRectF(20, 2, 2, 16), Qt::black);
+  field->addSublayer(caret);
+  kit::KeyframeAnimation blink(QStringLiteral("opacity"));
+  blink.values = {1.0, 1.0, 0.0, 0.0, 1.0};
+  blink.keyTimes = {0, 0.5, 0.6, 0.9, 1.0};
+  blink.duration = 1.0;
+  blink.repeatCount = kit::Animation::kRepeatForever;
+  blink.beginTime = now;
+  caret->addAnimation(blink, QStringLiteral("blink"));
+
+  // Drawn at twice the density: the area is in device pixels, a pixel around the caret.
+  QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    EXPECT_TRUE(compositor.render(painter, *root, now + 0.2));
+  }
+  EXPECT_NEAR(compositor.changes().next, now + 0.5, 1e-9);
+  ASSERT_TRUE(compositor.changes().area);
+  EXPECT_EQ(*compositor.changes().area, QRect(59, 23, 6, 34));
+  {
+    QPainter painter(&image);
+    compositor.render(painter, *root, now + 0.7);  // off: still noted, to come back
+  }
+  EXPECT_NEAR(compositor.changes().next, now + 0.9, 1e-9);
+  EXPECT_EQ(*compositor.changes().area, QRect(59, 23, 6, 34));
+
+  // A sliding layer elsewhere: the next frame at once, anywhere.
+  LayerPtr mover = solid(QRectF(0, 40, 10, 10), Qt::red);
+  root->addSublayer(mover);
+  kit::BasicAnimation slide(QStringLiteral("position.x"));
+  slide.from = 5.0;
+  slide.to = 95.0;
+  slide.duration = 1;
+  slide.beginTime = now;
+  mover->addAnimation(slide, QStringLiteral("slide"));
+  {
+    QPainter painter(&image);
+    compositor.render(painter, *root, now + 0.2);
+  }
+  EXPECT_NEAR(compositor.changes().next, now + 0.2, 1e-9);
+  EXPECT_FALSE(compositor.changes().area);
+
+  // Nothing animating: no next change.
+  caret->removeAllAnimations();
+  mover->removeAllAnimations();
+  {
+    QPainter painter(&image);
+    EXPECT_FALSE(compositor.render(painter, *root, now + 0.2));
+  }
+  EXPECT_TRUE(std::isinf(compositor.changes().next));
+}
+
+// A frame of part of the target (a caret's blink) draws the same pixels there as a whole frame,
+// and leaves the rest as it was.
+TEST_F(CompositorTest, AClippedFrameDrawsWhatAWholeOneDrawsInsideTheClip) {
+  LayerPtr root = Layer::create();
+  root->setFrame(QRectF(0, 0, 80, 60));
+  LayerPtr panel = solid(QRectF(0, 0, 80, 60), Qt::darkGray);
+  panel->setCornerRadius(12);
+  panel->setMasksToBounds(true);
+  root->addSublayer(panel);
+  for (int i = 0; i < 4; ++i) panel->addSublayer(solid(QRectF(4 + i * 19, 4, 14, 50), QColor(40 * i, 200, 90)));
+
+  const QImage whole = compositor.renderToImage(*root, QSize(80, 60), now, 2);
+  QImage partial(whole.size(), QImage::Format_ARGB32_Premultiplied);
+  partial.setDevicePixelRatio(2);
+  partial.fill(Qt::magenta);
+  const QRect clip(20, 0, 30, 30);
+  {
+    QPainter painter(&partial);
+    painter.setClipRect(clip);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(clip, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    compositor.render(painter, *root, now);
+  }
+  const QRect device(clip.topLeft() * 2, clip.size() * 2);
+  EXPECT_EQ(pixelsApart(partial.copy(device), whole.copy(device), 0), 0);
+  EXPECT_EQ(QColor::fromRgba(partial.pixel(device.right() + 4, 4)), QColor(Qt::magenta));
+  EXPECT_EQ(QColor::fromRgba(partial.pixel(2, device.bottom() + 4)), QColor(Qt::magenta));
 }
 
 TEST_F(CompositorTest, RasterisesShadowsAndReductionsOnlyWhenTheirSourceChanges) {

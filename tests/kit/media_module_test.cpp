@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QCoreApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -34,20 +36,33 @@ TEST(MediaModuleTest, TheQtBackendMakesRealSoundsAndPlayersFromTheModule) {
   EXPECT_FALSE(player->isPlaying());
 }
 
-// A video the build made plays through the module: a frame arrives.
-TEST(MediaModuleTest, AVideoOfTheProgramsResourcesDeliversFrames) {
+// A video the build made plays through the module: frames arrive, converted elsewhere but handed
+// over on the main thread; once the player is gone, none arrives any more.
+TEST(MediaModuleTest, AVideoOfTheProgramsResourcesDeliversFramesOnTheMainThreadWhileThePlayerLives) {
 #ifdef TILEFOLD_TEST_VIDEO
   if (!QFileInfo::exists(QStringLiteral(TILEFOLD_TEST_VIDEO))) GTEST_SKIP() << "the build made no videos";
   QtBackendScope qt;
-  const std::shared_ptr<kit::VideoPlayer> player = kit::makeQtVideoPlayer(QStringLiteral(TILEFOLD_TEST_VIDEO));
+  std::shared_ptr<kit::VideoPlayer> player = kit::makeQtVideoPlayer(QStringLiteral(TILEFOLD_TEST_VIDEO));
   QString error;
-  int frames = 0;
-  player->onFrame = [&](const QImage& frame) { frames += frame.isNull() ? 0 : 1; };
+  int frames = 0, elsewhere = 0, afterwards = 0;
+  bool gone = false;
+  player->onFrame = [&](const QImage& frame) {
+    if (gone) ++afterwards;
+    frames += frame.isNull() ? 0 : 1;
+    if (QThread::currentThread() != qApp->thread()) ++elsewhere;
+  };
   player->onError = [&](const QString& text) { error = text; };
   player->play();
-  QtBackendScope::waitFor([&] { return frames > 0 || !error.isEmpty(); });
+  QtBackendScope::waitFor([&] { return frames > 2 || !error.isEmpty(); });
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-  EXPECT_GT(frames, 0);
+  EXPECT_GT(frames, 2);
+  EXPECT_EQ(elsewhere, 0);
+
+  // Taken down while it plays, conversions may still be under way.
+  player.reset();
+  gone = true;
+  QtBackendScope::waitFor([] { return false; }, 1);
+  EXPECT_EQ(afterwards, 0);
 #else
   GTEST_SKIP() << "no video to play";
 #endif

@@ -1,6 +1,7 @@
 // The sounds and videos of the qt backend, on Qt Multimedia: a module of its own that the kit loads
 // the first time a sound or a video is made, so that the program does not map the media libraries
 // (and the audio and codec libraries behind them) at every start.
+#include "kit/media/video_frame_conversion.h"
 #include "kit/media_module.h"
 #include "kit/sound.h"
 #include "kit/video_player.h"
@@ -27,12 +28,14 @@ class QtSound final : public Sound {
 
 class QtVideoPlayer final : public VideoPlayer {
  public:
-  explicit QtVideoPlayer(const QString& path) {
+  explicit QtVideoPlayer(const QString& path)
+      : conversion_([this](const QImage& image) {
+          if (onFrame) onFrame(image);
+        }) {
     player_.setVideoSink(&sink_);
+    // Converted on another thread: the main thread only hands the frame over and, later, the image on.
     QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &sink_, [this](const QVideoFrame& frame) {
-      if (!onFrame || !frame.isValid()) return;
-      const QImage image = frame.toImage();
-      if (!image.isNull()) onFrame(image);
+      if (onFrame) conversion_.convert(frame);
     });
     QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &sink_, [this](QMediaPlayer::MediaStatus status) {
       if (status == QMediaPlayer::EndOfMedia && onEnd) onEnd();
@@ -65,6 +68,8 @@ class QtVideoPlayer final : public VideoPlayer {
   QVideoSink sink_;
   QMediaPlayer player_;
   bool reportedError_ = false;
+  // Last, so it goes first: no image is delivered once the player is being taken down.
+  VideoFrameConversion conversion_;
 };
 
 }  // namespace
