@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace kit {
 namespace {
@@ -22,6 +25,15 @@ QPointF originInRoot(const View* view) {
   QPointF origin;
   for (const View* v = view; v; v = v->superview()) origin += v->frame().topLeft();
   return origin;
+}
+
+// The view whose call reached View::draw last: the class of a view that reaches it draws nothing.
+const View* reachedPlainDraw = nullptr;
+
+// Whether each view class draws, learnt from its first view so that every class is asked once.
+std::unordered_map<std::type_index, bool>& drawingClasses() {
+  static std::unordered_map<std::type_index, bool> known;
+  return known;
 }
 
 }  // namespace
@@ -126,7 +138,7 @@ void View::setWindowRecursively(Window* window) {
   window_ = window;
   if (window) {
     needsLayout_ = true;
-    if (draws_) needsDisplay_ = true;
+    needsDisplay_ = true;
   }
   for (const auto& child : subviews_) child->setWindowRecursively(window);
 }
@@ -152,7 +164,7 @@ void View::setFrame(const QRectF& frame) {
   layer_->setFrame(frame);
   if (resized) {
     needsLayout_ = true;
-    if (draws_) needsDisplay_ = true;
+    needsDisplay_ = true;
   }
   requestWindowDisplay();
 }
@@ -205,8 +217,32 @@ void View::layoutSubtreeIfNeeded() {
   for (const auto& child : children) child->layoutSubtreeIfNeeded();
 }
 
+void View::draw(QPainter&) { reachedPlainDraw = this; }
+
+bool View::drawsItself() {
+  if (drawing_ == Drawing::unknown) {
+    auto& known = drawingClasses();
+    const std::type_index type(typeid(*this));
+    auto it = known.find(type);
+    if (it == known.end()) {
+      // The class is asked by drawing one view of it on a pixel that is thrown away: only a
+      // class without a draw of its own reaches View::draw. Asking beats a declaration that a
+      // new view could forget, and views that draw nothing (most) never get an image.
+      static QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+      reachedPlainDraw = nullptr;
+      {
+        QPainter painter(&probe);
+        draw(painter);
+      }
+      it = known.emplace(type, reachedPlainDraw != this).first;
+      reachedPlainDraw = nullptr;
+    }
+    drawing_ = it->second ? Drawing::yes : Drawing::no;
+  }
+  return drawing_ == Drawing::yes;
+}
+
 void View::setNeedsDisplay() {
-  draws_ = true;
   needsDisplay_ = true;
   requestWindowDisplay();
 }
@@ -220,6 +256,7 @@ void View::requestWindowDisplay() {
 void View::displayIfNeeded() {
   if (!needsDisplay_) return;
   needsDisplay_ = false;
+  if (!drawsItself()) return;
   const QSizeF size = frame_.size();
   if (size.isEmpty()) {
     layer_->setContents(QImage());

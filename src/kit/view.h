@@ -108,11 +108,16 @@ class View : public std::enable_shared_from_this<View> {
   // something the view reads changes.
   virtual void update() {}
   // Draws the view's own content into its layer's contents, at the window's backing scale,
-  // with the painter's origin at the bounds' top left. Runs after setNeedsDisplay.
-  virtual void draw(QPainter&) {}
+  // with the painter's origin at the bounds' top left. A view that overrides it draws when it
+  // enters a window, when its size changes and after setNeedsDisplay; an override never calls
+  // this one (reaching it is how the view learns that its class draws nothing).
+  virtual void draw(QPainter&);
   void setNeedsDisplay();
   // Redraws now when display was asked for (the window does this before each frame).
   void displayIfNeeded();
+  // Whether the view's class draws content of its own (overrides draw); views that do not
+  // never get a contents image from the view, so code may set their layer's contents.
+  bool drawsItself();
 
   // --- Window hooks
   virtual void viewWillMoveToWindow(Window*) {}
@@ -203,7 +208,9 @@ class View : public std::enable_shared_from_this<View> {
   bool floatsAbove_ = false;
   bool needsLayout_ = true;
   bool needsDisplay_ = false;
-  bool draws_ = false;
+  // Whether the class overrides draw, learnt at the first display (see drawsItself).
+  enum class Drawing : quint8 { unknown, yes, no };
+  Drawing drawing_ = Drawing::unknown;
   std::vector<std::pair<int, TrackingArea>> trackingAreas_;
   int nextTrackingId_ = 1;
   std::optional<CursorShape> cursor_;

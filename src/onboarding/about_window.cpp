@@ -45,7 +45,9 @@ AboutWindow::AboutWindow(SettingsManager& settings, AppIconStore& iconStore)
       seenSelection_(iconStore.selectionName()) {
   const OnboardingColors c = OnboardingColors::current();
   layer()->setBackgroundColor(c.windowBackground());
-  iconArea_ = kit::View::make<kit::View>(QRectF(0, 0, kIconSide, kIconSide));
+  // The area holds the icon where it shows, dropped below the area's top, so that the icon's
+  // menu answers on all of it.
+  iconArea_ = kit::View::make<kit::View>(QRectF(0, 0, kIconSide, kIconSide + kIconDrop));
   iconView_ = kit::View::make<AboutIconCrossfadeView>();
   iconView_->setFrame(QRectF(0, kIconDrop, kIconSide, kIconSide));
   iconArea_->addSubview(iconView_);
@@ -163,7 +165,8 @@ void AboutWindow::layout() {
     y += size.height() + kSpacing;
   };
   y += topGap + kSpacing;
-  centred(*iconArea_, QSizeF(kIconSide, kIconSide));
+  centred(*iconArea_, QSizeF(kIconSide, kIconSide + kIconDrop));
+  y -= kIconDrop;  // the drop stays within the gap to the name
   centred(*name_, name);
   centred(*version_, version);
   y += 4;

@@ -28,8 +28,7 @@ QString ShortcutRecorderNSView::placeholder() {
   return QCoreApplication::translate("ShortcutRecorder", "Click to record…", "Shortcut recorder placeholder");
 }
 
-// The box draws itself from the start: its outline and the stored shortcut show before any click.
-ShortcutRecorderNSView::ShortcutRecorderNSView() : label_(placeholder()) { setNeedsDisplay(); }
+ShortcutRecorderNSView::ShortcutRecorderNSView() : label_(placeholder()) {}
 
 ShortcutRecorderNSView::~ShortcutRecorderNSView() {
   *alive_ = false;

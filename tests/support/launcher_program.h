@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -79,7 +80,9 @@ inline DraggableAppButton* findGridTile(kit::View* view, const QString& path) {
 
 class LauncherProgram : public ::testing::Test {
  protected:
-  LauncherProgram() {
+  LauncherProgram() : LauncherProgram(nullptr) {}
+  // `prepare` chooses the settings the program starts with, before its window is made.
+  explicit LauncherProgram(const std::function<void(SettingsManager&)>& prepare) {
     const QString system = home.path() + QStringLiteral("/system");
     for (const char* name : {"Alder", "Birch", "Cedar", "Damson", "Elm"}) {
       const QString bundle = system + QStringLiteral("/Applications/") + QLatin1String(name) + QStringLiteral(".app");
@@ -94,6 +97,7 @@ class LauncherProgram : public ::testing::Test {
     if (!lock) return;
     installCompositionRoot(*lock);
     SettingsManager::shared().setCompactMode(false);
+    if (prepare) prepare(SettingsManager::shared());
     delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
         SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(), LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(),
         &AppManager::shared(), [](const QString&) {}, nullptr, nullptr, &FullScreenPresentationController::shared()});

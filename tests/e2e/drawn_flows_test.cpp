@@ -1,0 +1,94 @@
+// Controls that draw themselves show on the screen as soon as their window does, before anything
+// asks them to redraw: the companion tile's hint and the open-shortcut recorder box in the
+// settings window, at rest.
+
+#include "e2e/harness/launcher_flow.h"
+#include "e2e/harness/screen_check.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace e2e {
+namespace {
+
+using DrawnFlows = LauncherFlow;
+
+// The settings window's frame on the screen, while the program shows one.
+std::optional<QRect> settingsWindow(LauncherSession& session) {
+  for (const ServerWindow& w : session.display().windowsOf(session.pid())) {
+    if (w.title == QStringLiteral("Tilefold Settings") && !w.frame.isEmpty()) return w.frame;
+  }
+  return std::nullopt;
+}
+
+// The pixels of `picture` whose colour stands out from the picture's commonest colour: text and
+// outlines on a plain fill.
+int markedPixels(const QImage& picture) {
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+  }
+  QRgb plain = 0;
+  int most = -1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    if (it.value() > most) std::tie(plain, most) = std::make_pair(it.key(), it.value());
+  }
+  int marked = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    const QRgb c = it.key();
+    const int distance = std::max({std::abs(qRed(c) - qRed(plain)), std::abs(qGreen(c) - qGreen(plain)),
+                                   std::abs(qBlue(c) - qBlue(plain))});
+    if (distance > 60) marked += it.value();
+  }
+  return marked;
+}
+
+// The custom open shortcut's box shows "Click to record…" the moment the Triggers & shortcuts
+// section opens, not only after a click made it redraw; so does the hint above it.
+TEST_F(DrawnFlows, TheShortcutRecorderAndTheTileHintShowAtRestInTheSettingsWindow) {
+  ASSERT_NO_FATAL_FAILURE(setUpSession());
+  // The Options tab with only the Triggers & shortcuts section open, the open shortcut a recorded one.
+  ASSERT_TRUE(session->presetSettings(
+      {{QStringLiteral("openShortcut"), QStringLiteral("Custom")},
+       {QStringLiteral("settingsSelectedTab"), 2},
+       {QStringLiteral("collapsedOtherSettingsSections"),
+        QStringList{QStringLiteral("design"), QStringLiteral("grid"), QStringLiteral("appManagement"),
+                    QStringLiteral("localization"), QStringLiteral("emptyIcons"), QStringLiteral("launchpadImport"),
+                    QStringLiteral("performance"), QStringLiteral("otherOptions")}}}))
+      << session->lastError().toStdString();
+  ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why();
+  VirtualDisplay& display = session->display();
+  waitForStillScreen(display);
+  display.key(QStringLiteral("ctrl+comma"));
+  ASSERT_TRUE(waitUntil([&] { return settingsWindow(*session).has_value(); })) << "Ctrl+comma showed no settings window\n"
+                                                                                 << why();
+  waitForStillScreen(display);
+  const QRect window = *settingsWindow(*session);
+  // The companion tile's explanation under its row, in the section's first screenful.
+  const QImage hint = display.grab(QRect(window.left() + 66, window.top() + 460, 260, 130));
+  EXPECT_GT(markedPixels(hint), 200) << "the companion tile's hint is blank\n"
+                                     << session->saveScreenshot(QStringLiteral("section")).toStdString();
+  // The recorder is the section's last row, below the fold: the wheel takes the column to its end.
+  display.moveTo(window.center());
+  for (int i = 0; i < 15; ++i) {
+    display.press(5);
+    display.release(5);
+  }
+  waitForStillScreen(display);
+  // The recorder box, under the shortcut's menu: its middle, clear of the outline's corners.
+  const QRect box(window.left() + 60, window.top() + 295, 280, 26);
+  const QImage shot = display.grab(box);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_GT(markedPixels(shot), 40) << "the recorder box is blank\n" << session->saveScreenshot(QStringLiteral("settings")).toStdString()
+                                    << '\n' << why();
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
+}  // namespace
+}  // namespace e2e
