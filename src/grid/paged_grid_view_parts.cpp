@@ -121,6 +121,11 @@ void GridPageTilesView::apply(const QList<GridPageCell>& cells, const LayoutInfo
                                                         grid_.settings().backgroundTapBehavior());
   zoneList_ = GridTaps::tapZones(set, L, columns, grid_.rows(), gridLayerSize_);
   zones_->removeAllSubviews();
+  // The zones of a page's empty rows lie below its tiles: the zones' view reaches down to them, or
+  // no click would find them.
+  double zonesBottom = gridHeight;
+  for (const GridTaps::TapZone& zone : zoneList_) zonesBottom = std::max(zonesBottom, zone.rect.bottom());
+  kit::Transaction::withoutActions([&] { zones_->setFrame(QRectF(0, top, width, zonesBottom)); });
   for (const GridTaps::TapZone& zone : zoneList_) {
     const QString line = zone.logLine;
     auto view = std::make_shared<ClearTapView>([this, line] { grid_.tapZoneTapped(line); });

@@ -61,10 +61,7 @@ const Known kKnown[] = {
      "the open folder's page strip pages inside its clipping pane like a scroll view's content"},
     {"FolderTitleRow (in FolderBoxView", "the open folder's name sits above its box"},
     {"(in LauncherFavoritesRow", "the favourites row's separator overlaps what follows (negative bottom padding)"},
-    {"ClearTapView (in ClickWatchingView",
-     "the tap zones of a page's empty rows lie below the page's zone view, which is as high as its tiles"},
     {"(in CustomFoldersSheetView)", "the custom folders sheet's fixed height cuts off Cancel and Done"},
-    {"SettingsButton 'Reveal in Finder'", "runs past the companion tile's row"},
 };
 constexpr const char* kKnownMark = "[ known    ] ";
 

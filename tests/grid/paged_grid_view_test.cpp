@@ -397,6 +397,24 @@ TEST_F(PagedGridViewTest, TheTopSpacerClosesOnlyTheFullScreenLauncher) {
   EXPECT_TRUE(calls.isEmpty());
 }
 
+// A page of one row still has the zones of its empty rows below: each takes a click at its middle.
+TEST_F(PagedGridViewTest, TheZonesOfAPagesEmptyRowsTakeClicks) {
+  show({7});
+  window->contentView()->layoutSubtreeIfNeeded();
+  GridPageTilesView* page = grid->pageTilesView(0);
+  ASSERT_NE(page, nullptr);
+  kit::View& zones = *page->tapZoneLayer();
+  int below = 0;
+  for (const GridTaps::TapZone& zone : page->zones()) {
+    if (zone.rect.top() < page->gridLayerSize().height()) continue;
+    ++below;
+    const QPointF middle = zones.convertPointTo(zone.rect.center(), nullptr);
+    EXPECT_NE(dynamic_cast<ClearTapView*>(window->contentView()->hitTest(middle)), nullptr)
+        << zone.logLine.toStdString();
+  }
+  EXPECT_GT(below, 0) << "the empty rows have zones";
+}
+
 TEST_F(PagedGridViewTest, CompactSafeZonesAndWindowEdgesIgnoreClicks) {
   settings->setCompactMode(true);
   show();
