@@ -1414,6 +1414,14 @@ void QtWindowServer::mainMenuChanged(Menu*) {
   if (!impl_->menuBarHeld) publishMenuBar();
 }
 
+bool QtWindowServer::hasGlobalMenuBar() const {
+  if (impl_->menuBar) return true;
+  // A bar is native when the desktop's menu registrar takes it; Qt asks the session bus once a
+  // run, so a second look costs nothing.
+  const QMenuBar probe;
+  return probe.isNativeMenuBar();
+}
+
 void QtWindowServer::publishMenuBar() {
   if (impl_->menuBarHeld || !impl_->menuBarPending) return;
   impl_->menuBarPending = false;
@@ -1423,7 +1431,8 @@ void QtWindowServer::publishMenuBar() {
   Menu* menu = application().mainMenu();
   if (!menu) return;
   // The main menu goes to the desktop's global menu bar where there is one; a desktop without
-  // one reaches its commands by their key equivalents.
+  // one reaches its commands by their key equivalents and by the menu the program opens in its
+  // own windows (hasGlobalMenuBar).
   auto bar = std::make_unique<QMenuBar>();
   if (!bar->isNativeMenuBar()) return;
   for (const auto& top : menu->items()) {

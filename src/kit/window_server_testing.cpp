@@ -211,8 +211,9 @@ bool TestWindowServer::openURL(const QUrl& url) {
   return true;
 }
 
-MenuItem* TestWindowServer::popUpMenu(Menu& menu, QPointF) {
+MenuItem* TestWindowServer::popUpMenu(Menu& menu, QPointF screenLocation) {
   shownMenus_.append(menu.title());
+  lastMenuLocation_ = screenLocation;
   return menuChooser_ ? menuChooser_(menu) : nullptr;
 }
 
