@@ -1535,7 +1535,14 @@ void QtWindowServer::beginAlertSheet(Alert& alert, Window& window, std::function
 }
 
 std::optional<QList<QUrl>> QtWindowServer::runOpenPanel(OpenPanel& panel) {
-  QFileDialog dialog;
+  // A panel of a window is that window's child: the desktop keeps it over the window and gives
+  // the window the keyboard back when it closes. The window may go while the panel runs, taking
+  // its children with it, so the dialog is held through a guard.
+  const std::shared_ptr<Window> parentWindow = panel.parentWindow.lock();
+  QWidget* parent = parentWindow ? nativeParentOf(*parentWindow) : nullptr;
+  std::unique_ptr<QFileDialog> owned = std::make_unique<QFileDialog>(parent);
+  const QPointer<QFileDialog> guard = owned.get();
+  QFileDialog& dialog = *owned;
   // The dialog has no place for a message of its own: it names the dialog when no title does.
   dialog.setWindowTitle(panel.title.isEmpty() ? panel.message : panel.title);
   QCheckBox* accessory = nullptr;
@@ -1563,8 +1570,13 @@ std::optional<QList<QUrl>> QtWindowServer::runOpenPanel(OpenPanel& panel) {
     dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
   }
   if (panel.directoryURL.isValid()) dialog.setDirectoryUrl(panel.directoryURL);
-  if (panel.level > WindowLevel::normal) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const int level = std::max(panel.level, parentWindow ? parentWindow->level() : WindowLevel::normal);
+  if (level > WindowLevel::normal) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   const bool accepted = dialog.exec() == QDialog::Accepted;
+  if (!guard) {
+    (void)owned.release();  // deleted with its parent
+    return std::nullopt;
+  }
   if (accessory) panel.accessoryCheckBoxChecked = accessory->isChecked();
   if (!accepted) return std::nullopt;
   return dialog.selectedUrls();

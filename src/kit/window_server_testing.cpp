@@ -243,7 +243,7 @@ std::optional<QList<QUrl>> TestWindowServer::runOpenPanel(OpenPanel& panel) {
   ++panelsShown_;
   shownOpenPanels_.append({panel.message, panel.prompt, panel.accessoryCheckBoxTitle, panel.canChooseFiles,
                            panel.canChooseDirectories, panel.allowsMultipleSelection, panel.allowedFileExtensions,
-                           panel.directoryURL});
+                           panel.directoryURL, panel.parentWindow.lock().get()});
   if (openResults_.empty()) return std::nullopt;
   const OpenPanelAnswer answer = openResults_.front();
   openResults_.pop_front();

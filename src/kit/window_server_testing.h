@@ -121,6 +121,7 @@ class TestWindowServer final : public WindowServer {
     bool allowsMultipleSelection = false;
     QStringList allowedFileExtensions;
     QUrl directoryURL;
+    Window* parent = nullptr;  // the window it was modal to
   };
   const QList<ShownOpenPanel>& shownOpenPanels() const { return shownOpenPanels_; }
   // The answer of the next colour panel (none: cancelled), after the user went through `changes`
