@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/app_relaunch.h"
+#include "app/main_menu_key.h"
 #include "app/menu_pruning.h"
 #include "app/onboarding_presentation.h"
 #include "app/onboarding_wiring.h"
@@ -85,6 +86,7 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
   menu_ = std::make_unique<MainMenu>(settings, catalogue, UpdatePermissionManager::shared(), &GridUndoHistory::shared(),
                                      std::move(commands));
   menu_->install();
+  menuKey_ = std::make_unique<MainMenuKey>(menu_->menu(), settings);
   sceneSettings_->observeSceneRequests();
   observeOnboardingImportRequests();
   observeReloadRequests(catalogue);

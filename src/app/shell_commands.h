@@ -1,9 +1,10 @@
 #pragma once
 // The shell's commands and secondary windows, wired to the application delegate's seams: the
-// main menu and its pruning, the settings window of both owners with the folder sheets, the
-// onboarding presentation, updates and the App Management permission, self-relaunch and its
-// grace, sending technical data, and the catalogue reloads the tile menus ask for. The
-// composition root makes one before launch finishes and keeps it for the run. Main thread only.
+// main menu (with F10 to open it where the desktop has no global menu bar) and its pruning, the
+// settings window of both owners with the folder sheets, the onboarding presentation, updates
+// and the App Management permission, self-relaunch and its grace, sending technical data, and
+// the catalogue reloads the tile menus ask for. The composition root makes one before launch
+// finishes and keeps it for the run. Main thread only.
 
 #include "app/main_menu.h"
 
@@ -13,6 +14,7 @@
 
 class AppManager;
 class LayoutMenuFlows;
+class MainMenuKey;
 class MenuPruning;
 class OnboardingPresentation;
 class SettingsManager;
@@ -54,6 +56,7 @@ class ShellCommands {
   std::unique_ptr<TechnicalDataSending> technicalData_;
   std::unique_ptr<LayoutMenuFlows> layoutFlows_;
   std::unique_ptr<MainMenu> menu_;
+  std::unique_ptr<MainMenuKey> menuKey_;  // F10 where no global menu bar shows the menu
   std::vector<quint64> observers_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -299,6 +299,8 @@ void Application::holdMenuBar() { server_.setMenuBarHeld(true); }
 
 void Application::releaseMenuBar() { server_.setMenuBarHeld(false); }
 
+bool Application::hasGlobalMenuBar() const { return server_.hasGlobalMenuBar(); }
+
 bool Application::performKeyEquivalent(const Event& event) {
   if (!mainMenu_ || event.type != EventType::keyDown) return false;
   auto keep = mainMenu_;

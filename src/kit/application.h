@@ -128,6 +128,9 @@ class Application {
   // start. Key equivalents work all along.
   void holdMenuBar();
   void releaseMenuBar();
+  // Whether a global menu bar of the desktop takes the main menu. Most Linux desktops have
+  // none: there the program offers the menu in its own windows.
+  bool hasGlobalMenuBar() const;
   // Runs the key equivalent of the main menu; true when an item took it.
   bool performKeyEquivalent(const Event& event);
 

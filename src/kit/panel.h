@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 namespace kit {
 
@@ -38,6 +39,9 @@ class OpenPanel {
   QStringList allowedFileExtensions;  // empty: any file
   QUrl directoryURL;
   int level = 0;  // window level the panel is shown at
+  // The window the panel belongs to: it opens over that window, modal to it, at least at its
+  // level, and hands the keyboard back to it. None: a panel of its own.
+  std::weak_ptr<Window> parentWindow;
   // A check box under the file list (an empty title: none); after the panel ended it holds the
   // user's choice.
   QString accessoryCheckBoxTitle;

@@ -110,6 +110,8 @@ class WindowServer {
   virtual void mainMenuChanged(Menu* menu) = 0;
   // While held, the main menu is not yet handed to the desktop (see Application::holdMenuBar).
   virtual void setMenuBarHeld(bool held) { (void)held; }
+  // Whether the desktop shows the main menu in a global menu bar of its own.
+  virtual bool hasGlobalMenuBar() const { return false; }
   // Shows `menu` at a point on screen; returns the chosen item, or null when dismissed.
   virtual MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) = 0;
   // Returns the response (Alert::firstButtonReturn + index of the button).

@@ -1456,6 +1456,14 @@ void QtWindowServer::mainMenuChanged(Menu*) {
   if (!impl_->menuBarHeld) publishMenuBar();
 }
 
+bool QtWindowServer::hasGlobalMenuBar() const {
+  if (impl_->menuBar) return true;
+  // A bar is native when the desktop's menu registrar takes it; Qt asks the session bus once a
+  // run, so a second look costs nothing.
+  const QMenuBar probe;
+  return probe.isNativeMenuBar();
+}
+
 void QtWindowServer::publishMenuBar() {
   if (impl_->menuBarHeld || !impl_->menuBarPending) return;
   impl_->menuBarPending = false;
@@ -1465,7 +1473,8 @@ void QtWindowServer::publishMenuBar() {
   Menu* menu = application().mainMenu();
   if (!menu) return;
   // The main menu goes to the desktop's global menu bar where there is one; a desktop without
-  // one reaches its commands by their key equivalents.
+  // one reaches its commands by their key equivalents and by the menu the program opens in its
+  // own windows (hasGlobalMenuBar).
   auto bar = std::make_unique<QMenuBar>();
   if (!bar->isNativeMenuBar()) return;
   for (const auto& top : menu->items()) {
@@ -1568,7 +1577,14 @@ void QtWindowServer::beginAlertSheet(Alert& alert, Window& window, std::function
 }
 
 std::optional<QList<QUrl>> QtWindowServer::runOpenPanel(OpenPanel& panel) {
-  QFileDialog dialog;
+  // A panel of a window is that window's child: the desktop keeps it over the window and gives
+  // the window the keyboard back when it closes. The window may go while the panel runs, taking
+  // its children with it, so the dialog is held through a guard.
+  const std::shared_ptr<Window> parentWindow = panel.parentWindow.lock();
+  QWidget* parent = parentWindow ? nativeParentOf(*parentWindow) : nullptr;
+  std::unique_ptr<QFileDialog> owned = std::make_unique<QFileDialog>(parent);
+  const QPointer<QFileDialog> guard = owned.get();
+  QFileDialog& dialog = *owned;
   // The dialog has no place for a message of its own: it names the dialog when no title does.
   dialog.setWindowTitle(panel.title.isEmpty() ? panel.message : panel.title);
   QCheckBox* accessory = nullptr;
@@ -1596,8 +1612,13 @@ std::optional<QList<QUrl>> QtWindowServer::runOpenPanel(OpenPanel& panel) {
     dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
   }
   if (panel.directoryURL.isValid()) dialog.setDirectoryUrl(panel.directoryURL);
-  if (panel.level > WindowLevel::normal) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const int level = std::max(panel.level, parentWindow ? parentWindow->level() : WindowLevel::normal);
+  if (level > WindowLevel::normal) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   const bool accepted = dialog.exec() == QDialog::Accepted;
+  if (!guard) {
+    (void)owned.release();  // deleted with its parent
+    return std::nullopt;
+  }
   if (accessory) panel.accessoryCheckBoxChecked = accessory->isChecked();
   if (!accepted) return std::nullopt;
   return dialog.selectedUrls();

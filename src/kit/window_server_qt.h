@@ -62,6 +62,7 @@ class QtWindowServer final : public WindowServer {
   bool hasURLHandler(const QString& scheme) const override;
   void mainMenuChanged(Menu* menu) override;
   void setMenuBarHeld(bool held) override;
+  bool hasGlobalMenuBar() const override;
   MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) override;
   int runAlert(Alert& alert) override;
   void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) override;

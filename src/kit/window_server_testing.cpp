@@ -211,8 +211,9 @@ bool TestWindowServer::openURL(const QUrl& url) {
   return true;
 }
 
-MenuItem* TestWindowServer::popUpMenu(Menu& menu, QPointF) {
+MenuItem* TestWindowServer::popUpMenu(Menu& menu, QPointF screenLocation) {
   shownMenus_.append(menu.title());
+  lastMenuLocation_ = screenLocation;
   return menuChooser_ ? menuChooser_(menu) : nullptr;
 }
 
@@ -242,7 +243,7 @@ std::optional<QList<QUrl>> TestWindowServer::runOpenPanel(OpenPanel& panel) {
   ++panelsShown_;
   shownOpenPanels_.append({panel.message, panel.prompt, panel.accessoryCheckBoxTitle, panel.canChooseFiles,
                            panel.canChooseDirectories, panel.allowsMultipleSelection, panel.allowedFileExtensions,
-                           panel.directoryURL});
+                           panel.directoryURL, panel.parentWindow.lock().get()});
   if (openResults_.empty()) return std::nullopt;
   const OpenPanelAnswer answer = openResults_.front();
   openResults_.pop_front();

@@ -90,6 +90,11 @@ class TestWindowServer final : public WindowServer {
   void setMenuChooser(std::function<MenuItem*(Menu&)> chooser) { menuChooser_ = std::move(chooser); }
   // Titles of the menus shown, in order.
   const QStringList& shownMenus() const { return shownMenus_; }
+  // Where on the screen the last menu was shown.
+  QPointF lastMenuLocation() const { return lastMenuLocation_; }
+  // Whether the desktop has a global menu bar that takes the main menu (none by default, as on
+  // most Linux desktops).
+  void setGlobalMenuBar(bool present) { globalMenuBar_ = present; }
   // Responses for the next alerts, in order; without one an alert answers its first button.
   void queueAlertResponse(int response) { alertResponses_.push_back(response); }
   struct ShownAlert {
@@ -116,6 +121,7 @@ class TestWindowServer final : public WindowServer {
     bool allowsMultipleSelection = false;
     QStringList allowedFileExtensions;
     QUrl directoryURL;
+    Window* parent = nullptr;  // the window it was modal to
   };
   const QList<ShownOpenPanel>& shownOpenPanels() const { return shownOpenPanels_; }
   // The answer of the next colour panel (none: cancelled), after the user went through `changes`
@@ -200,6 +206,7 @@ class TestWindowServer final : public WindowServer {
     else urlHandlers_.remove(scheme.toLower());
   }
   void mainMenuChanged(Menu*) override {}
+  bool hasGlobalMenuBar() const override { return globalMenuBar_; }
   MenuItem* popUpMenu(Menu& menu, QPointF screenLocation) override;
   int runAlert(Alert& alert) override;
   void beginAlertSheet(Alert& alert, Window& window, std::function<void(int)> done) override;
@@ -238,6 +245,8 @@ class TestWindowServer final : public WindowServer {
   bool hidden_ = false;
   std::function<MenuItem*(Menu&)> menuChooser_;
   QStringList shownMenus_;
+  QPointF lastMenuLocation_;
+  bool globalMenuBar_ = false;
   std::deque<int> alertResponses_;
   QList<ShownAlert> shownAlerts_;
   std::map<const Window*, std::function<void(int)>> pendingSheets_;

@@ -37,8 +37,9 @@ void CustomFoldersList::remove(int index) {
   values_.bookmarks.remove(path);
 }
 
-void CustomFoldersList::chooseAndAdd() {
+void CustomFoldersList::chooseAndAdd(std::weak_ptr<kit::Window> parent) {
   kit::OpenPanel panel;
+  panel.parentWindow = std::move(parent);
   panel.canChooseFiles = false;
   panel.canChooseDirectories = true;
   panel.allowsMultipleSelection = true;

@@ -7,6 +7,11 @@
 
 #include <QList>
 #include <QUrl>
+#include <memory>
+
+namespace kit {
+class Window;
+}
 
 class CustomFoldersList {
  public:
@@ -23,7 +28,9 @@ class CustomFoldersList {
   // Removes the row at `index` and its bookmark; an index outside the list does nothing.
   void remove(int index);
   // Runs the folder panel with its "Search apps recursively" check box and adds what it chose.
-  void chooseAndAdd();
+  // The panel belongs to `parent` (the sheet's window), so that it opens over the settings and
+  // hands the keyboard back to them, also over a floating launcher.
+  void chooseAndAdd(std::weak_ptr<kit::Window> parent);
 
  private:
   AppManager::CustomAppFolderSettings values_;

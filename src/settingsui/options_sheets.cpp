@@ -16,6 +16,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -71,11 +74,12 @@ void refreshTree(kit::View& view) {
   for (const kit::ViewPtr& child : view.subviews()) refreshTree(*child);
 }
 
-// A sheet window on `parent` holding `content`; the returned action ends it.
-std::function<void()> presentSheet(kit::Window& parent, double width, double height,
+// A sheet window on `parent` holding `content`, `height` high or, without one, as high as the
+// content at `width`; the returned action ends it.
+std::function<void()> presentSheet(kit::Window& parent, double width, std::optional<double> height,
                                    const std::function<kit::ViewPtr(std::function<void()> end)>& build) {
   using namespace kit::WindowStyle;
-  auto sheet = kit::Window::create(QRectF(0, 0, width, height), titled | fullSizeContentView);
+  auto sheet = kit::Window::create(QRectF(0, 0, width, height.value_or(0)), titled | fullSizeContentView);
   sheet->setReleasedWhenClosed(false);
   std::weak_ptr<kit::Window> weakParent = parent.weak_from_this();
   std::weak_ptr<kit::Window> weakSheet = sheet;
@@ -85,7 +89,12 @@ std::function<void()> presentSheet(kit::Window& parent, double width, double hei
     if (p && s && p->attachedSheet() == s.get()) p->endSheet(s.get());
   };
   kit::ViewPtr content = build(end);
-  content->setFrame(QRectF(0, 0, width, height));
+  double h = height.value_or(0);
+  if (const auto* control = dynamic_cast<const SettingsControl*>(content.get()); control && !height) {
+    h = control->sizeThatFits(width).height();
+  }
+  sheet->setFrame(QRectF(0, 0, width, h));
+  content->setFrame(QRectF(0, 0, width, h));
   sheet->setContentView(content);
   parent.beginSheet(sheet, [weakSheet](int) {
     if (auto ended = weakSheet.lock()) ended->close();
@@ -260,9 +269,16 @@ CustomFoldersSheetView::CustomFoldersSheetView(AppManager::CustomAppFolderSettin
                                               kit::ControlStyle::font(kit::ControlStyle::systemFontSize * 1.6),
                                               style().secondaryLabel(), true);
   emptyHint_->setAlignment(Qt::AlignCenter);
-  addSubview(column_);
-  addSubview(listView_);
-  addSubview(emptyHint_);
+  addButton_ = std::make_shared<SettingsButton>(SettingsButton::Kind::push, tr("Add folder", "Add custom folder button"),
+                                                [this] { addFolders(); }, QStringLiteral("plus"));
+  cancelButton_ = std::make_shared<SettingsButton>(SettingsButton::Kind::push, tr("Cancel", "Cancel button"),
+                                                   [this] { cancel(); });
+  doneButton_ = std::make_shared<SettingsButton>(SettingsButton::Kind::prominent, tr("Done", "Done button"),
+                                                 [this] { done(); });
+  for (const kit::ViewPtr& part : std::initializer_list<kit::ViewPtr>{column_, listView_, emptyHint_, addButton_,
+                                                                       cancelButton_, doneButton_}) {
+    addSubview(part);
+  }
   CustomFoldersSheetView::update();
 }
 
@@ -302,39 +318,59 @@ void CustomFoldersSheetView::update() {
   emptyHint_->setHidden(!list_.folders().isEmpty());
   setNeedsLayout();
   setNeedsDisplay();
+  fitWindow();
+}
+
+// A column padded 20 points at the top and sides and 40 at the bottom, its parts 16 apart: the
+// title, the list (as high as its rows, within its bounds), "Add folder" and the button bar.
+struct CustomFoldersSheetView::Arrangement {
+  double inner = 0;
+  double titleHeight = 0;
+  double listTop = 0;
+  double listHeight = 0;
+  double addTop = 0;
+  double barTop = 0;
+  double height = 0;
+};
+
+CustomFoldersSheetView::Arrangement CustomFoldersSheetView::arrange(double w) const {
+  constexpr double top = 20, side = 20, bottom = 40, spacing = 16;
+  Arrangement a;
+  a.inner = std::max(0.0, w - 2 * side);
+  a.titleHeight = column_->sizeThatFits(a.inner).height();
+  a.listTop = top + a.titleHeight + spacing;
+  a.listHeight = std::clamp(listView_->stack().sizeThatFits(a.inner).height(), minimumListHeight, maximumListHeight);
+  a.addTop = a.listTop + a.listHeight + spacing;
+  a.barTop = a.addTop + addButton_->sizeThatFits(a.inner).height() + spacing;
+  const double barHeight =
+      std::max(doneButton_->sizeThatFits(a.inner).height(), cancelButton_->sizeThatFits(a.inner).height());
+  a.height = std::ceil(a.barTop + barHeight + bottom);
+  return a;
+}
+
+QSizeF CustomFoldersSheetView::sizeThatFits(double w) const { return QSizeF(w, arrange(w).height); }
+
+void CustomFoldersSheetView::fitWindow() {
+  kit::Window* sheet = window();
+  if (!sheet || sheet->contentView() != this) return;
+  const QRectF frame = sheet->frame();
+  const double height = sizeThatFits(frame.width()).height();
+  if (std::abs(height - frame.height()) < 0.5) return;
+  sheet->setFrame(QRectF(frame.topLeft(), QSizeF(frame.width(), height)), true);
 }
 
 void CustomFoldersSheetView::layout() {
-  const double inner = std::max(0.0, bounds().width() - 40);
-  const double titleHeight = column_->sizeThatFits(inner).height();
-  column_->setFrame(QRectF(20, 20, inner, titleHeight));
-  const double buttonsHeight = 28;
-  // The list takes what the title and the two button rows leave, 140 to 220 points.
-  const double listTop = 20 + titleHeight + 16;
-  const double available = bounds().height() - 40 - listTop - 2 * (buttonsHeight + 16);
-  const double listHeight = std::clamp(available, 140.0, 220.0);
-  listView_->setFrame(QRectF(20, listTop, inner, listHeight));
-  emptyHint_->setFrame(QRectF(32, listTop, inner - 24, listHeight));
-  const double addTop = listTop + listHeight + 16;
-  if (!addButton_) {
-    addButton_ = std::make_shared<SettingsButton>(SettingsButton::Kind::push, tr("Add folder", "Add custom folder button"),
-                                                  [this] { addFolders(); }, QStringLiteral("plus"));
-    addSubview(addButton_);
-    cancelButton_ = std::make_shared<SettingsButton>(SettingsButton::Kind::push, tr("Cancel", "Cancel button"),
-                                                     [this] { cancel(); });
-    addSubview(cancelButton_);
-    doneButton_ = std::make_shared<SettingsButton>(SettingsButton::Kind::prominent, tr("Done", "Done button"),
-                                                   [this] { done(); });
-    addSubview(doneButton_);
-  }
-  const QSizeF add = addButton_->sizeThatFits(inner);
-  addButton_->setFrame(QRectF(20, addTop, add.width(), add.height()));
-  const double barTop = addTop + buttonsHeight + 16;
-  const QSizeF doneSize = doneButton_->sizeThatFits(inner);
-  const QSizeF cancelSize = cancelButton_->sizeThatFits(inner);
-  doneButton_->setFrame(QRectF(20 + inner - doneSize.width(), barTop, doneSize.width(), doneSize.height()));
-  cancelButton_->setFrame(QRectF(20 + inner - doneSize.width() - 8 - cancelSize.width(), barTop, cancelSize.width(),
-                                 cancelSize.height()));
+  const Arrangement a = arrange(bounds().width());
+  column_->setFrame(QRectF(20, 20, a.inner, a.titleHeight));
+  listView_->setFrame(QRectF(20, a.listTop, a.inner, a.listHeight));
+  emptyHint_->setFrame(QRectF(32, a.listTop, a.inner - 24, a.listHeight));
+  const QSizeF add = addButton_->sizeThatFits(a.inner);
+  addButton_->setFrame(QRectF(20, a.addTop, add.width(), add.height()));
+  const QSizeF doneSize = doneButton_->sizeThatFits(a.inner);
+  const QSizeF cancelSize = cancelButton_->sizeThatFits(a.inner);
+  doneButton_->setFrame(QRectF(20 + a.inner - doneSize.width(), a.barTop, doneSize.width(), doneSize.height()));
+  cancelButton_->setFrame(QRectF(20 + a.inner - doneSize.width() - 8 - cancelSize.width(), a.barTop,
+                                 cancelSize.width(), cancelSize.height()));
 }
 
 void CustomFoldersSheetView::draw(QPainter& painter) {
@@ -347,7 +383,10 @@ void CustomFoldersSheetView::draw(QPainter& painter) {
 }
 
 void CustomFoldersSheetView::addFolders() {
-  list_.chooseAndAdd();
+  // The chooser runs modally: whatever closes the settings meanwhile must not take this view
+  // away under it.
+  const kit::ViewPtr keep = weak_from_this().lock();
+  list_.chooseAndAdd(window() ? window()->weak_from_this() : std::weak_ptr<kit::Window>());
   update();
 }
 
@@ -376,7 +415,7 @@ void presentCustomFoldersSheet() { presentCustomFoldersSheet(AppManager::shared(
 void presentCustomFoldersSheet(AppManager& apps) {
   kit::Window* parent = settingsWindow();
   if (!parent) return;
-  presentSheet(*parent, CustomFoldersSheetView::width, CustomFoldersSheetView::height, [&apps](std::function<void()> end) {
+  presentSheet(*parent, CustomFoldersSheetView::width, std::nullopt, [&apps](std::function<void()> end) {
     return std::make_shared<CustomFoldersSheetView>(apps.customAppFolderSettings(), end,
                                                     [&apps, end](const AppManager::CustomAppFolderSettings& values) {
                                                       saveCustomFolders(apps, values);

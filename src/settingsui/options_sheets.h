@@ -2,8 +2,8 @@
 // The Options tab's two sheets and the compact page-indicators row: the advanced layout sheet
 // (ten full-screen layout sliders, "Cancel" puts back the values of its first appearance) and the
 // custom app-folders sheet (edits a copy; "Done" stores it and reloads the catalogue). Both go on
-// the open settings window, 500 points wide and at most 630 high, and 520 × 260; Escape is
-// "Cancel" and Return "Done". Main thread only.
+// the open settings window, 500 points wide and at most 630 high, and 520 wide and as high as its
+// content; Escape is "Cancel" and Return "Done". Main thread only.
 
 #include "settingsui/advanced_layout_rows.h"
 #include "settingsui/custom_folders_list.h"
@@ -45,7 +45,9 @@ class AdvancedLayoutSettingsSheetView : public SettingsControl {
 class CustomFoldersSheetView : public SettingsControl {
  public:
   static constexpr double width = 520;
-  static constexpr double height = 260;
+  // The list is as high as its rows within these bounds; the sheet grows with it.
+  static constexpr double minimumListHeight = 140;
+  static constexpr double maximumListHeight = 220;
 
   CustomFoldersSheetView(AppManager::CustomAppFolderSettings initial, std::function<void()> onCancel,
                          std::function<void(const AppManager::CustomAppFolderSettings&)> onSave);
@@ -57,13 +59,19 @@ class CustomFoldersSheetView : public SettingsControl {
   // The list's rows as shown (the hint when empty).
   bool showsEmptyHint() const { return list_.folders().isEmpty(); }
 
-  QSizeF sizeThatFits(double w) const override { return QSizeF(w, height); }
+  // The width given and the height of the content at that width.
+  QSizeF sizeThatFits(double w) const override;
   void layout() override;
   void update() override;
   bool keyDown(const kit::Event& event) override;
   void draw(QPainter& painter) override;
 
  private:
+  struct Arrangement;
+  Arrangement arrange(double w) const;
+  // The sheet's window follows the content's height, its top staying where it is.
+  void fitWindow();
+
   CustomFoldersList list_;
   std::function<void()> onCancel_;
   std::function<void(const AppManager::CustomAppFolderSettings&)> onSave_;

@@ -193,4 +193,45 @@ TEST(QtPanelsTest, OpenPanelCarriesItsCheckBox) {
   kit::mainQueue().cancel(poll);
 }
 
+// An open panel of a window is that window's child, so the desktop keeps it over the window and
+// hands the keyboard back to it; it opens at least at the window's level.
+TEST(QtPanelsTest, AnOpenPanelOfAWindowIsItsChildAtItsLevel) {
+  QtBackendScope qt;
+  auto window = kit::Window::create(QRectF(40, 40, 300, 200));
+  window->setTitle(QStringLiteral("Panel owner"));
+  window->setLevel(kit::WindowLevel::floating);
+  window->makeKeyAndOrderFront();
+  QWidget* widget = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == window->title()) widget = w;
+  }
+  ASSERT_NE(widget, nullptr);
+
+  const auto run = [](kit::OpenPanel& panel, QWidget** parent, bool* onTop) {
+    const kit::TimerId poll = kit::mainQueue().every(0.02, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      *parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+      *onTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      dialog->reject();
+    });
+    EXPECT_EQ(panel.runModal(), kit::ModalResponse::cancel);
+    kit::mainQueue().cancel(poll);
+  };
+  kit::OpenPanel owned;
+  owned.parentWindow = window;
+  QWidget* parent = nullptr;
+  bool onTop = false;
+  run(owned, &parent, &onTop);
+  EXPECT_EQ(parent, widget);
+  EXPECT_TRUE(onTop);
+
+  kit::OpenPanel alone;
+  parent = widget;
+  run(alone, &parent, &onTop);
+  EXPECT_EQ(parent, nullptr);
+  EXPECT_FALSE(onTop);
+  window->close();
+}
+
 }  // namespace

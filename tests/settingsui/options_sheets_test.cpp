@@ -11,6 +11,8 @@
 #include "settings/settings_seams.h"
 #include "settingsui/option_section_services.h"
 #include "settingsui/options_sheets.h"
+#include "settingsui/settings_buttons.h"
+#include "settingsui/settings_scroll_view.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -37,6 +39,24 @@ class OptionsSheetsTest : public ControlsFixture {
 };
 
 const AdvancedLayoutRow& row(int number) { return advancedLayoutRows()[static_cast<size_t>(number - 1)]; }
+
+// The first view under `root` (itself included) of type T that `match` accepts.
+template <typename T>
+T* findView(kit::View& root, const std::function<bool(T&)>& match = [](T&) { return true; }) {
+  if (auto* view = dynamic_cast<T*>(&root); view && match(*view)) return view;
+  for (const kit::ViewPtr& child : root.subviews()) {
+    if (T* found = findView<T>(*child, match)) return found;
+  }
+  return nullptr;
+}
+
+std::string text(const QRectF& r) {
+  return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+}
+
+SettingsButton* buttonTitled(kit::View& root, const QString& title) {
+  return findView<SettingsButton>(root, [&](SettingsButton& b) { return b.title() == title; });
+}
 
 TEST_F(OptionsSheetsTest, AdvancedRowsMoveByTheirStepAndByPercentWithAlt) {
   const struct {
@@ -170,7 +190,7 @@ TEST_F(OptionsSheetsTest, SheetsGoOnTheSettingsWindowAndDoneReloadsTheCatalogue)
       kit::notificationCenter().addObserver(QStringLiteral("ReloadApps"), [&](const kit::Notification&) { ++reloads; });
   presentCustomFoldersSheet(apps);
   ASSERT_TRUE(window->attachedSheet());
-  EXPECT_EQ(window->attachedSheet()->frame().size(), QSizeF(520, 260));
+  EXPECT_EQ(window->attachedSheet()->frame().width(), 520);
   window->attachedSheet()->sendEvent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::escape));
   EXPECT_FALSE(window->attachedSheet());
   EXPECT_EQ(reloads, 0);
@@ -178,6 +198,59 @@ TEST_F(OptionsSheetsTest, SheetsGoOnTheSettingsWindowAndDoneReloadsTheCatalogue)
   window->attachedSheet()->sendEvent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::returnKey));
   EXPECT_EQ(reloads, 1);
   kit::notificationCenter().removeObserver(token);
+}
+
+// The folders sheet is as high as its content: its buttons lie inside it whether the list is
+// empty or long; the list grows with its rows from 140 to 220 points and the sheet with it. Its
+// folder chooser belongs to the sheet's window.
+TEST_F(OptionsSheetsTest, TheFoldersSheetHoldsItsButtonsAndGrowsWithItsList) {
+  QTemporaryDir dir;
+  AppManager apps(defaults, AppManager::Settings{}, false);
+  optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
+  presentCustomFoldersSheet(apps);
+  kit::Window* sheet = window->attachedSheet();
+  ASSERT_TRUE(sheet);
+  kit::View& content = *sheet->contentView();
+  const auto listHeight = [&] { return findView<SettingsScrollView>(content)->frame().height(); };
+  const auto expectButtonsInside = [&](const char* when) {
+    content.layoutSubtreeIfNeeded();
+    for (const char* title : {"Add folder", "Cancel", "Done"}) {
+      SettingsButton* button = buttonTitled(content, QString::fromUtf8(title));
+      ASSERT_TRUE(button) << title;
+      EXPECT_FALSE(button->frame().isEmpty()) << title << " " << when;
+      EXPECT_TRUE(content.bounds().contains(button->frame()))
+          << title << " at " << text(button->frame()) << " outside the sheet " << text(content.bounds()) << " " << when;
+    }
+    EXPECT_EQ(content.bounds().size(), sheet->frame().size()) << when;
+  };
+  expectButtonsInside("with no folders");
+  EXPECT_EQ(listHeight(), CustomFoldersSheetView::minimumListHeight);
+  const double emptyHeight = sheet->frame().height();
+  const QPointF top = sheet->frame().topLeft();
+
+  QList<QUrl> many;
+  for (int i = 0; i < 12; ++i) {
+    QDir(dir.path()).mkpath(QString::number(i));
+    many << QUrl::fromLocalFile(dir.filePath(QString::number(i)));
+  }
+  server().queueOpenPanelResult(many.mid(0, 6), false);
+  buttonTitled(content, QStringLiteral("Add folder"))->performClick();
+  EXPECT_EQ(server().shownOpenPanels().last().parent, sheet);
+  expectButtonsInside("with six folders");
+  EXPECT_GT(listHeight(), CustomFoldersSheetView::minimumListHeight);
+  EXPECT_GT(sheet->frame().height(), emptyHeight);
+  EXPECT_EQ(sheet->frame().topLeft(), top);
+
+  server().queueOpenPanelResult(many, true);
+  buttonTitled(content, QStringLiteral("Add folder"))->performClick();
+  expectButtonsInside("with twelve folders");
+  EXPECT_EQ(listHeight(), CustomFoldersSheetView::maximumListHeight);
+  EXPECT_DOUBLE_EQ(sheet->frame().height() - emptyHeight,
+                   CustomFoldersSheetView::maximumListHeight - CustomFoldersSheetView::minimumListHeight);
+
+  buttonTitled(content, QStringLiteral("Done"))->performClick();
+  EXPECT_FALSE(window->attachedSheet());
+  EXPECT_EQ(apps.customAppFolderSettings().paths.size(), 12);
 }
 
 }  // namespace
