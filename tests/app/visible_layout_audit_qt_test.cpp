@@ -61,7 +61,6 @@ const Known kKnown[] = {
      "the open folder's page strip pages inside its clipping pane like a scroll view's content"},
     {"FolderTitleRow (in FolderBoxView", "the open folder's name sits above its box"},
     {"(in LauncherFavoritesRow", "the favourites row's separator overlaps what follows (negative bottom padding)"},
-    {"(in CustomFoldersSheetView)", "the custom folders sheet's fixed height cuts off Cancel and Done"},
 };
 constexpr const char* kKnownMark = "[ known    ] ";
 
