@@ -6,6 +6,7 @@
 
 #include "kit/paths.h"
 #include "kit/session_log_sink.h"
+#include "kit/visited_folders.h"
 #include "kit/workspace.h"
 
 #include <QDir>
@@ -131,11 +132,28 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
   return parsed;
 }
 
-// Deep enough for any menu layout, and an end to a folder link that leads back to its parent.
+// Deep enough for any menu layout; folder links cannot loop (each folder is entered once), so
+// this only bounds a tree that is deep in itself.
 constexpr int kMaxFolderDepth = 8;
 
-void collectFolder(const QString& folder, const QString& prefix, bool isUser, QSet<QString>& seen,
-                   QList<DesktopEntryFile>& out, int depth = 0) {
+// One applications folder's walk. A subfolder's path below the applications folder becomes part of
+// its entries' IDs, so a folder is entered by the first path that reaches it: the real subfolders
+// first, then the linked ones in the order they were found. A link back up the tree, or a second
+// link to a folder already read, adds nothing.
+struct FolderWalk {
+  struct LinkedFolder {
+    QString path;
+    QString prefix;
+    int depth = 0;
+  };
+  bool isUser = false;
+  QSet<QString>& seen;
+  QList<DesktopEntryFile>& out;
+  VisitedFolders visited;
+  QList<LinkedFolder> links;
+};
+
+void collectFolder(FolderWalk& walk, const QString& folder, const QString& prefix, int depth) {
   const QFileInfo info(folder);
   if (!info.exists()) return;
   const QDir dir(folder);
@@ -148,17 +166,32 @@ void collectFolder(const QString& folder, const QString& prefix, bool isUser, QS
     const QString name = item.fileName();
     if (item.isDir()) {
       // A subfolder's name becomes part of the ID: kde/foo.desktop is "kde-foo.desktop".
-      if (depth < kMaxFolderDepth) {
-        collectFolder(item.filePath(), prefix + name + QLatin1Char('-'), isUser, seen, out, depth + 1);
+      if (depth >= kMaxFolderDepth) continue;
+      const QString subPrefix = prefix + name + QLatin1Char('-');
+      if (item.isSymLink()) {
+        walk.links.append({item.filePath(), subPrefix, depth + 1});
+      } else if (walk.visited.enter(item.filePath())) {
+        collectFolder(walk, item.filePath(), subPrefix, depth + 1);
       }
       continue;
     }
     if (!name.endsWith(QLatin1String(".desktop"))) continue;
     const QString id = prefix + name;
     // An earlier folder's entry of the same ID wins, even one that hides the application.
-    if (seen.contains(id)) continue;
-    seen.insert(id);
-    out.append({item.filePath(), id, isUser});
+    if (walk.seen.contains(id)) continue;
+    walk.seen.insert(id);
+    walk.out.append({item.filePath(), id, walk.isUser});
+  }
+}
+
+void collectApplicationsFolder(const QString& folder, bool isUser, QSet<QString>& seen, QList<DesktopEntryFile>& out) {
+  FolderWalk walk{isUser, seen, out, {}, {}};
+  walk.visited.enter(folder);
+  collectFolder(walk, folder, QString(), 0);
+  // The list grows while it is read: links found inside linked folders wait their turn.
+  for (qsizetype i = 0; i < walk.links.size(); ++i) {
+    const FolderWalk::LinkedFolder link = walk.links[i];
+    if (walk.visited.enter(link.path)) collectFolder(walk, link.path, link.prefix, link.depth);
   }
 }
 
@@ -333,7 +366,13 @@ QStringList currentDesktops() {
 QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders) {
   QList<DesktopEntryFile> out;
   QSet<QString> seen;
-  for (qsizetype i = 0; i < folders.size(); ++i) collectFolder(folders[i], QString(), i == 0, seen, out);
+  // An applications folder listed twice (or a link to another one) is read once; its IDs would
+  // all be shadowed anyway.
+  VisitedFolders roots;
+  for (qsizetype i = 0; i < folders.size(); ++i) {
+    if (QFileInfo(folders[i]).isDir() && !roots.enter(folders[i])) continue;
+    collectApplicationsFolder(folders[i], i == 0, seen, out);
+  }
   return out;
 }
 

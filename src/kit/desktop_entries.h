@@ -39,6 +39,8 @@ QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QString
 
 // The same in two steps, so that the files can be read in parallel: the entry files by their
 // names alone (shadowing applied, unreadable folders logged), then each file on its own.
+// Subfolders are read through links too, each real folder once: the first path that reaches a
+// folder (real subfolders before linked ones) gives its entries their IDs.
 struct DesktopEntryFile {
   QString path;
   QString id;
