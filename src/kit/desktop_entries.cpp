@@ -68,11 +68,32 @@ void skip(const QString& path, const QString& why) {
   reportToSessionLog(QStringLiteral("DESKTOP ENTRIES: Skipping %1: %2").arg(path, why));
 }
 
+// The entry's values come from the key file itself, not from a GDesktopAppInfo: making one has GIO
+// index every applications folder first, and its index follows folder links without end, so one
+// link loop there held every scan for good. The rules below are the ones GIO applies.
+QString desktopString(GKeyFile* keyFile, const char* key) {
+  return takeString(g_key_file_get_string(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
+}
+
+bool desktopBoolean(GKeyFile* keyFile, const char* key) {
+  return g_key_file_get_boolean(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
+}
+
+QStringList desktopList(GKeyFile* keyFile, const char* key) {
+  return takeStringList(g_key_file_get_string_list(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr, nullptr));
+}
+
+bool installedProgram(const QByteArray& program) {
+  gchar* found = g_find_program_in_path(program.constData());
+  g_free(found);
+  return found != nullptr;
+}
+
 // OnlyShowIn/NotShowIn against the current desktops: the first current desktop that either list
 // names decides; with none named, an OnlyShowIn list hides the entry.
-bool shownIn(GDesktopAppInfo* info, const QStringList& desktops) {
-  const QStringList only = takeStringList(g_desktop_app_info_get_string_list(info, "OnlyShowIn", nullptr));
-  const QStringList never = takeStringList(g_desktop_app_info_get_string_list(info, "NotShowIn", nullptr));
+bool shownIn(GKeyFile* keyFile, const QStringList& desktops) {
+  const QStringList only = desktopList(keyFile, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN);
+  const QStringList never = desktopList(keyFile, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN);
   for (const QString& desktop : desktops) {
     if (only.contains(desktop)) return true;
     if (never.contains(desktop)) return false;
@@ -104,30 +125,49 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
   const QString type = takeString(g_key_file_get_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
                                                         G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr));
   if (type != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) return parsed;
-  // With the type checked, GIO refuses an entry only when the program that TryExec or Exec names
-  // is not installed.
-  AppInfoPtr info(g_desktop_app_info_new_from_keyfile(keyFile.get()));
-  if (!info) {
+  // An entry whose TryExec or Exec program is not installed is left out.
+  const QByteArray tryExec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TRY_EXEC).toUtf8();
+  if (!tryExec.isEmpty() && !installedProgram(tryExec)) {
     *why = QStringLiteral("its program is not installed");
     return parsed;
+  }
+  const QString exec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_EXEC);
+  QString program;
+  if (!exec.isEmpty()) {
+    gint argc = 0;
+    gchar** argv = nullptr;
+    const QByteArray encodedExec = exec.toUtf8();
+    if (!g_shell_parse_argv(encodedExec.constData(), &argc, &argv, nullptr)) {
+      *why = QStringLiteral("its Exec cannot be split into words");
+      return parsed;
+    }
+    const QByteArray first = argv[0];
+    g_strfreev(argv);
+    if (!installedProgram(first)) {
+      *why = QStringLiteral("its program is not installed");
+      return parsed;
+    }
+    // The first word as written, quotes and all, as GIO gives it.
+    program = exec.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
   }
 
   DesktopEntry entry;
   entry.path = path;
   entry.id = id;
-  entry.name = fromUtf8(g_app_info_get_name(G_APP_INFO(info.get())));
+  entry.name = takeString(g_key_file_get_locale_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                       G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
   if (entry.name.isEmpty()) entry.name = QFileInfo(path).completeBaseName();
-  entry.icon = takeString(g_desktop_app_info_get_string(info.get(), G_KEY_FILE_DESKTOP_KEY_ICON)).trimmed();
-  entry.executable = fromUtf8(g_app_info_get_executable(G_APP_INFO(info.get())));
-  entry.commandLine = takeString(g_desktop_app_info_get_string(info.get(), G_KEY_FILE_DESKTOP_KEY_EXEC));
-  entry.startupWMClass = fromUtf8(g_desktop_app_info_get_startup_wm_class(info.get()));
-  const bool dbus = g_desktop_app_info_get_boolean(info.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
+  entry.icon = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_ICON).trimmed();
+  entry.executable = program;
+  entry.commandLine = exec;
+  entry.startupWMClass = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
+  const bool dbus = desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
   if (entry.commandLine.trimmed().isEmpty() && !dbus) {
     *why = QStringLiteral("has no Exec");
     return parsed;
   }
-  parsed.shown = !g_desktop_app_info_get_is_hidden(info.get()) && !g_desktop_app_info_get_nodisplay(info.get()) &&
-                 shownIn(info.get(), desktops);
+  parsed.shown = !desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_HIDDEN) &&
+                 !desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) && shownIn(keyFile.get(), desktops);
   parsed.entry = entry;
   return parsed;
 }
