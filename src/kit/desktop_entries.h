@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's own installed applications: desktop entries in the XDG data folders, read,
-// filtered and launched by GIO, and the icon theme files their icons name.
+// The desktop's own installed applications: desktop entries in the XDG data folders, read with
+// GLib's key-file parser and the desktop's rules, launched by GIO, and the icon theme files their
+// icons name.
 //
 // GIO's headers stay in the source file: one of its structures has a member named `signals`,
 // which Qt's keyword macro breaks.
