@@ -10,6 +10,7 @@
 #include "kit/main_bundle.h"
 #include "kit/paths.h"
 #include "kit/security_scope.h"
+#include "kit/visited_folders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,9 +119,14 @@ bool AppManager::isFinderAlias(const QString&) { return false; }
 
 QString AppManager::symbolicLinkTarget(const QString& path) { return symbolicLinkDestination(path).value_or(path); }
 
-QList<AppManager::DiscoveredAppCandidate> AppManager::collectAppBundles(const QString& folderPath,
-                                                                      const QString& topRoot, int depth, int maxDepth,
-                                                                      bool includeAliases) {
+namespace {
+
+// The walk below one root. Folders are entered once each, whatever links lead to them: a link back
+// up the tree would otherwise list every bundle again at each level down to the depth limit.
+QList<AppManager::DiscoveredAppCandidate> collectBundlesIn(const QString& folderPath, const QString& topRoot, int depth,
+                                                           int maxDepth, bool includeAliases,
+                                                           kit::VisitedFolders& visited) {
+  using DiscoveredAppCandidate = AppManager::DiscoveredAppCandidate;
   QList<DiscoveredAppCandidate> found;
   const QDir dir(folderPath);
   if (!dir.exists()) return found;
@@ -133,9 +139,10 @@ QList<AppManager::DiscoveredAppCandidate> AppManager::collectAppBundles(const QS
   auto addAlias = [&](const QString& itemPath, const QString& name) {
     const auto target = resolveAliasTargetPath(itemPath);
     if (!target || !target->toLower().endsWith(QLatin1String(".app"))) return;
-    if (auto c = discoveredCandidate(itemPath, *target, name, true, topRoot)) found.append(*c);
+    if (auto c = AppManager::discoveredCandidate(itemPath, *target, name, true, topRoot)) found.append(*c);
   };
 
+  QStringList linkedFolders;
   for (const QString& name : names) {
     const QString itemPath = folderPath + QLatin1Char('/') + name;
     if (name.startsWith(QLatin1Char('.'))) continue;
@@ -143,41 +150,61 @@ QList<AppManager::DiscoveredAppCandidate> AppManager::collectAppBundles(const QS
 
     if (name.endsWith(QLatin1String(".app"))) {
       if (insideBundle) continue;
-      if (isFinderAlias(itemPath)) {
+      if (AppManager::isFinderAlias(itemPath)) {
         if (includeAliases) addAlias(itemPath, name);
         continue;
       }
       // Looked at once: most bundles are no links, and their target is the bundle itself.
-      const bool link = isSymbolicLink(itemPath);
+      const bool link = AppManager::isSymbolicLink(itemPath);
       if (link && includeAliases) {
         addAlias(itemPath, name);
       } else {
-        const QString target = link ? symbolicLinkTarget(itemPath) : itemPath;
-        if (auto c = discoveredCandidate(target, target, name, false, topRoot)) found.append(*c);
+        const QString target = link ? AppManager::symbolicLinkTarget(itemPath) : itemPath;
+        if (auto c = AppManager::discoveredCandidate(target, target, name, false, topRoot)) found.append(*c);
       }
       continue;
     }
 
     if (includeAliases) {
-      if ((isSymbolicLink(itemPath) || isFinderAlias(itemPath)) && !insideBundle) {
+      if ((AppManager::isSymbolicLink(itemPath) || AppManager::isFinderAlias(itemPath)) && !insideBundle) {
         const auto target = resolveAliasTargetPath(itemPath);
         if (target && target->toLower().endsWith(QLatin1String(".app"))) {
-          if (auto c = discoveredCandidate(itemPath, *target, name, true, topRoot)) {
+          if (auto c = AppManager::discoveredCandidate(itemPath, *target, name, true, topRoot)) {
             found.append(*c);
             continue;
           }
         }
       }
-    } else if (isFinderAlias(itemPath)) {
+    } else if (AppManager::isFinderAlias(itemPath)) {
       continue;
     }
 
     const QFileInfo info(itemPath);
-    if (info.exists() && info.isDir() && !insideBundle && depth < maxDepth) {
-      found.append(collectAppBundles(itemPath, topRoot, depth + 1, maxDepth, includeAliases));
+    if (!info.exists() || !info.isDir() || insideBundle || depth >= maxDepth) continue;
+    // A linked folder waits for the real ones beside it, so that a bundle is found under its own
+    // path rather than through a link to a folder above it.
+    if (info.isSymLink()) {
+      linkedFolders << itemPath;
+    } else if (visited.enter(itemPath)) {
+      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited));
+    }
+  }
+  for (const QString& itemPath : linkedFolders) {
+    if (visited.enter(itemPath)) {
+      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited));
     }
   }
   return found;
+}
+
+}  // namespace
+
+QList<AppManager::DiscoveredAppCandidate> AppManager::collectAppBundles(const QString& folderPath,
+                                                                      const QString& topRoot, int depth, int maxDepth,
+                                                                      bool includeAliases) {
+  kit::VisitedFolders visited;
+  visited.enter(folderPath);
+  return collectBundlesIn(folderPath, topRoot, depth, maxDepth, includeAliases, visited);
 }
 
 std::optional<AppManager::DiscoveredAppCandidate> AppManager::discoveredCandidate(const QString& sourcePath,

@@ -114,6 +114,15 @@ AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const
                                             QStringLiteral("a tile record lacks a member or holds one of the wrong type"))};
   }
   if (saved) {
+    // A saved tile found under another path stands for an application that moved; when that
+    // application has a tile of its own, or another moved tile took it already, the saved tile's
+    // application is gone (copies reached through a folder link that was removed, say), and a
+    // second tile for the survivor would only pad the grid with pages of repeats.
+    QSet<QString> savedPaths;
+    for (const AppInfo& tile : *saved) {
+      if (!tile.isEmptyIcon && !tile.isFolderTile()) savedPaths.insert(tile.path);
+    }
+    QSet<QString> takenByMovedTiles;
     for (const AppInfo& tile : *saved) {
       if (tile.isEmptyIcon) {
         result << makeEmptyIcon(tile.path, inputs.emptyIconsVisible);
@@ -125,6 +134,10 @@ AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const
         result << makeFolderTile(*folder, tile.id);
       } else if (const auto found = matchSavedApp(tile, available)) {
         if (!unhidden.isEmpty() && (unhidden.contains(tile.path) || unhidden.contains(found->path))) continue;
+        if (tile.path != found->path) {
+          if (savedPaths.contains(found->path) || takenByMovedTiles.contains(found->path)) continue;
+          takenByMovedTiles.insert(found->path);
+        }
         AppInfo app = *found;
         app.id = tile.id;
         app.customName = tile.customName;

@@ -6,6 +6,7 @@
 
 #include "kit/paths.h"
 #include "kit/session_log_sink.h"
+#include "kit/visited_folders.h"
 #include "kit/workspace.h"
 
 #include <QDir>
@@ -67,11 +68,32 @@ void skip(const QString& path, const QString& why) {
   reportToSessionLog(QStringLiteral("DESKTOP ENTRIES: Skipping %1: %2").arg(path, why));
 }
 
+// The entry's values come from the key file itself, not from a GDesktopAppInfo: making one has GIO
+// index every applications folder first, and its index follows folder links without end, so one
+// link loop there held every scan for good. The rules below are the ones GIO applies.
+QString desktopString(GKeyFile* keyFile, const char* key) {
+  return takeString(g_key_file_get_string(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
+}
+
+bool desktopBoolean(GKeyFile* keyFile, const char* key) {
+  return g_key_file_get_boolean(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
+}
+
+QStringList desktopList(GKeyFile* keyFile, const char* key) {
+  return takeStringList(g_key_file_get_string_list(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr, nullptr));
+}
+
+bool installedProgram(const QByteArray& program) {
+  gchar* found = g_find_program_in_path(program.constData());
+  g_free(found);
+  return found != nullptr;
+}
+
 // OnlyShowIn/NotShowIn against the current desktops: the first current desktop that either list
 // names decides; with none named, an OnlyShowIn list hides the entry.
-bool shownIn(GDesktopAppInfo* info, const QStringList& desktops) {
-  const QStringList only = takeStringList(g_desktop_app_info_get_string_list(info, "OnlyShowIn", nullptr));
-  const QStringList never = takeStringList(g_desktop_app_info_get_string_list(info, "NotShowIn", nullptr));
+bool shownIn(GKeyFile* keyFile, const QStringList& desktops) {
+  const QStringList only = desktopList(keyFile, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN);
+  const QStringList never = desktopList(keyFile, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN);
   for (const QString& desktop : desktops) {
     if (only.contains(desktop)) return true;
     if (never.contains(desktop)) return false;
@@ -103,39 +125,75 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
   const QString type = takeString(g_key_file_get_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
                                                         G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr));
   if (type != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) return parsed;
-  // With the type checked, GIO refuses an entry only when the program that TryExec or Exec names
-  // is not installed.
-  AppInfoPtr info(g_desktop_app_info_new_from_keyfile(keyFile.get()));
-  if (!info) {
+  // An entry whose TryExec or Exec program is not installed is left out.
+  const QByteArray tryExec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TRY_EXEC).toUtf8();
+  if (!tryExec.isEmpty() && !installedProgram(tryExec)) {
     *why = QStringLiteral("its program is not installed");
     return parsed;
+  }
+  const QString exec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_EXEC);
+  QString program;
+  if (!exec.isEmpty()) {
+    gint argc = 0;
+    gchar** argv = nullptr;
+    const QByteArray encodedExec = exec.toUtf8();
+    if (!g_shell_parse_argv(encodedExec.constData(), &argc, &argv, nullptr)) {
+      *why = QStringLiteral("its Exec cannot be split into words");
+      return parsed;
+    }
+    const QByteArray first = argv[0];
+    g_strfreev(argv);
+    if (!installedProgram(first)) {
+      *why = QStringLiteral("its program is not installed");
+      return parsed;
+    }
+    // The first word as written, quotes and all, as GIO gives it.
+    program = exec.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
   }
 
   DesktopEntry entry;
   entry.path = path;
   entry.id = id;
-  entry.name = fromUtf8(g_app_info_get_name(G_APP_INFO(info.get())));
+  entry.name = takeString(g_key_file_get_locale_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                       G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
   if (entry.name.isEmpty()) entry.name = QFileInfo(path).completeBaseName();
-  entry.icon = takeString(g_desktop_app_info_get_string(info.get(), G_KEY_FILE_DESKTOP_KEY_ICON)).trimmed();
-  entry.executable = fromUtf8(g_app_info_get_executable(G_APP_INFO(info.get())));
-  entry.commandLine = takeString(g_desktop_app_info_get_string(info.get(), G_KEY_FILE_DESKTOP_KEY_EXEC));
-  entry.startupWMClass = fromUtf8(g_desktop_app_info_get_startup_wm_class(info.get()));
-  const bool dbus = g_desktop_app_info_get_boolean(info.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
+  entry.icon = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_ICON).trimmed();
+  entry.executable = program;
+  entry.commandLine = exec;
+  entry.startupWMClass = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
+  const bool dbus = desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
   if (entry.commandLine.trimmed().isEmpty() && !dbus) {
     *why = QStringLiteral("has no Exec");
     return parsed;
   }
-  parsed.shown = !g_desktop_app_info_get_is_hidden(info.get()) && !g_desktop_app_info_get_nodisplay(info.get()) &&
-                 shownIn(info.get(), desktops);
+  parsed.shown = !desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_HIDDEN) &&
+                 !desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) && shownIn(keyFile.get(), desktops);
   parsed.entry = entry;
   return parsed;
 }
 
-// Deep enough for any menu layout, and an end to a folder link that leads back to its parent.
+// Deep enough for any menu layout; folder links cannot loop (each folder is entered once), so
+// this only bounds a tree that is deep in itself.
 constexpr int kMaxFolderDepth = 8;
 
-void collectFolder(const QString& folder, const QString& prefix, bool isUser, QSet<QString>& seen,
-                   QList<DesktopEntryFile>& out, int depth = 0) {
+// One applications folder's walk. A subfolder's path below the applications folder becomes part of
+// its entries' IDs, so a folder is entered by the first path that reaches it: the real subfolders
+// first, then the linked ones in the order they were found. A link back up the tree, or a second
+// link to a folder already read, adds nothing.
+struct FolderWalk {
+  struct LinkedFolder {
+    QString path;
+    QString prefix;
+    int depth = 0;
+  };
+  bool isUser = false;
+  QSet<QString>& seen;
+  QList<DesktopEntryFile>& out;
+  VisitedFolders visited;
+  QList<LinkedFolder> links;
+};
+
+void collectFolder(FolderWalk& walk, const QString& folder, const QString& prefix, int depth) {
   const QFileInfo info(folder);
   if (!info.exists()) return;
   const QDir dir(folder);
@@ -148,17 +206,32 @@ void collectFolder(const QString& folder, const QString& prefix, bool isUser, QS
     const QString name = item.fileName();
     if (item.isDir()) {
       // A subfolder's name becomes part of the ID: kde/foo.desktop is "kde-foo.desktop".
-      if (depth < kMaxFolderDepth) {
-        collectFolder(item.filePath(), prefix + name + QLatin1Char('-'), isUser, seen, out, depth + 1);
+      if (depth >= kMaxFolderDepth) continue;
+      const QString subPrefix = prefix + name + QLatin1Char('-');
+      if (item.isSymLink()) {
+        walk.links.append({item.filePath(), subPrefix, depth + 1});
+      } else if (walk.visited.enter(item.filePath())) {
+        collectFolder(walk, item.filePath(), subPrefix, depth + 1);
       }
       continue;
     }
     if (!name.endsWith(QLatin1String(".desktop"))) continue;
     const QString id = prefix + name;
     // An earlier folder's entry of the same ID wins, even one that hides the application.
-    if (seen.contains(id)) continue;
-    seen.insert(id);
-    out.append({item.filePath(), id, isUser});
+    if (walk.seen.contains(id)) continue;
+    walk.seen.insert(id);
+    walk.out.append({item.filePath(), id, walk.isUser});
+  }
+}
+
+void collectApplicationsFolder(const QString& folder, bool isUser, QSet<QString>& seen, QList<DesktopEntryFile>& out) {
+  FolderWalk walk{isUser, seen, out, {}, {}};
+  walk.visited.enter(folder);
+  collectFolder(walk, folder, QString(), 0);
+  // The list grows while it is read: links found inside linked folders wait their turn.
+  for (qsizetype i = 0; i < walk.links.size(); ++i) {
+    const FolderWalk::LinkedFolder link = walk.links[i];
+    if (walk.visited.enter(link.path)) collectFolder(walk, link.path, link.prefix, link.depth);
   }
 }
 
@@ -333,7 +406,13 @@ QStringList currentDesktops() {
 QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders) {
   QList<DesktopEntryFile> out;
   QSet<QString> seen;
-  for (qsizetype i = 0; i < folders.size(); ++i) collectFolder(folders[i], QString(), i == 0, seen, out);
+  // An applications folder listed twice (or a link to another one) is read once; its IDs would
+  // all be shadowed anyway.
+  VisitedFolders roots;
+  for (qsizetype i = 0; i < folders.size(); ++i) {
+    if (QFileInfo(folders[i]).isDir() && !roots.enter(folders[i])) continue;
+    collectApplicationsFolder(folders[i], i == 0, seen, out);
+  }
   return out;
 }
 

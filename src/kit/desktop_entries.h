@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's own installed applications: desktop entries in the XDG data folders, read,
-// filtered and launched by GIO, and the icon theme files their icons name.
+// The desktop's own installed applications: desktop entries in the XDG data folders, read with
+// GLib's key-file parser and the desktop's rules, launched by GIO, and the icon theme files their
+// icons name.
 //
 // GIO's headers stay in the source file: one of its structures has a member named `signals`,
 // which Qt's keyword macro breaks.
@@ -39,6 +40,8 @@ QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QString
 
 // The same in two steps, so that the files can be read in parallel: the entry files by their
 // names alone (shadowing applied, unreadable folders logged), then each file on its own.
+// Subfolders are read through links too, each real folder once: the first path that reaches a
+// folder (real subfolders before linked ones) gives its entries their IDs.
 struct DesktopEntryFile {
   QString path;
   QString id;

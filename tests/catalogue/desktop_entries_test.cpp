@@ -138,6 +138,37 @@ TEST_F(DesktopEntriesTest, FixtureTreeBecomesTheMenusApplications) {
   EXPECT_TRUE(AppManager::isSystemApp(*find(apps, "kde-only")));
 }
 
+TEST_F(DesktopEntriesTest, LinkedFoldersAreReadOnceEachUnderTheirOwnIds) {
+  // A link back up the tree, two more links to one folder (one sorting before it), a link to a
+  // folder outside the tree that links back in, and the same applications folder listed twice.
+  const QString outside = backend.root() + "/outside";
+  writeEntry(system + "/top.desktop", "Type=Application\nName=Top\nExec=true\n");
+  writeEntry(system + "/vendor/tool.desktop", "Type=Application\nName=Tool\nExec=true\n");
+  writeEntry(system + "/vendor/deep/inner.desktop", "Type=Application\nName=Inner\nExec=true\n");
+  writeEntry(outside + "/far.desktop", "Type=Application\nName=Far\nExec=true\n");
+  ASSERT_TRUE(QFile::link("..", system + "/vendor/up"));
+  ASSERT_TRUE(QFile::link("vendor", system + "/loop"));
+  ASSERT_TRUE(QFile::link(system + "/vendor", system + "/aardvark"));
+  ASSERT_TRUE(QFile::link("../../vendor", system + "/vendor/deep/sideways"));
+  ASSERT_TRUE(QFile::link(outside, system + "/away"));
+  ASSERT_TRUE(QFile::link(system, outside + "/back"));
+
+  const QList<kit::DesktopEntryFile> files = kit::findDesktopEntryFiles({user, system, system});
+  QStringList ids;
+  for (const kit::DesktopEntryFile& file : files) ids << file.id + " " + file.path;
+  EXPECT_EQ(ids, (QStringList{"top.desktop " + system + "/top.desktop",
+                              "vendor-deep-inner.desktop " + system + "/vendor/deep/inner.desktop",
+                              "vendor-tool.desktop " + system + "/vendor/tool.desktop",
+                              "away-far.desktop " + system + "/away/far.desktop"}));
+
+  // One tile for each entry, under the same ID.
+  const QList<AppInfo> apps = desktopEntryApps(backend.paths());
+  QStringList identifiers;
+  for (const AppInfo& a : apps) identifiers << a.bundleIdentifier.value_or(QString());
+  identifiers.sort();
+  EXPECT_EQ(identifiers, (QStringList{"away-far", "top", "vendor-deep-inner", "vendor-tool"}));
+}
+
 TEST_F(DesktopEntriesTest, ScanListsEntriesBesideBundles) {
   writeBundle(systemPath("/Applications"), "Calculator", "com.example.calculator");
   writeEntry(system + "/calendar.desktop", "Type=Application\nName=Calendar\nExec=true\n");

@@ -47,6 +47,25 @@ TEST_F(DiscoveryTest, SymbolicLinksFollowTheAliasSetting) {
   EXPECT_TRUE(aliases[0].isAlias);
 }
 
+TEST_F(DiscoveryTest, LinkedFoldersAreWalkedOnceEach) {
+  // A link back up the tree, two links to one folder and a link to a folder outside.
+  const QString root = systemPath("/Applications");
+  const QString tools = root + "/Tools";
+  const QString calculator = writeBundle(tools, "Calculator", "com.example.calculator");
+  const QString outside = backend.root() + "/Outside";
+  writeBundle(outside, "Far", "com.example.far");
+  ASSERT_TRUE(QFile::link("..", tools + "/up"));
+  ASSERT_TRUE(QFile::link("Tools", root + "/again"));
+  ASSERT_TRUE(QFile::link(tools, root + "/aardvark"));
+  ASSERT_TRUE(QFile::link(outside, root + "/More"));
+
+  for (const int maxDepth : {2, 4}) {
+    SCOPED_TRACE(maxDepth);
+    EXPECT_EQ(contentPaths(AppManager::collectAppBundles(root, root, 0, maxDepth, false)),
+              (QStringList{root + "/More/Far.app", calculator}));
+  }
+}
+
 TEST_F(DiscoveryTest, RelativeLinkResolvesAgainstItsFolderUnnormalised) {
   const QString apps = backend.root() + "/Apps";
   writeBundle(backend.root(), "Real");
