@@ -397,8 +397,10 @@ TEST_F(PagedGridViewTest, TheTopSpacerClosesOnlyTheFullScreenLauncher) {
   EXPECT_TRUE(calls.isEmpty());
 }
 
-// A page of one row still has the zones of its empty rows below: each takes a click at its middle.
+// A page of one row still has the zones of its empty rows below (row gaps show where the rows stand
+// far enough apart): each takes a click at its middle.
 TEST_F(PagedGridViewTest, TheZonesOfAPagesEmptyRowsTakeClicks) {
+  settings->setNormalModeRowsDistancePercent(200);
   show({7});
   window->contentView()->layoutSubtreeIfNeeded();
   GridPageTilesView* page = grid->pageTilesView(0);
