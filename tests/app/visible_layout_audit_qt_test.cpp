@@ -63,6 +63,7 @@ const Known kKnown[] = {
     {"(in LauncherFavoritesRow", "the favourites row's separator overlaps what follows (negative bottom padding)"},
 };
 constexpr const char* kKnownMark = "[ known    ] ";
+constexpr const char* kUndrawn = "draws itself but has not been drawn";
 
 // Points a view may stand out of its window (rounding in layouts), and out of its parent: some
 // controls are placed a point or two beyond their row, where their drawing looks aligned.
@@ -103,12 +104,17 @@ class LayoutAudit {
   // Looks at every window the program shows now; `what` names the state for the report.
   void look(const QString& what) {
     settle();
-    for (kit::Window* window : kit::application().windows()) {
-      if (!window->isVisible() || !window->contentView()) continue;
-      const QString where = QStringLiteral("%1, window \"%2\"").arg(what, window->title());
-      const double scale = window->screen() ? window->screen()->backingScale : 1.0;
-      kit::View& root = *window->contentView();
-      visit(root, root.bounds(), root.bounds(), false, false, scale, where);
+    // A loaded machine (the sanitizers, a parallel run) can take longer than the settle to draw
+    // a window's next frame: views still waiting for their drawing get up to ten seconds.
+    QDeadlineTimer patience(10000);
+    for (;;) {
+      const qsizetype before = found_.size();
+      lookOnce(what);
+      bool undrawn = false;
+      for (qsizetype i = before; i < found_.size(); ++i) undrawn = undrawn || found_[i].contains(kUndrawn);
+      if (!undrawn || patience.hasExpired()) return;
+      found_.resize(before);
+      settle(200);
     }
   }
 
@@ -152,6 +158,16 @@ class LayoutAudit {
   }
 
  private:
+  void lookOnce(const QString& what) {
+    for (kit::Window* window : kit::application().windows()) {
+      if (!window->isVisible() || !window->contentView()) continue;
+      const QString where = QStringLiteral("%1, window \"%2\"").arg(what, window->title());
+      const double scale = window->screen() ? window->screen()->backingScale : 1.0;
+      kit::View& root = *window->contentView();
+      visit(root, root.bounds(), root.bounds(), false, false, scale, where);
+    }
+  }
+
   static void collectScrolls(kit::View& view, std::vector<kit::ScrollView*>& out) {
     if (view.isHidden()) return;
     if (auto* scroll = dynamic_cast<kit::ScrollView*>(&view)) out.push_back(scroll);
@@ -188,7 +204,7 @@ class LayoutAudit {
         const QImage& contents = layer.contents();
         const QSize wanted = (view.frame().size() * scale).toSize().expandedTo(QSize(1, 1));
         if (contents.isNull()) {
-          offend(QStringLiteral("draws itself but has not been drawn"));
+          offend(QLatin1String(kUndrawn));
         } else if (contents.size() != wanted) {
           offend(QStringLiteral("was drawn at %1x%2 px, is %3x%4 px now")
                      .arg(contents.width()).arg(contents.height()).arg(wanted.width()).arg(wanted.height()));
