@@ -45,18 +45,6 @@ constexpr long long kRestTicks = 25;
 
 class IdleFlows : public LauncherFlow {
  protected:
-  // The launcher with these settings saved from an earlier run, open and settled.
-  void startWith(const QVariantMap& settings) {
-    ASSERT_NO_FATAL_FAILURE(setUpSession());
-    ASSERT_TRUE(session->presetSettings(settings)) << session->lastError().toStdString();
-    ASSERT_TRUE(session->launch()) << session->lastError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return session->mainWindow().has_value() || !session->running(); }) &&
-                session->running())
-        << "no launcher window\n" << why();
-    ASSERT_TRUE(session->waitForOutput(QStringLiteral("first appearance starts"))) << why();
-    ASSERT_FALSE(waitForStillScreen(session->display()).isNull()) << why();
-  }
-
   // The ticks the program uses over five seconds of rest.
   long long ticksAtRest() {
     const std::optional<long long> before = processorTicks(session->pid());

@@ -55,19 +55,6 @@ class MenuFlows : public LauncherFlow {
     return hints;
   }
 
-  // Starts the program with these settings saved, as if the user had chosen them in an earlier
-  // run, and waits until its launcher window (full-screen or compact) has opened and settled.
-  void startWith(const QVariantMap& values) {
-    ASSERT_NO_FATAL_FAILURE(setUpSession());
-    ASSERT_TRUE(session->presetSettings(values)) << session->lastError().toStdString();
-    ASSERT_TRUE(session->launch()) << session->lastError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return session->mainWindow().has_value() || !session->running(); }) &&
-                session->running())
-        << "no launcher window\n" << why();
-    ASSERT_TRUE(session->waitForOutput(QStringLiteral("first appearance starts"))) << why();
-    ASSERT_FALSE(waitForStillScreen(session->display()).isNull()) << why();
-  }
-
   QSet<unsigned long> windowIds() {
     QSet<unsigned long> ids;
     for (const ServerWindow& w : session->display().windowsOf(session->pid())) ids.insert(w.id);

@@ -3,6 +3,7 @@
 // a case that failed leaves its folder behind and prints where it is, with the program's last words.
 
 #include "e2e/harness/launcher_session.h"
+#include "e2e/harness/screen_check.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -21,6 +22,19 @@ class LauncherFlow : public ::testing::Test {
   void setUpSession(LauncherSession::Options options = {}) {
     session = std::make_unique<LauncherSession>(std::move(options));
     ASSERT_TRUE(session->setUpError().isEmpty()) << session->setUpError().toStdString();
+  }
+
+  // Starts the program with these settings saved, as if the user had chosen them in an earlier
+  // run, and waits until its launcher window (full-screen or compact) has opened and settled.
+  void startWith(const QVariantMap& values) {
+    ASSERT_NO_FATAL_FAILURE(setUpSession());
+    ASSERT_TRUE(session->presetSettings(values)) << session->lastError().toStdString();
+    ASSERT_TRUE(session->launch()) << session->lastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->mainWindow().has_value() || !session->running(); }) &&
+                session->running())
+        << "no launcher window\n" << why();
+    ASSERT_TRUE(session->waitForOutput(QStringLiteral("first appearance starts"))) << why();
+    ASSERT_FALSE(waitForStillScreen(session->display()).isNull()) << why();
   }
 
   // The full-screen launcher window is on the screen.
