@@ -150,7 +150,7 @@ void AppManager::refreshFolderApps(const std::optional<QList<AppInfo>>& fresh) {
 }
 
 QList<AppInfo> AppManager::allAppsIncludingHidden() {
-  const QList<AppInfo> source = cachedAllAvailableApps.isEmpty() ? scanInstalledApps().first : cachedAllAvailableApps;
+  const QList<AppInfo> source = cachedAllAvailableApps.isEmpty() ? installedRecords() : cachedAllAvailableApps;
   QList<AppInfo> merged;
   merged.reserve(source.size());
   for (const AppInfo& app : source) merged << mergedWithCatalogue(app);

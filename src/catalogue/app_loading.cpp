@@ -33,9 +33,11 @@ void AppManager::loadApps(bool refreshFolders) {
   // changed during the scan.
   const ScanNaming naming = scanNaming();
   MergeInputs inputs = takeMergeInputs();
+  // The publication finds the catalogue through a guard: a catalogue gone meanwhile takes nothing.
+  QPointer<AppManager> self(this);
   kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
-      .async([this, refreshFolders, unhidden, installing, start, naming, inputs = std::move(inputs)] {
-        loadAppsWorker(refreshFolders, unhidden, installing, start, naming, inputs);
+      .async([this, self, refreshFolders, unhidden, installing, start, naming, inputs = std::move(inputs)] {
+        loadAppsWorker(self, refreshFolders, unhidden, installing, start, naming, inputs);
       });
 }
 
@@ -65,20 +67,25 @@ quint64 AppManager::mergeInputsVersion() const {
          defaults_.changeCount(QStringLiteral("lastKnownOSVersion")) + defaults_.changeCount(emptyIconsCountKey);
 }
 
-void AppManager::loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing,
-                                double start, ScanNaming naming, MergeInputs inputs) {
+void AppManager::loadAppsWorker(QPointer<AppManager> self, bool refreshFolders, QSet<QString> unhidden,
+                                QMap<QString, AppInfo> installing, double start, ScanNaming naming,
+                                MergeInputs inputs) {
   if (naming.appNamesLocalized) loadLocalizedNamesCache(defaults_);
   auto [scanned, urls] = scanInstalledApps(naming);
   Merged merged = mergeScanned(scanned, inputs, unhidden, installing);
-  kit::mainQueue().async([this, scanned = std::move(scanned), urls = std::move(urls), refreshFolders, unhidden,
+  kit::mainQueue().async([self, scanned = std::move(scanned), urls = std::move(urls), refreshFolders, unhidden,
                           installing, start, inputs = std::move(inputs), merged = std::move(merged)] {
-    publishScan(scanned, urls, refreshFolders, unhidden, installing, start, inputs, merged);
+    if (self) self->publishScan(scanned, urls, refreshFolders, unhidden, installing, start, inputs, merged);
   });
 }
 
 void AppManager::publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refreshFolders, QSet<QString> unhidden,
                              QMap<QString, AppInfo> installing, double start, MergeInputs inputs, Merged merged) {
   securityScopedURLs = urls;
+  // The queries answer from this scan from now on; what they merged from the last one is stale.
+  scannedApps_ = scanned;
+  hasScannedApps_ = true;
+  cachedAllAvailableApps.clear();
   if (refreshFolders) refreshFolderApps(scanned);
   // An order saved, a folder changed or an application hidden while the scan ran is the one
   // merged: the worker's merge stands only when nothing it read has changed since.

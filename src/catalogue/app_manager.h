@@ -242,6 +242,9 @@ class AppManager : public QObject, public CatalogueReportSource {
   // Re-resolves every folder's applications against a fresh scan (or the cached list).
   void refreshFolderApps(const std::optional<QList<AppInfo>>& fresh);
   QList<AppInfo> allAppsIncludingHidden();
+  // What the queries answer from: the last scan's records, or before any scan has finished the
+  // tiles of the grid and of the folders. Never reads the disk, so the main thread may ask.
+  QList<AppInfo> installedRecords() const;
   QImage makeFolderIcon(const QList<AppInfo>& apps, const QSet<QString>& hidden) const;
   static QString folderTilePath(const QUuid& folderId);
   // A folder tile for the folder; a null id gets a fresh one.
@@ -458,6 +461,9 @@ class AppManager : public QObject, public CatalogueReportSource {
  private:
   // While set, a replaced icon leaves the pages for the caller to cut once.
   bool holdsPageRebuilds_ = false;
+  // Every installed application as the last finished scan found it, hidden ones included.
+  QList<AppInfo> scannedApps_;
+  bool hasScannedApps_ = false;
   void removeHiddenTilesFromGrid(const QSet<QString>& paths);
   // What the load's worker could not read of "savedApps": the value and why.
   struct UnreadableSavedOrder {
@@ -489,8 +495,8 @@ class AppManager : public QObject, public CatalogueReportSource {
   QMap<QString, AppInfo> installingTiles() const;
   static Merged mergeScanned(const QList<AppInfo>& scanned, const MergeInputs& inputs, const QSet<QString>& unhidden,
                              const QMap<QString, AppInfo>& installing);
-  void loadAppsWorker(bool refreshFolders, QSet<QString> unhidden, QMap<QString, AppInfo> installing, double start,
-                      ScanNaming naming, MergeInputs inputs);
+  void loadAppsWorker(QPointer<AppManager> self, bool refreshFolders, QSet<QString> unhidden,
+                      QMap<QString, AppInfo> installing, double start, ScanNaming naming, MergeInputs inputs);
   void publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refreshFolders, QSet<QString> unhidden,
                    QMap<QString, AppInfo> installing, double start, MergeInputs inputs, Merged merged);
   void finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start,

@@ -1,5 +1,6 @@
 // Lists of every installed application for the favourites row, search, imports and the
-// settings window; the alphabetical sorts of the grid and of a folder; and the reset of the
+// settings window, answered from the records of the last scan (no disk reads, so the main
+// thread may ask); the alphabetical sorts of the grid and of a folder; and the reset of the
 // catalogue before an import.
 
 #include "catalogue/app_bundle.h"
@@ -30,7 +31,7 @@ AppInfo AppManager::mergedWithCatalogue(const AppInfo& scanned) const {
 
 QList<AppInfo> AppManager::allAvailableApps() {
   const bool cached = !cachedAllAvailableApps.isEmpty();
-  const QList<AppInfo> source = cached ? cachedAllAvailableApps : scanInstalledApps().first;
+  const QList<AppInfo> source = cached ? cachedAllAvailableApps : installedRecords();
   const QSet<QString> hidden = loadHiddenApps();
   QList<AppInfo> merged;
   merged.reserve(source.size());
@@ -39,6 +40,23 @@ QList<AppInfo> AppManager::allAvailableApps() {
   QList<AppInfo> out;
   for (const AppInfo& app : merged) {
     if (!hidden.contains(app.path)) out << app;
+  }
+  return out;
+}
+
+QList<AppInfo> AppManager::installedRecords() const {
+  if (hasScannedApps_) return scannedApps_;
+  // The first load has not finished: the saved tiles stand for what is installed until it has.
+  QList<AppInfo> out;
+  QSet<QString> seen;
+  const auto add = [&](const AppInfo& tile) {
+    if (tile.isEmptyIcon || tile.isFolderTile() || seen.contains(tile.path)) return;
+    seen.insert(tile.path);
+    out << tile;
+  };
+  for (const AppInfo& tile : apps_) add(tile);
+  for (const Folder& folder : folders_) {
+    for (const AppInfo& tile : folder.apps) add(tile);
   }
   return out;
 }
@@ -150,9 +168,8 @@ void AppManager::resetLayoutForImport() {
   defaults_.set(hiddenAppsKey, QStringList());
   recentlyUnhiddenAppPaths.clear();
 
-  auto [scanned, urls] = scanInstalledApps();
-  securityScopedURLs = urls;
-  QList<AppInfo> list = scanned;
+  // The last scan's records: a scan here would stall the main thread for as long as it reads.
+  QList<AppInfo> list = installedRecords();
   QSet<QString> present;
   for (const AppInfo& a : list) present.insert(a.path);
   for (const AppInfo& a : folderApps) {

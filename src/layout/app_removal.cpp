@@ -175,6 +175,8 @@ void AppManager::removeAppAfterTrash(const AppInfo& tile) {
   rebuildPages();
   clampCurrentPage();
   saveApps();
+  // The queries answer from the last scan's records until the next scan: the trashed one leaves them now.
+  scannedApps_.removeIf([&tile](const AppInfo& other) { return other.path == tile.path; });
   cachedAllAvailableApps.clear();
   lastSearchQuery.clear();
   kit::notificationCenter().post(QStringLiteral("HotCornersSettingsChanged"));

@@ -216,6 +216,7 @@ TEST_F(CatalogueOperationsTest, ResetBeforeImportKeepsFolderOnlyAppsAndDropsLaun
   writeBundle(apps, "Launchpad", "com.apple.launchpad.launcher");
   writeBundle(apps, "Notes", "com.apple.Notes");
   auto catalogue = makeCatalogue();
+  load(*catalogue);
   AppInfo gone = tile("Archive", "/Volumes/Old/Archive.app");
   gone.customName = QString("Old archive");
   catalogue->setFolders({folder("F", {gone, catalogue->makeEmptyIcon(std::nullopt)})});
@@ -236,6 +237,7 @@ TEST_F(CatalogueOperationsTest, QueriesMergeTheCatalogueAndFilterFolders) {
   const QString notes = writeBundle(apps, "Notes", "com.apple.Notes");
   const QString safari = writeBundle(apps, "Safari", "com.apple.Safari");
   auto catalogue = makeCatalogue();
+  load(*catalogue);
   AppInfo mailTile = tile("Mail", mail, "com.apple.mail");
   mailTile.customName = QString("Post");
   const AppInfo otherSafari = tile("Safari", "/Volumes/Other/Safari.app", "com.apple.Safari");
