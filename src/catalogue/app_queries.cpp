@@ -55,6 +55,9 @@ QList<AppInfo> AppManager::installedRecords() const {
     out << tile;
   };
   for (const AppInfo& tile : apps_) add(tile);
+  for (const QList<AppInfo>& page : pages_) {
+    for (const AppInfo& tile : page) add(tile);
+  }
   for (const Folder& folder : folders_) {
     for (const AppInfo& tile : folder.apps) add(tile);
   }

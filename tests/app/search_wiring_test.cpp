@@ -112,9 +112,11 @@ class SearchWiringTest : public ShellTest {
 };
 
 TEST_F(SearchWiringTest, TypedTextFindsTheAppsAndReturnLaunchesTheFirst) {
-  settings->setCompactMode(false);
+  // The search answers from what the catalogue's last load found: the applications are installed
+  // before the mode change that loads them.
   QList<AppInfo> apps;
   for (const char* name : {"Automator", "Calendar", "Maps", "Mail", "Photos"}) apps << bundle(QString::fromLatin1(name));
+  settings->setCompactMode(false);
   advance(0);
   catalogue->setPages({apps});
   installMainGridView(*settings, *catalogue, *control, pager, pacer);
