@@ -27,6 +27,11 @@ std::span<const Target> targets() {
       TILEFOLD_FUZZ_ENTRY(xar),
       TILEFOLD_FUZZ_ENTRY(file_progress),
       TILEFOLD_FUZZ_ENTRY(page_layouts),
+      TILEFOLD_FUZZ_ENTRY(desktop_picture),
+      TILEFOLD_FUZZ_ENTRY(wallpaper_picture),
+      TILEFOLD_FUZZ_ENTRY(url_handlers),
+      TILEFOLD_FUZZ_ENTRY(autostart_entry),
+      TILEFOLD_FUZZ_ENTRY(stored_values),
   };
   return all;
 }

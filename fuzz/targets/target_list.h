@@ -30,6 +30,11 @@ TILEFOLD_FUZZ_TARGET(calendar_cache)
 TILEFOLD_FUZZ_TARGET(xar)
 TILEFOLD_FUZZ_TARGET(file_progress)
 TILEFOLD_FUZZ_TARGET(page_layouts)
+TILEFOLD_FUZZ_TARGET(desktop_picture)
+TILEFOLD_FUZZ_TARGET(wallpaper_picture)
+TILEFOLD_FUZZ_TARGET(url_handlers)
+TILEFOLD_FUZZ_TARGET(autostart_entry)
+TILEFOLD_FUZZ_TARGET(stored_values)
 
 #undef TILEFOLD_FUZZ_TARGET
 

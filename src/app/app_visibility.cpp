@@ -108,17 +108,20 @@ void WindowControl::applyOpenAtLogin() {
   log(QStringLiteral("SettingsManager: Failed to update 'Open at login' – ") + error);
 }
 
-std::optional<bool> WindowControl::readLoginItemStatus() const {
-  QFile file(autostartEntryPath());
-  if (!file.exists()) return false;
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
-  const QString text = QString::fromUtf8(file.readAll());
-  for (const QString& raw : text.split(u'\n')) {
-    const QString line = raw.trimmed();
-    if (line.compare(QStringLiteral("Hidden=true"), Qt::CaseInsensitive) == 0) return false;
-    if (line.compare(QStringLiteral("X-GNOME-Autostart-enabled=false"), Qt::CaseInsensitive) == 0) return false;
+bool autostartEntryEnabled(const QByteArray& entry) {
+  for (const QByteArray& raw : entry.split('\n')) {
+    const QByteArray line = raw.trimmed().toLower();
+    if (line == "hidden=true" || line == "x-gnome-autostart-enabled=false") return false;
   }
   return true;
+}
+
+std::optional<bool> readAutostartEntry(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return false;
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  // The entry is the program's own few lines; a file grown past any entry's size is read in part.
+  return autostartEntryEnabled(file.read(1024 * 1024));
 }
 
 void WindowControl::hideOnOtherAppActivation(const std::optional<kit::RunningApplication>& app) {

@@ -18,22 +18,6 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
-
-// The login item's state as the autostart entry says; read off the main thread.
-std::optional<bool> readAutostartEntry(const QString& path) {
-  QFile file(path);
-  if (!file.exists()) return false;
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
-  for (const QByteArray& raw : file.readAll().split('\n')) {
-    const QByteArray line = raw.trimmed().toLower();
-    if (line == "hidden=true" || line == "x-gnome-autostart-enabled=false") return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void installShellSeams() {
   auto& seams = settingsSeams();
   seams.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };

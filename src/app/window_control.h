@@ -9,6 +9,7 @@
 
 #include "app/shell_services.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -65,8 +66,6 @@ class WindowControl {
   bool isMenuBarItemVisible() const;
   // Writes or removes the autostart entry to match `openAtLogin`.
   void applyOpenAtLogin();
-  // Whether the autostart entry exists and is enabled. Any thread.
-  std::optional<bool> readLoginItemStatus() const;
   QString autostartEntryPath() const;
   // The close-on-focus-lost rule; `app` is the program that became frontmost, if known.
   void hideOnOtherAppActivation(const std::optional<kit::RunningApplication>& app);
@@ -96,3 +95,10 @@ class WindowControl {
 // with an ease-out curve; `completion` runs when it has arrived (at once for a zero duration).
 void animateWindowAlpha(const std::shared_ptr<kit::Window>& window, double target, double duration,
                         std::function<void()> completion);
+
+// Whether an autostart entry's text leaves it enabled (neither "Hidden=true" nor
+// "X-GNOME-Autostart-enabled=false", in any case).
+bool autostartEntryEnabled(const QByteArray& entry);
+// Whether the autostart entry at `path` exists and is enabled; none when it cannot be read. Reads
+// the file: any thread but the main one.
+std::optional<bool> readAutostartEntry(const QString& path);

@@ -19,6 +19,7 @@
 #include "kit/pasteboard_drag.h"
 #include "kit/standard_output.h"
 #include "kit/status_item.h"
+#include "kit/url_handler_registry.h"
 #include "kit/view.h"
 #include "kit/window.h"
 #include "kit/x11_library.h"
@@ -29,7 +30,6 @@
 #include <QWindow>
 #include <QDir>
 #include <QFile>
-#include <QDirIterator>
 #include <QStandardPaths>
 #include <QCheckBox>
 #include <QClipboard>
@@ -1342,40 +1342,8 @@ RunningApplication QtWindowServer::currentApplication() const {
 bool QtWindowServer::openURL(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 bool QtWindowServer::hasURLHandler(const QString& scheme) const {
-  const QString s = scheme.toLower();
-  if (s == QLatin1String("file") || s == QLatin1String("http") || s == QLatin1String("https")) return true;
-  // The desktop's registry: a default named in a mimeapps.list, or an application entry that
-  // declares the scheme's type.
-  const QString type = QStringLiteral("x-scheme-handler/") + s;
-  QStringList lists;
-  for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
-    lists << dir + QStringLiteral("/mimeapps.list");
-  }
-  QStringList entryDirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-  for (const QString& dir : entryDirs) lists << dir + QStringLiteral("/mimeapps.list");
-  for (const QString& path : lists) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-    while (!file.atEnd()) {
-      const QString line = QString::fromUtf8(file.readLine()).trimmed();
-      if (line.startsWith(type + QLatin1Char('=')) && line.size() > type.size() + 1) return true;
-    }
-  }
-  for (const QString& dir : entryDirs) {
-    QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-      while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1String("MimeType=")) &&
-            line.mid(9).split(QLatin1Char(';'), Qt::SkipEmptyParts).contains(type)) {
-          return true;
-        }
-      }
-    }
-  }
-  return false;
+  return desktopHasURLHandler(scheme, QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation),
+                              QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
 }
 
 namespace {

@@ -38,19 +38,33 @@ TEST_F(WindowControlTest, VisibilitySetsThePolicyAndTheMenuBarItem) {
 
 TEST_F(WindowControlTest, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
   const QString path = control->autostartEntryPath();
-  EXPECT_EQ(control->readLoginItemStatus(), false);
+  EXPECT_EQ(readAutostartEntry(path), false);
   settings->setOpenAtLogin(true);
   control->applyOpenAtLogin();
   ASSERT_TRUE(QFile::exists(path));
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains("Exec=\"/opt/tilefold/bin/tilefold\""));
-  EXPECT_EQ(control->readLoginItemStatus(), true);
+  EXPECT_EQ(readAutostartEntry(path), true);
   settings->setOpenAtLogin(false);
   control->applyOpenAtLogin();
   EXPECT_FALSE(QFile::exists(path));
   EXPECT_TRUE(lines.contains(QStringLiteral("SettingsManager: Registered Tilefold for launch at login")));
   EXPECT_TRUE(lines.contains(QStringLiteral("SettingsManager: Unregistered Tilefold from launch at login")));
+}
+
+TEST(AutostartEntryTest, AnEntryTurnedOffByTheDesktopReadsAsDisabled) {
+  const struct {
+    const char* text;
+    bool enabled;
+  } cases[] = {
+      {"[Desktop Entry]\nExec=tilefold\nX-GNOME-Autostart-enabled=true\n", true},
+      {"[Desktop Entry]\nExec=tilefold\n  Hidden=True  \n", false},
+      {"[Desktop Entry]\r\nX-GNOME-Autostart-enabled=false\r\n", false},
+      {"[Desktop Entry]\nHidden=truely\n", true},
+      {"", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(autostartEntryEnabled(c.text), c.enabled) << c.text;
 }
 
 TEST_F(WindowControlTest, TheLoginItemStartsTheExecutableThePlatformReports) {
