@@ -72,7 +72,8 @@ void BM_SearchKeystrokeOverAThousandApps(benchmark::State& state) {
                              QStringLiteral("app"), QStringLiteral("ap"), QStringLiteral("a"), QString()};
   int i = 0;
   for (auto _ : state) {
-    tab->setSearchText(typed[i++ % typed.size()] + (i % 16 < 8 ? QString() : QStringLiteral("ication 1")));
+    tab->setSearchText(typed[i % typed.size()] + (i % 16 < 8 ? QString() : QStringLiteral("ication 1")));
+    ++i;
     scene.render();
     benchmark::DoNotOptimize(scene.frame.image.bits());
   }

@@ -30,8 +30,8 @@ class WindowControl {
     // The command line the login item starts; empty: this executable.
     QString executablePath;
     // The tray item: whether it is wanted, and the assignment of that (none: no tray item).
-    std::function<bool()> isMenuBarItemVisible;
-    std::function<void(bool)> setMenuBarItemVisible;
+    std::function<bool()> isMenuBarItemVisible{};
+    std::function<void(bool)> setMenuBarItemVisible{};
   };
 
   static WindowControl& shared();

@@ -135,7 +135,7 @@ void installGesturePresenterServices(GestureWindowPresenter& presenter, FullScre
 void installWindowPresentationWiring() {
   ShellServices& shell = shellServices();
   shell.createGestureWindowPresenter = [] { wiredPresenter(); };
-  const auto presenter = [] -> GestureWindowPresenter& { return wiredPresenter(); };
+  const auto presenter = []() -> GestureWindowPresenter& { return wiredPresenter(); };
   shell.beginTimedClose = [presenter](kit::Window& w, bool launchpadExit, std::function<void()> completion) {
     return presenter().beginTimedClose(w, launchpadExit, std::move(completion));
   };

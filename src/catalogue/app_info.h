@@ -45,8 +45,8 @@ struct Folder {
   QUuid id;
   QString name;
   QList<AppInfo> apps;
-  QImage icon;  // the shared folder background; never stored
-  QDateTime createdAt;
+  QImage icon{};  // the shared folder background; never stored
+  QDateTime createdAt{};
 
   QJsonObject toJson() const;
   static std::optional<Folder> fromJson(const QJsonObject& object,

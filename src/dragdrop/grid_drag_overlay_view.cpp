@@ -80,8 +80,9 @@ void GridDragOverlayView::updateStack(const QList<QImage>& icons, QRectF icon, Q
   stackView_->setFrame(icon);
   const double size = icon.width();
   const std::vector<kit::LayerPtr>& cards = stackView_->layer()->sublayers();
-  for (int n = 0; n < cards.size(); ++n) {
-    const int index = static_cast<int>(cards.size()) - 1 - n;
+  const int count = static_cast<int>(cards.size());
+  for (int n = 0; n < count; ++n) {
+    const int index = count - 1 - n;
     const QPointF offset = groupDragStackIconOffset(index, trailing, size);
     QTransform transform;
     transform.translate(offset.x(), offset.y());

@@ -45,7 +45,7 @@ class GridDragOverlayView : public kit::View {
     std::function<QRectF(const kit::View& iconView)> iconFrame;
     // The icons of up to two other members, stacked behind an anchor whose flights are not shown
     // (the flights belong to another anchor); none: no stack.
-    std::function<QList<QImage>(const QUuid& anchor)> stackIcons;
+    std::function<QList<QImage>(const QUuid& anchor)> stackIcons{};
   };
 
   GridDragOverlayView(DragOverlayModel& model, Grid grid, Content content, std::function<bool()> isRevealActive = {});

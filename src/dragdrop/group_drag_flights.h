@@ -51,9 +51,9 @@ class GroupDragFlights : public QObject {
     std::optional<UpdateIndicatorKind> dotKind;
     std::optional<QList<AppInfo>> folderPreview;
     std::optional<int> stackIndex;     // 0 or 1: a visible card of the stack
-    std::optional<QPointF> gatherFrom;  // none: starts in the stack
-    std::optional<QPointF> releaseTo;   // none: fades where it is
-    std::optional<Pose> releaseFrom;    // none: its stack pose
+    std::optional<QPointF> gatherFrom{};  // none: starts in the stack
+    std::optional<QPointF> releaseTo{};   // none: fades where it is
+    std::optional<Pose> releaseFrom{};    // none: its stack pose
     friend bool operator==(const Flight& a, const Flight& b) {
       return a.id == b.id && a.key == b.key && a.icon.cacheKey() == b.icon.cacheKey() && a.name == b.name &&
              a.dotKind == b.dotKind && a.folderPreview == b.folderPreview && a.stackIndex == b.stackIndex &&

@@ -611,7 +611,7 @@ void FolderTileDrag::landInFolder() {
   double finishDelay = 0.25;
   const bool wasGroup = p.keys().size() > 1;
   GroupDragFlights& f = flights();
-  if (compacted && wasGroup && f.isAnchor(s_.app.id) && landed && landed->page == landingPage) {
+  if (compacted && wasGroup && f.isAnchor(s_.app.id) && landed) {
     const GridPageLayout layout = *compacted;
     const int slot = landingSlot, onPage = landingPage;
     f.startRelease(

@@ -17,7 +17,7 @@ struct ScreenInfo {
   double backingScale = 1.0;
   int number = 0;       // stable identifier of the display
   double refreshRate = 60.0;
-  QString name;
+  QString name{};
   // The colour space the screen shows in (sRGB on the desktop here).
   QColorSpace colorSpace{QColorSpace::SRgb};
 };

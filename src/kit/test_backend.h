@@ -123,7 +123,7 @@ class TestBackend final : public Backend {
   struct Options {
     bool inlineDispatch = true;  // dispatch-queue work runs at once on the caller
     // When given, dispatch-queue work goes there instead (a test that holds it back).
-    std::shared_ptr<Executor> executor;
+    std::shared_ptr<Executor> executor{};
   };
   TestBackend() : TestBackend(Options{}) {}
   explicit TestBackend(Options options);

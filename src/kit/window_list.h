@@ -18,9 +18,9 @@ namespace kit {
 struct WindowListEntry {
   std::optional<qint64> ownerProcessIdentifier;  // none: the entry carries no owner number
   std::optional<int> layer;                      // none: the entry carries no layer number
-  std::optional<qint64> number;                  // the window server's number of the window
-  std::optional<double> alpha;
-  std::optional<QRectF> bounds;                  // global top-left coordinates
+  std::optional<qint64> number{};                  // the window server's number of the window
+  std::optional<double> alpha{};
+  std::optional<QRectF> bounds{};                  // global top-left coordinates
 };
 
 class WindowList {

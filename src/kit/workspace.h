@@ -24,7 +24,7 @@ struct WorkspaceApplication {
   std::optional<QUrl> bundleURL;  // absent for processes that do not run from a bundle
   qint64 processIdentifier = 0;
   bool isTerminated = false;
-  QString executable;  // the program file the process runs, when known
+  QString executable{};  // the program file the process runs, when known
 };
 
 struct WorkspaceOpenResult {

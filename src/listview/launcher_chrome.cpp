@@ -85,7 +85,7 @@ AppStoreServices& appStoreServices() {
 
 std::optional<QString> appStoreApplicationPath() {
   const AppStoreServices& s = appStoreServices();
-  for (const QString path : {QStringLiteral("/System/Applications/App Store.app"),
+  for (const QString& path : {QStringLiteral("/System/Applications/App Store.app"),
                              QStringLiteral("/Applications/App Store.app")}) {
     const bool exists = s.fileExists ? s.fileExists(path) : QFileInfo::exists(kit::paths().system(path));
     if (exists) return s.mapPath ? s.mapPath(path) : kit::paths().system(path);

@@ -187,10 +187,10 @@ class SettingsManager : public QObject {
     kit::NotificationCenter* notificationCenter = nullptr;
     kit::MainQueue* mainQueue = nullptr;
     // The desktop picture of a screen (the workspace's), by default the desktop's settings.
-    std::function<std::optional<QString>(const kit::ScreenInfo& screen)> desktopImageURLForScreen;
+    std::function<std::optional<QString>(const kit::ScreenInfo& screen)> desktopImageURLForScreen{};
     // Asks the user for a picture to stand for the desktop's when the desktop names none; by
     // default an open panel. Answers the chosen path, or none when cancelled.
-    std::function<std::optional<QString>()> chooseDesktopPicture;
+    std::function<std::optional<QString>()> chooseDesktopPicture{};
   };
 
   // The one instance, over the standard user defaults; created on first use, never released.

@@ -45,14 +45,14 @@ struct OptionsSectionContext {
   // The width the rows are laid out at (the section's inner width).
   double contentWidth = 0;
   // Runs `action` on the next turn of the main queue (the sheet buttons go through it).
-  std::function<void(std::function<void()> action)> performOnMainQueue;
+  std::function<void(std::function<void()> action)> performOnMainQueue{};
   // Scrolls the tab so that the row carrying `identity` (its view's name) is in view.
-  std::function<void(const QString& identity)> scrollTo;
+  std::function<void(const QString& identity)> scrollTo{};
   // The advanced layout sheet and the custom app-folders sheet on the settings window.
-  std::function<void()> presentAdvancedLayoutSheet;
-  std::function<void()> presentCustomFoldersSheet;
+  std::function<void()> presentAdvancedLayoutSheet{};
+  std::function<void()> presentCustomFoldersSheet{};
   // The compact-mode "Page indicators position" rows (title, labels, slider), for the grid section.
-  std::function<std::vector<kit::ViewPtr>()> pageIndicatorsPositionRow;
+  std::function<std::vector<kit::ViewPtr>()> pageIndicatorsPositionRow{};
 };
 
 using OptionsSectionRows = std::vector<kit::ViewPtr>;

@@ -29,7 +29,7 @@ struct SettingsTabContext {
   AppsListIconCache& iconCache;
   FolderSheetPresenters sheets;
   // The plain folder-tile picture a folder whose applications changed gets as its icon.
-  std::function<QImage()> folderIconBackground;
+  std::function<QImage()> folderIconBackground{};
 };
 
 // The Options tab (src/settingsui/options_tab_slot.cpp), built afresh each time it is selected.

@@ -34,9 +34,9 @@ struct CompactFolderHeightRequest {
 // What the main grid asks of the compact window's height now. A height of 1 point or less
 // counts as none.
 struct CompactWindowHeightRequests {
-  std::optional<double> collapsedHeight;
-  std::optional<double> searchMinimumHeight;
-  std::optional<CompactFolderHeightRequest> folderRequest;
+  std::optional<double> collapsedHeight{};
+  std::optional<double> searchMinimumHeight{};
+  std::optional<CompactFolderHeightRequest> folderRequest{};
   bool operator==(const CompactWindowHeightRequests&) const = default;
 };
 

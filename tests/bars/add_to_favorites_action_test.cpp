@@ -21,7 +21,7 @@ AppInfo app(const QString& name) {
 class AddToFavoritesActionTest : public ::testing::Test {
  protected:
   AddToFavoritesActionTest() {
-    for (const QString& n : {"A", "B", "C"}) installed.append(app(n));
+    for (const char* n : {"A", "B", "C"}) installed.append(app(QString::fromLatin1(n)));
     FavoriteAppsStore::Environment env;
     env.allAvailableApps = [this] { return installed; };
     env.ranking = [] { return QList<AppLaunchStats::RankedApp>(); };

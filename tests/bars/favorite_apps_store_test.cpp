@@ -49,7 +49,7 @@ QStringList names(const QList<AppInfo>& apps) {
 class FavoriteAppsStoreTest : public ::testing::Test {
  protected:
   FavoriteAppsStoreTest() {
-    for (const QString& n : {"A", "B", "C", "D", "E", "F", "G", "H", "I"}) installed.append(app(n));
+    for (const char* n : {"A", "B", "C", "D", "E", "F", "G", "H", "I"}) installed.append(app(QString::fromLatin1(n)));
   }
 
   QString filePath() const { return backend.root() + QStringLiteral("/support/FavoriteApps.json"); }

@@ -61,7 +61,7 @@ TEST(FavoritesRowReorderTest, TargetAndOffsetsFollowTheDragByHalfStrides) {
 class LauncherFavoritesRowTest : public ::testing::Test {
  protected:
   LauncherFavoritesRowTest() {
-    for (const QString& n : {"A", "B", "C", "D", "E"}) installed.append(app(n));
+    for (const char* n : {"A", "B", "C", "D", "E"}) installed.append(app(QString::fromLatin1(n)));
     FavoriteAppsStore::Environment env;
     env.allAvailableApps = [this] { return installed; };
     env.beginUndoChange = [this] { ++undoSteps; };

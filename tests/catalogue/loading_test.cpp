@@ -97,7 +97,9 @@ TEST_F(LoadingTest, AnIconReplacedAsTheLoadEndsIsInTheOnePublishedCut) {
     const QList<AppInfo> tiles = catalogue->pages().value(0);
     const auto safari = std::find_if(tiles.cbegin(), tiles.cend(), [](const AppInfo& a) { return a.name == "Safari"; });
     EXPECT_NE(safari, tiles.cend());
-    if (safari != tiles.cend()) EXPECT_EQ(safari->icon.cacheKey() == today.cacheKey(), replaces);
+    if (safari != tiles.cend()) {
+      EXPECT_EQ(safari->icon.cacheKey() == today.cacheKey(), replaces);
+    }
     return cuts;
   };
   EXPECT_EQ(cutsOfALoad(true), cutsOfALoad(false));

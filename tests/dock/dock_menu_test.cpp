@@ -102,7 +102,9 @@ TEST_F(DockMenuTest, FixedItemsAndTheDisabledMode) {
     lines.clear();
     auto menu = builder->buildMenu();
     EXPECT_EQ(menu != nullptr, c.expected.has_value());
-    if (menu && c.expected) EXPECT_EQ(titles(*menu), *c.expected);
+    if (menu && c.expected) {
+      EXPECT_EQ(titles(*menu), *c.expected);
+    }
     EXPECT_EQ(lines, c.log);
   }
   catalogue->setApps({app("Mail")});

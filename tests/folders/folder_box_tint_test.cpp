@@ -52,7 +52,9 @@ TEST(FolderBoxTintTest, ZoomSourceNeedsAUsableTileInsideALaidOutOverlay) {
        }) {
     const auto source = validZoomSource(c.source, c.box, c.overlay);
     EXPECT_EQ(source.has_value(), c.valid) << (c.source ? c.source->x() : -1);
-    if (c.valid) EXPECT_EQ(source, c.source);
+    if (c.valid) {
+      EXPECT_EQ(source, c.source);
+    }
   }
 }
 

@@ -16,13 +16,6 @@ void expectTransform(const QTransform& actual, const QTransform& expected, const
   EXPECT_NEAR(actual.m21(), 0, 1e-12) << what;
 }
 
-QTransform scaleAndMove(double sx, double sy, double dx, double dy) {
-  QTransform t;
-  t.translate(dx, dy);
-  t.scale(sx, sy);
-  return t;
-}
-
 FolderBoxZoomEffect tileEffect(double progress) {
   FolderBoxZoomEffect e;
   e.progress = progress;

@@ -44,7 +44,9 @@ TEST(RegroupIdsLikePagesTest, CutsIdsToThePageSizes) {
     QList<int> sizes;
     for (const QStringList& page : out) sizes << static_cast<int>(page.size());
     EXPECT_EQ(sizes, c.expected) << c.ids;
-    if (c.ids == 5) EXPECT_EQ(out[1], (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
+    if (c.ids == 5) {
+      EXPECT_EQ(out[1], (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
+    }
   }
 }
 

@@ -20,7 +20,9 @@ TEST(FolderBoxMaxWidthTest, LimitByColumnDistance) {
     s.launchpadStyleFolderSize = c.launcherSize;
     const auto w = folderBoxMaxWidth(s);
     ASSERT_EQ(w.has_value(), c.width.has_value()) << c.percent;
-    if (w) EXPECT_NEAR(*w, *c.width, 1e-9) << c.percent;
+    if (w) {
+      EXPECT_NEAR(*w, *c.width, 1e-9) << c.percent;
+    }
   }
 }
 

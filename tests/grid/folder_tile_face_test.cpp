@@ -34,7 +34,9 @@ TEST(AppPreviewGridClassicTest, FourAppsFillTheFirstRowAndOneMoreWhileTheOtherSl
     const auto& cell = cells[size_t(i)];
     EXPECT_EQ(cell.frame, QRectF(13.5 + (i % 3) * 27, 13.5 + (i / 3) * 27, 19, 19)) << i;
     EXPECT_EQ(cell.app.has_value(), i < 4) << i;
-    if (cell.app) EXPECT_EQ(cell.app->id, four[i].id);
+    if (cell.app) {
+      EXPECT_EQ(cell.app->id, four[i].id);
+    }
   }
 }
 

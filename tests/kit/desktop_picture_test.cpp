@@ -87,7 +87,9 @@ TEST_F(DesktopPictureTest, SettingsThatNameNoReadableLocalPictureCountForNothing
     auto r = reader(kit::GnomeBackgroundSettings{c.uri, {}, {}});
     EXPECT_FALSE(r.pathForScreen(screen("A", QSizeF(800, 600)), true)) << c.uri.toStdString();
     EXPECT_EQ(reports.size(), c.reported ? 1 : 0) << c.uri.toStdString();
-    if (c.reported) EXPECT_TRUE(reports.first().startsWith("WALLPAPER: "));
+    if (c.reported) {
+      EXPECT_TRUE(reports.first().startsWith("WALLPAPER: "));
+    }
     // Asking again reports nothing new.
     r.pathForScreen(screen("A", QSizeF(800, 600)), true);
     EXPECT_EQ(reports.size(), c.reported ? 1 : 0);

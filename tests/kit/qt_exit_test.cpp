@@ -40,7 +40,9 @@ TEST(QtExitTest, TheProcessEndsRightAfterAWindowClosed) {
     SCOPED_TRACE(c.name);
     const auto [ended, output] = runChild(QString::fromLatin1(c.name));
     EXPECT_TRUE(ended) << output;
-    if (c.returnsFromMain) EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    if (c.returnsFromMain) {
+      EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    }
   }
 }
 

@@ -66,7 +66,9 @@ TEST(TextFieldLookTest, TakesTheMouseOnlyOverItsText) {
     field->setText(c.text);
     kit::View* hit = content->hitTest(c.point);
     EXPECT_EQ(hit == field.get(), c.hitsField) << c.name;
-    if (!c.hitsField) EXPECT_EQ(hit, content) << c.name;
+    if (!c.hitsField) {
+      EXPECT_EQ(hit, content) << c.name;
+    }
   }
 
   field->setHitsOnlyText(false);

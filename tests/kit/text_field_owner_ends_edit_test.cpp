@@ -151,7 +151,9 @@ TEST(TextFieldOwnerEndsEditTest, QtBackendLineEditLeavesAtOnceAndGoesOnTheNextTu
     QApplication::sendEvent(edit, &ending);
     kit::application().removeMonitor(counting);
 
-    if (c.endsOn != EndsOn::monitor) EXPECT_EQ(seen, 1) << c.name;
+    if (c.endsOn != EndsOn::monitor) {
+      EXPECT_EQ(seen, 1) << c.name;
+    }
     EXPECT_EQ(owner.ended, QStringList{c.ended}) << c.name;
     EXPECT_EQ(owner.callbacks, 1) << c.name;
     ASSERT_TRUE(edit) << c.name << ": not destroyed inside its own handler";

@@ -86,7 +86,9 @@ TEST_F(LauncherRowTest, TapChecksInOrder) {
     catalogue->renamingAppId = c.renameOpen ? std::optional<QUuid>(QUuid::createUuid()) : std::nullopt;
     row->handleTap();
     EXPECT_EQ(steps, c.steps) << c.name;
-    if (c.endsRename) EXPECT_FALSE(catalogue->renamingAppId.has_value()) << c.name;
+    if (c.endsRename) {
+      EXPECT_FALSE(catalogue->renamingAppId.has_value()) << c.name;
+    }
     catalogue->renamingAppId.reset();
   }
 }
@@ -134,7 +136,9 @@ TEST_F(LauncherRowTest, DragOutRefusesFoldersEmptyTilesAndRenames) {
 
   // A refused session (the tiles are being rearranged) clears the list drag.
   row->endDragGesture();
-  dockDrag.setEnvironment({.isDragDropModeActive = [] { return true; }});
+  DockDragController::Environment inDragDropMode;
+  inDragDropMode.isDragDropModeActive = [] { return true; };
+  dockDrag.setEnvironment(inDragDropMode);
   row->beginDragOut(QPointF(10, 10));
   EXPECT_EQ(sessions(), 1);
   EXPECT_FALSE(launcherListDragApp().has_value());

@@ -56,7 +56,9 @@ TEST(MacOSLauncherGlassOptionsTest, ReadsTheSixKeysWithTheirDefaults) {
     for (auto it = c.stored.begin(); it != c.stored.end(); ++it) defaults.set(it.key(), it.value());
     const MacOSLauncherGlassOptions options = MacOSLauncherGlassOptions::current(defaults);
     EXPECT_EQ(options, c.expected) << c.name;
-    if (c.description) EXPECT_EQ(options.description(), QString::fromUtf8(c.description)) << c.name;
+    if (c.description) {
+      EXPECT_EQ(options.description(), QString::fromUtf8(c.description)) << c.name;
+    }
   }
 }
 

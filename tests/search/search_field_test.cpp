@@ -131,9 +131,15 @@ TEST_F(SearchFieldTest, TheChromeDeliversTypedTextOnItsTimeline) {
       EXPECT_EQ(writes, step.writesAfter) << "after " << step.wait << " s";
     }
     // The glyph and word went to the leading edge; the word is hidden once the field shows.
-    if (c.overlay) EXPECT_TRUE(overlay->leading);
-    if (c.overlay && !c.steps.back().returns) EXPECT_TRUE(overlay->placeholderHidden);
-    if (std::string(c.name) == "Return commits first") EXPECT_EQ(entered, QStringList{QStringLiteral("s")});
+    if (c.overlay) {
+      EXPECT_TRUE(overlay->leading);
+    }
+    if (c.overlay && !c.steps.back().returns) {
+      EXPECT_TRUE(overlay->placeholderHidden);
+    }
+    if (std::string(c.name) == "Return commits first") {
+      EXPECT_EQ(entered, QStringList{QStringLiteral("s")});
+    }
     EXPECT_FALSE(chrome->isTextDeferred());
     EXPECT_EQ(field->field().alpha(), 1.0);
     field->removeFromSuperview();

@@ -90,7 +90,9 @@ TEST_F(OptionSectionActionsTest, OnlyAPercentOtherThan100EndsAutomaticScaling) {
     a.commitGridScalePosition(c.position, false);
     EXPECT_EQ(settings->gridScalePercent(), c.percent);
     EXPECT_EQ(settings->autoDetectGridScale(), c.stillAutomatic) << c.percent;
-    if (!c.stillAutomatic) EXPECT_EQ(defaultsStore->object("gridScalePercent"), QVariant(c.percent));
+    if (!c.stillAutomatic) {
+      EXPECT_EQ(defaultsStore->object("gridScalePercent"), QVariant(c.percent));
+    }
   }
 }
 

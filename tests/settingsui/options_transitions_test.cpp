@@ -86,7 +86,9 @@ TEST_F(OptionsTransitionsTest, RowsThatComeAndGoPlayTheirTransitionOverTheTabsAn
     EXPECT_EQ(arranged(c.section, identity), c.appears);
     kit::View* view = row(c.section, identity);
     ASSERT_NE(view, nullptr);
-    if (!c.appears) EXPECT_GE(content(c.section).leavingSubviewCount(), 1u);
+    if (!c.appears) {
+      EXPECT_GE(content(c.section).leavingSubviewCount(), 1u);
+    }
 
     const double height = view->frame().height();
     const double startOpacity = shown(*view, "opacity");

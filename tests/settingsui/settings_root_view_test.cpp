@@ -66,7 +66,9 @@ TEST_F(RootViewTest, LeavingFoldersAsksTheSortingToStopBeforeStoringTheTab) {
     storedAtPost.clear();
     click(view->picker(), view->picker().segmentRect(c.to).center());
     EXPECT_EQ(static_cast<int>(storedAtPost.size()), c.posts) << c.from << " -> " << c.to;
-    if (c.posts) EXPECT_EQ(storedAtPost.front(), c.from) << "posted before the index is stored";
+    if (c.posts) {
+      EXPECT_EQ(storedAtPost.front(), c.from) << "posted before the index is stored";
+    }
     EXPECT_EQ(settings->settingsSelectedTab(), c.to);
     EXPECT_EQ(view->selectedTab(), c.to);
     view->removeFromSuperview();

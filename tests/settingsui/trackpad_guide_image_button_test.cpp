@@ -82,7 +82,7 @@ TEST_F(TrackpadGuideImageButtonTest, HoverShowsTheOverlayAndAClickRunsTheAction)
 TEST_F(TrackpadGuideImageButtonTest, ScrollingHoldsTheHoverBack) {
   for (int i = 0; i < 5; ++i) {
     scrollAt({200, 120});
-    moveTo({200, 120 + i});
+    moveTo({200.0, 120.0 + i});
     clock().advance(0.05);
   }
   EXPECT_FALSE(button->isHovered());

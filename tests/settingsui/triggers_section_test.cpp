@@ -79,7 +79,7 @@ TEST_F(TriggersSectionTest, CompanionRowStatesAndBoldTermsOfItsHint) {
   // Every occurrence of either label is bold, and only those.
   for (const StyledText& hint : {withDockIcon, withoutDockIcon}) {
     int expected = 0;
-    for (const QString term : {QStringLiteral("Only menu bar"), QStringLiteral("Hidden")}) {
+    for (const QString& term : {QStringLiteral("Only menu bar"), QStringLiteral("Hidden")}) {
       expected += hint.text.count(term);
     }
     ASSERT_EQ(hint.boldRanges.size(), expected);

@@ -137,12 +137,15 @@ TEST(AppStoreDownloadProbeTest, ListsDownloadsWithTheirPreallocatedTotals) {
   AppStoreDownloadProbe probe(root);
   auto downloads = probe.currentDownloads();
   ASSERT_EQ(downloads.size(), 2);
-  std::sort(downloads.begin(), downloads.end(), [](const auto& a, const auto& b) { return a.directory < b.directory; });
-  EXPECT_EQ(downloads[0].bundleIdentifier, QStringLiteral("com.example.Notes"));
-  EXPECT_EQ(downloads[0].downloadedBytes, 100000);
-  EXPECT_GE(downloads[0].totalBytes.value_or(0), 4000000);
-  EXPECT_FALSE(downloads[1].totalBytes);
-  EXPECT_FALSE(downloads[1].bundleIdentifier);
+  // In the order of their folders.
+  const qsizetype first = downloads[0].directory < downloads[1].directory ? 0 : 1;
+  const AppStoreDownloadProbe::Download& notes = downloads[first];
+  const AppStoreDownloadProbe::Download& unnamed = downloads[1 - first];
+  EXPECT_EQ(notes.bundleIdentifier, QStringLiteral("com.example.Notes"));
+  EXPECT_EQ(notes.downloadedBytes, 100000);
+  EXPECT_GE(notes.totalBytes.value_or(0), 4000000);
+  EXPECT_FALSE(unnamed.totalBytes);
+  EXPECT_FALSE(unnamed.bundleIdentifier);
 
   // Filled to its end and trimmed: the size itself is the total, as it was once seen preallocated.
   QFile::resize(one + QStringLiteral("/a.pkg"), 4000000);

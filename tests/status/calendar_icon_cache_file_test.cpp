@@ -64,7 +64,9 @@ TEST(CalendarIconCacheFileTest, ReadsTheRectangleLineAsThePartSays) {
   for (const Case& c : cases) {
     const auto stage = calendar_icon::decodeCacheFile(kToken.toUtf8() + '\n' + c.line + '\n' + stream, kToken);
     EXPECT_EQ(bool(stage), c.valid) << c.line;
-    if (stage && c.valid) EXPECT_EQ(stage->tileRect, c.rect) << c.line;
+    if (stage && c.valid) {
+      EXPECT_EQ(stage->tileRect, c.rect) << c.line;
+    }
   }
 }
 

@@ -64,7 +64,9 @@ TEST_P(LzfseRoundTrip, DecodesWhatItEncodes) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(*decoded, input);
   // The output is capped at the expected size.
-  if (!input.isEmpty()) EXPECT_FALSE(lzfse::decode(stream, input.size() - 1));
+  if (!input.isEmpty()) {
+    EXPECT_FALSE(lzfse::decode(stream, input.size() - 1));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +214,9 @@ TEST(LzfseTest, FlippedBitsNeverDecodeBeyondTheCap) {
     QByteArray s = goodV2();
     s[qsizetype(rng() % unsigned(s.size()))] ^= char(1 << (rng() % 8));
     const auto out = lzfse::decode(s, input.size());
-    if (out) EXPECT_LE(out->size(), input.size());
+    if (out) {
+      EXPECT_LE(out->size(), input.size());
+    }
   }
 }
 

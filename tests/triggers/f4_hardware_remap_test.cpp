@@ -32,8 +32,8 @@ struct FakeTool {
   QList<Pair> current;
   int writeStatus = 0;
   bool starts = true;
-  QStringList writes;
-  QStringList log;
+  QStringList writes{};
+  QStringList log{};
 
   F4HardwareRemap make() {
     return F4HardwareRemap(

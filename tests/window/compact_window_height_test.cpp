@@ -251,7 +251,9 @@ TEST_F(CompactHeightTest, AWindowReleasedMidRevealLeavesNoMaskPanelOrDisplayLink
   EXPECT_EQ(reveal().pendingFrameWatches(), 0);
   EXPECT_FALSE(reveal().hasPendingFinish());
   EXPECT_FALSE(reveal().shadow().panel()->isVisible());
-  if (const auto layer = masked.lock()) EXPECT_EQ(layer->mask(), nullptr);
+  if (const auto layer = masked.lock()) {
+    EXPECT_EQ(layer->mask(), nullptr);
+  }
   EXPECT_FALSE(state().isApplyingAutomaticCompactHeight);
 }
 
