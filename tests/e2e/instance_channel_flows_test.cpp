@@ -1,6 +1,7 @@
 // The channel between instances of the program: a second start asks the running one to show its
 // window as a signal on the session bus, which any client of the bus can watch; without a bus it
-// still reaches the running one, over the runtime folder.
+// still reaches the running one, over the runtime folder. The companion Dock tile speaks to it on
+// the same bus.
 
 #include "e2e/harness/launcher_flow.h"
 
@@ -95,6 +96,25 @@ TEST_F(InstanceChannelFlows, ASecondStartReachesTheFirstAsASignalOnTheSessionBus
   // And the next one hides it again, as a Dock icon click does.
   startSecondInstance(environment);
   EXPECT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
+}
+
+TEST_F(InstanceChannelFlows, TheCompanionTileTogglesTheWindowOverTheBus) {
+  startLauncher();
+  const QStringList environment = programEnvironment();
+  const auto clickTile = [&] {
+    QProcess tile;
+    tile.setEnvironment(environment);
+    tile.setProcessChannelMode(QProcess::MergedChannels);
+    tile.start(QStringLiteral(TILEFOLD_E2E_DOCK_TILE), {});
+    const bool ended = tile.waitForFinished(30000);
+    EXPECT_TRUE(ended && tile.exitCode() == 0) << "the companion tile did not end well: "
+                                               << QString::fromUtf8(tile.readAll()).toStdString();
+  };
+  clickTile();
+  ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the tile did not hide the launcher\n" << why();
+  clickTile();
+  ASSERT_TRUE(waitUntil([&] { return launcherShown(); })) << "the tile did not show the launcher\n" << why();
+  EXPECT_TRUE(session->responsive()) << why();
 }
 
 TEST_F(InstanceChannelFlows, WithoutASessionBusASecondStartStillShowsTheFirst) {
