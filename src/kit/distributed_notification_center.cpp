@@ -249,6 +249,8 @@ struct DistributedNotificationCenter::State : std::enable_shared_from_this<State
       return;
     }
     receiver = std::move(r);
+    // The bus takes the subscription without answering; a flush waits until it holds.
+    unflushed = true;
   }
 
   void stopListening() {
@@ -342,7 +344,8 @@ void DistributedNotificationCenter::post(const QString& name, const QString& obj
 
 void DistributedNotificationCenter::flush() {
   if (!state_->unflushed.exchange(false) || !state_->connection.isConnected()) return;
-  // The bus answers in order: once the ping is answered, the signals sent before it are out.
+  // The bus answers in order: once the ping is answered, the signals and the subscription sent
+  // before it have been dealt with.
   const QDBusMessage ping = QDBusMessage::createMethodCall(kBusService, kBusPath, kPeerInterface, QStringLiteral("Ping"));
   const QDBusMessage reply = state_->connection.call(ping, QDBus::Block, kFlushWaitMs);
   if (reply.type() == QDBusMessage::ErrorMessage) {

@@ -46,8 +46,9 @@ class DistributedNotificationCenter {
   // a post with anything else is dropped and reported. Callable from any thread; does not wait.
   void post(const QString& name, const QString& object = {}, const QVariantMap& userInfo = {});
 
-  // Waits (briefly) until every post so far has reached the bus: a process that ends right
-  // after posting calls it. The destructor does too.
+  // Waits (briefly) until every post and subscription so far has reached the bus: a process
+  // that ends right after posting calls it (the destructor does too), and so does one that must
+  // hear what another process posts right after it began observing.
   void flush();
 
  private:

@@ -64,6 +64,7 @@ TEST_F(ReopenRequestTest, ASecondStartReachesTheRunningInstanceWhateverHasABus) 
     const auto running = centre(c.runningHasBus);
     int reopened = 0;
     running->addObserver(kReopenNotification, [&](const kit::Notification&) { ++reopened; });
+    running->flush();
     const auto socket = listenForReopenRequestsWithoutBus(*running, socketFolder(), [&] { ++reopened; });
     // The socket is there only for a running instance the bus cannot reach.
     EXPECT_EQ(socket != nullptr, !c.runningHasBus);
@@ -82,6 +83,7 @@ TEST_F(ReopenRequestTest, ASecondStartReachesTheRunningInstanceWhateverHasABus) 
     if (c.runningHasBus && c.secondHasBus) {
       bool settled = false;
       running->addObserver(QStringLiteral("settle"), [&](const kit::Notification&) { settled = true; });
+      running->flush();
       second->post(QStringLiteral("settle"));
       ASSERT_TRUE(waitUntil([&] { return settled; }));
     }

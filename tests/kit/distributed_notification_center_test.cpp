@@ -34,9 +34,17 @@ class BusClient : public QObject {
       : name_(name), connection_(QDBusConnection::connectToBus(address, name)) {}
   ~BusClient() override { QDBusConnection::disconnectFromBus(name_); }
 
+  // Sees the centres' signals from the time it returns.
   bool watch() {
-    return connection_.connect(QString(), QString(), kInterface, QStringLiteral("Posted"), this,
-                               SLOT(onSignal(QDBusMessage)));
+    if (!connection_.connect(QString(), QString(), kInterface, QStringLiteral("Posted"), this,
+                             SLOT(onSignal(QDBusMessage)))) {
+      return false;
+    }
+    // The bus takes a subscription without answering; it holds once a later call is answered.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    return connection_.call(ping).type() == QDBusMessage::ReplyMessage;
   }
   bool send(const QDBusMessage& message) { return connection_.send(message); }
 
@@ -92,6 +100,8 @@ TEST_F(DistributedNotificationCenterTest, PostReachesOtherCentresIntactAndItsOwn
   a->addObserver(QStringLiteral("reply"), [&](const Notification& n) { repliesAtA.push_back(n); });
   b->addObserver(kToggle, [&](const Notification& n) { atB.push_back(n); });
   b->addObserver(QStringLiteral("other"), [&](const Notification& n) { othersAtB.push_back(n); });
+  a->flush();
+  b->flush();
 
   const QVariantMap info{
       {QStringLiteral("flag"), true},
@@ -154,6 +164,8 @@ TEST_F(DistributedNotificationCenterTest, ScopesDoNotHearEachOther) {
   QStringList atOurs, atTheirs;
   ours->addObserver(QString(), [&](const Notification& n) { atOurs << n.name; });
   theirs->addObserver(QString(), [&](const Notification& n) { atTheirs << n.name; });
+  ours->flush();
+  theirs->flush();
 
   theirs->post(QStringLiteral("theirs"));
   alsoOurs->post(QStringLiteral("ours"));
@@ -170,11 +182,13 @@ TEST_F(DistributedNotificationCenterTest, ListensOnlyWhileObservingAndAgainAfter
   const auto b = centre(scope());
   int first = 0, second = 0;
   const kit::ObserverToken token = b->addObserver(kToggle, [&](const Notification&) { ++first; });
+  b->flush();
   a->post(kToggle);
   ASSERT_TRUE(waitUntil([&] { return first == 1; }));
   b->removeObserver(token);
   a->post(kToggle);
   b->addObserver(kToggle, [&](const Notification&) { ++second; });
+  b->flush();
   a->post(kToggle);
   ASSERT_TRUE(waitUntil([&] { return second >= 1; }));
   backend_.virtualClock().runUntilIdle();
@@ -185,6 +199,7 @@ TEST_F(DistributedNotificationCenterTest, DropsForeignSignalsThatAreNotNotificat
   const auto b = centre(scope());
   std::vector<Notification> received;
   b->addObserver(QString(), [&](const Notification& n) { received.push_back(n); });
+  b->flush();
   // The path B listens on, as any client of the bus would find it.
   BusClient sender(bus_.address(), QStringLiteral("sender"));
   BusClient watcher(bus_.address(), QStringLiteral("watcher"));
@@ -239,6 +254,7 @@ TEST_F(DistributedNotificationCenterTest, DropsPostsTheBusCannotCarryEverywhere)
   QStringList atA, atB;
   a->addObserver(QString(), [&](const Notification& n) { atA.append(n.name); });
   b->addObserver(QString(), [&](const Notification& n) { atB.append(n.name); });
+  b->flush();
 
   a->post(QStringLiteral("big"), {},
           {{QStringLiteral("blob"), QByteArray(DistributedNotificationCenter::kMaxMessageSize, 'x')}});
@@ -255,6 +271,7 @@ TEST_F(DistributedNotificationCenterTest, APostJustBeforeTheCentreEndsStillArriv
   const auto b = centre(scope());
   QStringList atB;
   b->addObserver(QString(), [&](const Notification& n) { atB.append(n.name); });
+  b->flush();
   for (int i = 0; i < 5; ++i) {
     // A companion tile posts and ends at once.
     centre(scope())->post(QStringLiteral("toggle %1").arg(i));

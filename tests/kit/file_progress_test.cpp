@@ -104,6 +104,8 @@ TEST_F(DistributedFileProgressTest, PublicationsOfAnotherProcessArriveAndArePaus
   kit::DistributedNotificationCenter publisherSide(scope(), backend.mainQueue(), bus.address());
   kit::DistributedNotificationCenter subscriberSide(scope(), backend.mainQueue(), bus.address());
   kit::FileProgressPublisher publisher(publisherSide);
+  // The publisher hears the newcomer below only once the bus has its subscription.
+  publisherSide.flush();
   QList<bool> controls;
   publisher.onControl = [&](const QString&, bool pause) { controls << pause; };
   const QString early = publisher.publish(downloading("/Applications/Early.app"));
@@ -140,6 +142,7 @@ TEST_F(DistributedFileProgressTest, APublicationNotStatedAgainEnds) {
     ++seen;
     return [&] { ++ended; };
   });
+  subscriberSide.flush();
   // A publisher that died says nothing more; one that keeps quiet looks the same.
   kit::FileProgressPublisher silent(publisherSide);
   silent.publish(downloading("/Applications/Silent.app"));
