@@ -37,7 +37,7 @@ class HelperQueue final : public kit::MainQueue {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   HelperQueue queue;
-  kit::DistributedNotificationCenter center(kit::distributedNotificationFolder(kit::Paths::fromEnvironment()), queue);
+  kit::DistributedNotificationCenter center(kit::distributedNotificationScope(kit::Paths::fromEnvironment()), queue);
   center.post(DockTileShortcutController::toggleNotificationName);
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "app/app_delegate.h"
 #include "app/launch_presentation_gate.h"
+#include "app/reopen_request.h"
 #include "app/shell_commands.h"
 #include "app/shell_wiring.h"
 #include "app/window_control.h"
@@ -16,6 +17,7 @@
 #include "kit/media_backend.h"
 #include "kit/process_signals.h"
 #include "kit/qt_backend.h"
+#include "kit/reopen_socket.h"
 #include "settings/settings_manager.h"
 #include "settings/usage_analytics_bridge.h"
 #include "settings/window_fade_state.h"
@@ -58,6 +60,11 @@ int main(int argc, char* argv[]) {
                             [](const QString& line) { LogManager::shared().log(line); }, &distributed,
                             &DockTileShortcutController::shared(), &FullScreenPresentationController::shared()});
       kit::application().setDelegate(&delegate);
+      // Without a session bus a second start reaches this instance over a socket instead.
+      const auto reopenSocket =
+          listenForReopenRequestsWithoutBus(distributed, kit::reopenSocketFolder(kit::paths()), [&delegate] {
+            delegate.applicationShouldHandleReopen(delegate.hasVisibleWindow());
+          });
       // The desktop's menu bar gets the main menu once the first window shows its content: making
       // the bar is slow work the first frame need not wait for.
       kit::application().holdMenuBar();
@@ -79,8 +86,9 @@ int main(int argc, char* argv[]) {
       kit::standardUserDefaults().synchronize();
     } else {
       // Another instance runs: starting the program again reopens it, as a Dock icon click does.
-      LogManager::shared().log(QStringLiteral("LAUNCH: Tilefold is already running, asking it to reopen"));
-      distributed.post(kReopenNotification);
+      const auto log = [](const QString& line) { LogManager::shared().log(line); };
+      log(QStringLiteral("LAUNCH: Tilefold is already running, asking it to reopen"));
+      askRunningInstanceToReopen(distributed, kit::reopenSocketFolder(kit::paths()), log);
     }
   }
   // The program's shared objects live as long as the process, and some hold on to the backend's

@@ -2,128 +2,190 @@
 
 #include "kit/main_queue.h"
 #include "kit/paths.h"
-#include "kit/property_list.h"
 #include "kit/session_log_sink.h"
 
-#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDataStream>
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QRandomGenerator>
-#include <QtEndian>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <QObject>
+#include <atomic>
 #include <mutex>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace kit {
 
-QString distributedNotificationFolder(const Paths& paths) { return paths.runtime + QStringLiteral("/distributed"); }
+QString distributedNotificationScope(const Paths& paths) {
+  return QDir::cleanPath(QFileInfo(paths.runtime).absoluteFilePath());
+}
 
 namespace {
 
-const QString kSocketPrefix = QStringLiteral("dn-");
-constexpr qsizetype kHeaderSize = 4;
-// Peers are local: a live one accepts and takes a small message at once. These only bound the
-// wait on one that is stuck.
-constexpr int kConnectWaitMs = 100;
-constexpr int kWriteWaitMs = 100;
+const QString kInterface = QStringLiteral("com.marvek.Tilefold.DistributedNotifications");
+const QString kMember = QStringLiteral("Posted");
+const QString kSignature = QStringLiteral("ssa{sv}");
+// The bus's own driver, whose answer to a ping tells that everything sent before it got there.
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+const QString kPeerInterface = QStringLiteral("org.freedesktop.DBus.Peer");
+constexpr int kFlushWaitMs = 2000;
 
 void report(const QString& line) { reportToSessionLog(QStringLiteral("DISTRIBUTED NOTIFICATIONS: ") + line); }
 
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// Header plus a binary property list {name, object?, userInfo}. Nothing when it is too big.
-std::optional<QByteArray> encode(const Notification& n) {
-  QVariantMap root{{QStringLiteral("name"), n.name}, {QStringLiteral("userInfo"), n.userInfo}};
-  if (!n.object.isNull()) root.insert(QStringLiteral("object"), n.object.toString());
-  const QByteArray payload = serializePropertyList(root, PropertyListFormat::Binary);
-  if (payload.size() > DistributedNotificationCenter::kMaxMessageSize) return std::nullopt;
-  QByteArray frame(kHeaderSize, Qt::Uninitialized);
-  qToBigEndian<quint32>(static_cast<quint32>(payload.size()), frame.data());
-  return frame + payload;
+// Each scope has an object path of its own, so the bus hands a process only its scope's signals.
+// The same folder written two ways is one scope.
+QString objectPath(const QString& scope) {
+  const QByteArray digest =
+      QCryptographicHash::hash(QDir::cleanPath(scope).toUtf8(), QCryptographicHash::Sha256).left(16);
+  return QStringLiteral("/com/marvek/Tilefold/DistributedNotifications/s") + QString::fromLatin1(digest.toHex());
 }
 
-std::optional<Notification> decode(const QByteArray& payload) {
-  if (!payload.startsWith("bplist")) return std::nullopt;
-  const std::optional<QVariant> root = parsePropertyList(payload);
-  if (!root || root->metaType().id() != QMetaType::QVariantMap) return std::nullopt;
-  const QVariantMap map = root->toMap();
-  const QVariant name = map.value(QStringLiteral("name"));
-  const QVariant object = map.value(QStringLiteral("object"));
-  const QVariant userInfo = map.value(QStringLiteral("userInfo"));
-  if (name.metaType().id() != QMetaType::QString || name.toString().isEmpty()) return std::nullopt;
-  if (object.isValid() && object.metaType().id() != QMetaType::QString) return std::nullopt;
-  if (userInfo.isValid() && userInfo.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
-  return Notification{name.toString(), object, userInfo.toMap()};
+QString dateSignature() {
+  static const QString signature =
+      QString::fromLatin1(QDBusMetaType::typeToSignature(QMetaType::fromType<QDateTime>()));
+  return signature;
 }
 
-// Creates the folder or checks the existing one, through a descriptor so that what is checked
-// is what gets fixed.
-bool prepareFolder(const QString& folder) {
-  const QByteArray path = QFile::encodeName(folder);
-  if (::mkdir(path.constData(), 0700) != 0) {
-    if (errno == ENOENT) {
-      QDir().mkpath(QFileInfo(folder).absolutePath());
-      ::mkdir(path.constData(), 0700);
+// What a post may carry, as it reaches every observer: dates in UTC (what the bus gives back).
+// Nothing when a value has no form on the bus.
+std::optional<QVariant> postable(const QVariant& value);
+
+std::optional<QVariantMap> postableMap(const QVariantMap& map) {
+  QVariantMap out;
+  for (auto it = map.cbegin(); it != map.cend(); ++it) {
+    const std::optional<QVariant> v = postable(it.value());
+    if (!v) return std::nullopt;
+    out.insert(it.key(), *v);
+  }
+  return out;
+}
+
+std::optional<QVariant> postable(const QVariant& value) {
+  switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QStringList:
+      return value;
+    case QMetaType::QDateTime: {
+      const QDateTime when = value.toDateTime();
+      if (!when.isValid()) return std::nullopt;
+      return QVariant(when.toUTC());
     }
-  }
-  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    report(QStringLiteral("Cannot use %1 (%2); notifications stay within this process").arg(folder, errnoText()));
-    return false;
-  }
-  bool usable = false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    report(QStringLiteral("Cannot examine %1 (%2); notifications stay within this process").arg(folder, errnoText()));
-  } else {
-    switch (judgeSocketFolder(S_ISDIR(st.st_mode), st.st_uid, st.st_mode, ::getuid())) {
-      case FolderVerdict::Usable:
-        usable = true;
-        break;
-      case FolderVerdict::Tighten:
-        usable = ::fchmod(fd, 0700) == 0;
-        if (!usable) {
-          report(QStringLiteral("Cannot make %1 private (%2); notifications stay within this process")
-                     .arg(folder, errnoText()));
-        }
-        break;
-      case FolderVerdict::Refuse:
-        report(QStringLiteral("%1 belongs to uid %2, not to us; notifications stay within this process")
-                   .arg(folder)
-                   .arg(st.st_uid));
-        break;
+    case QMetaType::QVariantList: {
+      QVariantList out;
+      for (const QVariant& item : value.toList()) {
+        const std::optional<QVariant> v = postable(item);
+        if (!v) return std::nullopt;
+        out.append(*v);
+      }
+      return QVariant(out);
     }
+    case QMetaType::QVariantMap: {
+      const std::optional<QVariantMap> map = postableMap(value.toMap());
+      if (!map) return std::nullopt;
+      return QVariant(*map);
+    }
+    default:
+      return std::nullopt;
   }
-  ::close(fd);
-  return usable;
 }
+
+// A value as a peer sent it, back in the types a post takes; nothing for anything else. The bus
+// has checked the message against its signature, and its nesting is bounded by the bus's rules.
+std::optional<QVariant> received(const QVariant& value);
+
+std::optional<QVariantMap> receivedMap(const QVariantMap& map) {
+  QVariantMap out;
+  for (auto it = map.cbegin(); it != map.cend(); ++it) {
+    const std::optional<QVariant> v = received(it.value());
+    if (!v) return std::nullopt;
+    out.insert(it.key(), *v);
+  }
+  return out;
+}
+
+std::optional<QVariant> received(const QVariant& value) {
+  if (value.metaType() == QMetaType::fromType<QDBusVariant>()) return received(value.value<QDBusVariant>().variant());
+  if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    const QString signature = argument.currentSignature();
+    if (signature == QLatin1String("a{sv}")) {
+      QVariantMap map;
+      argument >> map;
+      const std::optional<QVariantMap> out = receivedMap(map);
+      return out ? std::optional<QVariant>(QVariant(*out)) : std::nullopt;
+    }
+    if (signature == QLatin1String("av")) {
+      QVariantList list;
+      argument >> list;
+      QVariantList out;
+      for (const QVariant& item : list) {
+        const std::optional<QVariant> v = received(item);
+        if (!v) return std::nullopt;
+        out.append(*v);
+      }
+      return QVariant(out);
+    }
+    if (signature == dateSignature()) {
+      QDateTime when;
+      argument >> when;
+      if (!when.isValid() || when.timeSpec() != Qt::UTC) return std::nullopt;
+      return QVariant(when);
+    }
+    return std::nullopt;
+  }
+  switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QStringList:
+      return value;
+    default:
+      return std::nullopt;
+  }
+}
+
+// An upper bound of the user info's size on the bus (strings count twice there).
+qsizetype encodedSize(const QVariantMap& userInfo) {
+  QByteArray bytes;
+  QDataStream stream(&bytes, QIODevice::WriteOnly);
+  stream << userInfo;
+  return bytes.size();
+}
+
+std::atomic<int> connectionCount{0};
 
 }  // namespace
 
-FolderVerdict judgeSocketFolder(bool isDirectory, uid_t owner, mode_t mode, uid_t us) {
-  if (!isDirectory || owner != us) return FolderVerdict::Refuse;
-  return (mode & 07777) == 0700 ? FolderVerdict::Usable : FolderVerdict::Tighten;
-}
+// Receives the scope's signals on the main thread.
+class DistributedNotificationReceiver : public QObject {
+  Q_OBJECT
+ public:
+  std::function<void(const QDBusMessage&)> handler;
 
-bool peerAllowed(uid_t peer, uid_t expected) { return peer == expected; }
-
-std::optional<uid_t> peerUid(qintptr socketDescriptor) {
-  struct ucred cred {};
-  socklen_t size = sizeof cred;
-  if (socketDescriptor < 0 ||
-      ::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 ||
-      size != sizeof cred) {
-    return std::nullopt;
+ public Q_SLOTS:
+  void onPosted(const QDBusMessage& message) {
+    if (handler) handler(message);
   }
-  return cred.uid;
-}
+};
 
 struct DistributedNotificationCenter::State : std::enable_shared_from_this<State> {
   struct Entry {
@@ -132,9 +194,22 @@ struct DistributedNotificationCenter::State : std::enable_shared_from_this<State
     std::shared_ptr<NotificationCenter::Handler> handler;
   };
 
-  State(QString f, MainQueue& q, uid_t uid) : folder(std::move(f)), queue(q), expectedPeerUid(uid) {}
+  State(QString scope, MainQueue& q, std::optional<QString> address)
+      : path(objectPath(scope)),
+        queue(q),
+        privateConnectionName(address ? QStringLiteral("tilefold-distributed-%1").arg(connectionCount++) : QString()),
+        connection(address ? QDBusConnection::connectToBus(*address, privateConnectionName)
+                           : QDBusConnection::sessionBus()) {
+    if (!connection.isConnected()) {
+      const QDBusError error = connection.lastError();
+      report(QStringLiteral("No session bus (%1); notifications stay within this process")
+                 .arg(error.isValid() ? error.message() : QStringLiteral("no address")));
+    }
+  }
+
   ~State() {
-    if (server) server->close();
+    stopListening();
+    if (!privateConnectionName.isEmpty()) QDBusConnection::disconnectFromBus(privateConnectionName);
   }
 
   void deliverLater(const Notification& n) {
@@ -163,142 +238,65 @@ struct DistributedNotificationCenter::State : std::enable_shared_from_this<State
   }
 
   void startListening() {
-    if (!active || server) return;
-    auto s = std::make_unique<QLocalServer>();
-    s->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString name = kSocketPrefix + QStringLiteral("%1-%2")
-                                             .arg(QCoreApplication::applicationPid())
-                                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    if (!s->listen(folder + QLatin1Char('/') + name)) {
-      report(QStringLiteral("Cannot listen in %1 (%2); other processes' notifications are not received")
-                 .arg(folder, s->errorString()));
+    if (!connection.isConnected() || receiver) return;
+    auto r = std::make_unique<DistributedNotificationReceiver>();
+    r->handler = [weak = weak_from_this()](const QDBusMessage& message) {
+      if (auto self = weak.lock()) self->receive(message);
+    };
+    if (!connection.connect(QString(), path, kInterface, kMember, r.get(), SLOT(onPosted(QDBusMessage)))) {
+      report(QStringLiteral("Cannot subscribe to the bus's signals (%1); other processes' notifications are not received")
+                 .arg(connection.lastError().message()));
       return;
     }
-    QLocalServer* raw = s.get();
-    QObject::connect(raw, &QLocalServer::newConnection, raw, [weak = weak_from_this(), raw] {
-      while (QLocalSocket* c = raw->nextPendingConnection()) {
-        if (auto self = weak.lock()) {
-          self->accept(c);
-        } else {
-          c->abort();
-        }
-      }
-    });
-    server = std::move(s);
-    std::lock_guard lock(mutex);
-    ownSocketName = name;
+    receiver = std::move(r);
+    // The bus takes the subscription without answering; a flush waits until it holds.
+    unflushed = true;
   }
 
   void stopListening() {
-    if (!server) return;
-    {
-      std::lock_guard lock(mutex);
-      ownSocketName.clear();
-    }
-    server->close();  // removes the socket file now
-    // Connections being read are children of the server; let any of their handlers on the stack
-    // finish first.
-    server.release()->deleteLater();
+    if (!receiver) return;
+    connection.disconnect(QString(), path, kInterface, kMember, receiver.get(), SLOT(onPosted(QDBusMessage)));
+    // The receiver may be the one running now; let it return first.
+    receiver.release()->deleteLater();
   }
 
-  void accept(QLocalSocket* c) {
-    const std::optional<uid_t> uid = peerUid(c->socketDescriptor());
-    if (!uid || !peerAllowed(*uid, expectedPeerUid)) {
-      report(QStringLiteral("Refused a connection from uid %1")
-                 .arg(uid ? QString::number(*uid) : QStringLiteral("unknown")));
-      c->abort();
-      c->deleteLater();
+  void receive(const QDBusMessage& message) {
+    // This process's own posts were delivered when they were made.
+    if (message.service() == connection.baseService()) return;
+    const QList<QVariant> args = message.arguments();
+    if (message.signature() != kSignature || args.size() != 3) {
+      report(QStringLiteral("Dropped a signal of signature \"%1\" from %2").arg(message.signature(), message.service()));
       return;
     }
-    // One message a connection; the sender closes after writing it.
-    auto buffer = std::make_shared<QByteArray>();
-    auto done = std::make_shared<bool>(false);
-    auto consume = [weak = weak_from_this(), c, buffer, done](bool closed) {
-      if (*done) return;
-      buffer->append(c->readAll());
-      const qsizetype length =
-          buffer->size() >= kHeaderSize ? qFromBigEndian<quint32>(buffer->constData()) : qsizetype(-1);
-      if (length > kMaxMessageSize) {
-        *done = true;
-        report(QStringLiteral("Dropped a message of %1 bytes").arg(length));
-        c->abort();
-        return;
-      }
-      if (length < 0 || buffer->size() < kHeaderSize + length) {
-        if (closed) {
-          *done = true;
-          report(QStringLiteral("Dropped a truncated message"));
-        }
-        return;
-      }
-      *done = true;
-      const std::optional<Notification> n = decode(buffer->mid(kHeaderSize, length));
-      c->abort();
-      if (!n) {
-        report(QStringLiteral("Dropped a malformed message"));
-      } else if (auto self = weak.lock()) {
-        self->deliverLater(*n);
-      }
-    };
-    QObject::connect(c, &QLocalSocket::readyRead, c, [consume] { consume(false); });
-    QObject::connect(c, &QLocalSocket::disconnected, c, [c, consume] {
-      consume(true);
-      c->deleteLater();
-    });
-    consume(false);
-  }
-
-  // Sends one frame to the socket at `path`; removes the socket when nobody listens on it.
-  static void send(const QString& path, const QByteArray& frame) {
-    QLocalSocket socket;
-    socket.connectToServer(path, QIODevice::WriteOnly);
-    if (!socket.waitForConnected(kConnectWaitMs)) {
-      if (socket.error() == QLocalSocket::ConnectionRefusedError) QFile::remove(path);
+    const QString name = args.at(0).toString();
+    const QString object = args.at(1).toString();
+    const std::optional<QVariant> userInfo = received(args.at(2));
+    if (name.isEmpty() || !userInfo || userInfo->metaType().id() != QMetaType::QVariantMap) {
+      report(QStringLiteral("Dropped a malformed notification from %1").arg(message.service()));
       return;
     }
-    socket.write(frame);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kWriteWaitMs)) {
-    }
-    socket.abort();
+    deliverLater(Notification{name, object.isEmpty() ? QVariant() : QVariant(object), userInfo->toMap()});
   }
 
-  void sendToPeers(const QByteArray& frame) {
-    QString own;
-    {
-      std::lock_guard lock(mutex);
-      own = ownSocketName;
-    }
-    const QStringList names = QDir(folder).entryList({kSocketPrefix + QLatin1Char('*')}, QDir::System);
-    const uid_t us = ::getuid();
-    for (const QString& name : names) {
-      if (name == own) continue;
-      const QString path = folder + QLatin1Char('/') + name;
-      struct stat st {};
-      if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != us) continue;
-      send(path, frame);
-    }
-  }
-
-  const QString folder;
+  const QString path;
   MainQueue& queue;
-  const uid_t expectedPeerUid;
-  bool active = false;
-  std::unique_ptr<QLocalServer> server;  // main thread only
+  const QString privateConnectionName;  // empty on the shared session bus
+  QDBusConnection connection;
+  std::unique_ptr<DistributedNotificationReceiver> receiver;  // main thread only
 
   std::mutex mutex;
   std::vector<Entry> observers;
   ObserverToken nextToken = 1;
-  QString ownSocketName;  // file name in `folder`; empty when not listening
+  std::atomic<bool> unflushed{false};
 };
 
-DistributedNotificationCenter::DistributedNotificationCenter(QString folder, MainQueue& mainQueue, uid_t expectedPeerUid)
-    : state_(std::make_shared<State>(std::move(folder), mainQueue, expectedPeerUid)) {
-  state_->active = prepareFolder(state_->folder);
-}
+DistributedNotificationCenter::DistributedNotificationCenter(QString scope, MainQueue& mainQueue,
+                                                             std::optional<QString> busAddress)
+    : state_(std::make_shared<State>(std::move(scope), mainQueue, std::move(busAddress))) {}
 
-DistributedNotificationCenter::~DistributedNotificationCenter() = default;
+DistributedNotificationCenter::~DistributedNotificationCenter() { flush(); }
 
-bool DistributedNotificationCenter::isActive() const { return state_->active; }
+bool DistributedNotificationCenter::isActive() const { return state_->connection.isConnected(); }
 
 ObserverToken DistributedNotificationCenter::addObserver(const QString& name, NotificationCenter::Handler handler) {
   ObserverToken token;
@@ -322,15 +320,39 @@ void DistributedNotificationCenter::removeObserver(ObserverToken token) {
 }
 
 void DistributedNotificationCenter::post(const QString& name, const QString& object, const QVariantMap& userInfo) {
-  const std::optional<QByteArray> frame =
-      encode(Notification{name, object.isNull() ? QVariant() : QVariant(object), userInfo});
-  if (!frame) {
+  if (name.isEmpty()) return;
+  const std::optional<QVariantMap> info = postableMap(userInfo);
+  if (!info) {
+    report(QStringLiteral("Dropped %1: its user info holds a value the bus cannot carry").arg(name));
+    return;
+  }
+  if (encodedSize(*info) > kMaxMessageSize) {
     report(QStringLiteral("Dropped %1: larger than %2 bytes").arg(name).arg(kMaxMessageSize));
     return;
   }
-  // This process's observers get exactly what the others decode.
-  if (const std::optional<Notification> local = decode(frame->mid(kHeaderSize))) state_->deliverLater(*local);
-  if (state_->active) state_->sendToPeers(*frame);
+  // This process's observers get exactly what the others receive.
+  state_->deliverLater(Notification{name, object.isEmpty() ? QVariant() : QVariant(object), *info});
+  if (!state_->connection.isConnected()) return;
+  QDBusMessage signal = QDBusMessage::createSignal(state_->path, kInterface, kMember);
+  signal << name << object << *info;
+  if (state_->connection.send(signal)) {
+    state_->unflushed = true;
+  } else {
+    report(QStringLiteral("Cannot send %1 (%2)").arg(name, state_->connection.lastError().message()));
+  }
+}
+
+void DistributedNotificationCenter::flush() {
+  if (!state_->unflushed.exchange(false) || !state_->connection.isConnected()) return;
+  // The bus answers in order: once the ping is answered, the signals and the subscription sent
+  // before it have been dealt with.
+  const QDBusMessage ping = QDBusMessage::createMethodCall(kBusService, kBusPath, kPeerInterface, QStringLiteral("Ping"));
+  const QDBusMessage reply = state_->connection.call(ping, QDBus::Block, kFlushWaitMs);
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    report(QStringLiteral("The bus did not confirm the posts (%1)").arg(reply.errorMessage()));
+  }
 }
 
 }  // namespace kit
+
+#include "distributed_notification_center.moc"

@@ -1,7 +1,8 @@
 #pragma once
-// Named notifications shared by every process of the same user, with no daemon in between: each
-// process that observes something listens on its own local socket in a private per-user folder,
-// and a post writes one framed message to every socket there. Observers run on the main queue.
+// Named notifications shared by the processes of one user that run with the same runtime folder,
+// as signals on the session bus: the bus lets only the user's own processes on, and keeps the
+// framing and the checking of the bytes. Observers run on the main queue. Without a bus the centre
+// still serves the process's own observers.
 
 #include "kit/notification_center.h"
 
@@ -9,60 +10,50 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace kit {
 
 class MainQueue;
 struct Paths;
 
-// The folder of the user's notification sockets: every process of the program (the companion
-// tile's included) meets there.
-QString distributedNotificationFolder(const Paths& paths);
+// What the processes that share notifications have in common: the program, its companion tile
+// and its tools meet when they agree on it, so a test home or a second login never hears ours.
+QString distributedNotificationScope(const Paths& paths);
 
 class DistributedNotificationCenter {
  public:
-  // Largest encoded notification; bigger posts are dropped and reported.
+  // Largest user info a post may carry; bigger posts are dropped and reported.
   static constexpr qsizetype kMaxMessageSize = 64 * 1024;
 
-  // `folder` holds the sockets: created 0700 when missing, refused unless it is ours, and made
-  // private when it is ours but open to others. Connections from processes whose uid is not
-  // `expectedPeerUid` are dropped.
-  DistributedNotificationCenter(QString folder, MainQueue& mainQueue, uid_t expectedPeerUid = getuid());
+  // Shares the notifications of `scope` over the bus at `busAddress`, or the session bus when
+  // none is given. Without a bus one line is reported and posts reach only this process.
+  DistributedNotificationCenter(QString scope, MainQueue& mainQueue, std::optional<QString> busAddress = std::nullopt);
   ~DistributedNotificationCenter();
   DistributedNotificationCenter(const DistributedNotificationCenter&) = delete;
   DistributedNotificationCenter& operator=(const DistributedNotificationCenter&) = delete;
 
-  // False when the folder could not be used: posts then reach only this process's observers.
+  // False when there is no bus: posts then reach only this process's observers.
   bool isActive() const;
 
   // Observes `name` (an empty name observes every notification). Main thread only: the first
-  // observer opens this process's socket, removing the last one closes it.
+  // observer asks the bus for the scope's signals, removing the last one stops them.
   ObserverToken addObserver(const QString& name, NotificationCenter::Handler handler);
   void removeObserver(ObserverToken token);
 
-  // Reaches every observer of `name` of this user, this process's included, on a later turn of
-  // their main queue. A null `object` arrives as a null QVariant, any other as a string.
-  // Callable from any thread; waits on each peer only briefly.
+  // Reaches every observer of `name` in the scope, this process's included, on a later turn of
+  // their main queue. A null or empty `object` arrives as a null QVariant, any other as a string.
+  // The user info holds booleans, numbers, strings, bytes, dates, and lists and maps of them;
+  // a post with anything else is dropped and reported. Callable from any thread; does not wait.
   void post(const QString& name, const QString& object = {}, const QVariantMap& userInfo = {});
+
+  // Waits (briefly) until every post and subscription so far has reached the bus: a process
+  // that ends right after posting calls it (the destructor does too), and so does one that must
+  // hear what another process posts right after it began observing.
+  void flush();
 
  private:
   struct State;
   std::shared_ptr<State> state_;
 };
-
-// What to do with an existing socket folder.
-enum class FolderVerdict {
-  Usable,   // ours, mode 0700
-  Tighten,  // ours, other permissions: set 0700
-  Refuse,   // not a directory, or someone else's
-};
-FolderVerdict judgeSocketFolder(bool isDirectory, uid_t owner, mode_t mode, uid_t us);
-
-bool peerAllowed(uid_t peer, uid_t expected);
-// The uid of the process at the other end of a connected local socket; nothing when the
-// descriptor is not one.
-std::optional<uid_t> peerUid(qintptr socketDescriptor);
 
 }  // namespace kit

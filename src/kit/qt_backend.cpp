@@ -212,7 +212,7 @@ WindowServer& QtBackend::windowServer() {
 DistributedNotificationCenter& QtBackend::distributedNotificationCenter() {
   if (!impl_->distributedCenter) {
     impl_->distributedCenter = std::make_unique<DistributedNotificationCenter>(
-        distributedNotificationFolder(impl_->paths), impl_->mainQueue);
+        distributedNotificationScope(impl_->paths), impl_->mainQueue);
   }
   return *impl_->distributedCenter;
 }

@@ -290,7 +290,10 @@ WindowServer& TestBackend::windowServer() { return *windowServer_; }
 
 DistributedNotificationCenter& TestBackend::distributedNotificationCenter() {
   if (!distributedCenter_) {
-    distributedCenter_ = std::make_unique<DistributedNotificationCenter>(distributedNotificationFolder(paths_), clock_);
+    // The bus of the session the tests run in, when they run in one (and never one started on
+    // the test's behalf); without it the centre serves this process alone.
+    distributedCenter_ = std::make_unique<DistributedNotificationCenter>(
+        distributedNotificationScope(paths_), clock_, qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
   }
   return *distributedCenter_;
 }

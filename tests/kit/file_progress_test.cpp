@@ -2,6 +2,7 @@
 
 #include "kit/distributed_notification_center.h"
 #include "kit/test_backend.h"
+#include "support/private_bus.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -84,7 +85,8 @@ TEST(FileProgressTest, AMemoryCentreReportsRunningPublicationsAndTheirEnds) {
 
 class DistributedFileProgressTest : public ::testing::Test {
  protected:
-  QString folder() const { return backend.paths().runtime + QStringLiteral("/distributed"); }
+  void SetUp() override { ASSERT_FALSE(bus.address().isEmpty()) << bus.error().toStdString(); }
+  QString scope() const { return kit::distributedNotificationScope(backend.paths()); }
   bool waitUntil(const std::function<bool()>& done) {
     const QDeadlineTimer deadline(10'000);
     while (!done()) {
@@ -94,13 +96,16 @@ class DistributedFileProgressTest : public ::testing::Test {
     }
     return true;
   }
+  PrivateBus bus;
   kit::TestBackend backend;
 };
 
 TEST_F(DistributedFileProgressTest, PublicationsOfAnotherProcessArriveAndArePausedThroughIt) {
-  kit::DistributedNotificationCenter publisherSide(folder(), backend.mainQueue());
-  kit::DistributedNotificationCenter subscriberSide(folder(), backend.mainQueue());
+  kit::DistributedNotificationCenter publisherSide(scope(), backend.mainQueue(), bus.address());
+  kit::DistributedNotificationCenter subscriberSide(scope(), backend.mainQueue(), bus.address());
   kit::FileProgressPublisher publisher(publisherSide);
+  // The publisher hears the newcomer below only once the bus has its subscription.
+  publisherSide.flush();
   QList<bool> controls;
   publisher.onControl = [&](const QString&, bool pause) { controls << pause; };
   const QString early = publisher.publish(downloading("/Applications/Early.app"));
@@ -129,14 +134,15 @@ TEST_F(DistributedFileProgressTest, PublicationsOfAnotherProcessArriveAndArePaus
 }
 
 TEST_F(DistributedFileProgressTest, APublicationNotStatedAgainEnds) {
-  kit::DistributedNotificationCenter publisherSide(folder(), backend.mainQueue());
-  kit::DistributedNotificationCenter subscriberSide(folder(), backend.mainQueue());
+  kit::DistributedNotificationCenter publisherSide(scope(), backend.mainQueue(), bus.address());
+  kit::DistributedNotificationCenter subscriberSide(scope(), backend.mainQueue(), bus.address());
   kit::DistributedFileProgressCenter center(subscriberSide, backend.mainQueue());
   int seen = 0, ended = 0;
   center.addSubscriber("/Applications", [&](const kit::FileProgressPtr&) {
     ++seen;
     return [&] { ++ended; };
   });
+  subscriberSide.flush();
   // A publisher that died says nothing more; one that keeps quiet looks the same.
   kit::FileProgressPublisher silent(publisherSide);
   silent.publish(downloading("/Applications/Silent.app"));

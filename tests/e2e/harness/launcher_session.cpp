@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -165,7 +166,12 @@ QStringList LauncherSession::programEnvironment() const {
       QStringLiteral("TILEFOLD_LAUNCH_LOG=") + d + QStringLiteral("/launches.log"),
       QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + busAddress_,
   };
-  set << options_.environment;
+  // The case's own entries take the place of the session's (a bus address that leads nowhere).
+  for (const QString& entry : options_.environment) {
+    const QString name = entry.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+    set.erase(std::remove_if(set.begin(), set.end(), [&](const QString& s) { return s.startsWith(name); }), set.end());
+    set << entry;
+  }
   // Nothing of the desktop the suite runs in reaches the program.
   const QStringList drop = {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("XDG_DATA_DIRS"),
                             QStringLiteral("XDG_CONFIG_DIRS"), QStringLiteral("XDG_CURRENT_DESKTOP"),

@@ -25,7 +25,7 @@ class LauncherSession {
     // The saved layout with "Small Folder" (4 applications) and "Large Folder" (80), the
     // first-run pages already seen; without it the program starts as at a first start.
     bool folders = true;
-    // Added to the program's environment ("NAME=value").
+    // Added to the program's environment ("NAME=value"), in place of the session's own.
     QStringList environment;
   };
 
