@@ -125,11 +125,12 @@ namespace {
 // up the tree would otherwise list every bundle again at each level down to the depth limit.
 QList<AppManager::DiscoveredAppCandidate> collectBundlesIn(const QString& folderPath, const QString& topRoot, int depth,
                                                            int maxDepth, bool includeAliases,
-                                                           kit::VisitedFolders& visited) {
+                                                           kit::VisitedFolders& visited, QStringList* walked) {
   using DiscoveredAppCandidate = AppManager::DiscoveredAppCandidate;
   QList<DiscoveredAppCandidate> found;
   const QDir dir(folderPath);
   if (!dir.exists()) return found;
+  if (walked) walked->append(folderPath);
   const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                           QDir::Unsorted);
   const QString lowered = folderPath.toLower();
@@ -186,12 +187,12 @@ QList<AppManager::DiscoveredAppCandidate> collectBundlesIn(const QString& folder
     if (info.isSymLink()) {
       linkedFolders << itemPath;
     } else if (visited.enter(itemPath)) {
-      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited));
+      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited, walked));
     }
   }
   for (const QString& itemPath : linkedFolders) {
     if (visited.enter(itemPath)) {
-      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited));
+      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited, walked));
     }
   }
   return found;
@@ -201,10 +202,12 @@ QList<AppManager::DiscoveredAppCandidate> collectBundlesIn(const QString& folder
 
 QList<AppManager::DiscoveredAppCandidate> AppManager::collectAppBundles(const QString& folderPath,
                                                                       const QString& topRoot, int depth, int maxDepth,
-                                                                      bool includeAliases) {
+                                                                      bool includeAliases, QStringList* walked) {
   kit::VisitedFolders visited;
   visited.enter(folderPath);
-  return collectBundlesIn(folderPath, topRoot, depth, maxDepth, includeAliases, visited);
+  // The root counts even when it is missing: an application folder made later is one to notice.
+  if (walked && !QFileInfo(folderPath).isDir()) walked->append(folderPath);
+  return collectBundlesIn(folderPath, topRoot, depth, maxDepth, includeAliases, visited, walked);
 }
 
 std::optional<AppManager::DiscoveredAppCandidate> AppManager::discoveredCandidate(const QString& sourcePath,
@@ -273,7 +276,8 @@ AppInfo AppManager::makeAppInfo(const DiscoveredAppCandidate& candidate, const S
   return app;
 }
 
-std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanNaming& naming) const {
+std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanNaming& naming,
+                                                                      QStringList* walked) const {
   QElapsedTimer total;
   total.start();
   const CustomAppFolderSettings custom = customAppFolderSettings();
@@ -295,7 +299,7 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
   for (const QString& root : {applications, systemApplications}) {
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> built = buildAppInfos(collectAppBundles(root, root, 0, 2, showAliases), naming);
+    const QList<AppInfo> built = buildAppInfos(collectAppBundles(root, root, 0, 2, showAliases, walked), naming);
     found += built;
     log(QStringLiteral("APP DISCOVERY: Finished root %1 -> %2 apps in %3 ms").arg(root).arg(built.size()).arg(elapsedMs(t)));
   }
@@ -308,7 +312,7 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
     }
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> built = buildAppInfos(collectAppBundles(folder, folder, 0, 2, showAliases), naming);
+    const QList<AppInfo> built = buildAppInfos(collectAppBundles(folder, folder, 0, 2, showAliases, walked), naming);
     found += built;
     log(QStringLiteral("APP DISCOVERY: Finished legacy user Applications root %1 -> %2 apps in %3 ms")
             .arg(folder)
@@ -328,11 +332,11 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
     }
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> top = buildAppInfos(collectAppBundles(folder, folder, 0, 0, showAliases), naming);
+    const QList<AppInfo> top = buildAppInfos(collectAppBundles(folder, folder, 0, 0, showAliases, walked), naming);
     found += top;
     qsizetype deeper = 0;
     if (recursive) {
-      const QList<AppInfo> more = buildAppInfos(collectAppBundles(folder, folder, 0, 4, showAliases), naming);
+      const QList<AppInfo> more = buildAppInfos(collectAppBundles(folder, folder, 0, 4, showAliases, walked), naming);
       deeper = more.size();
       found += more;
     }
@@ -348,7 +352,7 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
     // The desktop's own applications, beside the bundles; their paths never meet a bundle's.
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> entries = desktopEntryApps(kit::paths());
+    const QList<AppInfo> entries = desktopEntryApps(kit::paths(), walked);
     found += entries;
     log(QStringLiteral("APP DISCOVERY: Finished desktop entries %1 -> %2 apps in %3 ms")
             .arg(kit::desktopApplicationFolders(kit::paths()).join(QStringLiteral(", ")))
@@ -415,6 +419,7 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
     writeCache();
   }
 
+  if (walked) walked->removeDuplicates();
   std::stable_sort(unique.begin(), unique.end(), [](const AppInfo& a, const AppInfo& b) {
     return a.name.toLower().normalized(QString::NormalizationForm_C) <
            b.name.toLower().normalized(QString::NormalizationForm_C);

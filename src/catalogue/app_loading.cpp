@@ -71,16 +71,19 @@ void AppManager::loadAppsWorker(QPointer<AppManager> self, bool refreshFolders, 
                                 QMap<QString, AppInfo> installing, double start, ScanNaming naming,
                                 MergeInputs inputs) {
   if (naming.appNamesLocalized) loadLocalizedNamesCache(defaults_);
-  auto [scanned, urls] = scanInstalledApps(naming);
+  QStringList folders;
+  auto [scanned, urls] = scanInstalledApps(naming, &folders);
   Merged merged = mergeScanned(scanned, inputs, unhidden, installing);
-  kit::mainQueue().async([self, scanned = std::move(scanned), urls = std::move(urls), refreshFolders, unhidden,
-                          installing, start, inputs = std::move(inputs), merged = std::move(merged)] {
-    if (self) self->publishScan(scanned, urls, refreshFolders, unhidden, installing, start, inputs, merged);
+  kit::mainQueue().async([self, scanned = std::move(scanned), urls = std::move(urls), folders = std::move(folders),
+                          refreshFolders, unhidden, installing, start, inputs = std::move(inputs),
+                          merged = std::move(merged)] {
+    if (self) self->publishScan(scanned, urls, folders, refreshFolders, unhidden, installing, start, inputs, merged);
   });
 }
 
-void AppManager::publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refreshFolders, QSet<QString> unhidden,
-                             QMap<QString, AppInfo> installing, double start, MergeInputs inputs, Merged merged) {
+void AppManager::publishScan(QList<AppInfo> scanned, QList<QUrl> urls, QStringList folders, bool refreshFolders,
+                             QSet<QString> unhidden, QMap<QString, AppInfo> installing, double start,
+                             MergeInputs inputs, Merged merged) {
   securityScopedURLs = urls;
   // The queries answer from this scan from now on; what they merged from the last one is stale.
   scannedApps_ = scanned;
@@ -96,6 +99,7 @@ void AppManager::publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refr
     merged = mergeScanned(scanned, takeMergeInputs(), unhidden, installingNow);
   }
   finishLoadApps(merged.apps, merged.pathsChanged, unhidden, start, merged.unreadable);
+  emit installedFoldersScanned(folders);
 }
 
 AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const MergeInputs& inputs,

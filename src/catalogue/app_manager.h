@@ -180,8 +180,10 @@ class AppManager : public QObject, public CatalogueReportSource {
   static bool isSymbolicLink(const QString& path);
   static bool isFinderAlias(const QString& path);
   static QString symbolicLinkTarget(const QString& path);
+  // `walked`, when given, receives every folder the walk listed, and the root even when missing.
   static QList<DiscoveredAppCandidate> collectAppBundles(const QString& folderPath, const QString& topRoot, int depth,
-                                                         int maxDepth, bool includeAliases);
+                                                         int maxDepth, bool includeAliases,
+                                                         QStringList* walked = nullptr);
   static std::optional<DiscoveredAppCandidate> discoveredCandidate(const QString& sourcePath, const QString& contentPath,
                                                                    const QString& sourceItemName, bool isAlias,
                                                                    const QString& topRoot);
@@ -214,8 +216,10 @@ class AppManager : public QObject, public CatalogueReportSource {
   void loadApps(bool refreshFolders = false);
   void saveApps();
   // The discovery scan: every installed application by name, and the folders whose access it
-  // opened. Without `naming`, it reads the settings, so only on the main thread.
-  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps(const ScanNaming& naming) const;
+  // opened. Without `naming`, it reads the settings, so only on the main thread. `walked`, when
+  // given, receives the folders whose listings the result depends on (those to watch for changes).
+  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps(const ScanNaming& naming,
+                                                           QStringList* walked = nullptr) const;
   std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps() const { return scanInstalledApps(scanNaming()); }
 
   // --- pages (src/layout/app_manager_pages.cpp) ---------------------------------------------
@@ -457,6 +461,8 @@ class AppManager : public QObject, public CatalogueReportSource {
   void currentlyOpenFolderChanged();
   void hasCompletedInitialAppLoadChanged();
   void lastUpdateTimeChanged();
+  // A load's scan was published: the folders whose listings it read, for a watch on them.
+  void installedFoldersScanned(const QStringList& folders);
 
  private:
   // While set, a replaced icon leaves the pages for the caller to cut once.
@@ -497,8 +503,9 @@ class AppManager : public QObject, public CatalogueReportSource {
                              const QMap<QString, AppInfo>& installing);
   void loadAppsWorker(QPointer<AppManager> self, bool refreshFolders, QSet<QString> unhidden,
                       QMap<QString, AppInfo> installing, double start, ScanNaming naming, MergeInputs inputs);
-  void publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refreshFolders, QSet<QString> unhidden,
-                   QMap<QString, AppInfo> installing, double start, MergeInputs inputs, Merged merged);
+  void publishScan(QList<AppInfo> scanned, QList<QUrl> urls, QStringList folders, bool refreshFolders,
+                   QSet<QString> unhidden, QMap<QString, AppInfo> installing, double start, MergeInputs inputs,
+                   Merged merged);
   void finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start,
                       std::optional<UnreadableSavedOrder> unreadable);
 
