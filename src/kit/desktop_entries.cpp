@@ -4,6 +4,7 @@
 
 #include "kit/desktop_entries.h"
 
+#include "kit/environment.h"
 #include "kit/paths.h"
 #include "kit/session_log_sink.h"
 #include "kit/visited_folders.h"
@@ -109,6 +110,9 @@ struct Parsed {
 // Reads one entry file. `why` receives the reason when it cannot be used at all (as opposed to
 // being deliberately not shown).
 Parsed parseEntry(const QString& path, const QString& id, const QStringList& desktops, QString* why) {
+  // GLib reads the environment as it goes (PATH for the programs, the language variables for
+  // the localised name), and the scans parse on worker threads.
+  const EnvironmentReading reading;
   Parsed parsed;
   KeyFilePtr keyFile(g_key_file_new());
   GError* error = nullptr;
@@ -483,6 +487,8 @@ void forgetDesktopIconIndex() {
 void prepareDesktopIconIndex(const Paths& paths) { iconIndex(paths); }
 
 std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
+  // The launch hands the environment to the new process, and looks up its program in PATH.
+  const EnvironmentReading reading;
   const QByteArray encoded = QFile::encodeName(path);
   AppInfoPtr info(g_desktop_app_info_new_from_filename(encoded.constData()));
   if (!info) {
