@@ -2,6 +2,7 @@
 // the shared objects, hands the start-up to the application delegate and runs the main loop.
 
 #include "app/app_delegate.h"
+#include "app/app_folder_watching.h"
 #include "app/launch_presentation_gate.h"
 #include "app/reopen_request.h"
 #include "app/shell_commands.h"
@@ -65,6 +66,8 @@ int main(int argc, char* argv[]) {
           listenForReopenRequestsWithoutBus(distributed, kit::reopenSocketFolder(kit::paths()), [&delegate] {
             delegate.applicationShouldHandleReopen(delegate.hasVisibleWindow());
           });
+      // Applications installed or removed while the program runs reach the catalogue in the background.
+      AppFolderWatching folderWatching(AppManager::shared());
       // The desktop's menu bar gets the main menu once the first window shows its content: making
       // the bar is slow work the first frame need not wait for.
       kit::application().holdMenuBar();

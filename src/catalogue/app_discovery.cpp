@@ -125,11 +125,12 @@ namespace {
 // up the tree would otherwise list every bundle again at each level down to the depth limit.
 QList<AppManager::DiscoveredAppCandidate> collectBundlesIn(const QString& folderPath, const QString& topRoot, int depth,
                                                            int maxDepth, bool includeAliases,
-                                                           kit::VisitedFolders& visited) {
+                                                           kit::VisitedFolders& visited, QStringList* walked) {
   using DiscoveredAppCandidate = AppManager::DiscoveredAppCandidate;
   QList<DiscoveredAppCandidate> found;
   const QDir dir(folderPath);
   if (!dir.exists()) return found;
+  if (walked) walked->append(folderPath);
   const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                           QDir::Unsorted);
   const QString lowered = folderPath.toLower();
@@ -186,12 +187,12 @@ QList<AppManager::DiscoveredAppCandidate> collectBundlesIn(const QString& folder
     if (info.isSymLink()) {
       linkedFolders << itemPath;
     } else if (visited.enter(itemPath)) {
-      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited));
+      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited, walked));
     }
   }
   for (const QString& itemPath : linkedFolders) {
     if (visited.enter(itemPath)) {
-      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited));
+      found.append(collectBundlesIn(itemPath, topRoot, depth + 1, maxDepth, includeAliases, visited, walked));
     }
   }
   return found;
@@ -201,10 +202,12 @@ QList<AppManager::DiscoveredAppCandidate> collectBundlesIn(const QString& folder
 
 QList<AppManager::DiscoveredAppCandidate> AppManager::collectAppBundles(const QString& folderPath,
                                                                       const QString& topRoot, int depth, int maxDepth,
-                                                                      bool includeAliases) {
+                                                                      bool includeAliases, QStringList* walked) {
   kit::VisitedFolders visited;
   visited.enter(folderPath);
-  return collectBundlesIn(folderPath, topRoot, depth, maxDepth, includeAliases, visited);
+  // The root counts even when it is missing: an application folder made later is one to notice.
+  if (walked && !QFileInfo(folderPath).isDir()) walked->append(folderPath);
+  return collectBundlesIn(folderPath, topRoot, depth, maxDepth, includeAliases, visited, walked);
 }
 
 std::optional<AppManager::DiscoveredAppCandidate> AppManager::discoveredCandidate(const QString& sourcePath,
@@ -231,7 +234,7 @@ AppManager::ScanNaming AppManager::scanNaming() const {
 }
 
 QList<AppInfo> AppManager::buildAppInfos(const QList<DiscoveredAppCandidate>& candidates,
-                                         const ScanNaming& naming) const {
+                                         const ScanNaming& naming) {
   if (candidates.isEmpty()) return {};
   if (candidates.size() == 1) return {makeAppInfo(candidates.first(), naming)};
   // Each candidate is read on its own thread; the results keep the candidates' order.
@@ -240,7 +243,7 @@ QList<AppInfo> AppManager::buildAppInfos(const QList<DiscoveredAppCandidate>& ca
   return tiles;
 }
 
-AppInfo AppManager::makeAppInfo(const DiscoveredAppCandidate& candidate, const ScanNaming& naming) const {
+AppInfo AppManager::makeAppInfo(const DiscoveredAppCandidate& candidate, const ScanNaming& naming) {
   const QString itemName = withoutAppSuffix(candidate.sourceItemName);
   const QString baseName = withoutAppSuffix(QFileInfo(candidate.contentPath).fileName());
   // The name, the identifier and the icon each need the bundle's Info.plist: it is read once.
@@ -273,18 +276,72 @@ AppInfo AppManager::makeAppInfo(const DiscoveredAppCandidate& candidate, const S
   return app;
 }
 
-std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanNaming& naming) const {
+AppManager::ScanInputs AppManager::takeScanInputs(const ScanNaming& naming) const {
+  ScanInputs inputs;
+  inputs.naming = naming;
+  inputs.custom = customAppFolderSettings();
+  inputs.userApplicationsBookmark = defaults_.data(QStringLiteral("UserApplicationsBookmark"));
+  inputs.storedUserApplicationsPath = defaults_.typedString(QStringLiteral("UserApplicationsPath"));
+  inputs.showAliases = defaults_.boolValue(QStringLiteral("showAliases"));
+  return inputs;
+}
+
+std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanNaming& naming, QStringList* walked) {
+  const ScanInputs inputs = takeScanInputs(naming);
+  Scan scan = scanInstalledApps(inputs);
+  storeScanResults(inputs, scan);
+  if (walked) *walked = scan.walkedFolders;
+  return {scan.apps, scan.urls};
+}
+
+void AppManager::storeScanResults(const ScanInputs& inputs, const Scan& scan) {
+  // Only the bookmark the scan was handed: one stored meanwhile is the next scan's to judge.
+  if (scan.staleUserApplicationsBookmark &&
+      defaults_.data(QStringLiteral("UserApplicationsBookmark")) == inputs.userApplicationsBookmark) {
+    defaults_.remove(QStringLiteral("UserApplicationsBookmark"));
+  }
+  auto writeCache = [this] {
+    QVariantMap stored;
+    const auto snapshot = localizedNamesCacheSnapshot();
+    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) stored.insert(it.key(), it.value());
+    defaults_.set(QStringLiteral("LocalizedAppNamesCache"), stored);
+  };
+  const ScanNaming& naming = inputs.naming;
+  if (naming.translateAppNamesOnNextLaunch && !didLocalizeNamesThisLaunch.load()) {
+    settings_.markAppNamesLocalized();
+    didLocalizeNamesThisLaunch = true;
+    writeCache();
+  } else if (naming.appNamesLocalized) {
+    writeCache();
+  }
+}
+
+AppManager::Scan AppManager::scanInstalledApps(const ScanInputs& inputs) {
   QElapsedTimer total;
   total.start();
-  const CustomAppFolderSettings custom = customAppFolderSettings();
+  Scan scan;
+  QStringList* walked = &scan.walkedFolders;
+  const ScanNaming& naming = inputs.naming;
+  const CustomAppFolderSettings& custom = inputs.custom;
   const QString applications = kit::paths().system(QStringLiteral("/Applications"));
   const QString systemApplications = kit::paths().system(QStringLiteral("/System/Applications"));
-  const auto userPath = userApplicationsPath();
+  // The user's Applications folder, as userApplicationsFolderURL() and userApplicationsPath() find it.
+  std::optional<QUrl> userURL;
+  if (inputs.userApplicationsBookmark) {
+    const auto resolved = kit::resolveSecurityScopedBookmark(*inputs.userApplicationsBookmark);
+    if (resolved && !resolved->isStale) {
+      userURL = resolved->url;
+    } else {
+      scan.staleUserApplicationsBookmark = true;
+    }
+  }
+  std::optional<QString> userPath = userURL ? std::optional<QString>(userURL->toLocalFile())
+                                            : inputs.storedUserApplicationsPath;
   QStringList roots = {applications, systemApplications};
   if (userPath) roots << *userPath;
   roots << custom.paths;
 
-  const bool showAliases = defaults_.boolValue(QStringLiteral("showAliases"));
+  const bool showAliases = inputs.showAliases;
   const kit::SystemInfo system = kit::backend().systemInfo();
   log(QStringLiteral("APP DISCOVERY: Starting fresh scan (%1 %2, showAliases=%3). Roots=%4")
           .arg(system.platformName, system.platformVersion, showAliases ? QStringLiteral("true") : QStringLiteral("false"),
@@ -295,20 +352,20 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
   for (const QString& root : {applications, systemApplications}) {
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> built = buildAppInfos(collectAppBundles(root, root, 0, 2, showAliases), naming);
+    const QList<AppInfo> built = buildAppInfos(collectAppBundles(root, root, 0, 2, showAliases, walked), naming);
     found += built;
     log(QStringLiteral("APP DISCOVERY: Finished root %1 -> %2 apps in %3 ms").arg(root).arg(built.size()).arg(elapsedMs(t)));
   }
 
   if (userPath) {
     QString folder = *userPath;
-    if (const auto url = userApplicationsFolderURL(); url && kit::startAccessingSecurityScopedResource(*url)) {
-      urls << *url;
-      folder = url->toLocalFile();
+    if (userURL && kit::startAccessingSecurityScopedResource(*userURL)) {
+      urls << *userURL;
+      folder = userURL->toLocalFile();
     }
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> built = buildAppInfos(collectAppBundles(folder, folder, 0, 2, showAliases), naming);
+    const QList<AppInfo> built = buildAppInfos(collectAppBundles(folder, folder, 0, 2, showAliases, walked), naming);
     found += built;
     log(QStringLiteral("APP DISCOVERY: Finished legacy user Applications root %1 -> %2 apps in %3 ms")
             .arg(folder)
@@ -328,11 +385,11 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
     }
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> top = buildAppInfos(collectAppBundles(folder, folder, 0, 0, showAliases), naming);
+    const QList<AppInfo> top = buildAppInfos(collectAppBundles(folder, folder, 0, 0, showAliases, walked), naming);
     found += top;
     qsizetype deeper = 0;
     if (recursive) {
-      const QList<AppInfo> more = buildAppInfos(collectAppBundles(folder, folder, 0, 4, showAliases), naming);
+      const QList<AppInfo> more = buildAppInfos(collectAppBundles(folder, folder, 0, 4, showAliases, walked), naming);
       deeper = more.size();
       found += more;
     }
@@ -348,7 +405,7 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
     // The desktop's own applications, beside the bundles; their paths never meet a bundle's.
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> entries = desktopEntryApps(kit::paths());
+    const QList<AppInfo> entries = desktopEntryApps(kit::paths(), walked);
     found += entries;
     log(QStringLiteral("APP DISCOVERY: Finished desktop entries %1 -> %2 apps in %3 ms")
             .arg(kit::desktopApplicationFolders(kit::paths()).join(QStringLiteral(", ")))
@@ -401,23 +458,12 @@ std::pair<QList<AppInfo>, QList<QUrl>> AppManager::scanInstalledApps(const ScanN
   }
   log(QStringLiteral("APP DISCOVERY: Completed fresh scan in %1 ms").arg(elapsedMs(total)));
 
-  auto writeCache = [this] {
-    QVariantMap stored;
-    const auto snapshot = localizedNamesCacheSnapshot();
-    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) stored.insert(it.key(), it.value());
-    defaults_.set(QStringLiteral("LocalizedAppNamesCache"), stored);
-  };
-  if (naming.translateAppNamesOnNextLaunch && !didLocalizeNamesThisLaunch.load()) {
-    settings_.markAppNamesLocalized();
-    didLocalizeNamesThisLaunch = true;
-    writeCache();
-  } else if (naming.appNamesLocalized) {
-    writeCache();
-  }
-
+  walked->removeDuplicates();
   std::stable_sort(unique.begin(), unique.end(), [](const AppInfo& a, const AppInfo& b) {
     return a.name.toLower().normalized(QString::NormalizationForm_C) <
            b.name.toLower().normalized(QString::NormalizationForm_C);
   });
-  return {unique, urls};
+  scan.apps = std::move(unique);
+  scan.urls = std::move(urls);
+  return scan;
 }

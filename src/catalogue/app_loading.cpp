@@ -32,12 +32,15 @@ void AppManager::loadApps(bool refreshFolders) {
   // and painting the window at launch); the publication takes the inputs again only when they
   // changed during the scan.
   const ScanNaming naming = scanNaming();
+  if (naming.appNamesLocalized) loadLocalizedNamesCache(defaults_);
+  ScanInputs scanInputs = takeScanInputs(naming);
   MergeInputs inputs = takeMergeInputs();
   // The publication finds the catalogue through a guard: a catalogue gone meanwhile takes nothing.
   QPointer<AppManager> self(this);
   kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
-      .async([this, self, refreshFolders, unhidden, installing, start, naming, inputs = std::move(inputs)] {
-        loadAppsWorker(self, refreshFolders, unhidden, installing, start, naming, inputs);
+      .async([self, refreshFolders, unhidden, installing, start, scanInputs = std::move(scanInputs),
+              inputs = std::move(inputs)] {
+        loadAppsWorker(self, refreshFolders, unhidden, installing, start, scanInputs, inputs);
       });
 }
 
@@ -68,20 +71,21 @@ quint64 AppManager::mergeInputsVersion() const {
 }
 
 void AppManager::loadAppsWorker(QPointer<AppManager> self, bool refreshFolders, QSet<QString> unhidden,
-                                QMap<QString, AppInfo> installing, double start, ScanNaming naming,
+                                QMap<QString, AppInfo> installing, double start, ScanInputs scanInputs,
                                 MergeInputs inputs) {
-  if (naming.appNamesLocalized) loadLocalizedNamesCache(defaults_);
-  auto [scanned, urls] = scanInstalledApps(naming);
-  Merged merged = mergeScanned(scanned, inputs, unhidden, installing);
-  kit::mainQueue().async([self, scanned = std::move(scanned), urls = std::move(urls), refreshFolders, unhidden,
+  Scan scan = scanInstalledApps(scanInputs);
+  Merged merged = mergeScanned(scan.apps, inputs, unhidden, installing);
+  kit::mainQueue().async([self, scan = std::move(scan), scanInputs = std::move(scanInputs), refreshFolders, unhidden,
                           installing, start, inputs = std::move(inputs), merged = std::move(merged)] {
-    if (self) self->publishScan(scanned, urls, refreshFolders, unhidden, installing, start, inputs, merged);
+    if (self) self->publishScan(scan, scanInputs, refreshFolders, unhidden, installing, start, inputs, merged);
   });
 }
 
-void AppManager::publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refreshFolders, QSet<QString> unhidden,
+void AppManager::publishScan(Scan scan, ScanInputs scanInputs, bool refreshFolders, QSet<QString> unhidden,
                              QMap<QString, AppInfo> installing, double start, MergeInputs inputs, Merged merged) {
-  securityScopedURLs = urls;
+  storeScanResults(scanInputs, scan);
+  const QList<AppInfo>& scanned = scan.apps;
+  securityScopedURLs = scan.urls;
   // The queries answer from this scan from now on; what they merged from the last one is stale.
   scannedApps_ = scanned;
   hasScannedApps_ = true;
@@ -96,6 +100,7 @@ void AppManager::publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refr
     merged = mergeScanned(scanned, takeMergeInputs(), unhidden, installingNow);
   }
   finishLoadApps(merged.apps, merged.pathsChanged, unhidden, start, merged.unreadable);
+  emit installedFoldersScanned(scan.walkedFolders);
 }
 
 AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const MergeInputs& inputs,

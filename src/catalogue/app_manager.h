@@ -180,8 +180,10 @@ class AppManager : public QObject, public CatalogueReportSource {
   static bool isSymbolicLink(const QString& path);
   static bool isFinderAlias(const QString& path);
   static QString symbolicLinkTarget(const QString& path);
+  // `walked`, when given, receives every folder the walk listed, and the root even when missing.
   static QList<DiscoveredAppCandidate> collectAppBundles(const QString& folderPath, const QString& topRoot, int depth,
-                                                         int maxDepth, bool includeAliases);
+                                                         int maxDepth, bool includeAliases,
+                                                         QStringList* walked = nullptr);
   static std::optional<DiscoveredAppCandidate> discoveredCandidate(const QString& sourcePath, const QString& contentPath,
                                                                    const QString& sourceItemName, bool isAlias,
                                                                    const QString& topRoot);
@@ -193,11 +195,12 @@ class AppManager : public QObject, public CatalogueReportSource {
   };
   // The current values; main thread.
   ScanNaming scanNaming() const;
-  QList<AppInfo> buildAppInfos(const QList<DiscoveredAppCandidate>& candidates, const ScanNaming& naming) const;
+  // Any thread: they read nothing of a catalogue.
+  static QList<AppInfo> buildAppInfos(const QList<DiscoveredAppCandidate>& candidates, const ScanNaming& naming);
   QList<AppInfo> buildAppInfos(const QList<DiscoveredAppCandidate>& candidates) const {
     return buildAppInfos(candidates, scanNaming());
   }
-  AppInfo makeAppInfo(const DiscoveredAppCandidate& candidate, const ScanNaming& naming) const;
+  static AppInfo makeAppInfo(const DiscoveredAppCandidate& candidate, const ScanNaming& naming);
   AppInfo makeAppInfo(const DiscoveredAppCandidate& candidate) const { return makeAppInfo(candidate, scanNaming()); }
 
   // --- localized names -----------------------------------------------------------------------
@@ -213,10 +216,35 @@ class AppManager : public QObject, public CatalogueReportSource {
   // --- loading and saving -------------------------------------------------------------------
   void loadApps(bool refreshFolders = false);
   void saveApps();
-  // The discovery scan: every installed application by name, and the folders whose access it
-  // opened. Without `naming`, it reads the settings, so only on the main thread.
-  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps(const ScanNaming& naming) const;
-  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps() const { return scanInstalledApps(scanNaming()); }
+  // What the discovery scan reads of the settings and the defaults, taken on the main thread: a
+  // scan on a worker is handed this value and touches nothing of the catalogue, which may be gone
+  // before the scan ends.
+  struct ScanInputs {
+    ScanNaming naming;
+    CustomAppFolderSettings custom;
+    std::optional<QByteArray> userApplicationsBookmark;
+    std::optional<QString> storedUserApplicationsPath;
+    bool showAliases = false;
+  };
+  ScanInputs takeScanInputs(const ScanNaming& naming) const;
+  // What a scan found: every installed application by name, the folders whose access it opened,
+  // the folders whose listings the result depends on (those to watch for changes), and whether
+  // the bookmark of the user's Applications folder no longer resolves.
+  struct Scan {
+    QList<AppInfo> apps;
+    QList<QUrl> urls;
+    QStringList walkedFolders;
+    bool staleUserApplicationsBookmark = false;
+  };
+  // The discovery scan itself; any thread.
+  static Scan scanInstalledApps(const ScanInputs& inputs);
+  // Stores on the main thread what a scan leaves behind: a bookmark that no longer resolves goes,
+  // the names a scan localised are kept for the next.
+  void storeScanResults(const ScanInputs& inputs, const Scan& scan);
+  // The scan and its storing at once, on the main thread. `walked` as Scan::walkedFolders.
+  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps(const ScanNaming& naming,
+                                                           QStringList* walked = nullptr);
+  std::pair<QList<AppInfo>, QList<QUrl>> scanInstalledApps() { return scanInstalledApps(scanNaming()); }
 
   // --- pages (src/layout/app_manager_pages.cpp) ---------------------------------------------
   // BEGIN page layout section
@@ -457,6 +485,8 @@ class AppManager : public QObject, public CatalogueReportSource {
   void currentlyOpenFolderChanged();
   void hasCompletedInitialAppLoadChanged();
   void lastUpdateTimeChanged();
+  // A load's scan was published: the folders whose listings it read, for a watch on them.
+  void installedFoldersScanned(const QStringList& folders);
 
  private:
   // While set, a replaced icon leaves the pages for the caller to cut once.
@@ -495,9 +525,11 @@ class AppManager : public QObject, public CatalogueReportSource {
   QMap<QString, AppInfo> installingTiles() const;
   static Merged mergeScanned(const QList<AppInfo>& scanned, const MergeInputs& inputs, const QSet<QString>& unhidden,
                              const QMap<QString, AppInfo>& installing);
-  void loadAppsWorker(QPointer<AppManager> self, bool refreshFolders, QSet<QString> unhidden,
-                      QMap<QString, AppInfo> installing, double start, ScanNaming naming, MergeInputs inputs);
-  void publishScan(QList<AppInfo> scanned, QList<QUrl> urls, bool refreshFolders, QSet<QString> unhidden,
+  // The load's work on its worker: it reads only what it is handed, never the catalogue.
+  static void loadAppsWorker(QPointer<AppManager> self, bool refreshFolders, QSet<QString> unhidden,
+                             QMap<QString, AppInfo> installing, double start, ScanInputs scanInputs,
+                             MergeInputs inputs);
+  void publishScan(Scan scan, ScanInputs scanInputs, bool refreshFolders, QSet<QString> unhidden,
                    QMap<QString, AppInfo> installing, double start, MergeInputs inputs, Merged merged);
   void finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<QString> unhidden, double start,
                       std::optional<UnreadableSavedOrder> unreadable);

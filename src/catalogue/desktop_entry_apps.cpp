@@ -48,10 +48,10 @@ QString desktopEntryIdentifier(const QString& path, const kit::Paths& paths) {
   return relative.endsWith(QLatin1String(".desktop")) ? relative.chopped(8) : relative;
 }
 
-QList<AppInfo> desktopEntryApps(const kit::Paths& paths) {
+QList<AppInfo> desktopEntryApps(const kit::Paths& paths, QStringList* walked) {
   // A scan is when newly installed applications show up; their icons may be new as well.
   kit::forgetDesktopIconIndex();
-  const QList<kit::DesktopEntryFile> files = kit::findDesktopEntryFiles(kit::desktopApplicationFolders(paths));
+  const QList<kit::DesktopEntryFile> files = kit::findDesktopEntryFiles(kit::desktopApplicationFolders(paths), walked);
   const QStringList desktops = kit::currentDesktops();
   // Each file is read and its record built on a thread of its own, while one more thread indexes
   // the icon theme. GIO reads one entry at a time, whatever the threads; the icons of the entries

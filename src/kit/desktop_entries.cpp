@@ -4,6 +4,7 @@
 
 #include "kit/desktop_entries.h"
 
+#include "kit/environment.h"
 #include "kit/paths.h"
 #include "kit/session_log_sink.h"
 #include "kit/visited_folders.h"
@@ -109,6 +110,9 @@ struct Parsed {
 // Reads one entry file. `why` receives the reason when it cannot be used at all (as opposed to
 // being deliberately not shown).
 Parsed parseEntry(const QString& path, const QString& id, const QStringList& desktops, QString* why) {
+  // GLib reads the environment as it goes (PATH for the programs, the language variables for
+  // the localised name), and the scans parse on worker threads.
+  const EnvironmentReading reading;
   Parsed parsed;
   KeyFilePtr keyFile(g_key_file_new());
   GError* error = nullptr;
@@ -191,6 +195,7 @@ struct FolderWalk {
   QList<DesktopEntryFile>& out;
   VisitedFolders visited;
   QList<LinkedFolder> links;
+  QStringList* walked = nullptr;
 };
 
 void collectFolder(FolderWalk& walk, const QString& folder, const QString& prefix, int depth) {
@@ -201,6 +206,7 @@ void collectFolder(FolderWalk& walk, const QString& folder, const QString& prefi
     reportToSessionLog(QStringLiteral("DESKTOP ENTRIES: Cannot read folder %1; the other folders are read").arg(folder));
     return;
   }
+  if (walk.walked && depth > 0) walk.walked->append(folder);
   const QFileInfoList items = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
   for (const QFileInfo& item : items) {
     const QString name = item.fileName();
@@ -224,8 +230,9 @@ void collectFolder(FolderWalk& walk, const QString& folder, const QString& prefi
   }
 }
 
-void collectApplicationsFolder(const QString& folder, bool isUser, QSet<QString>& seen, QList<DesktopEntryFile>& out) {
-  FolderWalk walk{isUser, seen, out, {}, {}};
+void collectApplicationsFolder(const QString& folder, bool isUser, QSet<QString>& seen, QList<DesktopEntryFile>& out,
+                               QStringList* walked) {
+  FolderWalk walk{isUser, seen, out, {}, {}, walked};
   walk.visited.enter(folder);
   collectFolder(walk, folder, QString(), 0);
   // The list grows while it is read: links found inside linked folders wait their turn.
@@ -403,15 +410,17 @@ QStringList currentDesktops() {
       .split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
-QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders) {
+QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders, QStringList* walked) {
   QList<DesktopEntryFile> out;
+  // Every applications folder, read or missing: one made later is where new entries go.
+  if (walked) walked->append(folders);
   QSet<QString> seen;
   // An applications folder listed twice (or a link to another one) is read once; its IDs would
   // all be shadowed anyway.
   VisitedFolders roots;
   for (qsizetype i = 0; i < folders.size(); ++i) {
     if (QFileInfo(folders[i]).isDir() && !roots.enter(folders[i])) continue;
-    collectApplicationsFolder(folders[i], i == 0, seen, out);
+    collectApplicationsFolder(folders[i], i == 0, seen, out, walked);
   }
   return out;
 }
@@ -478,6 +487,8 @@ void forgetDesktopIconIndex() {
 void prepareDesktopIconIndex(const Paths& paths) { iconIndex(paths); }
 
 std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
+  // The launch hands the environment to the new process, and looks up its program in PATH.
+  const EnvironmentReading reading;
   const QByteArray encoded = QFile::encodeName(path);
   AppInfoPtr info(g_desktop_app_info_new_from_filename(encoded.constData()));
   if (!info) {

@@ -41,13 +41,14 @@ QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QString
 // The same in two steps, so that the files can be read in parallel: the entry files by their
 // names alone (shadowing applied, unreadable folders logged), then each file on its own.
 // Subfolders are read through links too, each real folder once: the first path that reaches a
-// folder (real subfolders before linked ones) gives its entries their IDs.
+// folder (real subfolders before linked ones) gives its entries their IDs. `walked`, when given,
+// receives every folder given and every subfolder read.
 struct DesktopEntryFile {
   QString path;
   QString id;
   bool isUserEntry = false;
 };
-QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders);
+QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders, QStringList* walked = nullptr);
 std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, const QStringList& currentDesktops);
 
 // XDG_CURRENT_DESKTOP of this process, split at ':'.

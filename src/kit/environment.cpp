@@ -64,4 +64,10 @@ int environmentChangesWaiting() {
   return g.waiting;
 }
 
+int environmentReadingsHeld() {
+  Gate& g = gate();
+  std::lock_guard lock(g.mutex);
+  return g.readings;
+}
+
 }  // namespace kit

@@ -8,6 +8,10 @@
 // that calls into such a library holds an EnvironmentReading for its length; the program changes
 // its environment only through the functions below, which wait for every reading to end and hold
 // new ones back until the change is made.
+//
+// The program itself changes its environment once, first thing in main, before any thread starts;
+// the changes made later are the tests'. The readings keep the libraries' readers (the session bus's
+// connection, GLib's parsing and launching of desktop entries) safe from those.
 
 #include <QByteArray>
 
@@ -31,7 +35,9 @@ class EnvironmentReading {
   bool held_ = true;
 };
 
-// How many changes wait for readings to end now; for tests that order a change after a reading.
+// How many changes wait for readings to end now, and how many readings are under way; for tests
+// that order a change after a reading.
 int environmentChangesWaiting();
+int environmentReadingsHeld();
 
 }  // namespace kit

@@ -3,11 +3,21 @@
 
 #include "kit/environment.h"
 
+#include "kit/desktop_entries.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
+#include <chrono>
+#include <functional>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +82,63 @@ TEST(EnvironmentTest, AReadingAskedForWhileAChangeWaitsStartsAfterTheChange) {
   writer.join();
   reader.join();
   EXPECT_EQ(seen, "changed");
+  kit::unsetEnvironmentVariable(kName);
+}
+
+// Spins until `done` holds or ten seconds have passed; whether it held.
+template <typename Done>
+bool within(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(EnvironmentTest, AChangeWaitsForADesktopEntryThatGLibIsReading) {
+  kit::unsetEnvironmentVariable(kName);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // An entry that is a pipe: GLib's reader waits in the middle of its work until a writer comes.
+  const QString entry = dir.path() + QStringLiteral("/slow.desktop");
+  const QByteArray encoded = QFile::encodeName(entry);
+  ASSERT_EQ(::mkfifo(encoded.constData(), 0600), 0);
+  ASSERT_EQ(kit::environmentReadingsHeld(), 0);
+  // A writer that comes and goes lets the reader through (a pipe opened for both never waits).
+  const auto letThrough = [&] {
+    const int fd = ::open(encoded.constData(), O_RDWR);
+    if (fd >= 0) ::close(fd);
+  };
+  std::thread scan([&] { kit::readDesktopEntryFile(entry); });
+  struct Join {
+    std::thread& thread;
+    std::function<void()> letThrough;
+    ~Join() {
+      if (thread.joinable()) {
+        letThrough();
+        thread.join();
+      }
+    }
+  } joinScan{scan, letThrough};
+  ASSERT_TRUE(within([] { return kit::environmentReadingsHeld() == 1; }))
+      << "the entry is read outside the environment's gate";
+
+  std::atomic<bool> changed = false;
+  std::thread writer([&] {
+    kit::setEnvironmentVariable(kName, "changed");
+    changed = true;
+  });
+  ASSERT_TRUE(within([] { return kit::environmentChangesWaiting() == 1; }));
+  EXPECT_FALSE(changed.load());
+  EXPECT_FALSE(qEnvironmentVariableIsSet(kName));
+
+  // The writer comes and goes: the reading ends, the change is made.
+  letThrough();
+  scan.join();
+  writer.join();
+  EXPECT_EQ(qgetenv(kName), "changed");
+  EXPECT_EQ(kit::environmentReadingsHeld(), 0);
   kit::unsetEnvironmentVariable(kName);
 }
 
