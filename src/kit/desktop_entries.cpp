@@ -7,6 +7,7 @@
 #include "kit/paths.h"
 #include "kit/session_log_sink.h"
 #include "kit/visited_folders.h"
+#include "kit/window_list.h"
 #include "kit/workspace.h"
 
 #include <QDir>
@@ -89,6 +90,13 @@ bool installedProgram(const QByteArray& program) {
   return found != nullptr;
 }
 
+// The file a program name stands for: looked up in PATH as a launch would, every link resolved;
+// empty when there is none.
+QString programFile(const QByteArray& program) {
+  const QString found = takeString(g_find_program_in_path(program.constData()));
+  return found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath();
+}
+
 // OnlyShowIn/NotShowIn against the current desktops: the first current desktop that either list
 // names decides; with none named, an OnlyShowIn list hides the entry.
 bool shownIn(GKeyFile* keyFile, const QStringList& desktops) {
@@ -133,6 +141,7 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
   }
   const QString exec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_EXEC);
   QString program;
+  QString resolved;
   if (!exec.isEmpty()) {
     gint argc = 0;
     gchar** argv = nullptr;
@@ -143,7 +152,8 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
     }
     const QByteArray first = argv[0];
     g_strfreev(argv);
-    if (!installedProgram(first)) {
+    resolved = programFile(first);
+    if (resolved.isEmpty()) {
       *why = QStringLiteral("its program is not installed");
       return parsed;
     }
@@ -159,6 +169,7 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
   if (entry.name.isEmpty()) entry.name = QFileInfo(path).completeBaseName();
   entry.icon = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_ICON).trimmed();
   entry.executable = program;
+  entry.programFile = resolved;
   entry.commandLine = exec;
   entry.startupWMClass = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
   const bool dbus = desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
@@ -497,10 +508,54 @@ std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
   return qint64(pid);
 }
 
+namespace {
+
+// Programs that run other programs: their processes belong to whatever they were told to run,
+// so the file alone says nothing about which application a process is. Versioned names
+// ("python3.11", "ruby3.1") count as their family.
+bool isWrapperProgram(const QString& file) {
+  static const QSet<QString> wrappers{
+      QStringLiteral("sh"),       QStringLiteral("bash"),    QStringLiteral("dash"),   QStringLiteral("zsh"),
+      QStringLiteral("ksh"),      QStringLiteral("mksh"),    QStringLiteral("csh"),    QStringLiteral("tcsh"),
+      QStringLiteral("fish"),     QStringLiteral("busybox"), QStringLiteral("env"),    QStringLiteral("nice"),
+      QStringLiteral("nohup"),    QStringLiteral("setsid"),  QStringLiteral("stdbuf"), QStringLiteral("timeout"),
+      QStringLiteral("ionice"),   QStringLiteral("sudo"),    QStringLiteral("pkexec"), QStringLiteral("flatpak"),
+      QStringLiteral("snap"),     QStringLiteral("gjs"),     QStringLiteral("java"),   QStringLiteral("mono"),
+      QStringLiteral("wine"),     QStringLiteral("xdg-open"), QStringLiteral("gio"),   QStringLiteral("exo-open"),
+      QStringLiteral("kioclient5"), QStringLiteral("kde-open5")};
+  static const QRegularExpression interpreter(
+      QStringLiteral("^(python|pypy|perl|ruby|node|nodejs|lua|luajit|php|tclsh|wish|guile|Rscript|qml)"
+                     "\\d*(\\.\\d+)*$"));
+  const QString name = QFileInfo(file).fileName();
+  return wrappers.contains(name) || interpreter.match(name).hasMatch();
+}
+
+QString unquoted(QString word) {
+  if (word.size() >= 2 && word.startsWith(QLatin1Char('"')) && word.endsWith(QLatin1Char('"'))) {
+    word = word.mid(1, word.size() - 2);
+  }
+  return word;
+}
+
+}  // namespace
+
 bool runsDesktopEntry(const WorkspaceApplication& app, const DesktopEntry& entry) {
-  const QString program = QFileInfo(app.executable).fileName();
-  if (!program.isEmpty() && program == QFileInfo(entry.executable).fileName()) return true;
-  return !entry.startupWMClass.isEmpty() && app.localizedName.compare(entry.startupWMClass, Qt::CaseInsensitive) == 0;
+  if (app.executable.isEmpty() || entry.programFile.isEmpty()) return false;
+  // Both the name written in Exec and the file it leads to: "sh" may be dash, and "python3"
+  // python3.11.
+  if (isWrapperProgram(unquoted(entry.executable)) || isWrapperProgram(entry.programFile)) return false;
+  return app.executable == entry.programFile;
+}
+
+bool showsDesktopEntry(const ClientWindow& window, const DesktopEntry& entry) {
+  if (!entry.startupWMClass.isEmpty()) {
+    return window.className == entry.startupWMClass || window.instanceName == entry.startupWMClass;
+  }
+  QString id = entry.id;
+  if (id.endsWith(QLatin1String(".desktop"))) id.chop(8);
+  if (id.isEmpty()) return false;
+  return window.className.compare(id, Qt::CaseInsensitive) == 0 ||
+         window.instanceName.compare(id, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace kit

@@ -12,6 +12,7 @@
 
 namespace kit {
 
+struct ClientWindow;
 struct Paths;
 struct WorkspaceApplication;
 
@@ -22,6 +23,7 @@ struct DesktopEntry {
   QString name;            // Name in the user's language
   QString icon;            // Icon as written: an absolute file or a theme icon name; may be empty
   QString executable;      // the program Exec runs (its first word), empty for D-Bus activation only
+  QString programFile;     // the file that program is, found through PATH with every link resolved
   QString commandLine;     // Exec as written, field codes included
   QString startupWMClass;  // StartupWMClass, empty when the entry names none
   bool isUserEntry = false;  // found in the user's own applications folder (XDG_DATA_HOME)
@@ -70,9 +72,14 @@ void prepareDesktopIconIndex(const Paths& paths);
 // scans run on workers, so the Qt backend calls this once at its start.
 void noteDesktopIconTheme();
 
-// Whether a running process runs the entry's program: known by its executable or, for a program
-// started through a wrapper, by its window class.
+// Whether a running process runs the entry's program: its executable is the entry's program
+// file. An entry whose program is a wrapper or an interpreter (a shell, env, python3, ...) has no
+// process of its own to be known by, since the same file runs many other programs: none matches.
 bool runsDesktopEntry(const WorkspaceApplication& app, const DesktopEntry& entry);
+// Whether a window is one of the entry's application: its class (either name of WM_CLASS) is the
+// entry's StartupWMClass or, when the entry names none, its desktop-file ID without ".desktop"
+// (compared without regard to case, as applications capitalise their class names).
+bool showsDesktopEntry(const ClientWindow& window, const DesktopEntry& entry);
 
 // Starts the entry through GIO (field codes expanded, Terminal and D-Bus activation handled),
 // never through a shell string. Returns the process id, 0 when the application was activated
