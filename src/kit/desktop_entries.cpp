@@ -1,9 +1,9 @@
 // GIO first: its headers use `signals` as a member name, which Qt's keyword macro would break.
-#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include "kit/desktop_entries.h"
 
+#include "kit/desktop_entry_command.h"
 #include "kit/paths.h"
 #include "kit/session_log_sink.h"
 #include "kit/visited_folders.h"
@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
@@ -33,16 +34,12 @@ namespace kit {
 namespace {
 
 // Owners of GLib objects, so that every return path frees them.
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
 struct KeyFileFree {
   void operator()(GKeyFile* k) const { g_key_file_free(k); }
 };
 struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
 };
-using AppInfoPtr = std::unique_ptr<GDesktopAppInfo, GObjectUnref>;
 using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileFree>;
 
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
@@ -488,24 +485,124 @@ void forgetDesktopIconIndex() {
 
 void prepareDesktopIconIndex(const Paths& paths) { iconIndex(paths); }
 
-std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
-  const QByteArray encoded = QFile::encodeName(path);
-  AppInfoPtr info(g_desktop_app_info_new_from_filename(encoded.constData()));
-  if (!info) {
-    if (error) *error = QStringLiteral("The entry \u201c%1\u201d cannot be read or cannot run here.").arg(path);
-    return std::nullopt;
+namespace {
+
+// Terminals to run a Terminal=true entry's program in, with the option after which each takes
+// the program and its arguments; the desktop's own choice first.
+struct Terminal {
+  const char* program;
+  const char* option;  // nullptr: the program follows directly
+};
+constexpr Terminal kTerminals[] = {
+    {"x-terminal-emulator", "-e"}, {"xdg-terminal-exec", nullptr}, {"gnome-terminal", "--"},
+    {"konsole", "-e"},             {"xfce4-terminal", "-x"},       {"mate-terminal", "-x"},
+    {"tilix", "-e"},               {"xterm", "-e"},
+};
+
+std::optional<QStringList> inTerminal(const QStringList& command) {
+  for (const Terminal& terminal : kTerminals) {
+    const QString found = takeString(g_find_program_in_path(terminal.program));
+    if (found.isEmpty()) continue;
+    QStringList out{found};
+    if (terminal.option) out << QString::fromLatin1(terminal.option);
+    return out + command;
   }
-  GPid pid = 0;
+  return std::nullopt;
+}
+
+// Asks the session bus to activate the application (org.freedesktop.Application.Activate on the
+// name its ID gives). The answer comes later; a failure is logged then.
+bool activateOverBus(const QString& id, QString* error) {
   GError* failure = nullptr;
-  const auto remember = [](GDesktopAppInfo*, GPid started, gpointer data) { *static_cast<GPid*>(data) = started; };
-  const gboolean ok = g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, nullptr, G_SPAWN_SEARCH_PATH,
-                                                                nullptr, nullptr, remember, &pid, &failure);
-  if (!ok) {
-    const QString text = errorText(failure);
-    if (error) *error = text;
-    return std::nullopt;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
+  if (!bus) {
+    if (error) *error = QStringLiteral("no session bus to activate it on (%1)").arg(errorText(failure));
+    return false;
   }
-  return qint64(pid);
+  QString name = id;
+  name.chop(8);  // ".desktop"
+  QString objectPath = QLatin1Char('/') + name;
+  objectPath.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
+  const QByteArray busName = name.toUtf8();
+  const QByteArray path = objectPath.toUtf8();
+  if (!g_dbus_is_name(busName.constData()) || !g_variant_is_object_path(path.constData())) {
+    g_object_unref(bus);
+    if (error) *error = QStringLiteral("its ID is no bus name");
+    return false;
+  }
+  GVariantBuilder platformData;
+  g_variant_builder_init(&platformData, G_VARIANT_TYPE_VARDICT);
+  auto* logName = new QString(name);
+  g_dbus_connection_call(
+      bus, busName.constData(), path.constData(), "org.freedesktop.Application", "Activate",
+      g_variant_new("(a{sv})", &platformData), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<QString> who(static_cast<QString*>(data));
+        GError* failed = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failed);
+        if (reply) {
+          g_variant_unref(reply);
+          return;
+        }
+        reportToSessionLog(QStringLiteral("DESKTOP ENTRIES: Activating %1 over the session bus failed: %2")
+                               .arg(*who, errorText(failed)));
+      },
+      logName);
+  g_object_unref(bus);
+  return true;
+}
+
+}  // namespace
+
+std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
+  // Started from the entry's own values: a GDesktopAppInfo would have GIO index every
+  // applications folder first, which never ends on a folder link loop.
+  const auto fail = [&](const QString& why) -> std::optional<qint64> {
+    if (error) *error = QStringLiteral("The entry \u201c%1\u201d cannot be started: %2.").arg(path, why);
+    return std::nullopt;
+  };
+  KeyFilePtr keyFile(g_key_file_new());
+  GError* failure = nullptr;
+  const QByteArray encoded = QFile::encodeName(path);
+  if (!g_key_file_load_from_file(keyFile.get(), encoded.constData(), G_KEY_FILE_NONE, &failure)) {
+    return fail(QStringLiteral("it cannot be read (%1)").arg(errorText(failure)));
+  }
+  if (desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) {
+    return fail(QStringLiteral("it is no application"));
+  }
+  const QByteArray tryExec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TRY_EXEC).toUtf8();
+  if (!tryExec.isEmpty() && !installedProgram(tryExec)) return fail(QStringLiteral("its program is not installed"));
+  // An application the bus starts is asked there, as the desktop does; its Exec is for desktops
+  // without that.
+  if (desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) {
+    QString why;
+    if (activateOverBus(QFileInfo(path).fileName(), &why)) return qint64(0);
+    return fail(why);
+  }
+  DesktopEntryFields fields;
+  fields.name = takeString(g_key_file_get_locale_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                        G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
+  fields.icon = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_ICON).trimmed();
+  fields.location = path;
+  QString why;
+  std::optional<QStringList> command =
+      desktopEntryCommand(desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_EXEC), fields, &why);
+  if (!command) return fail(why);
+  if (desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TERMINAL)) {
+    command = inTerminal(*command);
+    if (!command) return fail(QStringLiteral("it runs in a terminal, and none is installed"));
+  }
+  QProcess process;
+  process.setProgram(command->takeFirst());
+  process.setArguments(*command);
+  const QString folder = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_PATH);
+  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+  process.setStandardInputFile(QProcess::nullDevice());
+  qint64 pid = 0;
+  if (!process.startDetached(&pid)) {
+    return fail(QStringLiteral("%1 could not be run (%2)").arg(process.program(), process.errorString()));
+  }
+  return pid;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop's own installed applications: desktop entries in the XDG data folders, read with
-// GLib's key-file parser and the desktop's rules, launched by GIO, and the icon theme files their
-// icons name.
+// GLib's key-file parser and the desktop's rules, launched from their own values, and the icon
+// theme files their icons name.
 //
 // GIO's headers stay in the source file: one of its structures has a member named `signals`,
 // which Qt's keyword macro breaks.
@@ -81,9 +81,11 @@ bool runsDesktopEntry(const WorkspaceApplication& app, const DesktopEntry& entry
 // (compared without regard to case, as applications capitalise their class names).
 bool showsDesktopEntry(const ClientWindow& window, const DesktopEntry& entry);
 
-// Starts the entry through GIO (field codes expanded, Terminal and D-Bus activation handled),
-// never through a shell string. Returns the process id, 0 when the application was activated
-// over D-Bus and no process of ours started; nothing on failure, with `error` set.
+// Starts the entry as the desktop does, from the entry's own values: its Exec as an argument
+// list with the field codes expanded (never a shell string), in its Path, in a terminal when it
+// asks for one, or over the session bus when it is D-Bus activatable. Returns the process id, 0
+// when the application was asked to start over the bus and no process of ours started; nothing
+// on failure, with `error` set.
 std::optional<qint64> launchDesktopEntry(const QString& path, QString* error);
 
 }  // namespace kit

@@ -1,6 +1,7 @@
-// Applications of the desktop's menu once they run: the launcher knows an entry's application by
-// the file its program is (through links) and by the class of its windows, so a program that
-// leaves its window to a child, or that a shell starts, is not taken for one that quit.
+// Applications of the desktop's menu as they start and run: the launcher starts an entry from the
+// entry alone, and knows its application by the file its program is (through links) and by the
+// class of its windows, so a program that leaves its window to a child, or that a shell starts,
+// is not taken for one that quit.
 
 #include "e2e/harness/launcher_flow.h"
 #include "e2e/harness/screen_check.h"
@@ -184,6 +185,22 @@ TEST_F(RunningAppFlows, AnEntryStartedThroughAShellIsFoundRunningByItsWindowClas
   // A shell runs every kind of program: only the window of class ZebraNotes tells that it runs.
   EXPECT_FALSE(session->output().contains(quitLine(QStringLiteral("Zebra Notes")))) << why();
   EXPECT_TRUE(session->running()) << why();
+}
+
+// Starting an entry reads no more than the entry: a folder link loop beside it (vendor/up leads
+// back to the applications folder) neither holds the start nor the program.
+TEST_F(RunningAppFlows, AnEntryBesideAFolderLinkLoopStartsAndTheLauncherAnswers) {
+  ASSERT_NO_FATAL_FAILURE(setUpSession());
+  const QString applications = home() + QStringLiteral("/.local/share/applications");
+  ASSERT_TRUE(QDir().mkpath(applications + QStringLiteral("/vendor")));
+  ASSERT_TRUE(QFile::link(QStringLiteral(".."), applications + QStringLiteral("/vendor/up")));
+  ASSERT_TRUE(QFile::link(QStringLiteral("vendor"), applications + QStringLiteral("/loop")));
+  ASSERT_NO_FATAL_FAILURE(startWithEntries(programLink().toUtf8() + " zebra ZebraNotes --pid-file " + pidFile().toUtf8()));
+
+  ASSERT_NO_FATAL_FAILURE(launchByName(QStringLiteral("Zebra Notes")));
+  EXPECT_TRUE(waitUntil([&] { return helperPid() > 0; })) << "Zebra Notes did not start\n" << why();
+  ASSERT_NO_FATAL_FAILURE(showAgain());
+  EXPECT_TRUE(session->responsive()) << why();
 }
 
 }  // namespace
