@@ -1,8 +1,16 @@
 #include "kit/window_list.h"
 
-#include "kit/x11_library.h"
-
+#include <QByteArray>
 #include <QByteArrayList>
+#include <QList>
+#include <QPointF>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "kit/x11_library.h"
 
 #include <atomic>
 
@@ -82,7 +90,7 @@ class DesktopWindowList final : public WindowList {
     // The tree lists the bottom window first.
     for (unsigned i = count; i-- > 0;) {
       X11Library::WindowAttributes attributes{};
-      if (!x11.getWindowAttributes(display_, children[i], &attributes) || attributes.mapState != 2) continue;
+      if (!x11.getWindowAttributes(display_, children[i], &attributes) || attributes.map_state != X11Library::kViewable) continue;
       WindowListEntry entry;
       entry.number = static_cast<qint64>(children[i]);
       entry.bounds = QRectF(attributes.x, attributes.y, attributes.width, attributes.height);
@@ -176,7 +184,7 @@ class DesktopWindowList final : public WindowList {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     const X11Library::Atom atom = x11.internAtom(display_, name, 0);
-    const int status = x11.getWindowProperty(display_, window, atom, 0, 0, 0, 0 /* AnyPropertyType */, &actualType,
+    const int status = x11.getWindowProperty(display_, window, atom, 0, 0, 0, X11Library::kAnyPropertyType, &actualType,
                                              &format, &items, &after, &data);
     if (data) x11.free(data);
     return status == 0 && actualType != 0;

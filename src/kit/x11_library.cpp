@@ -1,6 +1,15 @@
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QList>
+#include <QPointF>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
 #include "kit/x11_library.h"
 
-#include <QGuiApplication>
 #include <dlfcn.h>
 #include <type_traits>
 
@@ -116,7 +125,7 @@ bool X11Library::removeWindowBackground(XWindow window) const {
   if (!available() || !setWindowBackgroundPixmap || window == 0) return false;
   // A window already gone is no reason to stop: its error is dropped.
   const ErrorHandler previous = setErrorHandler([](Display*, ErrorEvent*) { return 0; });
-  setWindowBackgroundPixmap(display, window, 0);  // None
+  setWindowBackgroundPixmap(display, window, kNoPixmap);
   sync(display, 0);
   setErrorHandler(previous);
   return true;
