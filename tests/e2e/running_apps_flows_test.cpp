@@ -24,21 +24,11 @@ bool writeFile(const QString& path, const QByteArray& body) {
 }
 
 // The part of a window manager the program asks about, which this display lacks: the list of
-// application windows (_NET_CLIENT_LIST) and the requests to activate one (_NET_ACTIVE_WINDOW).
+// application windows (_NET_CLIENT_LIST).
 class ClientListKeeper {
  public:
   explicit ClientListKeeper(const QString& displayName) {
     display_ = XOpenDisplay(displayName.toLocal8Bit().constData());
-    if (!display_) return;
-    root_ = DefaultRootWindow(display_);
-    clientList_ = XInternAtom(display_, "_NET_CLIENT_LIST", False);
-    activeWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-    const Atom supported[] = {clientList_, activeWindow_};
-    XChangeProperty(display_, root_, XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(supported), 2);
-    // Requests to the window manager are sent to the root with the substructure masks.
-    XSelectInput(display_, root_, SubstructureNotifyMask);
-    XSync(display_, False);
   }
   ~ClientListKeeper() {
     if (display_) XCloseDisplay(display_);
@@ -47,28 +37,14 @@ class ClientListKeeper {
 
   void list(const QList<unsigned long>& windows) {
     std::vector<Window> items(windows.cbegin(), windows.cend());
-    XChangeProperty(display_, root_, clientList_, XA_WINDOW, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+    XChangeProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_CLIENT_LIST", False), XA_WINDOW,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(items.data()),
+                    static_cast<int>(items.size()));
     XSync(display_, False);
-  }
-
-  // The windows the program asked to activate so far.
-  QList<unsigned long> activationRequests() {
-    XSync(display_, False);
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (event.type == ClientMessage && event.xclient.message_type == activeWindow_) requests_ << event.xclient.window;
-    }
-    return requests_;
   }
 
  private:
   Display* display_ = nullptr;
-  Window root_ = 0;
-  Atom clientList_ = 0;
-  Atom activeWindow_ = 0;
-  QList<unsigned long> requests_;
 };
 
 class RunningAppFlows : public LauncherFlow {
