@@ -520,7 +520,7 @@ bool activateOverBus(const QString& id, QString* error) {
     return false;
   }
   QString name = id;
-  name.chop(8);  // ".desktop"
+  if (name.endsWith(QLatin1String(".desktop"))) name.chop(8);
   QString objectPath = QLatin1Char('/') + name;
   objectPath.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
   const QByteArray busName = name.toUtf8();
