@@ -45,8 +45,7 @@ class X11WindowAlphaWriter final : public WindowAlphaWriter {
     // The property's scale, as the toolkit writes it: 0xffffffff is opaque.
     const unsigned long value =
         static_cast<unsigned long>(std::llround(std::clamp(alpha, 0.0, 1.0) * double(0xffffffffu)));
-    constexpr int kPropModeReplace = 0;
-    x11.changeProperty(display, target.nativeWindow, opacity_, X11Library::kCardinalType, 32, kPropModeReplace,
+    x11.changeProperty(display, target.nativeWindow, opacity_, X11Library::kCardinalType, 32, PropModeReplace,
                        reinterpret_cast<const unsigned char*>(&value), 1);
     // A round trip rather than a flush: the server has taken the value before the main thread,
     // on another connection, can send one of its own after the landing stops.

@@ -107,8 +107,7 @@ QList<unsigned long> X11Library::longs(XWindow window, const char* name, Atom ty
 
 bool X11Library::setLongs(XWindow window, const char* name, Atom type, const QList<unsigned long>& items) const {
   if (!available() || !changeProperty || window == 0) return false;
-  constexpr int kPropModeReplace = 0;
-  changeProperty(display, window, internAtom(display, name, 0), type, 32, kPropModeReplace,
+  changeProperty(display, window, internAtom(display, name, 0), type, 32, PropModeReplace,
                  reinterpret_cast<const unsigned char*>(items.constData()), static_cast<int>(items.size()));
   flush(display);
   return true;
