@@ -14,7 +14,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  libx11-dev libxtst-dev dbus-daemon dbus-bin
+  libx11-dev libxi-dev libxtst-dev dbus-daemon dbus-bin
 )
 if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=(clang libclang-rt-14-dev); fi
 

@@ -4,6 +4,7 @@
 #include "fuzz_targets.h"
 #include "kit/backend.h"
 #include "kit/desktop_entries.h"
+#include "kit/desktop_entry_command.h"
 #include "make_sample_apps/sample_apps.h"
 #include "targets/target_list.h"
 
@@ -42,6 +43,21 @@ QList<QByteArray> seeds_desktop_entry() {
     }
   }
   return seeds;
+}
+
+// An entry's Exec value, as the launch splits it and expands its field codes.
+void run_desktop_exec(const QByteArray& input) {
+  const kit::DesktopEntryFields fields{QStringLiteral("Name %f"), QStringLiteral("icon"), QStringLiteral("/x/y.desktop")};
+  QString why;
+  const std::optional<QStringList> command = kit::desktopEntryCommand(QString::fromUtf8(input), fields, &why);
+  mustHold(command ? !command->isEmpty() && !command->first().isEmpty() : !why.isEmpty(),
+           "a command names its program, a refusal its reason");
+}
+
+QList<QByteArray> seeds_desktop_exec() {
+  return {QByteArrayLiteral("editor %F --flag \"quoted arg\""),
+          QByteArrayLiteral("\"/opt/My App/app\" %i --name=%c --entry=%k 100%% \"a\\\\b \\\"q\\\"\""),
+          QByteArrayLiteral("sh -c 'exec app %u'"), QByteArrayLiteral("%U")};
 }
 
 }  // namespace fuzzing

@@ -22,6 +22,7 @@ std::span<const Target> targets() {
       TILEFOLD_FUZZ_ENTRY(ai_reply),
       TILEFOLD_FUZZ_ENTRY(ai_prompt),
       TILEFOLD_FUZZ_ENTRY(desktop_entry),
+      TILEFOLD_FUZZ_ENTRY(desktop_exec),
       TILEFOLD_FUZZ_ENTRY(lzfse),
       TILEFOLD_FUZZ_ENTRY(calendar_cache),
       TILEFOLD_FUZZ_ENTRY(xar),

@@ -120,8 +120,11 @@ void WindowControl::bringLaunchedAppToFront() {
     if (name) log(QStringLiteral("SettingsManager: Launched app '%1' not identified; not bringing it forward").arg(*name));
     return;
   }
+  // A desktop entry's program may have handed its work to another process and left; its
+  // windows are still found by the entry.
+  const bool fromDesktopEntry = launched->bundlePath.endsWith(QLatin1String(".desktop"));
   if (launched->processIdentifier > 0) {
-    if (!kit::workspace().isProcessRunning(launched->processIdentifier)) return;
+    if (!fromDesktopEntry && !kit::workspace().isProcessRunning(launched->processIdentifier)) return;
   } else if (launched->bundlePath.isEmpty()) {
     return;
   }

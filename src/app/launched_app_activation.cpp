@@ -21,6 +21,13 @@ QList<qint64> LaunchedAppActivation::processesOf(const LaunchedApplication& app)
     if (!fromBundle && !(entry && kit::runsDesktopEntry(running, *entry))) continue;
     if (!out.contains(running.processIdentifier)) out << running.processIdentifier;
   }
+  if (!entry || !clientWindows) return out;
+  for (const kit::ClientWindow& window : clientWindows()) {
+    if (!window.ownerProcessIdentifier || *window.ownerProcessIdentifier <= 0) continue;
+    if (kit::showsDesktopEntry(window, *entry) && !out.contains(*window.ownerProcessIdentifier)) {
+      out << *window.ownerProcessIdentifier;
+    }
+  }
   return out;
 }
 
@@ -52,7 +59,8 @@ void installLaunchedAppActivation() {
     LaunchedAppActivation activation{
         kit::requestActivationOfProcessWindows,
         [] { return kit::workspace().runningApplications(); },
-        [](const QString& line) { LogManager::shared().log(line); }};
+        [](const QString& line) { LogManager::shared().log(line); },
+        [] { return kit::windowList().clientWindows(); }};
     return activation.activate(app);
   };
 }

@@ -5,6 +5,7 @@
 
 #include "app/shell_services.h"
 #include "kit/window_activation.h"
+#include "kit/window_list.h"
 #include "kit/workspace.h"
 
 #include <QList>
@@ -16,9 +17,11 @@ struct LaunchedAppActivation {
   std::function<kit::WindowActivationResult(const QList<qint64>&)> requestActivation;
   std::function<std::vector<kit::WorkspaceApplication>()> runningApplications;
   std::function<void(const QString&)> log;
+  // The window manager's application windows; unset: none.
+  std::function<std::vector<kit::ClientWindow>()> clientWindows;
 
   // The processes that belong to the launch: its own, then those running from its bundle (for a
-  // desktop entry, those running the entry's program).
+  // desktop entry, those running the entry's program, then the owners of windows of its class).
   QList<qint64> processesOf(const LaunchedApplication& app) const;
   // True when the desktop was asked to bring a window of the launch forward.
   bool activate(const LaunchedApplication& app) const;

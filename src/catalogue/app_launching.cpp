@@ -12,6 +12,7 @@
 #include "kit/dispatch_queue.h"
 #include "kit/security_scope.h"
 #include "kit/standard_output.h"
+#include "kit/window_list.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,13 +68,27 @@ void reportEntryFailure(const LaunchContext& launch, const QString& why) {
                                .arg(launch.displayName, launch.resolvedURL.toLocalFile(), why));
 }
 
+kit::WindowList& launchWindowList() {
+  kit::WindowList* list = appLaunchServices().windowList;
+  return list ? *list : kit::windowList();
+}
+
 bool stillRunning(const LaunchContext& launch) {
   const QString resolved = comparablePath(launch.resolvedURL);
   for (const kit::WorkspaceApplication& app : launchWorkspace().runningApplications()) {
     if (app.isTerminated) continue;
-    if (app.localizedName == launch.displayName) return true;
     if (app.bundleURL && comparablePath(*app.bundleURL) == resolved) return true;
+    // A bundle's process carries the bundle's name. A desktop entry's Name is no process name:
+    // its processes are known by the program file, and its windows by their class.
+    if (!launch.isDesktopEntry && app.localizedName == launch.displayName) return true;
     if (launch.desktopEntry && kit::runsDesktopEntry(app, *launch.desktopEntry)) return true;
+  }
+  // Programs that hand their work to a process of their own and leave (or that run through a
+  // wrapper) show themselves by their windows.
+  if (launch.desktopEntry) {
+    for (const kit::ClientWindow& window : launchWindowList().clientWindows()) {
+      if (kit::showsDesktopEntry(window, *launch.desktopEntry)) return true;
+    }
   }
   return false;
 }

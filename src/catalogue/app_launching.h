@@ -10,8 +10,13 @@
 #include <functional>
 #include <optional>
 
+namespace kit {
+class WindowList;
+}
+
 struct AppLaunchServices {
   kit::Workspace* workspace = nullptr;  // null: kit::workspace()
+  kit::WindowList* windowList = nullptr;  // null: kit::windowList()
   std::function<void(const QUrl&)> recordLaunch;            // the launch statistics
   std::function<bool(const QString&)> isTrackingInstall;    // App Store progress of a path
   std::function<void(const QString&)> noteLaunch;           // update dots

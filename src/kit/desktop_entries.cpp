@@ -1,13 +1,14 @@
 // GIO first: its headers use `signals` as a member name, which Qt's keyword macro would break.
-#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include "kit/desktop_entries.h"
 
+#include "kit/desktop_entry_command.h"
 #include "kit/environment.h"
 #include "kit/paths.h"
 #include "kit/session_log_sink.h"
 #include "kit/visited_folders.h"
+#include "kit/window_list.h"
 #include "kit/workspace.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
@@ -33,16 +35,12 @@ namespace kit {
 namespace {
 
 // Owners of GLib objects, so that every return path frees them.
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
 struct KeyFileFree {
   void operator()(GKeyFile* k) const { g_key_file_free(k); }
 };
 struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
 };
-using AppInfoPtr = std::unique_ptr<GDesktopAppInfo, GObjectUnref>;
 using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileFree>;
 
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
@@ -88,6 +86,13 @@ bool installedProgram(const QByteArray& program) {
   gchar* found = g_find_program_in_path(program.constData());
   g_free(found);
   return found != nullptr;
+}
+
+// The file a program name stands for: looked up in PATH as a launch would, every link resolved;
+// empty when there is none.
+QString programFile(const QByteArray& program) {
+  const QString found = takeString(g_find_program_in_path(program.constData()));
+  return found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath();
 }
 
 // OnlyShowIn/NotShowIn against the current desktops: the first current desktop that either list
@@ -137,6 +142,7 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
   }
   const QString exec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_EXEC);
   QString program;
+  QString resolved;
   if (!exec.isEmpty()) {
     gint argc = 0;
     gchar** argv = nullptr;
@@ -147,7 +153,8 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
     }
     const QByteArray first = argv[0];
     g_strfreev(argv);
-    if (!installedProgram(first)) {
+    resolved = programFile(first);
+    if (resolved.isEmpty()) {
       *why = QStringLiteral("its program is not installed");
       return parsed;
     }
@@ -163,6 +170,7 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
   if (entry.name.isEmpty()) entry.name = QFileInfo(path).completeBaseName();
   entry.icon = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_ICON).trimmed();
   entry.executable = program;
+  entry.programFile = resolved;
   entry.commandLine = exec;
   entry.startupWMClass = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
   const bool dbus = desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
@@ -486,32 +494,177 @@ void forgetDesktopIconIndex() {
 
 void prepareDesktopIconIndex(const Paths& paths) { iconIndex(paths); }
 
-std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
-  // The launch hands the environment to the new process, and looks up its program in PATH.
-  const EnvironmentReading reading;
-  const QByteArray encoded = QFile::encodeName(path);
-  AppInfoPtr info(g_desktop_app_info_new_from_filename(encoded.constData()));
-  if (!info) {
-    if (error) *error = QStringLiteral("The entry \u201c%1\u201d cannot be read or cannot run here.").arg(path);
-    return std::nullopt;
+namespace {
+
+// Terminals to run a Terminal=true entry's program in, with the option after which each takes
+// the program and its arguments; the desktop's own choice first.
+struct Terminal {
+  const char* program;
+  const char* option;  // nullptr: the program follows directly
+};
+constexpr Terminal kTerminals[] = {
+    {"x-terminal-emulator", "-e"}, {"xdg-terminal-exec", nullptr}, {"gnome-terminal", "--"},
+    {"konsole", "-e"},             {"xfce4-terminal", "-x"},       {"mate-terminal", "-x"},
+    {"tilix", "-e"},               {"xterm", "-e"},
+};
+
+std::optional<QStringList> inTerminal(const QStringList& command) {
+  for (const Terminal& terminal : kTerminals) {
+    const QString found = takeString(g_find_program_in_path(terminal.program));
+    if (found.isEmpty()) continue;
+    QStringList out{found};
+    if (terminal.option) out << QString::fromLatin1(terminal.option);
+    return out + command;
   }
-  GPid pid = 0;
-  GError* failure = nullptr;
-  const auto remember = [](GDesktopAppInfo*, GPid started, gpointer data) { *static_cast<GPid*>(data) = started; };
-  const gboolean ok = g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, nullptr, G_SPAWN_SEARCH_PATH,
-                                                                nullptr, nullptr, remember, &pid, &failure);
-  if (!ok) {
-    const QString text = errorText(failure);
-    if (error) *error = text;
-    return std::nullopt;
-  }
-  return qint64(pid);
+  return std::nullopt;
 }
 
+// Asks the session bus to activate the application (org.freedesktop.Application.Activate on the
+// name its ID gives). The answer comes later; a failure is logged then.
+bool activateOverBus(const QString& id, QString* error) {
+  GError* failure = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
+  if (!bus) {
+    if (error) *error = QStringLiteral("no session bus to activate it on (%1)").arg(errorText(failure));
+    return false;
+  }
+  QString name = id;
+  if (name.endsWith(QLatin1String(".desktop"))) name.chop(8);
+  QString objectPath = QLatin1Char('/') + name;
+  objectPath.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
+  const QByteArray busName = name.toUtf8();
+  const QByteArray path = objectPath.toUtf8();
+  if (!g_dbus_is_name(busName.constData()) || !g_variant_is_object_path(path.constData())) {
+    g_object_unref(bus);
+    if (error) *error = QStringLiteral("its ID is no bus name");
+    return false;
+  }
+  GVariantBuilder platformData;
+  g_variant_builder_init(&platformData, G_VARIANT_TYPE_VARDICT);
+  auto* logName = new QString(name);
+  g_dbus_connection_call(
+      bus, busName.constData(), path.constData(), "org.freedesktop.Application", "Activate",
+      g_variant_new("(a{sv})", &platformData), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<QString> who(static_cast<QString*>(data));
+        GError* failed = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failed);
+        if (reply) {
+          g_variant_unref(reply);
+          return;
+        }
+        reportToSessionLog(QStringLiteral("DESKTOP ENTRIES: Activating %1 over the session bus failed: %2")
+                               .arg(*who, errorText(failed)));
+      },
+      logName);
+  g_object_unref(bus);
+  return true;
+}
+
+}  // namespace
+
+std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
+  // The launch hands the environment to the new process and looks up its program in PATH; GLib
+  // reads the language variables for the name.
+  const EnvironmentReading reading;
+  // Started from the entry's own values: a GDesktopAppInfo would have GIO index every
+  // applications folder first, which never ends on a folder link loop.
+  const auto fail = [&](const QString& why) -> std::optional<qint64> {
+    if (error) *error = QStringLiteral("The entry \u201c%1\u201d cannot be started: %2.").arg(path, why);
+    return std::nullopt;
+  };
+  KeyFilePtr keyFile(g_key_file_new());
+  GError* failure = nullptr;
+  const QByteArray encoded = QFile::encodeName(path);
+  if (!g_key_file_load_from_file(keyFile.get(), encoded.constData(), G_KEY_FILE_NONE, &failure)) {
+    return fail(QStringLiteral("it cannot be read (%1)").arg(errorText(failure)));
+  }
+  if (desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) {
+    return fail(QStringLiteral("it is no application"));
+  }
+  const QByteArray tryExec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TRY_EXEC).toUtf8();
+  if (!tryExec.isEmpty() && !installedProgram(tryExec)) return fail(QStringLiteral("its program is not installed"));
+  // An application the bus starts is asked there, as the desktop does; its Exec is for desktops
+  // without that.
+  if (desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) {
+    QString why;
+    if (activateOverBus(QFileInfo(path).fileName(), &why)) return qint64(0);
+    return fail(why);
+  }
+  DesktopEntryFields fields;
+  fields.name = takeString(g_key_file_get_locale_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                        G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
+  fields.icon = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_ICON).trimmed();
+  fields.location = path;
+  QString why;
+  std::optional<QStringList> command =
+      desktopEntryCommand(desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_EXEC), fields, &why);
+  if (!command) return fail(why);
+  if (desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TERMINAL)) {
+    command = inTerminal(*command);
+    if (!command) return fail(QStringLiteral("it runs in a terminal, and none is installed"));
+  }
+  QProcess process;
+  process.setProgram(command->takeFirst());
+  process.setArguments(*command);
+  const QString folder = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_PATH);
+  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+  process.setStandardInputFile(QProcess::nullDevice());
+  qint64 pid = 0;
+  if (!process.startDetached(&pid)) {
+    return fail(QStringLiteral("%1 could not be run (%2)").arg(process.program(), process.errorString()));
+  }
+  return pid;
+}
+
+namespace {
+
+// Programs that run other programs: their processes belong to whatever they were told to run,
+// so the file alone says nothing about which application a process is. Versioned names
+// ("python3.11", "ruby3.1") count as their family.
+bool isWrapperProgram(const QString& file) {
+  static const QSet<QString> wrappers{
+      QStringLiteral("sh"),       QStringLiteral("bash"),    QStringLiteral("dash"),   QStringLiteral("zsh"),
+      QStringLiteral("ksh"),      QStringLiteral("mksh"),    QStringLiteral("csh"),    QStringLiteral("tcsh"),
+      QStringLiteral("fish"),     QStringLiteral("busybox"), QStringLiteral("env"),    QStringLiteral("nice"),
+      QStringLiteral("nohup"),    QStringLiteral("setsid"),  QStringLiteral("stdbuf"), QStringLiteral("timeout"),
+      QStringLiteral("ionice"),   QStringLiteral("sudo"),    QStringLiteral("pkexec"), QStringLiteral("flatpak"),
+      QStringLiteral("snap"),     QStringLiteral("gjs"),     QStringLiteral("java"),   QStringLiteral("mono"),
+      QStringLiteral("wine"),     QStringLiteral("xdg-open"), QStringLiteral("gio"),   QStringLiteral("exo-open"),
+      QStringLiteral("kioclient5"), QStringLiteral("kde-open5")};
+  static const QRegularExpression interpreter(
+      QStringLiteral("^(python|pypy|perl|ruby|node|nodejs|lua|luajit|php|tclsh|wish|guile|Rscript|qml)"
+                     "\\d*(\\.\\d+)*$"));
+  const QString name = QFileInfo(file).fileName();
+  return wrappers.contains(name) || interpreter.match(name).hasMatch();
+}
+
+QString unquoted(QString word) {
+  if (word.size() >= 2 && word.startsWith(QLatin1Char('"')) && word.endsWith(QLatin1Char('"'))) {
+    word = word.mid(1, word.size() - 2);
+  }
+  return word;
+}
+
+}  // namespace
+
 bool runsDesktopEntry(const WorkspaceApplication& app, const DesktopEntry& entry) {
-  const QString program = QFileInfo(app.executable).fileName();
-  if (!program.isEmpty() && program == QFileInfo(entry.executable).fileName()) return true;
-  return !entry.startupWMClass.isEmpty() && app.localizedName.compare(entry.startupWMClass, Qt::CaseInsensitive) == 0;
+  if (app.executable.isEmpty() || entry.programFile.isEmpty()) return false;
+  // Both the name written in Exec and the file it leads to: "sh" may be dash, and "python3"
+  // python3.11.
+  if (isWrapperProgram(unquoted(entry.executable)) || isWrapperProgram(entry.programFile)) return false;
+  return app.executable == entry.programFile;
+}
+
+bool showsDesktopEntry(const ClientWindow& window, const DesktopEntry& entry) {
+  if (!entry.startupWMClass.isEmpty()) {
+    return window.className == entry.startupWMClass || window.instanceName == entry.startupWMClass;
+  }
+  QString id = entry.id;
+  if (id.endsWith(QLatin1String(".desktop"))) id.chop(8);
+  if (id.isEmpty()) return false;
+  return window.className.compare(id, Qt::CaseInsensitive) == 0 ||
+         window.instanceName.compare(id, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace kit

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop's own installed applications: desktop entries in the XDG data folders, read with
-// GLib's key-file parser and the desktop's rules, launched by GIO, and the icon theme files their
-// icons name.
+// GLib's key-file parser and the desktop's rules, launched from their own values, and the icon
+// theme files their icons name.
 //
 // GIO's headers stay in the source file: one of its structures has a member named `signals`,
 // which Qt's keyword macro breaks.
@@ -12,6 +12,7 @@
 
 namespace kit {
 
+struct ClientWindow;
 struct Paths;
 struct WorkspaceApplication;
 
@@ -22,6 +23,7 @@ struct DesktopEntry {
   QString name;            // Name in the user's language
   QString icon;            // Icon as written: an absolute file or a theme icon name; may be empty
   QString executable;      // the program Exec runs (its first word), empty for D-Bus activation only
+  QString programFile;     // the file that program is, found through PATH with every link resolved
   QString commandLine;     // Exec as written, field codes included
   QString startupWMClass;  // StartupWMClass, empty when the entry names none
   bool isUserEntry = false;  // found in the user's own applications folder (XDG_DATA_HOME)
@@ -71,13 +73,20 @@ void prepareDesktopIconIndex(const Paths& paths);
 // scans run on workers, so the Qt backend calls this once at its start.
 void noteDesktopIconTheme();
 
-// Whether a running process runs the entry's program: known by its executable or, for a program
-// started through a wrapper, by its window class.
+// Whether a running process runs the entry's program: its executable is the entry's program
+// file. An entry whose program is a wrapper or an interpreter (a shell, env, python3, ...) has no
+// process of its own to be known by, since the same file runs many other programs: none matches.
 bool runsDesktopEntry(const WorkspaceApplication& app, const DesktopEntry& entry);
+// Whether a window is one of the entry's application: its class (either name of WM_CLASS) is the
+// entry's StartupWMClass or, when the entry names none, its desktop-file ID without ".desktop"
+// (compared without regard to case, as applications capitalise their class names).
+bool showsDesktopEntry(const ClientWindow& window, const DesktopEntry& entry);
 
-// Starts the entry through GIO (field codes expanded, Terminal and D-Bus activation handled),
-// never through a shell string. Returns the process id, 0 when the application was activated
-// over D-Bus and no process of ours started; nothing on failure, with `error` set.
+// Starts the entry as the desktop does, from the entry's own values: its Exec as an argument
+// list with the field codes expanded (never a shell string), in its Path, in a terminal when it
+// asks for one, or over the session bus when it is D-Bus activatable. Returns the process id, 0
+// when the application was asked to start over the bus and no process of ours started; nothing
+// on failure, with `error` set.
 std::optional<qint64> launchDesktopEntry(const QString& path, QString* error);
 
 }  // namespace kit

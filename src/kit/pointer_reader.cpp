@@ -1,9 +1,19 @@
 #include "kit/pointer_reader.h"
 
-#include "kit/x11_library.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
 #include <QGuiApplication>
 #include <QScreen>
+
+// Xlib after every Qt header: its macros clash with Qt's names.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "kit/x11_library.h"
 
 namespace kit {
 namespace {

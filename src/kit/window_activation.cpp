@@ -1,8 +1,16 @@
 #include "kit/window_activation.h"
 
-#include "kit/x11_library.h"
-
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
 #include <QSet>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "kit/x11_library.h"
 
 namespace kit {
 
@@ -25,14 +33,14 @@ WindowActivationResult requestActivationOfProcessWindows(const QList<qint64>& pr
   if (!target) return WindowActivationResult::noWindow;
 
   X11Library::Event event{};
-  event.client.type = X11Library::kClientMessage;
-  event.client.sendEvent = 1;
-  event.client.display = x.display;
-  event.client.window = target;
-  event.client.messageType = activeWindow;
-  event.client.format = 32;
-  event.client.data[0] = 2;  // the request comes from a tool acting for the user, as a pager's does
-  event.client.data[1] = 0;  // the current time
+  event.xclient.type = X11Library::kClientMessage;
+  event.xclient.send_event = True;
+  event.xclient.display = x.display;
+  event.xclient.window = target;
+  event.xclient.message_type = activeWindow;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // the request comes from a tool acting for the user, as a pager's does
+  event.xclient.data.l[1] = 0;  // the current time
   x.sendEvent(x.display, x.root, 0, X11Library::kSubstructureRedirectMask | X11Library::kSubstructureNotifyMask, &event);
   x.flush(x.display);
   return WindowActivationResult::requested;
@@ -52,15 +60,15 @@ WindowActivationResult repeatFullScreenRequestOfProcessWindows(qint64 processIde
     if (pid.isEmpty() || static_cast<qint64>(pid.first()) != processIdentifier) continue;
     if (!x.longs(window, "_NET_WM_STATE", X11Library::kAtomType).contains(fullScreen)) continue;
     X11Library::Event event{};
-    event.client.type = X11Library::kClientMessage;
-    event.client.sendEvent = 1;
-    event.client.display = x.display;
-    event.client.window = window;
-    event.client.messageType = state;
-    event.client.format = 32;
-    event.client.data[0] = 1;  // add
-    event.client.data[1] = static_cast<long>(fullScreen);
-    event.client.data[3] = 1;  // asked by an application
+    event.xclient.type = X11Library::kClientMessage;
+    event.xclient.send_event = True;
+    event.xclient.display = x.display;
+    event.xclient.window = window;
+    event.xclient.message_type = state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = static_cast<long>(fullScreen);
+    event.xclient.data.l[3] = 1;  // asked by an application
     x.sendEvent(x.display, x.root, 0, X11Library::kSubstructureRedirectMask | X11Library::kSubstructureNotifyMask,
                 &event);
     asked = true;

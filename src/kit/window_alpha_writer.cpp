@@ -4,12 +4,22 @@
 #include "kit/window.h"
 #include "kit/window_server_qt.h"
 #include "kit/window_server_testing.h"
-#include "kit/x11_library.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+
+// Xlib after every Qt header: its macros clash with Qt's names.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "kit/x11_library.h"
 
 namespace kit {
 namespace {
@@ -35,8 +45,7 @@ class X11WindowAlphaWriter final : public WindowAlphaWriter {
     // The property's scale, as the toolkit writes it: 0xffffffff is opaque.
     const unsigned long value =
         static_cast<unsigned long>(std::llround(std::clamp(alpha, 0.0, 1.0) * double(0xffffffffu)));
-    constexpr int kPropModeReplace = 0;
-    x11.changeProperty(display, target.nativeWindow, opacity_, X11Library::kCardinalType, 32, kPropModeReplace,
+    x11.changeProperty(display, target.nativeWindow, opacity_, X11Library::kCardinalType, 32, PropModeReplace,
                        reinterpret_cast<const unsigned char*>(&value), 1);
     // A round trip rather than a flush: the server has taken the value before the main thread,
     // on another connection, can send one of its own after the landing stops.

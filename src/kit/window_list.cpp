@@ -1,5 +1,15 @@
 #include "kit/window_list.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <QPointF>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
 #include "kit/x11_library.h"
 
 #include <atomic>
@@ -37,6 +47,34 @@ class DesktopWindowList final : public WindowList {
     return false;
   }
 
+  std::vector<ClientWindow> clientWindows() const override {
+    std::lock_guard lock(mutex_);
+    const X11Library& x11 = X11Library::shared();
+    if (!x11.available()) return {};
+    if (!display_) display_ = x11.openDisplay(nullptr);
+    if (!display_) return {};
+    // A window may be gone by the time it is asked about: its error is dropped, and it reads as
+    // a window without class or owner.
+    const X11Library::ErrorHandler previous = x11.setErrorHandler([](X11Library::Display*, X11Library::ErrorEvent*) {
+      return 0;
+    });
+    std::vector<ClientWindow> out;
+    for (unsigned long window : longs(x11.defaultRootWindow(display_), "_NET_CLIENT_LIST", X11Library::kWindowType)) {
+      ClientWindow client;
+      client.number = static_cast<qint64>(window);
+      if (const std::optional<unsigned long> pid = cardinal(window, "_NET_WM_PID")) {
+        client.ownerProcessIdentifier = static_cast<qint64>(*pid);
+      }
+      // WM_CLASS holds two strings, each ended by a zero byte: the instance name, then the class.
+      const QByteArrayList names = bytes(window, "WM_CLASS", X11Library::kStringType).split('\0');
+      if (!names.isEmpty()) client.instanceName = QString::fromLocal8Bit(names.value(0));
+      if (names.size() > 1) client.className = QString::fromLocal8Bit(names.value(1));
+      out.push_back(client);
+    }
+    x11.setErrorHandler(previous);
+    return out;
+  }
+
   std::optional<std::vector<WindowListEntry>> onScreenWindows() const override {
     std::lock_guard lock(mutex_);
     const X11Library& x11 = X11Library::shared();
@@ -52,7 +90,7 @@ class DesktopWindowList final : public WindowList {
     // The tree lists the bottom window first.
     for (unsigned i = count; i-- > 0;) {
       X11Library::WindowAttributes attributes{};
-      if (!x11.getWindowAttributes(display_, children[i], &attributes) || attributes.mapState != 2) continue;
+      if (!x11.getWindowAttributes(display_, children[i], &attributes) || attributes.map_state != X11Library::kViewable) continue;
       WindowListEntry entry;
       entry.number = static_cast<qint64>(children[i]);
       entry.bounds = QRectF(attributes.x, attributes.y, attributes.width, attributes.height);
@@ -81,6 +119,38 @@ class DesktopWindowList final : public WindowList {
     if (status == 0 && data && format == 32 && items > 0) value = *reinterpret_cast<const unsigned long*>(data);
     if (data) x11.free(data);
     return value;
+  }
+
+  // Up to 1,024 32-bit items of a property on the list's own connection.
+  std::vector<unsigned long> longs(X11Library::XWindow window, const char* name, X11Library::Atom type) const {
+    const X11Library& x11 = X11Library::shared();
+    X11Library::Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    const int status = x11.getWindowProperty(display_, window, x11.internAtom(display_, name, 0), 0, 1024, 0, type,
+                                             &actualType, &format, &items, &after, &data);
+    if (status == 0 && data && format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      out.assign(values, values + items);
+    }
+    if (data) x11.free(data);
+    return out;
+  }
+  // A property of 8-bit items, its first 1,024 bytes at most.
+  QByteArray bytes(X11Library::XWindow window, const char* name, X11Library::Atom type) const {
+    const X11Library& x11 = X11Library::shared();
+    X11Library::Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    QByteArray out;
+    const int status = x11.getWindowProperty(display_, window, x11.internAtom(display_, name, 0), 0, 256, 0, type,
+                                             &actualType, &format, &items, &after, &data);
+    if (status == 0 && data && format == 8) out = QByteArray(reinterpret_cast<const char*>(data), qsizetype(items));
+    if (data) x11.free(data);
+    return out;
   }
 
   // The window's client: itself when it has WM_STATE (or no window manager framed it), else the
@@ -114,7 +184,7 @@ class DesktopWindowList final : public WindowList {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     const X11Library::Atom atom = x11.internAtom(display_, name, 0);
-    const int status = x11.getWindowProperty(display_, window, atom, 0, 0, 0, 0 /* AnyPropertyType */, &actualType,
+    const int status = x11.getWindowProperty(display_, window, atom, 0, 0, 0, X11Library::kAnyPropertyType, &actualType,
                                              &format, &items, &after, &data);
     if (data) x11.free(data);
     return status == 0 && actualType != 0;
@@ -185,6 +255,16 @@ void SimulatedWindowList::setDockWindowUnderPointer(bool dock) {
 bool SimulatedWindowList::isDockWindowUnderPointer() const {
   std::lock_guard lock(mutex_);
   return dockUnderPointer_;
+}
+
+void SimulatedWindowList::setClientWindows(std::vector<ClientWindow> windows) {
+  std::lock_guard lock(mutex_);
+  clients_ = std::move(windows);
+}
+
+std::vector<ClientWindow> SimulatedWindowList::clientWindows() const {
+  std::lock_guard lock(mutex_);
+  return clients_;
 }
 
 std::optional<std::vector<WindowListEntry>> SimulatedWindowList::onScreenWindows() const {

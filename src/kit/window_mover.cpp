@@ -5,10 +5,20 @@
 #include "kit/window.h"
 #include "kit/window_server.h"
 #include "kit/window_server_qt.h"
-#include "kit/x11_library.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
 #include <QWidget>
 #include <cmath>
+
+// Xlib after every Qt header: its macros clash with Qt's names.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "kit/x11_library.h"
 
 namespace kit {
 namespace {

@@ -22,8 +22,10 @@
 #include "kit/url_handler_registry.h"
 #include "kit/view.h"
 #include "kit/window.h"
-#include "kit/x11_library.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
 #include <QApplication>
 #include <QBackingStore>
 #include <QDropEvent>
@@ -78,11 +80,33 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Xlib after every Qt header: its macros clash with Qt's names.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "kit/x11_library.h"
+
+// Below, KeyPress, Expose, CursorShape and None are Qt's names again.
+#undef Bool
+#undef ButtonPress
+#undef ButtonRelease
+#undef CursorShape
+#undef Expose
+#undef FocusIn
+#undef FocusOut
+#undef KeyPress
+#undef KeyRelease
+#undef None
+#undef Status
+#undef Unsorted
+
 namespace kit {
 namespace {
 
-constexpr unsigned kShiftMask = 1, kControlMask = 4, kMod1Mask = 8, kMod4Mask = 64;
-constexpr unsigned kButton1Mask = 256, kButton2Mask = 512, kButton3Mask = 1024;
+constexpr unsigned kShiftMask = ShiftMask, kControlMask = ControlMask, kMod1Mask = Mod1Mask, kMod4Mask = Mod4Mask;
+constexpr unsigned kButton1Mask = Button1Mask, kButton2Mask = Button2Mask, kButton3Mask = Button3Mask;
 
 ModifierFlags flagsFromX11(unsigned mask) {
   ModifierFlags f = 0;
@@ -90,7 +114,7 @@ ModifierFlags flagsFromX11(unsigned mask) {
   if (mask & kControlMask) f |= ModifierFlag::command;
   if (mask & kMod1Mask) f |= ModifierFlag::option;
   if (mask & kMod4Mask) f |= ModifierFlag::control;
-  if (mask & 2) f |= ModifierFlag::capsLock;
+  if (mask & LockMask) f |= ModifierFlag::capsLock;
   return f;
 }
 
@@ -129,7 +153,7 @@ std::optional<unsigned long> keysymFromQtKey(int key) {
 // F19 on the platform the shortcut code was written for.
 constexpr unsigned long kSearchKeysym = 0x1008FF1B;
 
-constexpr unsigned kLockMask = 2, kMod2Mask = 16;  // caps lock and, as a rule, num lock
+constexpr unsigned kLockMask = LockMask, kMod2Mask = Mod2Mask;  // caps lock and, as a rule, num lock
 
 unsigned x11ModifiersOf(ModifierFlags flags) {
   unsigned m = 0;
@@ -143,8 +167,8 @@ unsigned x11ModifiersOf(ModifierFlags flags) {
 // Xlib reports a refused grab (BadAccess) asynchronously, through the process's error handler,
 // which must not be the one that swallows or exits: grabs run under this one, then XSync.
 bool gGrabRefused = false;
-int recordGrabError(void*, X11Library::ErrorEvent* error) {
-  if (error && error->errorCode == X11Library::kBadAccess) gGrabRefused = true;
+int recordGrabError(X11Library::Display*, X11Library::ErrorEvent* error) {
+  if (error && error->error_code == X11Library::kBadAccess) gGrabRefused = true;
   return 0;
 }
 
@@ -995,7 +1019,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     const X11Library::ErrorHandler previous = x11->setErrorHandler(recordGrabError);
     for (const unsigned char code : grab.xKeycodes) {
       for (const unsigned variant : {0u, kLockMask, kMod2Mask, kLockMask | kMod2Mask}) {
-        x11->grabKey(x11->display, code, grab.xModifiers | variant, x11->root, 0, 1 /* GrabModeAsync */, 1);
+        x11->grabKey(x11->display, code, grab.xModifiers | variant, x11->root, False, GrabModeAsync, GrabModeAsync);
       }
     }
     x11->sync(x11->display, 0);
@@ -1099,11 +1123,11 @@ struct QtWindowServer::Impl : HotKeyGrabber {
   }
 
   void handleRootPinch(X11Library::Event& event) {
-    X11Library::GenericEventCookie& cookie = event.cookie;
-    if (cookie.header.extension != xinputOpcode || !x11->getEventData(x11->display, &cookie)) return;
+    X11Library::GenericEventCookie& cookie = event.xcookie;
+    if (cookie.extension != xinputOpcode || !x11->getEventData(x11->display, &cookie)) return;
     const auto* pinch = static_cast<const X11Library::XIGesturePinchEvent*>(cookie.data);
     const double now = hasBackend() ? clock.mediaTime() : 0;
-    switch (cookie.header.evtype) {
+    switch (cookie.evtype) {
       case X11Library::kXIGesturePinchBegin: rootPinch.begin(pinch->detail); break;
       case X11Library::kXIGesturePinchUpdate: rootPinch.scaleTo(pinch->scale, now); break;
       case X11Library::kXIGesturePinchEnd: rootPinch.end(now); break;
@@ -1126,8 +1150,8 @@ struct QtWindowServer::Impl : HotKeyGrabber {
       X11Library::Event event{};
       x11->nextEvent(x11->display, &event);
       if (event.type == X11Library::kGenericEvent && xinputOpcode >= 0) {
-        const int type = event.cookie.header.evtype;
-        if (event.cookie.header.extension == xinputOpcode && type >= X11Library::kXIRawKeyPress &&
+        const int type = event.xcookie.evtype;
+        if (event.xcookie.extension == xinputOpcode && type >= X11Library::kXIRawKeyPress &&
             type <= X11Library::kXIRawMotion) {
           rawInputArrived(type);
         } else {
@@ -1136,9 +1160,9 @@ struct QtWindowServer::Impl : HotKeyGrabber {
         continue;
       }
       if (event.type != X11Library::kKeyPress) continue;
-      const unsigned held = event.key.state & (kShiftMask | kControlMask | kMod1Mask | kMod4Mask);
+      const unsigned held = event.xkey.state & (kShiftMask | kControlMask | kMod1Mask | kMod4Mask);
       for (const Grab& grab : grabs) {
-        const bool ours = std::find(grab.xKeycodes.begin(), grab.xKeycodes.end(), event.key.keycode) !=
+        const bool ours = std::find(grab.xKeycodes.begin(), grab.xKeycodes.end(), event.xkey.keycode) !=
                           grab.xKeycodes.end();
         if (ours && held == grab.xModifiers && hasBackend()) {
           hotKeys().deliverPress(grab.keyCode, grab.modifiers);

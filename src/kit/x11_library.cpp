@@ -1,6 +1,15 @@
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QList>
+#include <QPointF>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
 #include "kit/x11_library.h"
 
-#include <QGuiApplication>
 #include <dlfcn.h>
 #include <type_traits>
 
@@ -98,8 +107,7 @@ QList<unsigned long> X11Library::longs(XWindow window, const char* name, Atom ty
 
 bool X11Library::setLongs(XWindow window, const char* name, Atom type, const QList<unsigned long>& items) const {
   if (!available() || !changeProperty || window == 0) return false;
-  constexpr int kPropModeReplace = 0;
-  changeProperty(display, window, internAtom(display, name, 0), type, 32, kPropModeReplace,
+  changeProperty(display, window, internAtom(display, name, 0), type, 32, PropModeReplace,
                  reinterpret_cast<const unsigned char*>(items.constData()), static_cast<int>(items.size()));
   flush(display);
   return true;
@@ -116,7 +124,7 @@ bool X11Library::removeWindowBackground(XWindow window) const {
   if (!available() || !setWindowBackgroundPixmap || window == 0) return false;
   // A window already gone is no reason to stop: its error is dropped.
   const ErrorHandler previous = setErrorHandler([](Display*, ErrorEvent*) { return 0; });
-  setWindowBackgroundPixmap(display, window, 0);  // None
+  setWindowBackgroundPixmap(display, window, kNoPixmap);
   sync(display, 0);
   setErrorHandler(previous);
   return true;

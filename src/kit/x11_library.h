@@ -1,171 +1,95 @@
 #pragma once
-// libX11, loaded at run time so that the program also runs where there is none, with one display
+// libX11 (and libXi where it is installed), loaded at run time so that the program also runs where
+// there is none, with one display
 // connection for the whole process: the pointer and keyboard polls of the window server and the
 // active-window requests share it. Main thread only; a thread of its own opens an
 // X11ThreadConnection.
 
+// The declarations are Xlib's and XInput's own, so that the compiler checks every structure and
+// every call against them. No header includes the X headers: Xlib's None, Bool and Status macros
+// (and KeyPress, FocusIn, ...) clash with Qt's names. A source file includes its Qt headers
+// first, then <X11/Xlib.h>, <X11/XKBlib.h>, <X11/Xatom.h> and <X11/extensions/XInput2.h>, then
+// this header.
+#if !defined(_X11_XLIB_H_) || !defined(_X11_XKBLIB_H_) || !defined(XATOM_H) || !defined(_XINPUT2_H_)
+#error "kit/x11_library.h needs the X headers first (after the Qt headers): Xlib.h, XKBlib.h, Xatom.h, XInput2.h"
+#endif
+
 #include <QByteArray>
 #include <QList>
 #include <QPointF>
-#include <cstddef>
 #include <optional>
 
 namespace kit {
 
 struct X11Library {
-  using Display = void;
-  using XWindow = unsigned long;
-  using Atom = unsigned long;
+  // Xlib's names under the kit's: `Window` is the kit's own window inside namespace kit.
+  using Display = ::Display;
+  using XWindow = ::Window;
+  using Atom = ::Atom;
+  using Event = ::XEvent;
+  using ErrorEvent = ::XErrorEvent;
+  using ErrorHandler = ::XErrorHandler;
+  using GenericEventCookie = ::XGenericEventCookie;
+  using WindowAttributes = ::XWindowAttributes;
+  using XIEventMask = ::XIEventMask;
+  using XIGesturePinchEvent = ::XIGesturePinchEvent;
 
-  // The client-message event as libX11 lays it out, padded to the size of any event.
-  struct ClientMessageEvent {
-    int type;
-    unsigned long serial;
-    int sendEvent;
-    Display* display;
-    XWindow window;
-    Atom messageType;
-    int format;
-    long data[5];
-  };
-  // A key press or release, as libX11 lays it out.
-  struct KeyEvent {
-    int type;
-    unsigned long serial;
-    int sendEvent;
-    Display* display;
-    XWindow window;
-    XWindow root;
-    XWindow subwindow;
-    unsigned long time;
-    int x, y;
-    int xRoot, yRoot;
-    unsigned state;
-    unsigned keycode;
-    int sameScreen;
-  };
-  struct ErrorEvent {
-    int type;
-    Display* display;
-    unsigned long resourceId;
-    unsigned long serial;
-    unsigned char errorCode;
-    unsigned char requestCode;
-    unsigned char minorCode;
-  };
-  using ErrorHandler = int (*)(Display*, ErrorEvent*);
-  // The leading fields of an extension's event (XGenericEvent), and the event whose data is
-  // fetched apart (XGenericEventCookie).
-  struct GenericEventHeader {
-    int type;
-    unsigned long serial;
-    int sendEvent;
-    Display* display;
-    int extension;
-    int evtype;
-  };
-  struct GenericEventCookie {
-    GenericEventHeader header;
-    unsigned cookie;
-    void* data;
-  };
-  union Event {
-    int type;
-    ClientMessageEvent client;
-    KeyEvent key;
-    GenericEventCookie cookie;
-    long pad[24];
-  };
-  // XInput 2: an event selection, and a touchpad pinch (XIGesturePinchEvent of libXi 1.8).
-  struct XIEventMask {
-    int deviceId;
-    int maskLength;
-    unsigned char* mask;
-  };
-  struct XIModifierState {
-    int base, latched, locked, effective;
-  };
-  struct XIGesturePinchEvent {
-    GenericEventHeader header;
-    unsigned long time;
-    int deviceId;
-    int sourceId;
-    int detail;  // the number of touches
-    XWindow root, event, child;
-    double rootX, rootY, eventX, eventY;
-    double deltaX, deltaY, deltaUnacceleratedX, deltaUnacceleratedY;
-    double scale;  // 1 at the gesture's start
-    double deltaAngle;
-    int flags;
-    XIModifierState mods;
-    XIModifierState group;
-  };
-  static_assert(sizeof(void*) != 8 ||
-                    (offsetof(XIGesturePinchEvent, detail) == 56 && offsetof(XIGesturePinchEvent, scale) == 152 &&
-                     sizeof(XIGesturePinchEvent) == 208 && offsetof(GenericEventCookie, data) == 48),
-                "laid out as libXi 1.8 and libX11 on 64-bit systems");
-  static constexpr int kClientMessage = 33;
-  static constexpr int kKeyPress = 2;
-  static constexpr int kGenericEvent = 35;
-  static constexpr int kXIAllMasterDevices = 1;
-  static constexpr int kXIGesturePinchBegin = 27, kXIGesturePinchUpdate = 28, kXIGesturePinchEnd = 29;
-  static constexpr int kXIRawKeyPress = 13, kXIRawKeyRelease = 14, kXIRawButtonPress = 15, kXIRawButtonRelease = 16,
-                       kXIRawMotion = 17;
-  static constexpr unsigned char kBadAccess = 10;
-  static constexpr long kSubstructureNotifyMask = 1L << 19;
-  static constexpr long kSubstructureRedirectMask = 1L << 20;
-  static constexpr Atom kAtomType = 4, kCardinalType = 6, kStringType = 31, kWindowType = 33;
+  // The headers' constants under names that outlive the macros: a source file whose own code
+  // uses Qt's KeyPress or None undefines Xlib's macros after this header.
+  static constexpr int kClientMessage = ClientMessage;
+  static constexpr int kKeyPress = KeyPress;
+  static constexpr int kGenericEvent = GenericEvent;
+  static constexpr int kXIAllMasterDevices = XIAllMasterDevices;
+  static constexpr int kXIGesturePinchBegin = XI_GesturePinchBegin, kXIGesturePinchUpdate = XI_GesturePinchUpdate,
+                       kXIGesturePinchEnd = XI_GesturePinchEnd;
+  static constexpr int kXIRawKeyPress = XI_RawKeyPress, kXIRawKeyRelease = XI_RawKeyRelease,
+                       kXIRawButtonPress = XI_RawButtonPress, kXIRawButtonRelease = XI_RawButtonRelease,
+                       kXIRawMotion = XI_RawMotion;
+  static constexpr unsigned char kBadAccess = BadAccess;
+  static constexpr long kSubstructureNotifyMask = SubstructureNotifyMask;
+  static constexpr long kSubstructureRedirectMask = SubstructureRedirectMask;
+  static constexpr int kViewable = IsViewable;
+  static constexpr Atom kAnyPropertyType = AnyPropertyType;
+  static constexpr Atom kAtomType = XA_ATOM, kCardinalType = XA_CARDINAL, kStringType = XA_STRING,
+                        kWindowType = XA_WINDOW;
+  static constexpr unsigned long kNoPixmap = None;
 
-  Display* (*openDisplay)(const char*) = nullptr;
-  int (*closeDisplay)(Display*) = nullptr;
-  XWindow (*defaultRootWindow)(Display*) = nullptr;
-  int (*queryPointer)(Display*, XWindow, XWindow*, XWindow*, int*, int*, int*, int*, unsigned*) = nullptr;
-  int (*queryKeymap)(Display*, char[32]) = nullptr;
-  unsigned long (*keycodeToKeysym)(Display*, unsigned char, int, int) = nullptr;
-  Atom (*internAtom)(Display*, const char*, int) = nullptr;
-  int (*getWindowProperty)(Display*, XWindow, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
-                           unsigned long*, unsigned char**) = nullptr;
-  int (*sendEvent)(Display*, XWindow, int, long, Event*) = nullptr;
-  int (*flush)(Display*) = nullptr;
-  int (*free)(void*) = nullptr;
-  XWindow (*getSelectionOwner)(Display*, Atom) = nullptr;
-  int (*defaultScreen)(Display*) = nullptr;
+  decltype(&::XOpenDisplay) openDisplay = nullptr;
+  decltype(&::XCloseDisplay) closeDisplay = nullptr;
+  decltype(&::XDefaultRootWindow) defaultRootWindow = nullptr;
+  decltype(&::XQueryPointer) queryPointer = nullptr;
+  decltype(&::XQueryKeymap) queryKeymap = nullptr;
+  decltype(&::XkbKeycodeToKeysym) keycodeToKeysym = nullptr;
+  decltype(&::XInternAtom) internAtom = nullptr;
+  decltype(&::XGetWindowProperty) getWindowProperty = nullptr;
+  decltype(&::XSendEvent) sendEvent = nullptr;
+  decltype(&::XFlush) flush = nullptr;
+  decltype(&::XFree) free = nullptr;
+  decltype(&::XGetSelectionOwner) getSelectionOwner = nullptr;
+  decltype(&::XDefaultScreen) defaultScreen = nullptr;
   // Key grabs on the root window, and reading the events they bring on this connection.
-  int (*grabKey)(Display*, int, unsigned, XWindow, int, int, int) = nullptr;
-  int (*ungrabKey)(Display*, int, unsigned, XWindow) = nullptr;
-  unsigned char (*keysymToKeycode)(Display*, unsigned long) = nullptr;
-  int (*sync)(Display*, int) = nullptr;
-  ErrorHandler (*setErrorHandler)(ErrorHandler) = nullptr;
-  int (*pending)(Display*) = nullptr;
-  int (*nextEvent)(Display*, Event*) = nullptr;
-  int (*connectionNumber)(Display*) = nullptr;
-  // The leading fields of XWindowAttributes, padded to its size.
-  struct WindowAttributes {
-    int x, y, width, height, borderWidth, depth;
-    void* visual;
-    XWindow root;
-    int windowClass, bitGravity, winGravity, backingStore;
-    unsigned long backingPlanes, backingPixel;
-    int saveUnder;
-    unsigned long colormap;
-    int mapInstalled;
-    int mapState;  // 2: viewable
-    long pad[8];
-  };
+  decltype(&::XGrabKey) grabKey = nullptr;
+  decltype(&::XUngrabKey) ungrabKey = nullptr;
+  decltype(&::XKeysymToKeycode) keysymToKeycode = nullptr;
+  decltype(&::XSync) sync = nullptr;
+  decltype(&::XSetErrorHandler) setErrorHandler = nullptr;
+  decltype(&::XPending) pending = nullptr;
+  decltype(&::XNextEvent) nextEvent = nullptr;
+  decltype(&::XConnectionNumber) connectionNumber = nullptr;
 
   // Optional: null where the library lacks them.
-  int (*moveWindow)(Display*, XWindow, int, int) = nullptr;
-  int (*queryTree)(Display*, XWindow, XWindow*, XWindow*, XWindow**, unsigned*) = nullptr;
-  int (*getWindowAttributes)(Display*, XWindow, WindowAttributes*) = nullptr;
-  int (*changeProperty)(Display*, XWindow, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
-  int (*deleteProperty)(Display*, XWindow, Atom) = nullptr;
-  int (*setWindowBackgroundPixmap)(Display*, XWindow, unsigned long) = nullptr;
-  int (*queryExtension)(Display*, const char*, int*, int*, int*) = nullptr;
-  int (*getEventData)(Display*, GenericEventCookie*) = nullptr;
-  void (*freeEventData)(Display*, GenericEventCookie*) = nullptr;
+  decltype(&::XMoveWindow) moveWindow = nullptr;
+  decltype(&::XQueryTree) queryTree = nullptr;
+  decltype(&::XGetWindowAttributes) getWindowAttributes = nullptr;
+  decltype(&::XChangeProperty) changeProperty = nullptr;
+  decltype(&::XDeleteProperty) deleteProperty = nullptr;
+  decltype(&::XSetWindowBackgroundPixmap) setWindowBackgroundPixmap = nullptr;
+  decltype(&::XQueryExtension) queryExtension = nullptr;
+  decltype(&::XGetEventData) getEventData = nullptr;
+  decltype(&::XFreeEventData) freeEventData = nullptr;
   // libXi, where it is installed.
-  int (*xiQueryVersion)(Display*, int*, int*) = nullptr;
-  int (*xiSelectEvents)(Display*, XWindow, XIEventMask*, int) = nullptr;
+  decltype(&::XIQueryVersion) xiQueryVersion = nullptr;
+  decltype(&::XISelectEvents) xiSelectEvents = nullptr;
   Display* display = nullptr;
   XWindow root = 0;
 

@@ -142,4 +142,18 @@ TEST_F(WindowControlTest, ALaunchedAppWhoseProcessHasEndedIsNotBroughtForward) {
   EXPECT_TRUE(activated.isEmpty());
 }
 
+// A desktop entry's program that handed its work to another process and left still has its
+// windows, which the activation finds by the entry.
+TEST_F(WindowControlTest, ADesktopEntryLaunchWhoseFirstProcessEndedIsStillBroughtForward) {
+  QStringList activated;
+  shellServices().activateApplication = [&](const LaunchedApplication& app) {
+    activated << app.bundlePath;
+    return true;
+  };
+  const QString entry = QStringLiteral("/usr/share/applications/org.example.Notes.desktop");
+  control->registerLaunchedApp(LaunchedApplication{5152, entry, QStringLiteral("Notes")}, QStringLiteral("Notes"));
+  control->activatePendingLaunchedApp();
+  EXPECT_EQ(activated, QStringList{entry});
+}
+
 }  // namespace

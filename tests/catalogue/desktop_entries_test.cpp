@@ -318,21 +318,26 @@ TEST_F(DesktopEntryLaunchTest, FailedLaunchIsLoggedAndNotRetried) {
   EXPECT_TRUE(backend.recordingRunner().calls().isEmpty());
 }
 
-// GIO itself: field codes without files expand to nothing, the rest reaches the program as
-// separate arguments, never through a shell.
-TEST_F(DesktopEntryLaunchTest, GioExpandsFieldCodesForReal) {
+// For real: field codes without files expand to nothing, the rest reaches the program as
+// separate arguments, never through a shell, in the folder the entry's Path names; and the
+// applications folder may hold a folder link loop.
+TEST_F(DesktopEntryLaunchTest, FieldCodesExpandForRealAndTheProgramRunsInItsPath) {
   kit::Workspace::ProcessProbe probe = kit::Workspace::systemProbe();
   probe.systemProcesses = [] { return std::vector<kit::WorkspaceApplication>{}; };
   kit::Workspace real(probe);
   kit::installWorkspace(&real);
   const QString marker = backend.root() + "/marker.txt";
   const QString script = backend.root() + "/bin/write-args";
-  writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + marker.toUtf8() + ".part'\nmv '" +
+  writeFile(script, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > '" + marker.toUtf8() + ".part'\nmv '" +
                         marker.toUtf8() + ".part' '" + marker.toUtf8() + "'\n");
   QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+  const QString work = QFileInfo(backend.root()).canonicalFilePath() + "/work";
+  QDir().mkpath(work);
+  QDir().mkpath(system + "/vendor");
+  ASSERT_TRUE(QFile::link("..", system + "/vendor/up"));
   const QString entry = system + "/args.desktop";
   writeEntry(entry, "Type=Application\nName=Args\nExec=" + script.toUtf8() +
-                        " %U --name=%c \"two words\" ;echo %f\nIcon=args\n");
+                        " %U --name=%c \"two words\" ;echo %f %k %i\nIcon=args\nPath=" + work.toUtf8() + "\n");
 
   AppManager::launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
   backend.virtualClock().runUntilIdle();
@@ -341,7 +346,8 @@ TEST_F(DesktopEntryLaunchTest, GioExpandsFieldCodesForReal) {
   while (!QFileInfo::exists(marker) && !deadline.hasExpired()) QThread::msleep(10);
   QFile file(marker);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), QByteArray("[--name=Args]\n[two words]\n[;echo]\n"));
+  EXPECT_EQ(file.readAll(), work.toUtf8() + "\n[--name=Args]\n[two words]\n[;echo]\n[" + entry.toUtf8() +
+                                "]\n[--icon]\n[args]\n");
   EXPECT_TRUE(printed.isEmpty());
 }
 
