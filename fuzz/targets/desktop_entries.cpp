@@ -5,11 +5,13 @@
 #include "kit/backend.h"
 #include "kit/desktop_entries.h"
 #include "kit/desktop_entry_command.h"
+#include "kit/window_list.h"
 #include "make_sample_apps/sample_apps.h"
 #include "targets/target_list.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace fuzzing {
@@ -58,6 +60,60 @@ QList<QByteArray> seeds_desktop_exec() {
   return {QByteArrayLiteral("editor %F --flag \"quoted arg\""),
           QByteArrayLiteral("\"/opt/My App/app\" %i --name=%c --entry=%k 100%% \"a\\\\b \\\"q\\\"\""),
           QByteArrayLiteral("sh -c 'exec app %u'"), QByteArrayLiteral("%U")};
+}
+
+}  // namespace fuzzing
+
+namespace fuzzing {
+
+// The program's own layer over what the key-file parser gives: the rules that make an entry an
+// application and list it, the icon lookup, the entry's ID and the window match. Each line of the
+// input is one value, so the engine reaches these rules without going through the parser.
+void run_desktop_entry_values(const QByteArray& input) {
+  const QList<QByteArray> lines = input.split('\n');
+  const auto line = [&](qsizetype i) { return QString::fromUtf8(lines.value(i)); };
+  const auto list = [&](qsizetype i) { return line(i).split(QLatin1Char(';'), Qt::SkipEmptyParts); };
+  kit::DesktopEntryValues values;
+  values.type = line(0);
+  values.tryExec = line(1);
+  values.exec = line(2);
+  values.name = line(3);
+  values.icon = line(4);
+  values.startupWMClass = line(5);
+  const QByteArray flags = lines.value(6);
+  values.dbusActivatable = flags.contains('d');
+  values.hidden = flags.contains('h');
+  values.noDisplay = flags.contains('n');
+  values.onlyShowIn = list(7);
+  values.notShowIn = list(8);
+  const QStringList desktops = list(9);
+  const QString folder = kit::paths().dataHome + QStringLiteral("/applications");
+  const QString path = folder + u'/' + line(10);
+
+  bool shown = true;
+  QString why;
+  const std::optional<kit::DesktopEntry> entry =
+      kit::desktopEntryFromValues(values, path, line(10), desktops, &shown, &why);
+  mustHold(entry || !shown, "an entry that is no application was listed");
+  mustHold(!shown || (!values.hidden && !values.noDisplay), "a hidden entry was listed");
+  if (entry) {
+    mustHold(!entry->name.isEmpty() || QFileInfo(path).completeBaseName().isEmpty(), "an entry has no name");
+    kit::ClientWindow window;
+    window.instanceName = line(11);
+    window.className = line(12);
+    (void)kit::showsDesktopEntry(window, *entry);
+  }
+  (void)kit::desktopIconFile(values.icon, 48, kit::paths());
+  const QString id = desktopEntryIdentifier(path, kit::paths());
+  mustHold(!id.contains(u'/'), "an entry's ID holds a folder separator");
+}
+
+QList<QByteArray> seeds_desktop_entry_values() {
+  return {QByteArrayLiteral("Application\n\nsh -c \"echo %f\"\nEditor\naccessories-text-editor\nEditor\n\n"
+                            "GNOME;KDE\n\nGNOME\nvendor/org.example.Editor.desktop\neditor\nEditor\n"),
+          QByteArrayLiteral("Application\nno-such-program\nno-such-program\n\n/usr/share/pixmaps/x.png\n\nhn\n\n"
+                            "GNOME\nKDE\nx.desktop\n\n\n"),
+          QByteArrayLiteral("Link\n\n\n\n\n\nd\n\n\n\nlink.desktop\n\n\n")};
 }
 
 }  // namespace fuzzing

@@ -23,6 +23,7 @@ std::span<const Target> targets() {
       TILEFOLD_FUZZ_ENTRY(ai_prompt),
       TILEFOLD_FUZZ_ENTRY(desktop_entry),
       TILEFOLD_FUZZ_ENTRY(desktop_exec),
+      TILEFOLD_FUZZ_ENTRY(desktop_entry_values),
       TILEFOLD_FUZZ_ENTRY(lzfse),
       TILEFOLD_FUZZ_ENTRY(calendar_cache),
       TILEFOLD_FUZZ_ENTRY(xar),

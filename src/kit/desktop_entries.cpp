@@ -97,15 +97,99 @@ QString programFile(const QByteArray& program) {
 
 // OnlyShowIn/NotShowIn against the current desktops: the first current desktop that either list
 // names decides; with none named, an OnlyShowIn list hides the entry.
-bool shownIn(GKeyFile* keyFile, const QStringList& desktops) {
-  const QStringList only = desktopList(keyFile, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN);
-  const QStringList never = desktopList(keyFile, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN);
+bool shownIn(const DesktopEntryValues& values, const QStringList& desktops) {
   for (const QString& desktop : desktops) {
-    if (only.contains(desktop)) return true;
-    if (never.contains(desktop)) return false;
+    if (values.onlyShowIn.contains(desktop)) return true;
+    if (values.notShowIn.contains(desktop)) return false;
   }
-  return only.isEmpty();
+  return values.onlyShowIn.isEmpty();
 }
+
+// The values of the key file's [Desktop Entry] group that the program reads; nothing when the
+// file does not parse or has no such group (`why` says which).
+std::optional<DesktopEntryValues> readEntryValues(const QString& path, QString* why) {
+  KeyFilePtr keyFile(g_key_file_new());
+  GError* error = nullptr;
+  const QByteArray encoded = QFile::encodeName(path);
+  if (!g_key_file_load_from_file(keyFile.get(), encoded.constData(), G_KEY_FILE_NONE, &error)) {
+    *why = QStringLiteral("does not parse (%1)").arg(errorText(error));
+    return std::nullopt;
+  }
+  if (!g_key_file_has_group(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP)) {
+    *why = QStringLiteral("has no [Desktop Entry] group");
+    return std::nullopt;
+  }
+  GKeyFile* file = keyFile.get();
+  DesktopEntryValues values;
+  values.type = takeString(g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr));
+  values.tryExec = desktopString(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+  values.exec = desktopString(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
+  values.name = takeString(
+      g_key_file_get_locale_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
+  values.icon = desktopString(file, G_KEY_FILE_DESKTOP_KEY_ICON);
+  values.startupWMClass = desktopString(file, G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
+  values.dbusActivatable = desktopBoolean(file, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
+  values.hidden = desktopBoolean(file, G_KEY_FILE_DESKTOP_KEY_HIDDEN);
+  values.noDisplay = desktopBoolean(file, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY);
+  values.onlyShowIn = desktopList(file, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN);
+  values.notShowIn = desktopList(file, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN);
+  return values;
+}
+
+}  // namespace
+
+std::optional<DesktopEntry> desktopEntryFromValues(const DesktopEntryValues& values, const QString& path,
+                                                   const QString& id, const QStringList& desktops, bool* shown,
+                                                   QString* why) {
+  *shown = false;
+  // Links and menu folders are entries too, but no applications: not a fault.
+  if (values.type != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) return std::nullopt;
+  // An entry whose TryExec or Exec program is not installed is left out.
+  const QByteArray tryExec = values.tryExec.toUtf8();
+  if (!tryExec.isEmpty() && !installedProgram(tryExec)) {
+    *why = QStringLiteral("its program is not installed");
+    return std::nullopt;
+  }
+  const QString& exec = values.exec;
+  QString program;
+  QString resolved;
+  if (!exec.isEmpty()) {
+    gint argc = 0;
+    gchar** argv = nullptr;
+    const QByteArray encodedExec = exec.toUtf8();
+    if (!g_shell_parse_argv(encodedExec.constData(), &argc, &argv, nullptr)) {
+      *why = QStringLiteral("its Exec cannot be split into words");
+      return std::nullopt;
+    }
+    const QByteArray first = argv[0];
+    g_strfreev(argv);
+    resolved = programFile(first);
+    if (resolved.isEmpty()) {
+      *why = QStringLiteral("its program is not installed");
+      return std::nullopt;
+    }
+    // The first word as written, quotes and all, as GIO gives it.
+    program = exec.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+  }
+
+  DesktopEntry entry;
+  entry.path = path;
+  entry.id = id;
+  entry.name = values.name.isEmpty() ? QFileInfo(path).completeBaseName() : values.name;
+  entry.icon = values.icon.trimmed();
+  entry.executable = program;
+  entry.programFile = resolved;
+  entry.commandLine = exec;
+  entry.startupWMClass = values.startupWMClass;
+  if (entry.commandLine.trimmed().isEmpty() && !values.dbusActivatable) {
+    *why = QStringLiteral("has no Exec");
+    return std::nullopt;
+  }
+  *shown = !values.hidden && !values.noDisplay && shownIn(values, desktops);
+  return entry;
+}
+
+namespace {
 
 struct Parsed {
   std::optional<DesktopEntry> entry;
@@ -119,68 +203,9 @@ Parsed parseEntry(const QString& path, const QString& id, const QStringList& des
   // the localised name), and the scans parse on worker threads.
   const EnvironmentReading reading;
   Parsed parsed;
-  KeyFilePtr keyFile(g_key_file_new());
-  GError* error = nullptr;
-  const QByteArray encoded = QFile::encodeName(path);
-  if (!g_key_file_load_from_file(keyFile.get(), encoded.constData(), G_KEY_FILE_NONE, &error)) {
-    *why = QStringLiteral("does not parse (%1)").arg(errorText(error));
-    return parsed;
+  if (const std::optional<DesktopEntryValues> values = readEntryValues(path, why)) {
+    parsed.entry = desktopEntryFromValues(*values, path, id, desktops, &parsed.shown, why);
   }
-  if (!g_key_file_has_group(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP)) {
-    *why = QStringLiteral("has no [Desktop Entry] group");
-    return parsed;
-  }
-  // Links and menu folders are entries too, but no applications: not a fault.
-  const QString type = takeString(g_key_file_get_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
-                                                        G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr));
-  if (type != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) return parsed;
-  // An entry whose TryExec or Exec program is not installed is left out.
-  const QByteArray tryExec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TRY_EXEC).toUtf8();
-  if (!tryExec.isEmpty() && !installedProgram(tryExec)) {
-    *why = QStringLiteral("its program is not installed");
-    return parsed;
-  }
-  const QString exec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_EXEC);
-  QString program;
-  QString resolved;
-  if (!exec.isEmpty()) {
-    gint argc = 0;
-    gchar** argv = nullptr;
-    const QByteArray encodedExec = exec.toUtf8();
-    if (!g_shell_parse_argv(encodedExec.constData(), &argc, &argv, nullptr)) {
-      *why = QStringLiteral("its Exec cannot be split into words");
-      return parsed;
-    }
-    const QByteArray first = argv[0];
-    g_strfreev(argv);
-    resolved = programFile(first);
-    if (resolved.isEmpty()) {
-      *why = QStringLiteral("its program is not installed");
-      return parsed;
-    }
-    // The first word as written, quotes and all, as GIO gives it.
-    program = exec.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-  }
-
-  DesktopEntry entry;
-  entry.path = path;
-  entry.id = id;
-  entry.name = takeString(g_key_file_get_locale_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
-                                                       G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
-  if (entry.name.isEmpty()) entry.name = QFileInfo(path).completeBaseName();
-  entry.icon = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_ICON).trimmed();
-  entry.executable = program;
-  entry.programFile = resolved;
-  entry.commandLine = exec;
-  entry.startupWMClass = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
-  const bool dbus = desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
-  if (entry.commandLine.trimmed().isEmpty() && !dbus) {
-    *why = QStringLiteral("has no Exec");
-    return parsed;
-  }
-  parsed.shown = !desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_HIDDEN) &&
-                 !desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) && shownIn(keyFile.get(), desktops);
-  parsed.entry = entry;
   return parsed;
 }
 

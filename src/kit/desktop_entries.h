@@ -29,6 +29,30 @@ struct DesktopEntry {
   bool isUserEntry = false;  // found in the user's own applications folder (XDG_DATA_HOME)
 };
 
+// What an entry file's [Desktop Entry] group says, as the key-file parser gives it (the Name in
+// the user's language, lists split at ';').
+struct DesktopEntryValues {
+  QString type;
+  QString tryExec;
+  QString exec;
+  QString name;
+  QString icon;
+  QString startupWMClass;
+  bool dbusActivatable = false;
+  bool hidden = false;
+  bool noDisplay = false;
+  QStringList onlyShowIn;
+  QStringList notShowIn;
+};
+
+// The application an entry's values describe: nothing for another type of entry, or, with `why`
+// set, for one that cannot run here (a TryExec or Exec program not installed, an Exec that does
+// not split into words, no Exec and no D-Bus activation). `shown` tells whether the desktop's menu
+// would list it: not Hidden, not NoDisplay, and shown in the current desktops.
+std::optional<DesktopEntry> desktopEntryFromValues(const DesktopEntryValues& values, const QString& path,
+                                                   const QString& id, const QStringList& currentDesktops,
+                                                   bool* shown, QString* why);
+
 // Where entries are read, in precedence order: $XDG_DATA_HOME/applications, then the
 // applications folder of every XDG_DATA_DIRS folder.
 QStringList desktopApplicationFolders(const Paths& paths);
