@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev
-  libplist-dev libsqlite3-dev zlib1g-dev libspng-dev
+  libplist-dev libsqlite3-dev zlib1g-dev libdeflate-dev
   libglib2.0-dev libqt6svg6 libheif-dev qt6-multimedia-dev
   ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   qtkeychain-qt6-dev

@@ -2,7 +2,7 @@
 
 #include "catalogue/app_bundle.h"
 #include "catalogue/desktop_entry_apps.h"
-#include "catalogue/png_image.h"
+#include "catalogue/plain_png.h"
 #include "kit/image_memory.h"
 
 #include <QBuffer>
@@ -67,13 +67,13 @@ QImage readCurrent(QImageReader& reader, int pixels) {
   return fitted(scratch, pixels);
 }
 
-// A PNG decoded without Qt's reader: one that needs no scaling straight into the memory the scan
-// keeps its icons in (`compact` is then set), a larger one into memory of this thread that the
-// next decode uses again, then scaled down once.
-std::optional<QImage> readPngDirectly(QByteArrayView bytes, int pixels, bool* compact) {
+// A PNG of the common kind, decoded without Qt's reader: one that needs no scaling straight into
+// the memory the scan keeps its icons in (`compact` is then set), a larger one into memory of
+// this thread that the next decode uses again, then scaled down once.
+std::optional<QImage> readPlainPng(QByteArrayView bytes, int pixels, bool* compact) {
   thread_local std::vector<uchar> scratch;
   bool fits = false;
-  auto image = decodePng(bytes, [&](QSize size) {
+  auto image = decodePlainPng(bytes, [&](QSize size) {
     fits = size.width() <= pixels && size.height() <= pixels;
     if (fits) return kit::compactImage(size, QImage::Format_ARGB32_Premultiplied);
     scratch.resize(std::size_t(size.width()) * std::size_t(size.height()) * 4);
@@ -89,10 +89,9 @@ std::optional<QImage> readPngDirectly(QByteArrayView bytes, int pixels, bool* co
       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// A PNG file's bytes: directly, and one the direct decoding leaves (a colour profile, damage)
-// through Qt's reader.
+// A PNG file's bytes: the common kind directly, any other through Qt's reader.
 QImage readPng(const QByteArray& bytes, int pixels, bool* compact) {
-  if (auto image = readPngDirectly(bytes, pixels, compact)) return *image;
+  if (auto image = readPlainPng(bytes, pixels, compact)) return *image;
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
