@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures, under Xvfb, on the 100 sample applications:
+# Measures, under Xvfb, on the sample applications (100 unless told otherwise):
 #  - the first start ever (an empty home folder: no settings, no saved layout, the welcome window)
 #    and the cold start of a returning user (the settings and layout that first start saved, the
 #    welcome done): from the moment the process is started to the first frame the main window
@@ -9,12 +9,15 @@
 # Each run has its own home folder. Frames are reported by the program when TILEFOLD_FRAME_TRACE
 # is set. Without a session bus, run it under dbus-run-session as a desktop would have one.
 #
-# usage: bench/startup_timing.sh [build-folder] [runs]     (a Release build gives the real figures)
-# TILEFOLD_BIN=<program> measures another build of the program with the build folder's tools.
+# usage: bench/startup_timing.sh [build-folder] [runs] [applications]
+#        (a Release build gives the real figures)
+# TILEFOLD_BIN=<program> measures another build of the program with the build folder's tools;
+# TIMING_DISPLAY=<n> runs the display server as :n instead of the first free one from :90.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
 RUNS=${2:-5}
+SAMPLE_APPS=${3:-100}
 BIN=${TILEFOLD_BIN:-$BUILD_DIR/src/tilefold}
 [ -x "$BIN" ] || { echo "startup_timing: no $BIN; build first" >&2; exit 1; }
 
@@ -28,11 +31,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$BUILD_DIR/tools/make_sample_apps" "$WORK/root" 100 >/dev/null
+"$BUILD_DIR/tools/make_sample_apps" "$WORK/root" "$SAMPLE_APPS" >/dev/null
 APPS=$(find "$WORK/root" -maxdepth 4 -name '*.app' -type d | wc -l)
 
 # A display of our own.
+DISPLAY_NUMBER=${TIMING_DISPLAY:-}
 for n in $(seq 90 120); do
+  [ -n "$DISPLAY_NUMBER" ] && break
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then DISPLAY_NUMBER=$n; break; fi
 done
 Xvfb ":$DISPLAY_NUMBER" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &

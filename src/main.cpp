@@ -14,7 +14,6 @@
 #include "kit/application.h"
 #include "kit/dispatch_queue.h"
 #include "kit/distributed_notification_center.h"
-#include "kit/heap_pages.h"
 #include "kit/media_backend.h"
 #include "kit/process_signals.h"
 #include "kit/qt_backend.h"
@@ -30,7 +29,6 @@
 int main(int argc, char* argv[]) {
   // The environment changes only while no other thread can read it.
   kit::chooseMediaBackend();
-  kit::backHeapWithHugePages();
   const auto application = kit::makeQtApplication(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Tilefold"));
   QGuiApplication::setOrganizationDomain(QStringLiteral("marvek.com"));

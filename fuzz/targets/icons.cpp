@@ -22,11 +22,16 @@ void run_icon(const QByteArray& input) {
 
 QList<QByteArray> seeds_icon() {
   const QImage image = sampleapps::renderAppIcon(QStringLiteral("Fuzz"), QStringLiteral("F"), 128);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.scaled(32, 32).save(&buffer, "PNG");
-  return {sampleapps::encodeIcns({image}), png};
+  // PNG files of the kinds icons come in: 8-bit RGBA, a palette, 16 bits a channel.
+  const auto png = [&](QImage::Format format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.scaled(32, 32).convertToFormat(format).save(&buffer, "PNG");
+    return bytes;
+  };
+  return {sampleapps::encodeIcns({image}), png(QImage::Format_ARGB32), png(QImage::Format_Indexed8),
+          png(QImage::Format_RGBA64)};
 }
 
 }  // namespace fuzzing
