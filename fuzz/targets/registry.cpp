@@ -19,6 +19,7 @@ std::span<const Target> targets() {
       TILEFOLD_FUZZ_ENTRY(strings),
       TILEFOLD_FUZZ_ENTRY(localized_name),
       TILEFOLD_FUZZ_ENTRY(icon),
+      TILEFOLD_FUZZ_ENTRY(plain_png),
       TILEFOLD_FUZZ_ENTRY(ai_reply),
       TILEFOLD_FUZZ_ENTRY(ai_prompt),
       TILEFOLD_FUZZ_ENTRY(desktop_entry),
