@@ -35,7 +35,7 @@
 #include "app/onboarding_wiring.h"
 #include "app/paging_wiring.h"
 #include "dragdrop/main_grid_tile_drag.h"
-#include "dragdrop/selection_wiring.h"
+#include "app/selection_wiring.h"
 #include "folders/classic_grid_fade.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_hover_prepare.h"
