@@ -3,9 +3,9 @@
 // a multi-selection the test sets by hand and a Dock-drag controller of its own for the rows'
 // drags out of the window.
 
-#include "bars/favorites_row_drop_target.h"
 #include "catalogue/app_manager.h"
 #include "dock/dock_drag_controller.h"
+#include "dock/favorites_row_drop_target.h"
 #include "dock/launcher_list_drag.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
