@@ -76,7 +76,7 @@ void fillLauncherListServices(PagedGridView::Services& services, SettingsManager
     LauncherAppList::Environment environment{&catalogue, &settings};
     environment.notifications = gRowBadges;
     environment.dockDrag = &DockDragController::shared();
-    return std::make_shared<LauncherAppList>(request, environment);
+    return std::make_shared<LauncherAppList>(request, launcherListSeams(), environment);
   };
   services.makeSearchHeaderDropZone = [] { return std::make_shared<LauncherHeaderDropZone>(); };
   services.updateLauncherList = [](kit::View& view, const LauncherListRequest& request) {
