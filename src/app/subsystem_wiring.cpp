@@ -511,7 +511,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       auto folder = std::make_shared<FolderDetailView>(
           request.folder, request.onClose, request.onAppRemove, request.keyboardNavigationActive,
           request.skipInitialOpenAnimation, request.sourceFrame, request.gridZoomAnchor, request.gridZoomAmount,
-          request.usesLayerZoom, std::move(environment));
+          request.usesLayerZoom, FolderViewSeams::shared(), std::move(environment));
       if (!request.usesLayerZoom) return folder;
       return std::make_shared<FolderZoomContainerView>(folder);
     };
