@@ -45,8 +45,8 @@ struct Scene {
     request.items = apps;
     request.onMove = [](const QList<AppInfo>&, int) {};
     request.onSelect = [](const AppInfo&) {};
-    auto list = std::make_shared<LauncherAppList>(
-        request, LauncherAppList::Environment{&catalogue, &settings, &menuTarget, &seams});
+    auto list = std::make_shared<LauncherAppList>(request, seams,
+                                                  LauncherAppList::Environment{&catalogue, &settings, &menuTarget});
     list->setFrame(QRectF(QPointF(), kWindow));
     window->contentView()->addSubview(list);
     render();

@@ -5,7 +5,7 @@
 #include "bars/add_to_favorites_action.h"
 #include "bars/bookmarks_section_view.h"
 #include "bars/favorite_apps_store.h"
-#include "bars/favorites_row_drop_target.h"
+#include "dock/favorites_row_drop_target.h"
 #include "bars/folder_bar_drop_targets.h"
 #include "bars/folder_bar_reorder.h"
 #include "bars/launcher_favorites_row.h"

@@ -13,8 +13,9 @@
 #include "kit/clock.h"
 #include "kit/notification_center.h"
 #include "listview/launcher_app_list.h"
-#include "listview/launcher_chrome.h"
 #include "listview/launcher_list_seams.h"
+#include "listview/launcher_list_transfers.h"
+#include "search/launcher_chrome.h"
 #include "settings/settings_manager.h"
 
 namespace {
@@ -75,8 +76,9 @@ void fillLauncherListServices(PagedGridView::Services& services, SettingsManager
     LauncherAppList::Environment environment{&catalogue, &settings};
     environment.notifications = gRowBadges;
     environment.dockDrag = &DockDragController::shared();
-    return std::make_shared<LauncherAppList>(request, environment);
+    return std::make_shared<LauncherAppList>(request, launcherListSeams(), environment);
   };
+  services.makeSearchHeaderDropZone = [] { return std::make_shared<LauncherHeaderDropZone>(); };
   services.updateLauncherList = [](kit::View& view, const LauncherListRequest& request) {
     if (auto* list = dynamic_cast<LauncherAppList*>(&view)) list->setRequest(request);
   };

@@ -20,7 +20,7 @@
 #include "status/app_update_indicator_manager.h"
 #include "status/calendar_live_icon.h"
 #include "status/dock_tile_bridge.h"
-#include "status/tile_progress_views.h"
+#include "grid/tile_progress_views.h"
 
 namespace {
 

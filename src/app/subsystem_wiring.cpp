@@ -35,7 +35,7 @@
 #include "app/onboarding_wiring.h"
 #include "app/paging_wiring.h"
 #include "dragdrop/main_grid_tile_drag.h"
-#include "dragdrop/selection_wiring.h"
+#include "app/selection_wiring.h"
 #include "folders/classic_grid_fade.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_hover_prepare.h"
@@ -511,7 +511,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
       auto folder = std::make_shared<FolderDetailView>(
           request.folder, request.onClose, request.onAppRemove, request.keyboardNavigationActive,
           request.skipInitialOpenAnimation, request.sourceFrame, request.gridZoomAnchor, request.gridZoomAmount,
-          request.usesLayerZoom, std::move(environment));
+          request.usesLayerZoom, FolderViewSeams::shared(), std::move(environment));
       if (!request.usesLayerZoom) return folder;
       return std::make_shared<FolderZoomContainerView>(folder);
     };

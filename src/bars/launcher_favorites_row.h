@@ -7,8 +7,8 @@
 // long press, wobble and carry a "minus" badge in edit mode, and leave with a poof. Main thread.
 
 #include "bars/favorite_apps_store.h"
-#include "bars/favorites_row_drop_target.h"
 #include "catalogue/app_info.h"
+#include "dock/favorites_row_drop_target.h"
 #include "grid/app_tile_context_menu.h"
 #include "grid/grid_column_bar.h"
 #include "grid/grid_layout_info.h"

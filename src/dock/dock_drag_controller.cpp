@@ -1,6 +1,6 @@
 #include "dock/dock_drag_controller.h"
 
-#include "bars/favorites_row_drop_target.h"
+#include "dock/favorites_row_drop_target.h"
 #include "dock/launcher_list_drag.h"
 #include "grid/icon_cache.h"
 #include "grid/icon_press_tracking.h"

@@ -40,12 +40,13 @@ AppInfo folderTileRecord(const Folder& folder) {
 // Set-up
 
 MainGridTileDrag& MainGridTileDrag::shared() {
-  static MainGridTileDrag* drag = new MainGridTileDrag;
+  static MainGridTileDrag* drag = new MainGridTileDrag(MainGridDragSeams::shared());
   return *drag;
 }
 
-MainGridTileDrag::MainGridTileDrag() = default;
-MainGridTileDrag::MainGridTileDrag(Environment environment) : env_(std::move(environment)) {}
+MainGridTileDrag::MainGridTileDrag(MainGridDragSeams& seams) : seams_(seams) {}
+MainGridTileDrag::MainGridTileDrag(MainGridDragSeams& seams, Environment environment)
+    : seams_(seams), env_(std::move(environment)) {}
 
 MainGridTileDrag::~MainGridTileDrag() {
   if (!kit::hasBackend()) return;
@@ -64,7 +65,6 @@ AppGridPageStore& MainGridTileDrag::pageStore() const {
 MainGridDragManager& MainGridTileDrag::manager() const {
   return env_.manager ? *env_.manager : MainGridDragManager::shared();
 }
-MainGridDragSeams& MainGridTileDrag::seams() const { return env_.seams ? *env_.seams : MainGridDragSeams::shared(); }
 bool MainGridTileDrag::isCompact() const { return settings().compactMode(); }
 double MainGridTileDrag::now() const { return kit::clock().mediaTime(); }
 

@@ -43,7 +43,6 @@ class MainGridTileDrag {
     SettingsManager* settings = nullptr;     // null: the shared settings
     AppGridPageStore* pageStore = nullptr;   // null: the catalogue's store
     MainGridDragManager* manager = nullptr;  // null: the shared manager
-    MainGridDragSeams* seams = nullptr;      // null: the shared seams
     std::function<bool()> isDragDropModeActive;
     std::function<void(bool)> setDragPagingActive;
     // The main grid's pager: no slide in flight; stop every slide at once.
@@ -95,9 +94,11 @@ class MainGridTileDrag {
     bool isDeleteBadgeHidden = false;
   };
 
+  // The program's drag, over the shared record.
   static MainGridTileDrag& shared();
-  MainGridTileDrag();
-  explicit MainGridTileDrag(Environment environment);
+  // `seams` reaches the overlay, the preview, the selection and the bars; it outlives the drag.
+  explicit MainGridTileDrag(MainGridDragSeams& seams);
+  MainGridTileDrag(MainGridDragSeams& seams, Environment environment);
   ~MainGridTileDrag();
   // The composition root connects the shared drag to the input hub, the pager and the output.
   void setEnvironment(Environment environment) { env_ = std::move(environment); }
@@ -138,7 +139,7 @@ class MainGridTileDrag {
   SettingsManager& settings() const;
   AppGridPageStore& pageStore() const;
   MainGridDragManager& manager() const;
-  MainGridDragSeams& seams() const;
+  MainGridDragSeams& seams() const { return seams_; }
   DraggableAppButton* tile() const;
   bool isCompact() const;
   double now() const;
@@ -195,6 +196,7 @@ class MainGridTileDrag {
   kit::TimerId after(double seconds, std::function<void()> work);
   void cancel(kit::TimerId& timer);
 
+  MainGridDragSeams& seams_;
   Environment env_;
   State s_;
   LiftedIcon lifted_;

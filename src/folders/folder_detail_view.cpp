@@ -38,7 +38,7 @@ FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose
                                    std::function<void(const AppInfo&)> onAppRemove_, bool keyboardNavigationActive_,
                                    bool skipInitialOpenAnimation_, std::optional<QRectF> sourceFrame_,
                                    std::optional<QPointF> gridZoomAnchor_, double gridZoomAmount_,
-                                   bool usesLayerZoom_, FolderDetailEnvironment environment)
+                                   bool usesLayerZoom_, FolderViewSeams& seams, FolderDetailEnvironment environment)
     : folder(std::move(folder_)),
       onClose(std::move(onClose_)),
       onAppRemove(std::move(onAppRemove_)),
@@ -51,7 +51,7 @@ FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose
       settings_(environment.settings ? environment.settings : &SettingsManager::shared()),
       appManager_(environment.appManager ? environment.appManager : &AppManager::shared()),
       pageStore_(environment.pageStore ? environment.pageStore : AppGridPageStore::forCatalogue(*appManager_)),
-      seams_(environment.seams ? environment.seams : &FolderViewSeams::shared()),
+      seams_(&seams),
       folderPager_(environment.folderPager ? environment.folderPager : &LaunchpadPager::folder()),
       pacer_(environment.pacer),
       pagingHooks_(environment.pagingHooks),

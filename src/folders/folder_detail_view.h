@@ -78,7 +78,6 @@ struct FolderDetailEnvironment {
   SettingsManager* settings = nullptr;
   AppManager* appManager = nullptr;
   AppGridPageStore* pageStore = nullptr;  // none: the one that follows the catalogue, if any
-  FolderViewSeams* seams = nullptr;
   LaunchpadPager* folderPager = nullptr;
   PageTransitionFramePacer* pacer = nullptr;
   PagingHooks* pagingHooks = nullptr;
@@ -93,7 +92,7 @@ class FolderDetailView : public kit::View {
   FolderDetailView(Folder folder, std::function<void()> onClose, std::function<void(const AppInfo&)> onAppRemove,
                    bool keyboardNavigationActive, bool skipInitialOpenAnimation, std::optional<QRectF> sourceFrame,
                    std::optional<QPointF> gridZoomAnchor, double gridZoomAmount, bool usesLayerZoom,
-                   FolderDetailEnvironment environment = {});
+                   FolderViewSeams& seams, FolderDetailEnvironment environment = {});
   ~FolderDetailView() override;
 
   SettingsManager& settings() const { return *settings_; }

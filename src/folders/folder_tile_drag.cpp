@@ -80,12 +80,13 @@ QStringList FolderTileDragSeams::unsetEntries() const {
 // Set-up
 
 FolderTileDrag& FolderTileDrag::shared() {
-  static FolderTileDrag* drag = new FolderTileDrag;
+  static FolderTileDrag* drag = new FolderTileDrag(FolderTileDragSeams::shared());
   return *drag;
 }
 
-FolderTileDrag::FolderTileDrag() = default;
-FolderTileDrag::FolderTileDrag(Environment environment) : env_(std::move(environment)) {}
+FolderTileDrag::FolderTileDrag(FolderTileDragSeams& seams) : seams_(seams) {}
+FolderTileDrag::FolderTileDrag(FolderTileDragSeams& seams, Environment environment)
+    : seams_(seams), env_(std::move(environment)) {}
 
 FolderTileDrag::~FolderTileDrag() {
   if (!kit::hasBackend()) return;
@@ -120,7 +121,6 @@ AppMultiSelection& FolderTileDrag::selection() const {
 }
 AppGroupDrag& FolderTileDrag::groupDrag() const { return env_.groupDrag ? *env_.groupDrag : AppGroupDrag::shared(); }
 GroupDragFlights& FolderTileDrag::flights() const { return env_.flights ? *env_.flights : GroupDragFlights::shared(); }
-FolderTileDragSeams& FolderTileDrag::seams() const { return env_.seams ? *env_.seams : FolderTileDragSeams::shared(); }
 kit::NotificationCenter& FolderTileDrag::notifications() const {
   return env_.notifications ? *env_.notifications : kit::notificationCenter();
 }

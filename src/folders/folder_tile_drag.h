@@ -86,7 +86,6 @@ class FolderTileDrag {
     AppMultiSelection* selection = nullptr;
     AppGroupDrag* groupDrag = nullptr;
     GroupDragFlights* flights = nullptr;
-    FolderTileDragSeams* seams = nullptr;
     kit::NotificationCenter* notifications = nullptr;
     // The global input hub's drag paging flag.
     std::function<void(bool)> setDragPagingActive;
@@ -118,9 +117,12 @@ class FolderTileDrag {
     QHash<QString, AppInfo> itemsByKey;
   };
 
+  // The program's drag, over the shared record.
   static FolderTileDrag& shared();
-  FolderTileDrag();
-  explicit FolderTileDrag(Environment environment);
+  // `seams` reaches the overlay, the spring-loaded close, the take-over and the Dock drag; it
+  // outlives the drag.
+  explicit FolderTileDrag(FolderTileDragSeams& seams);
+  FolderTileDrag(FolderTileDragSeams& seams, Environment environment);
   ~FolderTileDrag();
   FolderTileDrag(const FolderTileDrag&) = delete;
   FolderTileDrag& operator=(const FolderTileDrag&) = delete;
@@ -166,7 +168,7 @@ class FolderTileDrag {
   AppMultiSelection& selection() const;
   AppGroupDrag& groupDrag() const;
   GroupDragFlights& flights() const;
-  FolderTileDragSeams& seams() const;
+  FolderTileDragSeams& seams() const { return seams_; }
   kit::NotificationCenter& notifications() const;
   FolderAppButton* tile() const;
   bool isCompact() const;
@@ -199,6 +201,7 @@ class FolderTileDrag {
   kit::TimerId after(double seconds, std::function<void()> work);
   void cancel(kit::TimerId& timer);
 
+  FolderTileDragSeams& seams_;
   Environment env_;
   State s_;
   std::weak_ptr<kit::View> tile_;

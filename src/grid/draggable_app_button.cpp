@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "catalogue/empty_icon_appearance.h"
+#include "grid/app_store_progress_item.h"
 #include "grid/grid_notifications.h"
 #include "grid/ease_in_out_animation.h"
 #include "grid/finished_icons.h"
@@ -34,8 +35,7 @@
 #include "layout/grid_page_layout.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
-#include "status/app_store_update_progress_manager.h"
-#include "status/tile_progress_views.h"
+#include "grid/tile_progress_views.h"
 #include "window/pressure_touch_view.h"
 
 #include <QDebug>

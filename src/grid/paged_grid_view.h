@@ -135,6 +135,8 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // is made again for each request.
     std::function<kit::ViewPtr(const LauncherListRequest&)> makeLauncherList;
     std::function<void(kit::View& list, const LauncherListRequest&)> updateLauncherList;
+    // The drop zone over the compact header that takes the list's own drags (none: no zone).
+    std::function<kit::ViewPtr()> makeSearchHeaderDropZone;
     // The App Store's search for a query (the store row of a search without results), and where
     // the App Store application is (none: not installed), whose icon the row shows.
     std::function<void(const QString& query)> openAppStoreSearch;

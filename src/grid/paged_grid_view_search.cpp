@@ -191,6 +191,7 @@ void PagedGridView::updateSearchArea() {
       if (!alive.expired() && services_.exitDragDropMode) services_.exitDragDropMode();
     };
     config.settings = &settings_;
+    config.makeDropZone = services_.makeSearchHeaderDropZone;
     config.chrome = searchChrome_;
     config.stopsCursorBlinking = settings_.stopSearchCursorBlinking();
     config.dark = settings_.isSystemAppearanceDark();

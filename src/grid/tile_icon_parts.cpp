@@ -1,12 +1,11 @@
 #include "grid/tile_icon_parts.h"
 
-#include "kit/appearance.h"
-#include "listview/launcher_selection_plate.h"
-
+#include "grid/launcher_selection_plate.h"
 #include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_titles.h"
 #include "kit/animation.h"
+#include "kit/appearance.h"
 #include "kit/backend.h"
 #include "kit/key_codes.h"
 #include "kit/transaction.h"

@@ -127,10 +127,8 @@ void LauncherAppList::noteRepeatedIds(const QList<QUuid>& repeated) {
                                .arg(ids.join(QStringLiteral(", "))));
 }
 
-LauncherAppList::LauncherAppList(LauncherListRequest request) : LauncherAppList(std::move(request), Environment{}) {}
-
-LauncherAppList::LauncherAppList(LauncherListRequest request, Environment environment)
-    : request_(std::move(request)), env_(environment) {
+LauncherAppList::LauncherAppList(LauncherListRequest request, LauncherListSeams& listSeams, Environment environment)
+    : request_(std::move(request)), seams_(listSeams), env_(environment) {
   noteRepeatedIds(keepFirstOfEachId(request_));
   scroll_ = std::make_shared<kit::ScrollView>(kit::ScrollView::Axis::vertical);
   document_ = std::make_shared<RowsDocument>();
@@ -191,7 +189,6 @@ AppManager& LauncherAppList::catalogue() const { return env_.catalogue ? *env_.c
 SettingsManager& LauncherAppList::settings() const {
   return env_.settings ? *env_.settings : SettingsManager::shared();
 }
-LauncherListSeams& LauncherAppList::seams() const { return env_.seams ? *env_.seams : launcherListSeams(); }
 LauncherListMenuTarget& LauncherAppList::menuTarget() const {
   return env_.menuTarget ? *env_.menuTarget : LauncherListMenuTarget::shared();
 }

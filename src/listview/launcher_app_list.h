@@ -69,7 +69,6 @@ class LauncherAppList : public kit::View {
     AppManager* catalogue = nullptr;
     SettingsManager* settings = nullptr;
     LauncherListMenuTarget* menuTarget = nullptr;
-    LauncherListSeams* seams = nullptr;
     // The counts read from the Dock (none: the rows show no count badges).
     AppNotificationManager* notifications = nullptr;
     // The controller the rows' drags leave the window through (none: the shared one).
@@ -84,8 +83,8 @@ class LauncherAppList : public kit::View {
   static constexpr double kWindowCornerRadius = 30;
   static inline const QString kCoordinateSpace = QStringLiteral("LauncherListRows");
 
-  explicit LauncherAppList(LauncherListRequest request);
-  LauncherAppList(LauncherListRequest request, Environment environment);
+  // `listSeams` is the multi-selection as the list reads and drives it; it outlives the list.
+  LauncherAppList(LauncherListRequest request, LauncherListSeams& listSeams, Environment environment);
   ~LauncherAppList() override;
 
   // The creator's inputs; a new request runs the change observers against the previous one.
@@ -154,10 +153,11 @@ class LauncherAppList : public kit::View {
   void noteRepeatedIds(const QList<QUuid>& repeated);
   AppManager& catalogue() const;
   SettingsManager& settings() const;
-  LauncherListSeams& seams() const;
+  LauncherListSeams& seams() const { return seams_; }
   LauncherListMenuTarget& menuTarget() const;
 
   LauncherListRequest request_;
+  LauncherListSeams& seams_;
   Environment env_;
   std::optional<QList<AppInfo>> shownItems_;
   QHash<QUuid, double> rowOffsets_;

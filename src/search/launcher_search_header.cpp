@@ -1,17 +1,17 @@
 #include "search/launcher_search_header.h"
 
 #include "kit/gesture.h"
-#include "listview/launcher_chrome.h"
-#include "listview/launcher_list_transfers.h"
-#include "listview/launcher_search_completion.h"
 #include "kit/transaction.h"
 #include "search/app_search.h"
+#include "search/launcher_chrome.h"
+#include "search/launcher_search_completion.h"
 #include "search/launchpad_search_chrome_model.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -179,9 +179,22 @@ void LauncherSearchHeaderView::makeAccessories() {
     viewMenu_ = std::make_shared<LauncherViewMenuButton>(*config_.settings);
     addSubview(viewMenu_);
   }
+}
+
+void LauncherSearchHeaderView::insertUnderDropZone(const kit::ViewPtr& view) {
+  const auto& views = subviews();
+  const auto zone = std::find(views.begin(), views.end(), dropZone_);
+  if (dropZone_ && zone != views.end()) insertSubview(view, size_t(zone - views.begin()));
+  else addSubview(view);
+}
+
+void LauncherSearchHeaderView::makeDropZone() {
+  if (dropZone_ || !config_.makeDropZone) return;
   // Over everything, for the list's own drags only.
-  dropZone_ = std::make_shared<LauncherHeaderDropZone>();
+  dropZone_ = config_.makeDropZone();
+  if (!dropZone_) return;
   addSubview(dropZone_);
+  setNeedsLayout();
 }
 
 void LauncherSearchHeaderView::apply(Config config) {
@@ -191,6 +204,7 @@ void LauncherSearchHeaderView::apply(Config config) {
     addSubview(field_);
     makeAccessories();
   }
+  makeDropZone();
   overlay_->setCompletion(config_.completion);
   overlay_->setDark(config_.dark);
   static_cast<LauncherSeparator*>(separator_.get())->setDark(config_.dark);
@@ -204,7 +218,7 @@ void LauncherSearchHeaderView::apply(Config config) {
       auto self = std::static_pointer_cast<LauncherSearchHeaderView>(weak.lock());
       if (self && self->config_.clear) self->config_.clear();
     });
-    insertSubview(clear_, subviews().size() - 1);  // under the drop zone
+    insertUnderDropZone(clear_);
   } else if (!hasText && clear_) {
     clear_->removeFromSuperview();
     clear_.reset();
@@ -224,7 +238,7 @@ void LauncherSearchHeaderView::applyDoneButton() {
       auto self = std::static_pointer_cast<LauncherSearchHeaderView>(weak.lock());
       if (self && self->config_.done) self->config_.done();
     });
-    insertSubview(done_, subviews().size() - 1);  // under the drop zone
+    insertUnderDropZone(done_);
   } else if (!config_.showsDone && done_) {
     done_->removeFromSuperview();
     done_.reset();

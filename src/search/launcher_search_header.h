@@ -1,9 +1,10 @@
 #pragma once
 // The compact launcher style's search header: the App Store glyph, a large borderless search
 // field that keeps its caret while idle and draws its own, the clear button while there is text
-// and the view menu's ellipsis (or "Done" in drag-and-drop mode), over the launcher's separator line; behind the row the area that
-// moves the window, over it the drop zone for the list's own drags, and after the typed text the
-// inline completion of the best match. Main thread only.
+// and the view menu's ellipsis (or "Done" in drag-and-drop mode), over the launcher's separator
+// line; behind the row the area that moves the window, over it the drop zone for the list's own
+// drags (made by the list's side and handed in), and after the typed text the inline completion
+// of the best match. Main thread only.
 
 #include "catalogue/app_info.h"
 #include "search/auto_focus_search_field.h"
@@ -52,6 +53,9 @@ class LauncherSearchHeaderView : public kit::View {
     // click runs `done`, which ends the mode.
     bool showsDone = false;
     std::function<void()> done;
+    // Makes the drop zone over the row that takes the list's own drags (none: the header has no
+    // drop zone). Asked once, when the header first has it.
+    std::function<kit::ViewPtr()> makeDropZone;
   };
 
   static constexpr double kRowHeight = 56;
@@ -74,6 +78,9 @@ class LauncherSearchHeaderView : public kit::View {
   AutoFocusSearchField::Description fieldDescription() const;
 
   void makeAccessories();
+  void makeDropZone();
+  // Adds `view` under the drop zone, which stays on top.
+  void insertUnderDropZone(const kit::ViewPtr& view);
   void applyDoneButton();
 
   Config config_;

@@ -46,12 +46,6 @@ QString listText(const QStringList& entries) {
 
 }  // namespace
 
-void AppStoreProgressItem::setSnapshot(const Snapshot& snapshot) {
-  if (snapshot == snapshot_) return;
-  snapshot_ = snapshot;
-  emit snapshotChanged();
-}
-
 AppStoreUpdateProgressManager::AppStoreUpdateProgressManager(AppManager& catalogue, AppUpdateIndicatorManager& dots,
                                                              DockTileBridge& dock, SettingsManager& settings)
     : AppStoreUpdateProgressManager(catalogue, dots, dock, settings, Environment()) {}

@@ -8,9 +8,10 @@
 // install turns it into the application (or removes it), reloads updated icons, tells the update
 // dots and bounces the launcher tile. Main thread only.
 
+#include "grid/app_store_progress_item.h"
+#include "grid/app_store_progress_snapshot.h"
 #include "kit/file_progress.h"
 #include "status/app_store_download_probe.h"
-#include "status/app_store_progress_snapshot.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -30,28 +31,6 @@ class AppUpdateIndicatorManager;
 class DockTileBridge;
 class SettingsManager;
 struct AppInfo;
-
-// Posted when downloads began or ended; tiles ask for their progress items again.
-inline const QString kAppStoreProgressItemsChangedNotification = QStringLiteral("AppStoreProgressItemsChanged");
-
-// One tile's observable progress; tiles hold on to it and redraw when its snapshot changes.
-class AppStoreProgressItem : public QObject {
-  Q_OBJECT
- public:
-  explicit AppStoreProgressItem(QString path, app_store_progress::Snapshot snapshot)
-      : path_(std::move(path)), snapshot_(snapshot) {}
-  const QString& path() const { return path_; }
-  const app_store_progress::Snapshot& snapshot() const { return snapshot_; }
-  // Replaces the snapshot when it differs.
-  void setSnapshot(const app_store_progress::Snapshot& snapshot);
-
- signals:
-  void snapshotChanged();
-
- private:
-  QString path_;
-  app_store_progress::Snapshot snapshot_;
-};
 
 class AppStoreUpdateProgressManager : public QObject {
   Q_OBJECT

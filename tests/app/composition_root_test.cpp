@@ -31,7 +31,7 @@
 #include "kit/file_progress.h"
 #include "status/app_store_update_progress_manager.h"
 #include "status/dock_tile_bridge.h"
-#include "status/tile_progress_views.h"
+#include "grid/tile_progress_views.h"
 #include "bars/bookmarks_section_view.h"
 #include "bars/folder_bar_reorder.h"
 #include "kit/scroll_view.h"

@@ -45,7 +45,7 @@
 #include "dragdrop/group_drag_flights_view.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/main_grid_tile_drag.h"
-#include "dragdrop/selection_wiring.h"
+#include "app/selection_wiring.h"
 #include "grid/tile_badges.h"
 #include "layout/app_grid_page_store.h"
 #include "layout/layout_test_support.h"

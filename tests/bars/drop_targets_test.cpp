@@ -1,8 +1,8 @@
 // The favourites row's insertion index and hover, and the folder-bar registry's look-ups:
 // live markers first (cut to their scroll view), reported frames while no marker lives, tabs last.
 
-#include "bars/favorites_row_drop_target.h"
 #include "bars/folder_bar_drop_targets.h"
+#include "dock/favorites_row_drop_target.h"
 #include "kit/scroll_view.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"

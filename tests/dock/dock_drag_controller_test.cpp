@@ -5,8 +5,8 @@
 #include "dock_fixture.h"
 
 #include "bars/favorite_apps_store.h"
-#include "bars/favorites_row_drop_target.h"
 #include "dock/dock_drag_controller.h"
+#include "dock/favorites_row_drop_target.h"
 #include "dock/launcher_list_drag.h"
 #include "grid/icon_press_tracking.h"
 #include "grid/launch_icon_flight.h"

@@ -56,11 +56,10 @@ class TileDragTest : public ::testing::Test {
     e.settings = settings.get();
     e.pageStore = store.get();
     e.manager = &manager;
-    e.seams = &seams;
     e.isDragDropModeActive = [this] { return dropMode; };
     e.printLine = [this](const QString& line) { printed << line; };
     e.log = [this](const QString& line) { logged << line; };
-    drag = std::make_unique<MainGridTileDrag>(e);
+    drag = std::make_unique<MainGridTileDrag>(seams, e);
 
     window = kit::Window::create(QRectF(0, 0, 1000, 700), kit::WindowStyle::titled);
     window->setTitle(QStringLiteral("Tilefold"));

@@ -104,14 +104,13 @@ class FolderLifeTest : public ::testing::Test {
     environment.settings = settings.get();
     environment.appManager = catalogue.get();
     environment.pageStore = store.get();
-    environment.seams = &seams;
     environment.folderPager = paging.pager.get();
     environment.pacer = paging.pacer.get();
     environment.pagingHooks = &pagingHooks;
     environment.printLine = [this](const QString& line) { printed << line; };
     view = std::make_shared<FolderDetailView>(
         folder, [this] { events << QStringLiteral("onClose"); }, [](const AppInfo&) {}, o.keyboardNavigationActive,
-        o.skipInitialOpenAnimation, o.sourceFrame, std::nullopt, 0.0, o.usesLayerZoom, std::move(environment));
+        o.skipInitialOpenAnimation, o.sourceFrame, std::nullopt, 0.0, o.usesLayerZoom, seams, std::move(environment));
     return *view;
   }
 

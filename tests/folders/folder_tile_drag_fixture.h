@@ -74,9 +74,8 @@ class FolderTileDragTest : public ::testing::Test {
     e.selection = selection.get();
     e.groupDrag = group.get();
     e.flights = &flights;
-    e.seams = &seams;
     e.isFolderPagerIdle = [] { return true; };
-    drag = std::make_unique<FolderTileDrag>(e);
+    drag = std::make_unique<FolderTileDrag>(seams, e);
     savedTileSeams = folderTileSeams();
     savedMainSeams = mainGridTileSeams();
     mainGridTileSeams() = {};

@@ -68,7 +68,6 @@ class FolderViewTest : public ::testing::Test {
     e.settings = settings.get();
     e.appManager = catalogue.get();
     e.pageStore = store.get();
-    e.seams = &seams;
     e.folderPager = paging->pager.get();
     e.pacer = paging->pacer.get();
     e.pagingHooks = &pagingHooks;
@@ -80,7 +79,7 @@ class FolderViewTest : public ::testing::Test {
                          std::optional<QPointF> anchor = std::nullopt, double zoomAmount = 0) {
     view = std::make_shared<FolderDetailView>(
         f, [this] { ++closes; }, [this](const AppInfo& a) { removed << a.name; }, false, false, sourceFrame, anchor,
-        zoomAmount, usesLayerZoom, environment());
+        zoomAmount, usesLayerZoom, seams, environment());
     return *view;
   }
 

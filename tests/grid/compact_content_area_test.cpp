@@ -6,7 +6,7 @@
 
 #include "grid/icon_cache.h"
 #include "grid/search_results_empty_state.h"
-#include "listview/launcher_search_completion.h"
+#include "search/launcher_search_completion.h"
 #include "search/launcher_search_header.h"
 #include "kit/compositor.h"
 #include "kit/transaction.h"

@@ -19,7 +19,7 @@
 #include "kit/window_server_testing.h"
 #include "settings/settings_manager.h"
 #include "status/app_store_update_progress_manager.h"
-#include "status/tile_progress_views.h"
+#include "grid/tile_progress_views.h"
 #include "support/hand_spring_look.h"
 
 #include <QImage>

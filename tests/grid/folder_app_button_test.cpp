@@ -22,7 +22,7 @@
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
 #include "status/app_store_update_progress_manager.h"
-#include "status/tile_progress_views.h"
+#include "grid/tile_progress_views.h"
 
 #include <QDir>
 #include <QFileInfo>

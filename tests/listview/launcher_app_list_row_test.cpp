@@ -6,7 +6,7 @@
 
 #include "dock/app_notification_manager.h"
 #include "listview/launcher_list_transfers.h"
-#include "listview/launcher_selection_plate.h"
+#include "grid/launcher_selection_plate.h"
 
 #include "kit/appearance.h"
 #include "kit/compositor.h"

@@ -3,9 +3,9 @@
 // a multi-selection the test sets by hand and a Dock-drag controller of its own for the rows'
 // drags out of the window.
 
-#include "bars/favorites_row_drop_target.h"
 #include "catalogue/app_manager.h"
 #include "dock/dock_drag_controller.h"
+#include "dock/favorites_row_drop_target.h"
 #include "dock/launcher_list_drag.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
@@ -57,9 +57,8 @@ class LauncherListFixture : public layout_test::CatalogueFixture {
   }
 
   LauncherAppList& show(LauncherListRequest r, QSizeF size = QSizeF(600, 400)) {
-    list = std::make_shared<LauncherAppList>(std::move(r),
-                                             LauncherAppList::Environment{catalogue.get(), &settings, &menuTarget, &seams,
-                                                                          nullptr, &dockDrag});
+    list = std::make_shared<LauncherAppList>(
+        std::move(r), seams, LauncherAppList::Environment{catalogue.get(), &settings, &menuTarget, nullptr, &dockDrag});
     list->setFrame(QRectF(QPointF(), size));
     window->contentView()->addSubview(list);
     list->layoutSubtreeIfNeeded();

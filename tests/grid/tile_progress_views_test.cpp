@@ -1,9 +1,9 @@
-#include "status/tile_progress_views.h"
+#include "grid/tile_progress_views.h"
 
+#include "grid/app_store_progress_item.h"
 #include "kit/layer.h"
 #include "kit/test_backend.h"
 #include "settings/settings_manager.h"
-#include "status/app_store_update_progress_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // inside folders and folder tiles place these. Main thread only.
 
 #include "kit/layer.h"
-#include "status/app_store_progress_snapshot.h"
+#include "grid/app_store_progress_snapshot.h"
 
 #include <QImage>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "dragdrop/selection_wiring.h"
+#include "app/selection_wiring.h"
 
 #include "catalogue/app_manager.h"
 #include "dragdrop/app_multi_selection.h"

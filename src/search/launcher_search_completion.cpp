@@ -1,6 +1,6 @@
-#include "listview/launcher_search_completion.h"
+#include "search/launcher_search_completion.h"
 
-#include "listview/launcher_chrome.h"
+#include "search/launcher_chrome.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "status/app_store_progress_snapshot.h"
+#include "grid/app_store_progress_snapshot.h"
 
 #include "kit/localized.h"
 

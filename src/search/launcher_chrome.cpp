@@ -1,4 +1,4 @@
-#include "listview/launcher_chrome.h"
+#include "search/launcher_chrome.h"
 
 #include "catalogue/app_manager.h"
 #include "kit/application.h"

@@ -1,10 +1,10 @@
-#include "status/tile_progress_views.h"
+#include "grid/tile_progress_views.h"
 
+#include "grid/app_store_progress_item.h"
 #include "grid/tile_icon_parts.h"
 #include "grid/tile_titles.h"
 #include "kit/animation.h"
 #include "kit/transaction.h"
-#include "status/app_store_update_progress_manager.h"
 
 #include <QLinearGradient>
 #include <QPainter>

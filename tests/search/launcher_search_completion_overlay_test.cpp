@@ -1,7 +1,7 @@
 // The completion drawn after the typed text: its spacing, and drawing only for a non-empty text.
 
 #include "kit/test_backend.h"
-#include "listview/launcher_search_completion.h"
+#include "search/launcher_search_completion.h"
 
 #include <QFont>
 #include <QFontMetricsF>

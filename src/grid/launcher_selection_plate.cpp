@@ -1,4 +1,4 @@
-#include "listview/launcher_selection_plate.h"
+#include "grid/launcher_selection_plate.h"
 
 #include <QCache>
 #include <QPainter>

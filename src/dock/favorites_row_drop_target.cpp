@@ -1,4 +1,4 @@
-#include "bars/favorites_row_drop_target.h"
+#include "dock/favorites_row_drop_target.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,7 @@
+#include "grid/app_store_progress_item.h"
+
+void AppStoreProgressItem::setSnapshot(const app_store_progress::Snapshot& snapshot) {
+  if (snapshot == snapshot_) return;
+  snapshot_ = snapshot;
+  emit snapshotChanged();
+}
