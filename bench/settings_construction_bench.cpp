@@ -6,7 +6,6 @@
 #include "bench_support.h"
 #include "kit/test_backend.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -88,7 +87,6 @@ void fillEveryKey(kit::UserDefaults& defaults) {
 
 struct Fixture {
   Fixture() {
-    settingsSeams() = SettingsSeams{};
     path = backend.root() + QStringLiteral("/bench-defaults.plist");
     kit::UserDefaults filled(QStringLiteral("com.marvek.ostrel.app"), path, &backend.virtualClock());
     fillEveryKey(filled);

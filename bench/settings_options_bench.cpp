@@ -11,7 +11,6 @@
 #include "kit/window.h"
 #include "settings/english_strings.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/slider_value_mapping.h"
 #include "settingsui/option_section_actions.h"
 #include "settingsui/other_tab_view.h"
@@ -25,11 +24,11 @@ namespace {
 
 void BM_GridScaleSliderStep(benchmark::State& state) {
   kit::TestBackend backend;
-  settingsSeams() = SettingsSeams{};
   SettingsManager settings(backend.standardUserDefaults(), SettingsManager::Services{[](const QString&) {}, nullptr, nullptr});
   AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
   catalogue.setApps(bench::numberedApps(1000));
-  settingsSeams().refreshApps = [&catalogue](bool skip, bool force) { catalogue.refreshApps(skip, force); };
+  QObject::connect(&settings, &SettingsManager::appsRefreshRequested, &catalogue,
+                   [&catalogue](bool skip, bool force) { catalogue.refreshApps(skip, force); });
   settings.setAutoDetectGridScale(false);
   backend.virtualClock().runUntilIdle();
   // The knob moves while the last reload is recent: the refresh keeps the catalogue in memory.
@@ -42,21 +41,20 @@ void BM_GridScaleSliderStep(benchmark::State& state) {
     backend.virtualClock().runUntilIdle();
   }
   if (settings.gridScalePercent() != 95 && settings.gridScalePercent() != 105) state.SkipWithError("no step");
-  settingsSeams() = SettingsSeams{};
 }
 BENCHMARK(BM_GridScaleSliderStep)->Unit(benchmark::kMillisecond);
 
 // The settings and the catalogue of 1,000 applications as the tab sees them.
 struct Scene {
   Scene() {
-    settingsSeams() = SettingsSeams{};
     installEnglishStrings();
     catalogue.setApps(bench::numberedApps(1000));
-    settingsSeams().refreshApps = [this](bool skip, bool force) { catalogue.refreshApps(skip, force); };
+    QObject::connect(&settings, &SettingsManager::appsRefreshRequested, &catalogue,
+                     [this](bool skip, bool force) { catalogue.refreshApps(skip, force); });
     backend.virtualClock().runUntilIdle();
     catalogue.lastDiskReloadTime = kit::clock().now();
   }
-  ~Scene() { settingsSeams() = SettingsSeams{}; }
+  ~Scene() {}
 
   kit::TestBackend backend;
   SettingsManager settings{backend.standardUserDefaults(), SettingsManager::Services{[](const QString&) {}, nullptr, nullptr}};

@@ -12,7 +12,6 @@
 #include "kit/window.h"
 #include "settings/settings_helpers.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/usage_analytics_bridge.h"
 #include "settings/window_fade_state.h"
 #include "window/compact_window_frame.h"
@@ -320,7 +319,7 @@ void AppDelegate::checkShownWindowFrame() {
 void AppDelegate::refreshCatalogue() {
   const bool skipDiskReload = windowRefreshPolicy_ == WindowRefreshPolicy::cachedOnly;
   windowRefreshPolicy_ = WindowRefreshPolicy::fullReload;
-  callSeam(settingsSeams().refreshApps, skipDiskReload, false);
+  deps_.settings.requestAppsRefresh(skipDiskReload, false);
 }
 
 void AppDelegate::createOrReuseMainWindow() {

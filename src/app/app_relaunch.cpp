@@ -8,7 +8,6 @@
 #include "kit/main_bundle.h"
 #include "kit/notification_center.h"
 #include "kit/user_defaults.h"
-#include "settings/settings_seams.h"
 
 #include <QDateTime>
 #include <QFileInfo>

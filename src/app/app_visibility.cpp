@@ -1,6 +1,7 @@
 // Where the program shows itself, open at login, and hiding when another program comes forward.
 
 #include "app/app_delegate.h"
+#include "app/shell_services.h"
 #include "app/window_control.h"
 #include "dock/dock_tile_shortcut_controller.h"
 
@@ -10,7 +11,6 @@
 #include "kit/main_bundle.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "window/main_window_lookup.h"
 
 #include <QDir>

@@ -20,7 +20,6 @@
 #include "catalogue/app_launching.h"
 #include "kit/dock_stand_in.h"
 #include "settings/notification_badge_switch.h"
-#include "settings/settings_seams.h"
 #include "triggers/global_event_manager.h"
 #include "window/full_screen_presentation_controller.h"
 #include "window/gesture_window_presenter.h"
@@ -207,7 +206,8 @@ void installDockWiring() {
   shell.startDockClickMonitor = [] { dockClickMonitor().start(); };
   shell.isDockLaunchPending = [] { return dockClickMonitor().isLaunchPending(); };
   shell.handDockBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };
-  settingsSeams().refreshLaunchpadDock = [] { launchpadDockController().refresh(); };
+  QObject::connect(&SettingsManager::shared(), &SettingsManager::launchpadDockRefreshRequested,
+                   &SettingsManager::shared(), [] { launchpadDockController().refresh(); }, Qt::DirectConnection);
   auto handBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };
   appLaunchServices().handDockBack = handBack;
   FolderViewSeams& folder = FolderViewSeams::shared();

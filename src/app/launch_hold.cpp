@@ -1,12 +1,12 @@
 // The launch hold and bringing the launched application to the front.
 
+#include "app/shell_services.h"
 #include "app/window_control.h"
 
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/workspace.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 
 #include <QtDebug>
 

@@ -18,7 +18,6 @@
 #include "layout/grid_undo_history.h"
 #include "settings/notification_badge_switch.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/site_pages.h"
 #include "settingsui/compact_mode_confirmation.h"
 #include "kit/clock.h"

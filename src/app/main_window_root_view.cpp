@@ -11,7 +11,6 @@
 #include "kit/window.h"
 #include "listview/launcher_window_background.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
 #include "window/main_window_lookup.h"
 #include "window/window_backgrounds.h"

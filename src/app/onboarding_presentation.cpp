@@ -12,7 +12,6 @@
 #include "kit/window.h"
 #include "settings/settings_helpers.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "window/main_window_lookup.h"
 
 #include <algorithm>

@@ -21,7 +21,6 @@
 #include "kit/notification_center.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 
 namespace {
 
@@ -82,7 +81,7 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
     if (AppDelegate::shared()) onboarding_->presentInitialOnboarding(true);
   };
   commands.relaunch = [] { AppRelaunch::relaunch(); };
-  commands.applyAppVisibility = [] { callSeam(settingsSeams().applyAppVisibility); };
+  commands.applyAppVisibility = [&settings] { settings.applyAppVisibility(); };
   menu_ = std::make_unique<MainMenu>(settings, catalogue, UpdatePermissionManager::shared(), &GridUndoHistory::shared(),
                                      std::move(commands));
   menu_->install();
@@ -148,5 +147,6 @@ void ShellCommands::installSeams() {
   services.checkInitialOnboarding = [this] { onboarding_->checkInitialOnboarding(); };
   services.openSettingsWindow = [this] { delegateSettings_->openSettingsWindow(); };
   services.closeSettingsWindow = [this] { delegateSettings_->closeSettingsWindowIfClosable(); };
-  settingsSeams().requestUpdatePermission = [] { UpdatePermissionManager::shared().requestIfNeeded(); };
+  QObject::connect(&settings_, &SettingsManager::updatePermissionRequested, &settings_,
+                   [] { UpdatePermissionManager::shared().requestIfNeeded(); }, Qt::DirectConnection);
 }

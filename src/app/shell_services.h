@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace kit {
 class View;
@@ -105,3 +107,14 @@ struct ShellServices {
 
 // The process-wide services.
 ShellServices& shellServices();
+
+// Calls a hook when it is set.
+template <typename F, typename... Args>
+auto callSeam(const std::function<F>& hook, Args&&... args) {
+  using R = typename std::function<F>::result_type;
+  if constexpr (std::is_void_v<R>) {
+    if (hook) hook(std::forward<Args>(args)...);
+  } else {
+    return hook ? hook(std::forward<Args>(args)...) : R{};
+  }
+}

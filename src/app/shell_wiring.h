@@ -1,5 +1,5 @@
 #pragma once
-// Connects the shell to the settings object's seams (visibility, open at login, the login-item
+// Connects the shell to the settings object (visibility, open at login, the login-item
 // state, the mouse-up monitor, the catalogue refresh), answers the question whether another
 // instance of the program already runs for this user, and builds the composition root of the
 // instance that runs. Main thread only.
@@ -9,9 +9,14 @@
 #include <QString>
 #include <memory>
 
-// Fills the settings seams that the shell provides, over the shared window control. Call before
-// the settings object is first created.
-void installShellSeams();
+class AppManager;
+class SettingsManager;
+
+// Connects what the settings object asks of the shell (visibility, open at login, the catalogue
+// refresh) to the shared window control and catalogue.
+void connectSettingsToShell(SettingsManager& settings);
+// Connects what the settings object asks of the catalogue (folder tiles, empty icons) to `catalogue`.
+void connectSettingsToCatalogue(SettingsManager& settings, AppManager& catalogue);
 
 // Holds the per-user instance lock while the program runs; null when another instance holds it.
 std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFolder);

@@ -15,7 +15,6 @@
 #include "kit/notification_center.h"
 #include "kit/system_time_events.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "status/app_store_update_progress_manager.h"
 #include "status/app_update_indicator_manager.h"
 #include "status/calendar_live_icon.h"
@@ -32,9 +31,11 @@ void installCalendarIcon(bool watchMachine) {
   };
   // Icon lookups run off the main thread: they read the icon's copy of the setting.
   icons.showDynamicCalendarIcon = [&calendar] { return calendar.isEnabled(); };
-  SettingsSeams& settings = settingsSeams();
-  settings.scheduleCalendarIconRefresh = [&calendar] { calendar.scheduleRefresh(); };
-  settings.restoreStockCalendarIcon = [&calendar] { calendar.restoreStockIcon(); };
+  SettingsManager& settings = SettingsManager::shared();
+  QObject::connect(&settings, &SettingsManager::calendarIconRefreshRequested, &settings,
+                   [&calendar] { calendar.scheduleRefresh(); }, Qt::DirectConnection);
+  QObject::connect(&settings, &SettingsManager::stockCalendarIconRestoreRequested, &settings,
+                   [&calendar] { calendar.restoreStockIcon(); }, Qt::DirectConnection);
   ShellServices& shell = shellServices();
   shell.startCalendarIcon = [&calendar, watchMachine] {
     kit::SystemTimeEvents::shared().start(watchMachine);
@@ -55,7 +56,8 @@ std::optional<UpdateIndicatorKind> tileKind(const AppUpdateIndicatorManager& dot
 
 void installUpdateDots() {
   AppUpdateIndicatorManager& dots = AppUpdateIndicatorManager::shared();
-  settingsSeams().setUpdateIndicatorsEnabled = [&dots](bool enabled) { dots.setEnabled(enabled); };
+  QObject::connect(&SettingsManager::shared(), &SettingsManager::updateIndicatorsEnabledChanged, &dots,
+                   [&dots](bool enabled) { dots.setEnabled(enabled); }, Qt::DirectConnection);
   appLaunchServices().noteLaunch = [&dots](const QString& path) { dots.noteLaunch(path); };
   AppManager& catalogue = AppManager::shared();
   catalogue.operationHooks.refreshLastUsedDates = [&dots] { dots.refreshLastUsedDates(); };
@@ -79,11 +81,18 @@ void installAppStoreProgress(bool watchMachine) {
         new kit::DistributedFileProgressCenter(kit::backend().distributedNotificationCenter(), kit::mainQueue()));
   }
   AppStoreUpdateProgressManager& progress = appStoreProgressManager();
-  SettingsSeams& settings = settingsSeams();
-  settings.isAppStoreProgressEnabled = [&progress] { return progress.isEnabled(); };
-  settings.setAppStoreProgressEnabled = [&progress](bool on) { progress.setEnabled(on); };
-  settings.startAppStoreProgress = [&progress] { progress.start(); };
-  settings.stopAppStoreProgress = [&progress] { progress.stop(); };
+  QObject::connect(
+      &SettingsManager::shared(), &SettingsManager::dockUpdateProgressChanged, &progress,
+      [&progress](bool wanted) {
+        if (wanted == progress.isEnabled()) return;
+        progress.setEnabled(wanted);
+        if (wanted) {
+          progress.start();
+        } else {
+          progress.stop();
+        }
+      },
+      Qt::DirectConnection);
   shellServices().syncAppStoreProgress = [&progress] {
     const bool wanted = SettingsManager::shared().showDockUpdateProgress();
     if (wanted == progress.isEnabled()) return;

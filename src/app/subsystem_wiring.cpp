@@ -58,7 +58,6 @@
 #include "grid/paged_grid_view.h"
 #include "grid/paging_hooks.h"
 #include "grid/quick_look_panel.h"
-#include "kit/appearance.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/main_queue.h"
@@ -68,18 +67,11 @@
 #include "layout/grid_undo_history.h"
 #include "search/app_search.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "triggers/global_event_manager.h"
 #include "window/compact_window_height_controller.h"
 #include "window/full_screen_presentation_controller.h"
 
 namespace {
-
-// The desktop's appearance reaches the settings object as the platform's appearance key.
-void publishDesktopAppearance(bool dark) {
-  kit::standardUserDefaults().registerDefaults(
-      {{QStringLiteral("AppleInterfaceStyle"), dark ? QStringLiteral("Dark") : QStringLiteral("Light")}});
-}
 
 // The launcher window's scroll and key paging: what the input hub reads of the settings, the
 // catalogue, the pagers and the window.
@@ -264,22 +256,14 @@ void installFolderOpeningWiring() {
 
 }  // namespace
 
-void installSubsystemWiring() {
+void installSubsystemWiring(ShellSettingsSystem& settingsSystem) {
   installGlobalEventWiring();
-  installTriggerWiring();
+  installTriggerWiring(settingsSystem);
   installGridKeyboardHubWiring();
   installFolderOpeningWiring();
   installDragOverlayWiring();
   installMultiSelectionWiring();
   installBarsWiring(SettingsManager::shared(), AppManager::shared());
-  settingsSeams().observeApplicationAppearance = [](std::function<void()> onChange) {
-    publishDesktopAppearance(kit::desktopPrefersDark());
-    onChange();
-    return kit::observeDesktopAppearance([onChange](bool dark) {
-      publishDesktopAppearance(dark);
-      onChange();
-    });
-  };
 
   // Icons and folder backgrounds for every tile read or built from here on.
   installIconCacheAsImageSource();

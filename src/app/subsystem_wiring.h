@@ -9,8 +9,10 @@
 #include <memory>
 
 class AppManager;
+class ShellSettingsSystem;
 
-void installSubsystemWiring();
+// `settingsSystem`: what the shared settings object asks of the running system, completed here.
+void installSubsystemWiring(ShellSettingsSystem& settingsSystem);
 
 // The layered folder zoom: the folder view's zoom, the open folder's page changes that keep its
 // container drawing, and the input hub's paging that waits for a closing folder.

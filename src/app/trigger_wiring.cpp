@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/shell_services.h"
+#include "app/shell_settings_system.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
@@ -15,7 +16,6 @@
 #include "kit/view.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "triggers/f4_hardware_remap.h"
 #include "triggers/global_event_manager.h"
 #include "triggers/hot_corners_manager.h"
@@ -52,7 +52,7 @@ F4HardwareRemap& f4HardwareRemap() {
 
 }  // namespace
 
-void installTriggerWiring() {
+void installTriggerWiring(ShellSettingsSystem& settingsSystem) {
   GlobalEventManager& hub = GlobalEventManager::shared();
   GlobalEventHooks& h = hub.hooks();
   h.openShortcut = [] { return SettingsManager::shared().openShortcut(); };
@@ -74,7 +74,8 @@ void installTriggerWiring() {
   h.cancelIconDrag = [] { return GlobalEventManager::shared().cancelIconDrag(); };
   h.exitDragDropMode = [] { GlobalEventManager::shared().exitDragDropMode(); };
   shellServices().exitDragDropMode = [] { GlobalEventManager::shared().exitDragDropMode(); };
-  settingsSeams().requestAccessibilityIfNeeded = [] { GlobalEventManager::shared().requestAccessibilityIfNeeded(); };
+  QObject::connect(&SettingsManager::shared(), &SettingsManager::accessibilityRequested, &SettingsManager::shared(),
+                   [] { GlobalEventManager::shared().requestAccessibilityIfNeeded(); }, Qt::DirectConnection);
 
   MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
@@ -87,7 +88,7 @@ void installTriggerWiring() {
   FolderDetailView::observeDragDropMode = [](std::function<void(bool)> changed) {
     return GlobalEventManager::shared().observeDragDropMode(std::move(changed));
   };
-  installPinchWiring();
+  installPinchWiring(settingsSystem);
   hub.observeDragDropMode([](bool) {
     for (kit::Window* window : kit::application().windows()) {
       if (kit::View* content = window->contentView()) updateTilesIn(*content);
@@ -130,9 +131,9 @@ std::shared_ptr<PinchGestureRecognizer> makePinchGestureManager() {
   return std::make_shared<PinchGestureManager>(kit::MultitouchReader::shared(), std::move(s));
 }
 
-void startPinchIfEnabled() {
+void startPinchIfEnabled(SettingsSystem& system) {
   if (!SettingsManager::shared().enableTrackpadGestures()) return;
-  if (PinchGestureRecognizer* pinch = obtainSharedPinchGestureManager()) {
+  if (PinchGestureRecognizer* pinch = obtainSharedPinchGestureManager(system)) {
     pinch->setIsEnabled(true);
     pinch->startIfNeeded();
   }
@@ -140,10 +141,10 @@ void startPinchIfEnabled() {
 
 }  // namespace
 
-void installPinchWiring() {
-  settingsSeams().makePinchGestureManager = makePinchGestureManager;
-  shellServices().startPinchIfEnabled = startPinchIfEnabled;
-  shellServices().restartPinchOnActivation = startPinchIfEnabled;
+void installPinchWiring(ShellSettingsSystem& settingsSystem) {
+  settingsSystem.setPinchMaker(makePinchGestureManager);
+  shellServices().startPinchIfEnabled = [&settingsSystem] { startPinchIfEnabled(settingsSystem); };
+  shellServices().restartPinchOnActivation = [&settingsSystem] { startPinchIfEnabled(settingsSystem); };
 }
 
 void startHotCorners() {

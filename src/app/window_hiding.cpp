@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/dock_wiring.h"
+#include "app/shell_services.h"
 #include "app/window_control.h"
 #include "triggers/hot_corners_menu_bar.h"
 #include "window/main_window_lookup.h"
@@ -13,7 +14,6 @@
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
 
 #include <QtDebug>

@@ -15,7 +15,6 @@
 #include "kit/view.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "window/compact_window_height_animation.h"
 #include "window/favorites_row_reveal.h"
 #include "window/compact_window_height_controller.h"
@@ -154,7 +153,8 @@ void installWindowPresentationWiring() {
   shell.shutdownFullScreenPresentation = [] { wiredFullScreenPresentation().shutdown(); };
   shell.restoreLaunchMenuBar = [] { wiredFullScreenPresentation().restoreLaunchMenuBar(); };
   shell.isPresentedThroughPresentationOptions = [] { return wiredFullScreenPresentation().isActiveWithPresentationOptions(); };
-  settingsSeams().refreshFullScreenPresentation = [] { wiredFullScreenPresentation().refresh(); };
+  QObject::connect(&SettingsManager::shared(), &SettingsManager::fullScreenPresentationRefreshRequested,
+                   &SettingsManager::shared(), [] { wiredFullScreenPresentation().refresh(); }, Qt::DirectConnection);
 
   shell.startObservingMainWindowForMissionControl = [] { wiredMonitor().startObservingMainWindow(); };
   shell.startMissionControlWatcher = [] { wiredMonitor().start(); };

@@ -11,7 +11,6 @@
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -171,7 +170,7 @@ void RecoveryView::importFromFile() {
   std::weak_ptr<RecoveryView> self = std::static_pointer_cast<RecoveryView>(shared_from_this());
   if (settings_.compactMode()) {
     panel->level = kit::WindowLevel::floating;
-    callSeam(settingsSeams().applyAppVisibility);
+    settings_.applyAppVisibility();
     kit::application().activate(true);
     std::weak_ptr<kit::OpenPanel> weakPanel = panel;
     for (int i = 0; i < panelFrontingPasses; ++i) {

@@ -1,10 +1,8 @@
 #include "catalogue/app_manager.h"
 
-#include "catalogue/empty_icon_appearance.h"
 #include "catalogue/rejected_value.h"
 #include "kit/backend.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "kit/dispatch_queue.h"
 
 #include <QFileInfo>
@@ -31,19 +29,6 @@ AppManager::Settings sharedSettings() {
   return s;
 }
 
-// What the settings object asks of the shared catalogue.
-void connectSettingsSeams(AppManager& catalogue) {
-  SettingsSeams& seams = settingsSeams();
-  seams.refreshFolderTiles = [&catalogue] { catalogue.refreshFolderTiles(); };
-  seams.replaceLocalizedNamesCache = [](const QHash<QString, QString>& names) {
-    QMap<QString, QString> cache;
-    for (auto it = names.cbegin(); it != names.cend(); ++it) cache.insert(it.key(), it.value());
-    AppManager::replaceLocalizedNamesCache(cache);
-  };
-  seams.setDidLocalizeNamesThisLaunch = [](bool value) { AppManager::didLocalizeNamesThisLaunch = value; };
-  seams.setEmptyIconsVisible = [](bool visible) { EmptyIconAppearance::shared().setIsVisible(visible); };
-}
-
 // The localized-names cache: read by many scan workers at once, written by barrier blocks.
 struct LocalizedNamesCache {
   kit::DispatchQueue queue{QStringLiteral("com.fernhollow.localizedNamesCache"), kit::DispatchQueue::Kind::Concurrent};
@@ -67,7 +52,6 @@ AppManager& AppManager::shared() {
   static AppManager* instance = [] {
     auto* catalogue = new AppManager(kit::standardUserDefaults(), sharedSettings(), false);
     gSharedCatalogue = catalogue;
-    connectSettingsSeams(*catalogue);
     // The first load starts once the instance can be found, so its completion reaches the
     // page layout store that the composition root puts over it.
     catalogue->loadApps(catalogue->foundSavedFoldersAtStart_);

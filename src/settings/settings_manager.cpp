@@ -6,7 +6,6 @@
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
 #include "settings/settings_helpers.h"
-#include "settings/settings_seams.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -87,8 +86,33 @@ bool runningOnMacOS26OrLater() {
 
 }  // namespace
 
+namespace {
+
+// The system of a settings object nobody connected: it answers nothing.
+AbsentSettingsSystem& absentSystem() {
+  static AbsentSettingsSystem* system = new AbsentSettingsSystem;
+  return *system;
+}
+
+SettingsSystem* gSharedSystem = nullptr;
+bool gSharedMade = false;
+
+}  // namespace
+
+void SettingsManager::provideSharedSystem(SettingsSystem& system) {
+  // Too late once the shared object exists: it asked the system while it was built.
+  if (gSharedMade) qWarning("SettingsManager: the running system was given after the shared settings were made");
+  gSharedSystem = &system;
+}
+
 SettingsManager& SettingsManager::shared() {
-  static SettingsManager* instance = new SettingsManager(kit::standardUserDefaults());
+  static SettingsManager* instance = [] {
+    gSharedMade = true;
+    if (!gSharedSystem) qInfo("SettingsManager: the shared settings were made without the running system");
+    Services services;
+    services.system = gSharedSystem;
+    return new SettingsManager(kit::standardUserDefaults(), std::move(services));
+  }();
   return *instance;
 }
 
@@ -100,7 +124,9 @@ SettingsManager::SettingsManager(kit::UserDefaults& defaults, Services services)
       chooseDesktopPicture_(std::move(services.chooseDesktopPicture)),
       log_(std::move(services.log)),
       center_(services.notificationCenter ? services.notificationCenter : &kit::notificationCenter()),
-      mainQueue_(services.mainQueue ? services.mainQueue : &kit::mainQueue()) {
+      mainQueue_(services.mainQueue ? services.mainQueue : &kit::mainQueue()),
+      system_(services.system ? services.system : &absentSystem()),
+      hasSystem_(services.system != nullptr) {
   if (!log_) log_ = [](const QString& line) { LogManager::shared().log(line); };
   if (!desktopImageURLForScreen_) desktopImageURLForScreen_ = systemDesktopImageURLForScreen;
   if (!chooseDesktopPicture_) chooseDesktopPicture_ = askForDesktopPicture;
@@ -158,7 +184,7 @@ void SettingsManager::load() {
 
   // 4. Trackpad gestures.
   if (enableTrackpadGestures_) {
-    if (PinchGestureRecognizer* pinch = obtainSharedPinchGestureManager()) pinch->setEnabled(true);
+    if (PinchGestureRecognizer* pinch = obtainSharedPinchGestureManager(*system_)) pinch->setEnabled(true);
   }
 
   // 5. First launch: through the setters, so their reactions save them.

@@ -9,6 +9,7 @@
 // runs; `name` is the property's name (`SettingName::…`). Views subscribe to the names they read.
 
 #include "settings/settings_options.h"
+#include "settings/settings_system.h"
 #include "settings/wallpaper_snapshot.h"
 
 #include <QColor>
@@ -191,10 +192,15 @@ class SettingsManager : public QObject {
     // Asks the user for a picture to stand for the desktop's when the desktop names none; by
     // default an open panel. Answers the chosen path, or none when cancelled.
     std::function<std::optional<QString>()> chooseDesktopPicture{};
+    // What the settings object asks of the running system; none answers nothing.
+    SettingsSystem* system = nullptr;
   };
 
   // The one instance, over the standard user defaults; created on first use, never released.
   static SettingsManager& shared();
+  // The running system the shared instance asks; the composition root gives it once, before the
+  // shared instance is first used.
+  static void provideSharedSystem(SettingsSystem& system);
 
   explicit SettingsManager(kit::UserDefaults& defaults);
   SettingsManager(kit::UserDefaults& defaults, Services services);
@@ -370,8 +376,34 @@ class SettingsManager : public QObject {
   // Marks that another application is being launched. Any thread.
   void beginExternalAppLaunch();
 
+  // Asks the catalogue for a refresh (AppManager.refreshApps): a cached repagination when
+  // `skipDiskReload`, else a scan; `forceDiskReload` scans even before the first load ended.
+  void requestAppsRefresh(bool skipDiskReload, bool forceDiskReload);
+  // Asks the shell to apply the visibility setting now (SettingsManager.applyAppVisibility).
+  void applyAppVisibility();
+
  signals:
   void settingChanged(const QString& name);
+
+  // What the settings object asks of the subsystems above it. The composition root connects each
+  // one, directly, when it makes the subsystem that answers; until then nothing happens.
+  void appsRefreshRequested(bool skipDiskReload, bool forceDiskReload);
+  void folderTilesRefreshRequested();
+  void emptyIconsVisibilityChanged(bool visible);
+  void appVisibilityApplyRequested();
+  void openAtLoginApplyRequested();         // not sent while the setting follows the system's
+  void updatePermissionRequested();
+  void fullScreenPresentationRefreshRequested();
+  void accessibilityRequested();
+  void launchpadDockRefreshRequested();
+  // The update dots on or off: on observes launches and refreshes the catalogue's dots, off stops
+  // observing and clears them.
+  void updateIndicatorsEnabledChanged(bool enabled);
+  // The download progress on Dock tiles on or off; whoever shows it starts or stops following
+  // downloads when that differs from what it does now.
+  void dockUpdateProgressChanged(bool enabled);
+  void calendarIconRefreshRequested();
+  void stockCalendarIconRestoreRequested();
 
  private:
   void load();
@@ -382,7 +414,7 @@ class SettingsManager : public QObject {
   template <typename T>
   void store(T& field, T value, QLatin1String name);
   bool reassignIfOutside(int value, int minimum, int maximum, void (SettingsManager::*setter)(int));
-  void refreshApps() const;
+  void refreshApps();
   void post(QLatin1String notification) const;
   void writeGridScale(int percent) const;
   void applyTextColorForBackgroundStyle(BackgroundStyle style);
@@ -406,6 +438,8 @@ class SettingsManager : public QObject {
   std::function<void(const QString&)> log_;
   kit::NotificationCenter* center_;
   kit::MainQueue* mainQueue_;
+  SettingsSystem* system_;
+  bool hasSystem_;  // false: `system_` is the one that answers nothing, not worth a background read
   bool isLoadingStoredWallpaperSnapshots_ = false;
 
 #define TILEFOLD_SETTING_FIELD(Type, name, Name) Type name##_{};

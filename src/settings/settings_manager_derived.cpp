@@ -9,7 +9,6 @@
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
 #include "settings/settings_helpers.h"
-#include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
 
 #include <QPointer>
@@ -162,18 +161,16 @@ void SettingsManager::invalidateLocalizedAppNames() {
 }
 
 void SettingsManager::applyInvalidationOnMainThread() {
-  auto& seams = settingsSeams();
   setAppNamesLocalized(false);
-  callSeam(seams.replaceLocalizedNamesCache, QHash<QString, QString>{});
+  system_->clearLocalizedNamesCache();
   defaults_.remove(QStringLiteral("LocalizedAppNamesCache"));
-  callSeam(seams.setDidLocalizeNamesThisLaunch, false);
+  system_->resetDidLocalizeNamesThisLaunch();
 }
 
 void SettingsManager::resetLocalizedAppNames() {
-  auto& seams = settingsSeams();
   setAppNamesLocalized(false);
   setTranslateAppNamesOnNextLaunch(false);
-  callSeam(seams.replaceLocalizedNamesCache, QHash<QString, QString>{});
+  system_->clearLocalizedNamesCache();
   defaults_.remove(QStringLiteral("LocalizedAppNamesCache"));
   refreshApps();
 }
@@ -206,10 +203,9 @@ void SettingsManager::updateNormalModeTopContentInset() {
 }
 
 void SettingsManager::observeSystemAppearance() {
-  auto& seams = settingsSeams();
-  callSeam(seams.applyAppVisibility);
+  emit appVisibilityApplyRequested();
   QPointer<SettingsManager> self(this);
-  systemAppearanceObservation = callSeam(seams.observeApplicationAppearance, [self] {
+  systemAppearanceObservation = system_->observeApplicationAppearance([self] {
     if (self) self->handleSystemAppearanceChange();
   });
 }
@@ -217,7 +213,7 @@ void SettingsManager::observeSystemAppearance() {
 void SettingsManager::installMouseUpMonitor() {
   if (optionKeyMonitor) return;
   QPointer<SettingsManager> self(this);
-  optionKeyMonitor = callSeam(settingsSeams().installLeftMouseUpMonitor, [self] {
+  optionKeyMonitor = system_->installLeftMouseUpMonitor([self] {
     if (self && self->isSliderTracking) self->isSliderTracking = false;
   });
 }
@@ -230,12 +226,12 @@ void SettingsManager::installMouseUpMonitorDeferred() {
 }
 
 void SettingsManager::readLoginItemStatusAsync() {
-  const auto read = settingsSeams().readLoginItemStatus;
-  if (!read) return;
+  if (!hasSystem_) return;
   QPointer<SettingsManager> self(this);
   kit::MainQueue* mainQueue = mainQueue_;
-  kit::DispatchQueue::global(kit::QualityOfService::Utility).async([self, read, mainQueue] {
-    const std::optional<bool> status = read();
+  SettingsSystem* system = system_;
+  kit::DispatchQueue::global(kit::QualityOfService::Utility).async([self, system, mainQueue] {
+    const std::optional<bool> status = system->readLoginItemStatus();
     if (!status) return;
     mainQueue->async([self, enabled = *status] {
       if (self) self->syncOpenAtLoginFromSystem(enabled);

@@ -10,7 +10,6 @@
 #include "kit/notification_center.h"
 #include "kit/user_defaults.h"
 #include "settings/settings_helpers.h"
-#include "settings/settings_seams.h"
 #include "settings/slider_value_mapping.h"
 
 #include <QPointer>
@@ -50,7 +49,13 @@ bool SettingsManager::reassignIfOutside(int value, int minimum, int maximum, voi
   return true;
 }
 
-void SettingsManager::refreshApps() const { callSeam(settingsSeams().refreshApps, false, false); }
+void SettingsManager::refreshApps() { emit appsRefreshRequested(false, false); }
+
+void SettingsManager::requestAppsRefresh(bool skipDiskReload, bool forceDiskReload) {
+  emit appsRefreshRequested(skipDiskReload, forceDiskReload);
+}
+
+void SettingsManager::applyAppVisibility() { emit appVisibilityApplyRequested(); }
 
 void SettingsManager::post(QLatin1String notification) const { center_->post(QString(notification)); }
 
@@ -171,7 +176,6 @@ void SettingsManager::setBackgroundStyle(BackgroundStyle value) {
   store(backgroundStyle_, value, SettingName::backgroundStyle);
   defaults_.set(QStringLiteral("backgroundStyle"), rawValue(value));
   applyTextColorForBackgroundStyle(value);
-  auto& seams = settingsSeams();
   if (value == BackgroundStyle::appleLaunchpadBlur) {
     QPointer<SettingsManager> self(this);
     mainQueue_->async([self] {
@@ -181,7 +185,7 @@ void SettingsManager::setBackgroundStyle(BackgroundStyle value) {
     primeCustomPictureImage();
   }
   refreshApps();
-  callSeam(seams.refreshFolderTiles);
+  emit folderTilesRefreshRequested();
 }
 
 // Titles get the colour that suits the style; the glass style leaves them alone. Assigned only when
@@ -292,20 +296,20 @@ void SettingsManager::setImageLighteningEnabled(bool value) {
 void SettingsManager::setShowEmptyIcons(bool value) {
   store(showEmptyIcons_, value, SettingName::showEmptyIcons);
   defaults_.set(QStringLiteral("showEmptyIcons"), value);
-  callSeam(settingsSeams().setEmptyIconsVisible, value);
+  emit emptyIconsVisibilityChanged(value);
   refreshApps();
 }
 
 void SettingsManager::setShowAliases(bool value) {
   store(showAliases_, value, SettingName::showAliases);
   defaults_.set(QStringLiteral("showAliases"), value);
-  callSeam(settingsSeams().refreshApps, false, true);
+  emit appsRefreshRequested(false, true);
 }
 
 void SettingsManager::setShowUpdateDots(bool value) {
   store(showUpdateDots_, value, SettingName::showUpdateDots);
   defaults_.set(QStringLiteral("showUpdateDots"), value);
-  callSeam(settingsSeams().setUpdateIndicatorsEnabled, value);
+  emit updateIndicatorsEnabledChanged(value);
 }
 
 // Queued; the task reads the setting again when it runs, so a later assignment wins.
@@ -315,11 +319,10 @@ void SettingsManager::setShowDynamicCalendarIcon(bool value) {
   QPointer<SettingsManager> self(this);
   mainQueue_->async([self] {
     if (!self) return;
-    auto& seams = settingsSeams();
     if (self->showDynamicCalendarIcon()) {
-      callSeam(seams.scheduleCalendarIconRefresh);
+      emit self->calendarIconRefreshRequested();
     } else {
-      callSeam(seams.restoreStockCalendarIcon);
+      emit self->stockCalendarIconRestoreRequested();
     }
   });
 }
@@ -382,7 +385,7 @@ void SettingsManager::setAutoCheckUpdatesDaily(bool value) {
   store(autoCheckUpdatesDaily_, value, SettingName::autoCheckUpdatesDaily);
   defaults_.set(QStringLiteral("autoCheckUpdatesDaily"), value);
   defaults_.set(QStringLiteral("SUEnableAutomaticChecks"), value);
-  if (value) callSeam(settingsSeams().requestUpdatePermission);
+  if (value) emit updatePermissionRequested();
 }
 
 void SettingsManager::setSendAnonymousUsageData(bool value) {
@@ -400,7 +403,7 @@ void SettingsManager::setTranslateAppNamesOnNextLaunch(bool value) {
 void SettingsManager::setOpenAtLogin(bool value) {
   store(openAtLogin_, value, SettingName::openAtLogin);
   defaults_.set(QStringLiteral("openAtLogin"), value);
-  if (!isSyncingOpenAtLoginFromSystem) callSeam(settingsSeams().applyOpenAtLogin);
+  if (!isSyncingOpenAtLoginFromSystem) emit openAtLoginApplyRequested();
 }
 
 void SettingsManager::setAutomaticLayoutBackups(bool value) {
@@ -413,8 +416,8 @@ void SettingsManager::setAutomaticLayoutBackups(bool value) {
 void SettingsManager::setTilefoldVisibility(TilefoldVisibility value) {
   store(tilefoldVisibility_, value, SettingName::tilefoldVisibility);
   defaults_.set(QStringLiteral("tilefoldVisibility"), rawValue(value));
-  callSeam(settingsSeams().applyAppVisibility);
-  callSeam(settingsSeams().refreshFullScreenPresentation);
+  emit appVisibilityApplyRequested();
+  emit fullScreenPresentationRefreshRequested();
 }
 
 void SettingsManager::setMenuBarAppsListMode(MenuBarAppsListMode value) {
@@ -432,14 +435,7 @@ void SettingsManager::setMenuBarIcon(MenuBarIcon value) {
 void SettingsManager::setShowDockUpdateProgress(bool value) {
   store(showDockUpdateProgress_, value, SettingName::showDockUpdateProgress);
   defaults_.set(QStringLiteral("showDockUpdateProgress"), value);
-  auto& seams = settingsSeams();
-  if (callSeam(seams.isAppStoreProgressEnabled) == value) return;
-  callSeam(seams.setAppStoreProgressEnabled, value);
-  if (value) {
-    callSeam(seams.startAppStoreProgress);
-  } else {
-    callSeam(seams.stopAppStoreProgress);
-  }
+  emit dockUpdateProgressChanged(value);
 }
 
 void SettingsManager::setCompactMode(bool value) {
@@ -447,20 +443,20 @@ void SettingsManager::setCompactMode(bool value) {
   defaults_.set(QStringLiteral("compactMode"), value);
   post(compactModeChangedNotification);
   post(macOSLauncherStyleChangedNotification);
-  callSeam(settingsSeams().refreshFullScreenPresentation);
-  callSeam(settingsSeams().refreshLaunchpadDock);
+  emit fullScreenPresentationRefreshRequested();
+  emit launchpadDockRefreshRequested();
 }
 
 void SettingsManager::setHideMenuBarInFullScreen(bool value) {
   store(hideMenuBarInFullScreen_, value, SettingName::hideMenuBarInFullScreen);
   defaults_.set(QStringLiteral("hideMenuBarInFullScreen"), value);
-  callSeam(settingsSeams().refreshFullScreenPresentation);
+  emit fullScreenPresentationRefreshRequested();
 }
 
 void SettingsManager::setLaunchpadDockBehavior(bool value) {
   store(launchpadDockBehavior_, value, SettingName::launchpadDockBehavior);
   defaults_.set(QStringLiteral("launchpadDockBehavior"), value);
-  callSeam(settingsSeams().refreshLaunchpadDock);
+  emit launchpadDockRefreshRequested();
 }
 
 void SettingsManager::setMacOSLauncherStyle(bool value) {
@@ -475,7 +471,7 @@ void SettingsManager::setEnableTrackpadGestures(bool value) {
   store(enableTrackpadGestures_, value, SettingName::enableTrackpadGestures);
   defaults_.set(QStringLiteral("enablePinchToOpen"), value);
   if (value) {
-    if (PinchGestureRecognizer* pinch = obtainSharedPinchGestureManager()) {
+    if (PinchGestureRecognizer* pinch = obtainSharedPinchGestureManager(*system_)) {
       pinch->setIsEnabled(true);
       pinch->startIfNeeded();
     }
@@ -490,7 +486,7 @@ void SettingsManager::setOpenShortcut(OpenShortcutType value) {
   store(openShortcut_, value, SettingName::openShortcut);
   defaults_.set(QStringLiteral("openShortcut"), rawValue(value));
   if (previous == OpenShortcutType::none && value != OpenShortcutType::none) {
-    callSeam(settingsSeams().requestAccessibilityIfNeeded);
+    emit accessibilityRequested();
   }
   post(openShortcutChangedNotification);
 }

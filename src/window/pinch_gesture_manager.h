@@ -10,7 +10,7 @@
 
 #include "kit/dispatch_queue.h"
 #include "kit/multitouch_reader.h"
-#include "settings/settings_seams.h"
+#include "settings/settings_system.h"
 
 #include <atomic>
 #include <functional>

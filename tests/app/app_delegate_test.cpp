@@ -166,11 +166,11 @@ TEST_F(DelegateTest, RetryWaitsWhileACreationHoldsTheFlagThenProceedsAfterThreeS
   makeDelegate();
   bool stalled = false;
   // The first creation stalls for 3.5 s while another request comes in.
-  settingsSeams().refreshApps = [&](bool, bool) {
+  QObject::connect(settings.get(), &SettingsManager::appsRefreshRequested, settings.get(), [&](bool, bool) {
     if (std::exchange(stalled, true)) return;
     delegate->showMainWindow();
     advance(3.5);
-  };
+  });
   delegate->showMainWindow();
   advance(0.1);
   EXPECT_EQ(lines.count(QStringLiteral("Window creation already in progress (beginWindowCreation returned false)")), 21);

@@ -8,7 +8,6 @@
 #include "kit/notification_center.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
 #include "support/qt_backend_fixture.h"
 #include "window/main_window_configuration.h"
@@ -22,7 +21,6 @@ TEST(CompactQuitOnCloseQtTest, TheFadedWindowStaysOnScreenAndTheProgramEnds) {
   TemporaryHome home;
   InstalledQtBackend qt;
   shellServices() = ShellServices{};
-  settingsSeams() = SettingsSeams{};
   {
     SettingsManager settings(kit::standardUserDefaults());
     settings.setCompactMode(true);
@@ -53,7 +51,6 @@ TEST(CompactQuitOnCloseQtTest, TheFadedWindowStaysOnScreenAndTheProgramEnds) {
     window->setDelegate(nullptr);
   }
   shellServices() = ShellServices{};
-  settingsSeams() = SettingsSeams{};
 }
 
 }  // namespace

@@ -71,7 +71,6 @@
 #include "kit/localized.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
-#include "settings/settings_seams.h"
 #include "status/app_update_indicator_manager.h"
 #include "kit/window.h"
 #include "kit/hot_keys.h"
@@ -264,15 +263,11 @@ TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   ASSERT_TRUE(lock);
   const ShellServices& shell = shellServices();
   EXPECT_TRUE(shell.startCalendarIcon && shell.scheduleCalendarIconRefresh);
-  EXPECT_TRUE(settingsSeams().scheduleCalendarIconRefresh && settingsSeams().restoreStockCalendarIcon &&
-              settingsSeams().setUpdateIndicatorsEnabled);
   EXPECT_TRUE(iconCacheHooks().liveCalendarIcon && appLaunchServices().noteLaunch);
   EXPECT_TRUE(mainGridTileSeams().indicatorKind && folderTileSeams().indicatorKind);
   EXPECT_TRUE(tileProgressSeams().progressItem && tileProgressSeams().folderProgressItem &&
               mainGridTileSeams().togglePauseResume && mainGridTileSeams().consumeAppearingTile &&
               appLaunchServices().isTrackingInstall && shell.syncAppStoreProgress);
-  EXPECT_TRUE(settingsSeams().isAppStoreProgressEnabled && settingsSeams().setAppStoreProgressEnabled &&
-              settingsSeams().startAppStoreProgress && settingsSeams().stopAppStoreProgress);
   AppManager& catalogue = AppManager::shared();
   EXPECT_TRUE(catalogue.operationHooks.refreshLastUsedDates && catalogue.operationHooks.refreshUpdateDots &&
               catalogue.hooks().afterLoadFollowUps && catalogue.hooks().applyCachedCalendarIcon);
@@ -354,7 +349,6 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
                          bool(h.hasHiddenMainWindow), bool(h.showMainWindow), bool(h.applyF4HardwareRemap),
                          bool(h.clearF4HardwareRemap), bool(h.isDragging), bool(h.draggedAppId), bool(h.cancelDrag),
                          bool(h.endDragging), bool(h.clearDropTarget), bool(h.cancelIconDrag), bool(h.exitDragDropMode),
-                         bool(settingsSeams().makePinchGestureManager), bool(settingsSeams().requestAccessibilityIfNeeded),
                          bool(shellServices().startPinchIfEnabled), bool(shellServices().restartPinchOnActivation),
                          bool(FolderDetailView::observeDragDropMode)}) {
     EXPECT_TRUE(set);
@@ -458,6 +452,9 @@ TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {
   EXPECT_FALSE(hub.isFolderZoomClosing());
   const LayeredFolderZoom::Steps& steps = LayeredFolderZoom::shared().steps();
   EXPECT_TRUE(steps.holdHeartbeatUntil && steps.usesRealLiquidGlass);
+  // Last, since asking takes the connection away: a shortcut chosen in the settings asks the hub
+  // for accessibility.
+  EXPECT_TRUE(QObject::disconnect(&SettingsManager::shared(), &SettingsManager::accessibilityRequested, nullptr, nullptr));
 }
 
 TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
@@ -472,7 +469,6 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
                          bool(shell.isPresentedThroughPresentationOptions),
                          bool(shell.startObservingMainWindowForMissionControl), bool(shell.startMissionControlWatcher),
                          bool(shell.stopMissionControlWatcher),
-                         bool(settingsSeams().refreshFullScreenPresentation),
                          bool(appLaunchServices().presentationOptionsActive),
                          bool(appLaunchServices().blankMenuBarForLaunch)}) {
     EXPECT_TRUE(set);
@@ -484,6 +480,9 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
   auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
   window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
   window->orderFront();
+  // The settings ask for the refresh themselves.
+  SettingsManager::shared().setHideMenuBarInFullScreen(true);
+  EXPECT_TRUE(window->isFullScreenState());
   shell.refreshFullScreenPresentation();
   EXPECT_TRUE(window->isFullScreenState());
   EXPECT_TRUE(shell.isPresentedThroughPresentationOptions());
@@ -521,7 +520,7 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   for (const bool set : {bool(shell.startLaunchpadDock), bool(shell.refreshLaunchpadDock), bool(shell.handDockBack),
                          bool(shell.shutdownLaunchpadDock), bool(shell.startDockClickMonitor),
                          bool(shell.isDockLaunchPending), bool(shell.updateBadgePolling),
-                         bool(notificationBadgeMonitoring()), bool(settingsSeams().refreshLaunchpadDock),
+                         bool(notificationBadgeMonitoring()),
                          bool(appLaunchServices().handDockBack), bool(mainGridTileSeams().badgeCount),
                          bool(mainGridTileSeams().badgeCountForFolder), bool(FolderViewSeams::shared().folderWillClose),
                          bool(FolderViewSeams::shared().handDockBack),
@@ -562,6 +561,11 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   shell.refreshLaunchpadDock();
   EXPECT_EQ(dock.typedBool(QStringLiteral("autohide")), true);
   EXPECT_FALSE(SettingsManager::shared().userDefaults().contains(QStringLiteral("launchpadDockSavedUserAutoHide")));
+  // The Dock behaviour setting asks the controller for a refresh.
+  window->orderFront();
+  SettingsManager::shared().setLaunchpadDockBehavior(SettingsManager::shared().launchpadDockBehavior());
+  EXPECT_EQ(dock.typedBool(QStringLiteral("autohide")), false);
+  window->orderOut();
 }
 
 // Every drag out of the window goes through the one controller: its gate follows the setting and

@@ -4,7 +4,6 @@
 #include "kit/view.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "window/compact_window_frame.h"
 #include "window/main_window_configuration.h"
 
@@ -19,7 +18,6 @@ class LauncherStyleChangeTest : public ::testing::Test {
   LauncherStyleChangeTest() {
     backend.simulatedScreens().setScreens(
         {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
-    settingsSeams() = SettingsSeams{};
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setCompactMode(true);
     settings->setMacOSLauncherStyle(false);

@@ -12,7 +12,6 @@
 #include "kit/window.h"
 #include "kit/window_server_testing.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +23,6 @@ namespace KC = kit::KeyCode;
 class MainMenuKeyTest : public ::testing::Test {
  protected:
   MainMenuKeyTest() {
-    settingsSeams() = SettingsSeams{};
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     permission = std::make_unique<UpdatePermissionManager>(QStringLiteral("/opt/tilefold/bin/tilefold"),
                                                            UpdatePermissionManager::PrivacyInterface{}, nullptr);
@@ -38,7 +36,7 @@ class MainMenuKeyTest : public ::testing::Test {
     launcher->setContentView(std::make_shared<kit::View>());
     launcher->makeKeyAndOrderFront();
   }
-  ~MainMenuKeyTest() override { settingsSeams() = SettingsSeams{}; }
+  ~MainMenuKeyTest() override {}
 
   kit::TestWindowServer& server() { return backend.testWindowServer(); }
 

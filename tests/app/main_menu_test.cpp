@@ -15,7 +15,6 @@
 #include "kit/window.h"
 #include "kit/window_server_testing.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +32,6 @@ struct Row {
 class MainMenuTest : public ::testing::Test {
  protected:
   MainMenuTest() {
-    settingsSeams() = SettingsSeams{};
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
     permission = std::make_unique<UpdatePermissionManager>(QStringLiteral("/opt/tilefold/bin/tilefold"),
@@ -46,7 +44,7 @@ class MainMenuTest : public ::testing::Test {
     c.sendTechnicalData = [this] { calls << QStringLiteral("technical data"); };
     menu = std::make_unique<MainMenu>(*settings, catalogue.get(), *permission, nullptr, std::move(c));
   }
-  ~MainMenuTest() override { settingsSeams() = SettingsSeams{}; }
+  ~MainMenuTest() override {}
 
   kit::Menu& submenu(const QString& title) {
     kit::MenuItem* top = menu->menu()->itemWithTitle(title);

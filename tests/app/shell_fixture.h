@@ -14,7 +14,6 @@
 #include "kit/usage_analytics.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/usage_analytics_bridge.h"
 #include "settings/window_fade_state.h"
 #include "window/compact_window_frame.h"
@@ -30,7 +29,6 @@ class ShellTest : public ::testing::Test {
     backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
     backend.simulatedScreens().setPointerLocation(QPointF(700, 400));
     shellServices() = ShellServices{};
-    settingsSeams() = SettingsSeams{};
     FavoritesRowReveal::shared().reset();
     compactAdjustmentState() = CompactAdjustmentState{};
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
@@ -46,7 +44,6 @@ class ShellTest : public ::testing::Test {
     compactAdjustmentState() = CompactAdjustmentState{};
     delegate.reset();
     shellServices() = ShellServices{};
-    settingsSeams() = SettingsSeams{};
     // The tiles' catalogue and settings were this test's, which go with it.
     mainGridTileSeams().catalogue = nullptr;
     mainGridTileSeams().settings = nullptr;

@@ -1,7 +1,6 @@
 #include "settings/settings_manager.h"
 
 #include "kit/test_backend.h"
-#include "settings/settings_seams.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -20,43 +19,47 @@ class FakePinch final : public PinchGestureRecognizer {
   QStringList calls;
 };
 
+// The running system as the settings object asks it, recording into the current test's lists. It
+// outlives every test: the login-item read runs on a background queue.
+class FakeSystem final : public SettingsSystem {
+ public:
+  std::optional<bool> readLoginItemStatus() override { return std::nullopt; }
+  std::optional<quint64> installLeftMouseUpMonitor(std::function<void()> onLeftMouseUp) override {
+    *calls << QStringLiteral("installMouseUpMonitor");
+    *mouseUp = std::move(onLeftMouseUp);
+    return 7;
+  }
+  std::shared_ptr<void> observeApplicationAppearance(std::function<void()>) override { return nullptr; }
+  void clearLocalizedNamesCache() override { *calls << QStringLiteral("replaceLocalizedNamesCache(0)"); }
+  void resetDidLocalizeNamesThisLaunch() override { *calls << QStringLiteral("didLocalize=0"); }
+  std::shared_ptr<PinchGestureRecognizer> makePinchGestureManager() override {
+    *calls << QStringLiteral("makePinch");
+    auto made = std::make_shared<FakePinch>();
+    *pinch = made.get();
+    return made;
+  }
+  QStringList* calls = nullptr;
+  std::function<void()>* mouseUp = nullptr;
+  FakePinch** pinch = nullptr;
+};
+
+FakeSystem& fakeSystem() {
+  static FakeSystem* system = new FakeSystem;
+  return *system;
+}
+
 class SettingsManagerTest : public ::testing::Test {
  protected:
   SettingsManagerTest() {
-    settingsSeams() = SettingsSeams{};
     sharedPinchGestureManager().reset();
-    auto& seams = settingsSeams();
-    seams.refreshApps = [this](bool skip, bool force) { calls << QStringLiteral("refreshApps(%1,%2)").arg(skip).arg(force); };
-    seams.refreshFolderTiles = [this] { calls << QStringLiteral("refreshFolderTiles"); };
-    seams.replaceLocalizedNamesCache = [this](const QHash<QString, QString>& cache) {
-      calls << QStringLiteral("replaceLocalizedNamesCache(%1)").arg(cache.size());
-    };
-    seams.setDidLocalizeNamesThisLaunch = [this](bool v) { calls << QStringLiteral("didLocalize=%1").arg(v); };
-    seams.setEmptyIconsVisible = [this](bool v) { calls << QStringLiteral("emptyIconsVisible=%1").arg(v); };
-    seams.applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
-    seams.applyOpenAtLogin = [this] { calls << QStringLiteral("applyOpenAtLogin"); };
-    seams.requestUpdatePermission = [this] { calls << QStringLiteral("requestUpdatePermission"); };
-    seams.refreshFullScreenPresentation = [this] { calls << QStringLiteral("refreshFullScreenPresentation"); };
-    seams.requestAccessibilityIfNeeded = [this] { calls << QStringLiteral("requestAccessibility"); };
-    seams.refreshLaunchpadDock = [this] { calls << QStringLiteral("refreshLaunchpadDock"); };
-    seams.scheduleCalendarIconRefresh = [this] { calls << QStringLiteral("calendarRefresh"); };
-    seams.restoreStockCalendarIcon = [this] { calls << QStringLiteral("calendarStock"); };
-    seams.installLeftMouseUpMonitor = [this](std::function<void()> handler) -> std::optional<quint64> {
-      calls << QStringLiteral("installMouseUpMonitor");
-      mouseUp = std::move(handler);
-      return 7;
-    };
-    seams.makePinchGestureManager = [this] {
-      calls << QStringLiteral("makePinch");
-      auto pinch = std::make_shared<FakePinch>();
-      this->pinch = pinch.get();
-      return pinch;
-    };
+    FakeSystem& system = fakeSystem();
+    system.calls = &calls;
+    system.mouseUp = &mouseUp;
+    system.pinch = &pinch;
     center().addObserver(QString(), [this](const kit::Notification& n) { posted << n.name; });
     defaults.setChangeHandler([this](const QString& key, const QVariant& value) { writes << qMakePair(key, value); });
   }
   ~SettingsManagerTest() override {
-    settingsSeams() = SettingsSeams{};
     sharedPinchGestureManager().reset();
   }
 
@@ -69,8 +72,34 @@ class SettingsManagerTest : public ::testing::Test {
   }
 
   std::unique_ptr<SettingsManager> make() {
-    return std::make_unique<SettingsManager>(
-        defaults, SettingsManager::Services{[this](const QString& line) { logLines << line; }, nullptr, nullptr});
+    SettingsManager::Services services{[this](const QString& line) { logLines << line; }, nullptr, nullptr};
+    services.system = &fakeSystem();
+    auto settings = std::make_unique<SettingsManager>(defaults, std::move(services));
+    record(*settings);
+    return settings;
+  }
+  // Records what the settings object asks of the subsystems above it, as they would hear it.
+  void record(SettingsManager& settings) {
+    auto note = [this, &settings](auto signal, const char* name) {
+      QObject::connect(&settings, signal, &settings, [this, name] { calls << QString::fromLatin1(name); });
+    };
+    QObject::connect(&settings, &SettingsManager::appsRefreshRequested, &settings,
+                     [this](bool skip, bool force) { calls << QStringLiteral("refreshApps(%1,%2)").arg(skip).arg(force); });
+    note(&SettingsManager::folderTilesRefreshRequested, "refreshFolderTiles");
+    QObject::connect(&settings, &SettingsManager::emptyIconsVisibilityChanged, &settings,
+                     [this](bool v) { calls << QStringLiteral("emptyIconsVisible=%1").arg(v); });
+    note(&SettingsManager::appVisibilityApplyRequested, "applyAppVisibility");
+    note(&SettingsManager::openAtLoginApplyRequested, "applyOpenAtLogin");
+    note(&SettingsManager::updatePermissionRequested, "requestUpdatePermission");
+    note(&SettingsManager::fullScreenPresentationRefreshRequested, "refreshFullScreenPresentation");
+    note(&SettingsManager::accessibilityRequested, "requestAccessibility");
+    note(&SettingsManager::launchpadDockRefreshRequested, "refreshLaunchpadDock");
+    note(&SettingsManager::calendarIconRefreshRequested, "calendarRefresh");
+    note(&SettingsManager::stockCalendarIconRestoreRequested, "calendarStock");
+    QObject::connect(&settings, &SettingsManager::updateIndicatorsEnabledChanged, &settings,
+                     [this](bool v) { calls << QStringLiteral("updateDots=%1").arg(v); });
+    QObject::connect(&settings, &SettingsManager::dockUpdateProgressChanged, &settings,
+                     [this](bool v) { calls << QStringLiteral("dockProgress=%1").arg(v); });
   }
   // A settings object made over `stored`, with the records of construction cleared.
   std::unique_ptr<SettingsManager> makeOver(const QVariantMap& stored) {
@@ -558,16 +587,14 @@ TEST_F(SettingsManagerTest, TrackpadGesturesDriveTheSharedRecognizer) {
   EXPECT_EQ(defaults.object("enablePinchToOpen"), QVariant(false));
 }
 
-TEST_F(SettingsManagerTest, DockProgressSwitchesOnlyOnAChange) {
-  bool enabled = true;
-  settingsSeams().isAppStoreProgressEnabled = [&] { return enabled; };
-  settingsSeams().setAppStoreProgressEnabled = [&](bool v) { enabled = v; calls << QStringLiteral("progress=%1").arg(v); };
-  settingsSeams().stopAppStoreProgress = [&] { calls << QStringLiteral("stopProgress"); };
+// Whoever shows the progress decides whether it already does what is asked.
+TEST_F(SettingsManagerTest, DockProgressAndUpdateDotsFollowEveryAssignment) {
   auto settings = makeOver({});
   settings->setShowDockUpdateProgress(true);
-  EXPECT_TRUE(calls.isEmpty());
   settings->setShowDockUpdateProgress(false);
-  EXPECT_EQ(calls, (QStringList{"progress=0", "stopProgress"}));
+  settings->setShowUpdateDots(false);
+  settings->setShowUpdateDots(true);
+  EXPECT_EQ(calls, (QStringList{"dockProgress=1", "dockProgress=0", "updateDots=0", "updateDots=1"}));
 }
 
 TEST_F(SettingsManagerTest, LocalizedNamesResetAndMark) {

@@ -3,7 +3,6 @@
 #include "kit/test_backend.h"
 #include "kit/user_defaults.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -14,8 +13,8 @@ namespace {
 
 class OptionSectionActionsTest : public ::testing::Test {
  protected:
-  OptionSectionActionsTest() { settingsSeams() = SettingsSeams{}; }
-  ~OptionSectionActionsTest() override { settingsSeams() = SettingsSeams{}; }
+  OptionSectionActionsTest() {}
+  ~OptionSectionActionsTest() override {}
 
   // Fresh settings over `stored` (in memory), with their deferred set-up done.
   OptionSectionActions& make(const QVariantMap& stored) {

@@ -8,7 +8,6 @@
 #include "settings/english_strings.h"
 #include "settings/notification_badge_switch.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settingsui/options_sections.h"
 #include "settingsui/other_options_reactions.h"
 #include "settingsui/settings_buttons.h"
@@ -24,12 +23,9 @@ namespace {
 class OptionSectionsTest : public ControlsFixture {
  protected:
   OptionSectionsTest() {
-    settingsSeams() = SettingsSeams{};
-    settingsSeams().refreshApps = [this](bool, bool) { ++refreshes; };
     installEnglishStrings();
   }
   ~OptionSectionsTest() override {
-    settingsSeams() = SettingsSeams{};
     notificationBadgeMonitoring() = nullptr;
   }
 
@@ -37,6 +33,8 @@ class OptionSectionsTest : public ControlsFixture {
   OptionsSectionContext& make(const QVariantMap& stored = {}) {
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) defaults.set(it.key(), it.value());
     settings = std::make_unique<SettingsManager>(defaults);
+    QObject::connect(settings.get(), &SettingsManager::appsRefreshRequested, settings.get(),
+                     [this](bool, bool) { ++refreshes; });
     apps = std::make_unique<AppManager>(defaults, AppManager::Settings{}, false);
     backend.virtualClock().runUntilIdle();
     state = std::make_shared<OptionsTabState>();

@@ -8,7 +8,6 @@
 #include "kit/user_defaults.h"
 #include "settings/english_strings.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settingsui/option_section_services.h"
 #include "settingsui/options_sheets.h"
 #include "settingsui/settings_buttons.h"
@@ -22,15 +21,14 @@ namespace {
 class OptionsSheetsTest : public ControlsFixture {
  protected:
   OptionsSheetsTest() {
-    settingsSeams() = SettingsSeams{};
-    settingsSeams().refreshApps = [this](bool, bool) { ++refreshes; };
     installEnglishStrings();
     settings = std::make_unique<SettingsManager>(defaults);
+    QObject::connect(settings.get(), &SettingsManager::appsRefreshRequested, settings.get(),
+                     [this](bool, bool) { ++refreshes; });
     backend.virtualClock().runUntilIdle();
   }
   ~OptionsSheetsTest() override {
     optionSectionServices() = OptionSectionServices{};
-    settingsSeams() = SettingsSeams{};
   }
 
   kit::UserDefaults defaults{QStringLiteral("com.marvek.ostrel.app"), QString(), &backend.virtualClock()};

@@ -7,7 +7,6 @@
 #include "kit/user_defaults.h"
 #include "settings/english_strings.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settingsui/option_section_services.h"
 #include "settingsui/other_tab_view.h"
 #include "triggers/global_event_manager.h"
@@ -18,7 +17,6 @@
 class OtherTabFixture : public ControlsFixture {
  protected:
   OtherTabFixture() {
-    settingsSeams() = SettingsSeams{};
     installEnglishStrings();
     optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
   }
@@ -26,7 +24,6 @@ class OtherTabFixture : public ControlsFixture {
     if (tab) tab->removeFromSuperview();
     tab.reset();
     optionSectionServices() = OptionSectionServices{};
-    settingsSeams() = SettingsSeams{};
   }
 
   // A fresh tab over `stored` user defaults (on top of what earlier calls stored).

@@ -11,7 +11,6 @@
 #include "listview/launcher_window_fade.h"
 #include "settings/english_strings.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
 #include "settingsui/background_style_menu.h"
 #include "settingsui/collapsible_section.h"

@@ -9,7 +9,6 @@
 #include "kit/window.h"
 #include "kit/window_server_testing.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "window/full_screen_presentation_controller.h"
 
 #include <QStringList>
@@ -21,7 +20,6 @@ namespace {
 class FullScreenPresentationTest : public ::testing::Test {
  protected:
   FullScreenPresentationTest() {
-    settingsSeams() = SettingsSeams{};
     backend.simulatedScreens().setScreens(
         {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
@@ -30,7 +28,6 @@ class FullScreenPresentationTest : public ::testing::Test {
   }
   ~FullScreenPresentationTest() override {
     controller.reset();
-    settingsSeams() = SettingsSeams{};
   }
 
   FullScreenPresentationController& make() {

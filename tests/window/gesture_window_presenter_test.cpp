@@ -8,7 +8,6 @@
 #include "kit/view.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
 #include "window/gesture_entrance_state.h"
 #include "window/gesture_window_presenter.h"
@@ -24,7 +23,6 @@ namespace {
 class GestureWindowPresenterTest : public ::testing::Test {
  protected:
   GestureWindowPresenterTest() {
-    settingsSeams() = SettingsSeams{};
     backend.simulatedScreens().setScreens(
         {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
@@ -47,7 +45,6 @@ class GestureWindowPresenterTest : public ::testing::Test {
   }
   ~GestureWindowPresenterTest() override {
     presenter.reset();
-    settingsSeams() = SettingsSeams{};
   }
 
   std::shared_ptr<kit::Window> makeMainWindow() {

@@ -6,7 +6,6 @@
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "window/full_screen_presentation_controller.h"
 #include "window/main_window_configuration.h"
 
@@ -20,7 +19,6 @@ kit::ScreenInfo screen(QRectF frame, QRectF visible) { return kit::ScreenInfo{fr
 class FullScreenConfigurationTest : public ::testing::Test {
  protected:
   FullScreenConfigurationTest() {
-    settingsSeams() = SettingsSeams{};
     backend.simulatedScreens().setScreens({screen(QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875))});
     backend.simulatedScreens().setPointerLocation(QPointF(700, 400));
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
@@ -29,7 +27,6 @@ class FullScreenConfigurationTest : public ::testing::Test {
   }
   ~FullScreenConfigurationTest() override {
     window->setDelegate(nullptr);
-    settingsSeams() = SettingsSeams{};
   }
 
   void settle() { backend.virtualClock().runUntilIdle(); }

@@ -11,7 +11,6 @@
 #include "kit/window_alpha_writer.h"
 #include "kit/window_server_testing.h"
 #include "settings/settings_manager.h"
-#include "settings/settings_seams.h"
 #include "settings/window_fade_state.h"
 #include "window/gesture_entrance_state.h"
 #include "window/gesture_window_presenter.h"
@@ -149,7 +148,6 @@ TEST_F(WindowAlphaAnimatorTest, AThreadThatNeverAnswersIsReportedOnceAndTheLandi
   EXPECT_EQ(backend.startedRunLoopThreads().count(WindowAlphaAnimator::kThreadName), 1);
 
   // The presenter lands the window itself: it still shows.
-  settingsSeams() = SettingsSeams{};
   SettingsManager settings(backend.standardUserDefaults());
   WindowFadeState fade;
   GestureEntranceState entrance;
@@ -165,11 +163,9 @@ TEST_F(WindowAlphaAnimatorTest, AThreadThatNeverAnswersIsReportedOnceAndTheLandi
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->alphaValue(), 1);
   EXPECT_FALSE(logs.join(QLatin1Char('\n')).contains(QStringLiteral("off the main thread")));
-  settingsSeams() = SettingsSeams{};
 }
 
 TEST_F(WindowAlphaAnimatorTest, ThePresentersLandingsRunOnTheAnimatorThread) {
-  settingsSeams() = SettingsSeams{};
   SettingsManager settings(backend.standardUserDefaults());
   WindowFadeState fade;
   GestureEntranceState entrance;
@@ -205,7 +201,6 @@ TEST_F(WindowAlphaAnimatorTest, ThePresentersLandingsRunOnTheAnimatorThread) {
   EXPECT_FALSE(animator.isRunning());
   EXPECT_EQ(logs.filter(QStringLiteral(", off the main thread")).size(), 2) << logs.join(QLatin1Char('\n')).toStdString();
   presenter.reset();
-  settingsSeams() = SettingsSeams{};
 }
 
 TEST_F(WindowAlphaAnimatorTest, AfterOneTimeOutTheRunStaysOnTheMainThreadWithNoSecondWait) {
