@@ -60,6 +60,11 @@ AppManager::MergeInputs AppManager::takeMergeInputs() {
   inputs.emptyIconsCount = defaults_.integer(emptyIconsCountKey);
   inputs.compact = settings_.compactMode();
   inputs.emptyIconsVisible = settings_.showEmptyIcons();
+  // A scan gives every record a new identity; the grid keeps its tiles by identity and would
+  // make every one of them again after each refresh.
+  for (const AppInfo& a : apps_) {
+    if (!a.isEmptyIcon && !a.isFolderTile()) inputs.knownIds.insert(a.path, a.id);
+  }
   // After reading: reading the hidden applications may store them.
   inputs.version = mergeInputsVersion();
   return inputs;
@@ -108,7 +113,12 @@ AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const
   const QList<Folder>& folders = inputs.folders;
   QList<AppInfo> available;
   for (const AppInfo& a : scanned) {
-    if (!inputs.hidden.contains(a.path) && !isHeldByAnyFolder(a, folders)) available << a;
+    if (inputs.hidden.contains(a.path) || isHeldByAnyFolder(a, folders)) continue;
+    available << a;
+    // An application that has a tile keeps it; a saved order's place below sets its own.
+    if (const auto known = inputs.knownIds.constFind(a.path); known != inputs.knownIds.constEnd()) {
+      available.last().id = *known;
+    }
   }
 
   Merged merged;

@@ -512,6 +512,7 @@ class AppManager : public QObject, public CatalogueReportSource {
     bool compact = false;
     bool emptyIconsVisible = true;
     quint64 version = 0;  // mergeInputsVersion() when taken
+    QHash<QString, QUuid> knownIds;  // the identity of each application's tile now, by path
   };
   struct Merged {
     QList<AppInfo> apps;

@@ -8,6 +8,7 @@
 #include "kit/desktop_entries.h"
 #include "kit/distributed_notification_center.h"
 #include "kit/environment.h"
+#include "kit/main_thread_stall_watch.h"
 
 #include "kit/application.h"
 #include "kit/standard_output.h"
@@ -26,6 +27,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -127,6 +129,7 @@ struct QtBackend::Impl {
   std::unique_ptr<QtWindowServer> windowServer;
   std::unique_ptr<Application> application;
   std::unique_ptr<DistributedNotificationCenter> distributedCenter;
+  std::unique_ptr<MainThreadStallWatch> stallWatch;
 };
 
 std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
@@ -145,9 +148,19 @@ std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
 QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {
   noteDesktopIconTheme();
   setVideoPlayerFactory(makeQtVideoPlayer);
+  // Beside the frames, the frame trace reports the main thread's stalls: every time its queue
+  // waited 4 ms or more for a turn (a 2 ms timer found late), with the wall-clock time it got one.
+  if (qEnvironmentVariableIsSet("TILEFOLD_FRAME_TRACE")) {
+    impl_->stallWatch =
+        std::make_unique<MainThreadStallWatch>(impl_->clock, impl_->mainQueue, 0.002, 0.004, [](double gap) {
+          std::fprintf(stderr, "STALL %lld gap=%.1f\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                       gap * 1000.0);
+        });
+  }
 }
 
 QtBackend::~QtBackend() {
+  impl_->stallWatch.reset();
   impl_->distributedCenter.reset();
   impl_->application.reset();
   impl_->windowServer.reset();

@@ -62,6 +62,36 @@ TEST_F(LoadingTest, MergeKeepsSavedPlacesFollowsMovedAppsAndAppendsNewOnes) {
   EXPECT_EQ(stored->first().path, movedNotes);
 }
 
+// A refresh finds the same applications and one new one: each application's tile keeps its
+// identity, which the grid keeps its tiles by, with or without a saved order.
+TEST_F(LoadingTest, ARefreshKeepsTheIdentityOfEveryApplicationsTile) {
+  for (const bool savedOrder : {false, true}) {
+    SCOPED_TRACE(savedOrder ? "saved order" : "fresh layout");
+    backend.standardUserDefaults().remove("savedApps");
+    QDir(apps + "/Zebra.app").removeRecursively();
+    if (savedOrder) {
+      backend.standardUserDefaults().set(
+          "savedApps", encodeAppInfos({savedTile("Notes", apps + "/Notes.app", "com.apple.Notes")}));
+    }
+    auto catalogue = makeCatalogue();
+    load(*catalogue);
+    QHash<QString, QUuid> before;
+    for (const AppInfo& a : catalogue->apps()) before.insert(a.path, a.id);
+    ASSERT_EQ(before.size(), 3);
+
+    writeBundle(apps, "Zebra", "com.example.zebra");
+    load(*catalogue);
+    ASSERT_EQ(catalogue->apps().size(), 4);
+    QSet<QUuid> ids;
+    for (const AppInfo& a : catalogue->apps()) {
+      SCOPED_TRACE(a.path.toStdString());
+      ids.insert(a.id);
+      if (before.contains(a.path)) EXPECT_EQ(a.id, before.value(a.path));
+    }
+    EXPECT_EQ(ids.size(), 4);  // the new application's tile is one of its own
+  }
+}
+
 TEST_F(LoadingTest, ALoadReadsEachApplicationsIconOnce) {
   backend.standardUserDefaults().set(
       "savedApps", encodeAppInfos({savedTile("Safari", apps + "/Safari.app", "com.apple.Safari"),

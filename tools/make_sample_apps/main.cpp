@@ -6,7 +6,13 @@
 // puts the last 84 bundles into a folder of 4 and one of 80: a layout backup file
 // <root>/sample-folders.tilefoldbackup, and the launcher's saved tiles and folders under the
 // configuration folder <root>/folders-config, which a run takes with XDG_CONFIG_HOME set to it.
+//
+// make_sample_apps --desktop-tree <data-home> <count>: writes <count> numbered desktop entries
+// into <data-home>/applications with their icons in <data-home>/icons/hicolor (half PNG in every
+// bitmap size of the theme, half SVG, a few named by absolute path), and nothing else: a user's
+// data folder (XDG_DATA_HOME) with a large number of applications.
 
+#include "make_sample_apps/desktop_tree.h"
 #include "make_sample_apps/sample_apps.h"
 #include "make_sample_apps/sample_folders.h"
 
@@ -21,11 +27,28 @@ int main(int argc, char* argv[]) {
 
   QTextStream err(stderr);
   QStringList arguments = QGuiApplication::arguments();
+  if (arguments.size() > 1 && arguments.at(1) == QLatin1String("--desktop-tree")) {
+    bool countOk = false;
+    const int count = arguments.size() == 4 ? arguments.at(3).toInt(&countOk) : 0;
+    if (!countOk || count < 0) {
+      err << "usage: make_sample_apps --desktop-tree <data-home> <count>\n";
+      return 2;
+    }
+    const QString dataHome = QDir(arguments.at(2)).absolutePath();
+    const sampleapps::WriteResult written = sampleapps::writeDesktopTree(dataHome, count);
+    if (!written.error.isEmpty()) {
+      err << "make_sample_apps: " << written.error << '\n';
+      return 1;
+    }
+    QTextStream(stdout) << "Wrote " << written.bundles << " desktop entries under " << dataHome << '\n';
+    return 0;
+  }
   const bool folders = arguments.removeAll(QStringLiteral("--folders")) > 0;
   bool countOk = true;
   const int count = arguments.size() == 3 ? arguments.at(2).toInt(&countOk) : 0;
   if (arguments.size() < 2 || arguments.size() > 3 || !countOk || count < 0) {
-    err << "usage: make_sample_apps <output-root> [count] [--folders]\n";
+    err << "usage: make_sample_apps <output-root> [count] [--folders]\n"
+           "       make_sample_apps --desktop-tree <data-home> <count>\n";
     return 2;
   }
   const QString root = QDir(arguments.at(1)).absolutePath();
