@@ -86,7 +86,9 @@ TEST_F(LoadingTest, ARefreshKeepsTheIdentityOfEveryApplicationsTile) {
     for (const AppInfo& a : catalogue->apps()) {
       SCOPED_TRACE(a.path.toStdString());
       ids.insert(a.id);
-      if (before.contains(a.path)) EXPECT_EQ(a.id, before.value(a.path));
+      if (before.contains(a.path)) {
+        EXPECT_EQ(a.id, before.value(a.path));
+      }
     }
     EXPECT_EQ(ids.size(), 4);  // the new application's tile is one of its own
   }
