@@ -132,7 +132,13 @@ TEST_F(InstanceChannelFlows, WithoutASessionBusASecondStartStillShowsTheFirst) {
   ASSERT_TRUE(waitUntil([&] { return launcherShown(); })) << "the launcher did not show again\n" << said.toStdString() << why();
   EXPECT_TRUE(session->responsive()) << why();
 
-  // A second start with no bus address at all finds it the same way.
+  // A second start with no bus address at all finds it the same way. Without an address the bus
+  // library autolaunches a bus: it forks and allocates in the child before it runs the launcher,
+  // which the address sanitizer's allocator does not survive in a threaded process (the child
+  // waits for good on a lock a thread of the parent held), so that build leaves this part out.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the bus library's autolaunch forks and allocates in the child";
+#endif
   ASSERT_NO_FATAL_FAILURE(hide());
   QStringList unset;
   for (const QString& entry : environment) {
