@@ -28,19 +28,8 @@ class AppWatchFlows : public LauncherFlow {
   QString zebra() const { return applications() + QStringLiteral("/zebra.desktop"); }
 
   // Asks the running program to show its window, as a second start of the program does.
-  void startSecondInstance() {
-    QFile environ(QStringLiteral("/proc/%1/environ").arg(session->pid()));
-    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
-    QStringList environment;
-    for (const QByteArray& entry : environ.readAll().split('\0')) {
-      if (!entry.isEmpty()) environment << QString::fromLocal8Bit(entry);
-    }
-    QProcess second;
-    second.setEnvironment(environment);
-    second.setStandardOutputFile(session->root() + QStringLiteral("/second-start.log"));
-    second.setStandardErrorFile(session->root() + QStringLiteral("/second-start.log"), QIODevice::Append);
-    second.start(QStringLiteral(TILEFOLD_E2E_PROGRAM), {});
-    ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
+  void showAgain() {
+    ASSERT_NO_FATAL_FAILURE(startSecondInstance());
     ASSERT_TRUE(waitUntil([&] { return launcherShown(); })) << "the launcher did not show again\n" << why();
   }
 
@@ -85,7 +74,7 @@ TEST_F(AppWatchFlows, AnEntryInstalledWhileShownIsATileAtTheNextShowAndOneRemove
   ASSERT_TRUE(writeFile(zebra(), "[Desktop Entry]\nType=Application\nName=Zebra Notes\nExec=true\nIcon=" +
                                      icon.toUtf8() + "\n"));
   ASSERT_NO_FATAL_FAILURE(hide());
-  ASSERT_NO_FATAL_FAILURE(startSecondInstance());
+  ASSERT_NO_FATAL_FAILURE(showAgain());
   EXPECT_TRUE(waitUntil([&] { return layoutHoldsZebra(); })) << "no tile for the new entry\n" << why();
   // Drawn: its icon is on the screen (the grid's page, or the search's results).
   session->display().type(QStringLiteral("Zebra"));
@@ -96,7 +85,7 @@ TEST_F(AppWatchFlows, AnEntryInstalledWhileShownIsATileAtTheNextShowAndOneRemove
   // Removed while the launcher is hidden: gone when it shows again.
   ASSERT_NO_FATAL_FAILURE(hide());
   ASSERT_TRUE(QFile::remove(zebra()));
-  ASSERT_NO_FATAL_FAILURE(startSecondInstance());
+  ASSERT_NO_FATAL_FAILURE(showAgain());
   EXPECT_TRUE(waitUntil([&] { return !layoutHoldsZebra(); })) << "the removed entry still has a tile\n" << why();
   session->display().type(QStringLiteral("Zebra"));
   ASSERT_FALSE(waitForStillScreen(session->display()).isNull()) << why();

@@ -26,22 +26,6 @@ qsizetype countLines(const QString& output, const QString& needle) { return outp
 
 class CatalogueRefreshFlows : public CatalogueFlows {
  protected:
-  // Asks the running program to show its window, as a second start of the program does.
-  void startSecondInstance() {
-    QFile environ(QStringLiteral("/proc/%1/environ").arg(session->pid()));
-    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
-    QStringList environment;
-    for (const QByteArray& entry : environ.readAll().split('\0')) {
-      if (!entry.isEmpty()) environment << QString::fromLocal8Bit(entry);
-    }
-    QProcess second;
-    second.setEnvironment(environment);
-    second.setStandardOutputFile(session->root() + QStringLiteral("/second-start.log"));
-    second.setStandardErrorFile(session->root() + QStringLiteral("/second-start.log"), QIODevice::Append);
-    second.start(QStringLiteral(TILEFOLD_E2E_PROGRAM), {});
-    ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
-  }
-
   void hide() {
     session->display().key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();

@@ -136,22 +136,6 @@ class WindowFadeFlows : public LauncherFlow {
         4s);
   }
 
-  // Asks the running program to show its window, as a second start of the program does.
-  void startSecondInstance() {
-    QFile environ(QStringLiteral("/proc/%1/environ").arg(session->pid()));
-    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
-    QStringList environment;
-    for (const QByteArray& entry : environ.readAll().split('\0')) {
-      if (!entry.isEmpty()) environment << QString::fromLocal8Bit(entry);
-    }
-    QProcess second;
-    second.setEnvironment(environment);
-    second.setStandardOutputFile(session->root() + QStringLiteral("/second-start.log"));
-    second.setStandardErrorFile(session->root() + QStringLiteral("/second-start.log"), QIODevice::Append);
-    second.start(QStringLiteral(TILEFOLD_E2E_PROGRAM), {});
-    ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
-  }
-
   void setSetting(const QString& key, const QVariant& value) {
     ASSERT_TRUE(session->presetSettings({{key, value}})) << session->lastError().toStdString();
   }

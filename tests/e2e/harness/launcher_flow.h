@@ -5,6 +5,9 @@
 #include "e2e/harness/launcher_session.h"
 #include "e2e/harness/screen_check.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -41,6 +44,23 @@ class LauncherFlow : public ::testing::Test {
   bool launcherShown() {
     const std::optional<QRect> window = session->mainWindow();
     return window && window->size() == QSize(VirtualDisplay::kWidth, VirtualDisplay::kHeight);
+  }
+
+  // Starts the program a second time, with the running one's environment, as the user or the
+  // desktop does, and waits until that start has ended: it asks the running one to reopen.
+  void startSecondInstance() {
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(session->pid()));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    QStringList environment;
+    for (const QByteArray& entry : environ.readAll().split('\0')) {
+      if (!entry.isEmpty()) environment << QString::fromLocal8Bit(entry);
+    }
+    QProcess second;
+    second.setEnvironment(environment);
+    second.setStandardOutputFile(session->root() + QStringLiteral("/second-start.log"));
+    second.setStandardErrorFile(session->root() + QStringLiteral("/second-start.log"), QIODevice::Append);
+    second.start(QStringLiteral(TILEFOLD_E2E_PROGRAM), {});
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
   }
 
   // For failure messages: how the program ended and what it printed last.
