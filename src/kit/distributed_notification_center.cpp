@@ -57,15 +57,18 @@ QString dateSignature() {
 // Nothing when a value has no form on the bus.
 std::optional<QVariant> postable(const QVariant& value);
 
-std::optional<QVariantMap> postableMap(const QVariantMap& map) {
+// Every value of the map through `convert`; nothing when one of them has no converted form.
+std::optional<QVariantMap> convertedMap(const QVariantMap& map, std::optional<QVariant> (*convert)(const QVariant&)) {
   QVariantMap out;
   for (auto it = map.cbegin(); it != map.cend(); ++it) {
-    const std::optional<QVariant> v = postable(it.value());
+    const std::optional<QVariant> v = convert(it.value());
     if (!v) return std::nullopt;
     out.insert(it.key(), *v);
   }
   return out;
 }
+
+std::optional<QVariantMap> postableMap(const QVariantMap& map) { return convertedMap(map, postable); }
 
 std::optional<QVariant> postable(const QVariant& value) {
   switch (value.metaType().id()) {
@@ -107,15 +110,7 @@ std::optional<QVariant> postable(const QVariant& value) {
 // has checked the message against its signature, and its nesting is bounded by the bus's rules.
 std::optional<QVariant> received(const QVariant& value);
 
-std::optional<QVariantMap> receivedMap(const QVariantMap& map) {
-  QVariantMap out;
-  for (auto it = map.cbegin(); it != map.cend(); ++it) {
-    const std::optional<QVariant> v = received(it.value());
-    if (!v) return std::nullopt;
-    out.insert(it.key(), *v);
-  }
-  return out;
-}
+std::optional<QVariantMap> receivedMap(const QVariantMap& map) { return convertedMap(map, received); }
 
 std::optional<QVariant> received(const QVariant& value) {
   if (value.metaType() == QMetaType::fromType<QDBusVariant>()) return received(value.value<QDBusVariant>().variant());
