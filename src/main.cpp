@@ -52,12 +52,19 @@ int main(int argc, char* argv[]) {
     kit::DistributedNotificationCenter& distributed = kit::backend().distributedNotificationCenter();
     const auto instanceLock = acquireInstanceLock(kit::paths().runtime);
     if (instanceLock) {
-      installCompositionRoot(*instanceLock);
+      ShellServices& services = installCompositionRoot(*instanceLock);
 
+      // The desktop's menu bar gets the main menu once the first window shows its content: making
+      // the bar is slow work the first frame need not wait for.
+      kit::application().holdMenuBar();
+      // Menus, settings and onboarding windows, updates and relaunch, which the delegate drives;
+      // made before it, they outlive it.
+      ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
       AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),
-                            LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(), &AppManager::shared(),
-                            [](const QString& line) { LogManager::shared().log(line); }, &distributed,
-                            &DockTileShortcutController::shared(), &FullScreenPresentationController::shared()});
+                            LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(), services, commands,
+                            &AppManager::shared(), [](const QString& line) { LogManager::shared().log(line); },
+                            &distributed, &DockTileShortcutController::shared(),
+                            &FullScreenPresentationController::shared()});
       kit::application().setDelegate(&delegate);
       // Without a session bus a second start reaches this instance over a socket instead.
       const auto reopenSocket =
@@ -66,11 +73,6 @@ int main(int argc, char* argv[]) {
           });
       // Applications installed or removed while the program runs reach the catalogue in the background.
       AppFolderWatching folderWatching(AppManager::shared());
-      // The desktop's menu bar gets the main menu once the first window shows its content: making
-      // the bar is slow work the first frame need not wait for.
-      kit::application().holdMenuBar();
-      // Menus, settings and onboarding windows, updates and relaunch, over the delegate's seams.
-      ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
       delegate.applicationWillFinishLaunching();
       delegate.applicationDidFinishLaunching();
       // The launcher's first window, as the window group shows it at launch.

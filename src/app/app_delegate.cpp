@@ -3,6 +3,7 @@
 #include "onboarding/app_icon_store.h"
 #include "app/launch_presentation_gate.h"
 #include "app/main_window_root_view.h"
+#include "app/shell_menus_and_windows.h"
 #include "app/shell_services.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
@@ -89,17 +90,19 @@ void AppDelegate::later(double seconds, F work) {
 void AppDelegate::applicationWillFinishLaunching() {
   sharedDelegate = this;
   kit::standardUserDefaults().registerDefaults({{QStringLiteral("NSFullScreenMenuItemEverywhere"), false}});
-  callSeam(shellServices().installMenuPruneObservers);
-  kit::notificationCenter().addObserver(QStringLiteral("TilefoldWindowReadyToShow"), [](const kit::Notification&) {
-    callSeam(shellServices().handleWindowReadyToShow);
-  });
+  deps_.menus.installMenuPruneObservers();
+  kit::notificationCenter().addObserver(QStringLiteral("TilefoldWindowReadyToShow"),
+                                        [this, alive = std::weak_ptr<bool>(alive_)](const kit::Notification&) {
+                                          if (!alive.expired()) deps_.menus.handleWindowReadyToShow();
+                                        });
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
   sharedDelegate = this;
-  auto& services = shellServices();
-  callSeam(services.createGestureWindowPresenter);
-  callSeam(services.applyRelaunchGrace);
+  ShellServices& services = deps_.services;
+  ShellMenusAndWindows& menus = deps_.menus;
+  services.createGestureWindowPresenter();
+  services.applyRelaunchGrace();
   deps_.settings.prepareWallpaperSnapshotsIfNeeded();
   deps_.settings.primeCustomPictureImage();
 
@@ -112,22 +115,22 @@ void AppDelegate::applicationDidFinishLaunching() {
   deps_.analytics.applyAnalyticsPreference();
   log(QStringLiteral("LAUNCH: Analytics preference applied"));
   log(QStringLiteral("LAUNCH: Initializing GlobalEventManager..."));
-  callSeam(services.initializeGlobalEventManager);
+  services.initializeGlobalEventManager();
   log(QStringLiteral("LAUNCH: GlobalEventManager initialized"));
   log(QStringLiteral("LAUNCH: Base initialization complete, applying app visibility"));
   deps_.control.applyAppVisibility();
   log(QStringLiteral("LAUNCH: App visibility applied"));
 
-  callSeam(services.startFullScreenPresentation);
-  callSeam(services.startLaunchpadDock);
-  callSeam(services.startDockClickMonitor);
-  callSeam(services.startObservingMainWindowForMissionControl);
-  callSeam(services.startCalendarIcon);
-  callSeam(services.syncAppStoreProgress);
-  callSeam(services.startPinchIfEnabled);
-  callSeam(services.performAutomaticBackupIfNeeded);
-  callSeam(services.startLaunchStats);
-  callSeam(services.startFavoritesStore);
+  services.startFullScreenPresentation();
+  services.startLaunchpadDock();
+  services.startDockClickMonitor();
+  services.startObservingMainWindowForMissionControl();
+  services.startCalendarIcon();
+  services.syncAppStoreProgress();
+  services.startPinchIfEnabled();
+  services.performAutomaticBackupIfNeeded();
+  services.startLaunchStats();
+  services.startFavoritesStore();
 
   // The observers last for the whole run; their tokens are dropped.
   auto& center = kit::notificationCenter();
@@ -148,21 +151,21 @@ void AppDelegate::applicationDidFinishLaunching() {
                      guarded([this](const kit::Notification& n) { handleWorkspaceActivation(n.userInfo); }));
   center.addObserver(launchHoldEndedByClickNotification,
                      guarded([this](const kit::Notification&) { handleLaunchHoldEndedByClick(); }));
-  center.addObserver(kit::WindowNotification::didBecomeKey, [](const kit::Notification& n) {
-    callSeam(shellServices().raiseUpdateFrameworkWindow, n.object.value<kit::Window*>());
-  });
+  center.addObserver(kit::WindowNotification::didBecomeKey, guarded([&menus](const kit::Notification& n) {
+                       menus.raiseUpdateFrameworkWindow(n.object.value<kit::Window*>());
+                     }));
   center.addObserver(kit::AppNotification::didBecomeActive,
-                     [](const kit::Notification&) { callSeam(shellServices().restartPinchOnActivation); });
+                     guarded([&services](const kit::Notification&) { services.restartPinchOnActivation(); }));
   center.addObserver(anonymousUsageDataSettingChangedNotification,
                      guarded([this](const kit::Notification&) { deps_.analytics.applyAnalyticsPreference(); }));
 
-  later(0, [] { callSeam(shellServices().checkInitialOnboarding); });
-  later(kOnboardingSecondCheck, [] { callSeam(shellServices().checkInitialOnboarding); });
+  later(0, [&menus] { menus.checkInitialOnboarding(); });
+  later(kOnboardingSecondCheck, [&menus] { menus.checkInitialOnboarding(); });
   center.addObserver(QStringLiteral("TilefoldWindowShown"),
                      guarded([this](const kit::Notification&) { handleWindowShown(); }));
-  callSeam(services.pruneMenus);
+  menus.pruneMenus();
   center.addObserver(QStringLiteral("OpenAppSettings"),
-                     [](const kit::Notification&) { callSeam(shellServices().openSettingsWindow); });
+                     guarded([&menus](const kit::Notification&) { menus.openSettingsWindow(); }));
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool) {
@@ -196,17 +199,16 @@ void AppDelegate::handleWindowShown() {
 // --- Termination --------------------------------------------------------------------------------------
 
 kit::TerminateReply AppDelegate::applicationShouldTerminate() {
-  const double delay = callSeam(shellServices().prepareFullScreenForTermination);
+  const double delay = deps_.services.prepareFullScreenForTermination();
   if (!(delay > 0)) return kit::TerminateReply::now;
   kit::mainQueue().after(delay, [] { kit::application().replyToApplicationShouldTerminate(true); });
   return kit::TerminateReply::later;
 }
 
 void AppDelegate::applicationWillTerminate() {
-  auto& services = shellServices();
-  callSeam(services.shutdownLaunchpadDock);
-  callSeam(services.shutdownFullScreenPresentation);
-  callSeam(services.cleanUpGlobalEventManager);
+  deps_.services.shutdownLaunchpadDock();
+  deps_.services.shutdownFullScreenPresentation();
+  deps_.services.cleanUpGlobalEventManager();
 }
 
 // --- Showing and toggling ---------------------------------------------------------------------------------
@@ -237,7 +239,7 @@ bool AppDelegate::isCreatingWindow() {
 }
 
 void AppDelegate::showMainWindow() {
-  if (deps_.settings.showDynamicCalendarIcon()) callSeam(shellServices().scheduleCalendarIconRefresh);
+  if (deps_.settings.showDynamicCalendarIcon()) deps_.services.scheduleCalendarIconRefresh();
   openNewWindow();
 }
 
@@ -272,17 +274,17 @@ void AppDelegate::resetWindowCreationFlag() {
 }
 
 void AppDelegate::updateVisibilityHooks() {
-  auto& services = shellServices();
-  callSeam(services.refreshFullScreenPresentation);
-  callSeam(services.refreshLaunchpadDock);
-  if (shared() && findVisibleMainWindow()) callSeam(services.startMissionControlWatcher);
-  else callSeam(services.stopMissionControlWatcher);
-  callSeam(services.updateBadgePolling);
+  ShellServices& services = deps_.services;
+  services.refreshFullScreenPresentation();
+  services.refreshLaunchpadDock();
+  if (shared() && findVisibleMainWindow()) services.startMissionControlWatcher();
+  else services.stopMissionControlWatcher();
+  services.updateBadgePolling();
 }
 
 void AppDelegate::mainWindowDidHide() {
   hasVisibleWindow_ = false;
-  if (!callSeam(shellServices().isLaunchFlightPlaying)) callSeam(shellServices().tearDownLaunchFlight);
+  if (!deps_.services.isLaunchFlightPlaying()) deps_.services.tearDownLaunchFlight();
   updateVisibilityHooks();
 }
 
@@ -307,7 +309,7 @@ void AppDelegate::applyFrameIfDifferent(kit::Window& window, const QRectF& frame
 }
 
 void AppDelegate::checkShownWindowFrame() {
-  if (callSeam(shellServices().isDeferringFullscreenPresentationHandoff)) return;
+  if (deps_.services.isDeferringFullscreenPresentationHandoff()) return;
   const bool compact = deps_.settings.compactMode();
   kit::Window* window = findVisibleMainWindow();
   if (!window) return;
@@ -368,7 +370,7 @@ void AppDelegate::createOrReuseMainWindow() {
     auto strongKept = kept->shared_from_this();
     scheduleRefocus(strongKept, compact, 0.12, false);
     scheduleRefocus(strongKept, compact, 0.32, false);
-    callSeam(shellServices().beginVisiblePacing);
+    deps_.services.beginVisiblePacing();
     hasVisibleWindow_ = true;
     updateVisibilityHooks();
     windowRefreshPolicy_ = WindowRefreshPolicy::cachedOnly;
@@ -421,9 +423,8 @@ void AppDelegate::configureMainWindowForPresentation(kit::Window& window) {
 }
 
 void AppDelegate::presentReusedMainWindow(const std::shared_ptr<kit::Window>& window) {
-  auto& services = shellServices();
   if (deps_.settings.compactMode() || deps_.settings.launchAnimationStyle() == LaunchAnimationStyle::launchpadEntrance) {
-    if (services.presentWindow && services.presentWindow(*window)) return;
+    if (deps_.services.presentWindow(*window)) return;
   }
   if (deps_.catalogue && deps_.catalogue->shouldReopenFolderOnNewWindow()) {
     log(QStringLiteral("Folder refresh needed → performing while window is hidden"));
@@ -478,8 +479,8 @@ void AppDelegate::createMainWindow() {
   window->setBackgroundColor(Qt::transparent);
 
   auto root = std::make_shared<MainWindowRootView>(compact, deps_.settings, deps_.fade, deps_.gate, deps_.control,
-                                                   deps_.catalogue, deps_.presentation);
-  if (shellServices().makeMainGridView) root->setGridView(shellServices().makeMainGridView());
+                                                   deps_.services, deps_.menus, deps_.catalogue, deps_.presentation);
+  if (kit::ViewPtr grid = deps_.services.makeMainGridView()) root->setGridView(std::move(grid));
   window->setContentView(root);
   window->makeKeyAndOrderFront();
   kit::application().activate(true);
@@ -499,14 +500,14 @@ void AppDelegate::createMainWindow() {
       }
     });
   }
-  callSeam(shellServices().pruneMenus);
+  deps_.menus.pruneMenus();
   AppIconStore::shared().applyChosenIcon(kit::standardUserDefaults(), kit::backend().mainBundle());
   if (deps_.dockTile) deps_.dockTile->syncHelperIcon();
   if (deps_.fade.shouldFadeOut()) deps_.fade.setShouldFadeOut(false);
   refreshCatalogue();
   deps_.control.applyAppVisibility();
   kit::notificationCenter().post(QStringLiteral("TilefoldWindowReadyToShow"));
-  callSeam(shellServices().beginVisiblePacing);
+  deps_.services.beginVisiblePacing();
   hasVisibleWindow_ = true;
   updateVisibilityHooks();
   resetWindowCreationFlag();

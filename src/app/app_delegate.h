@@ -26,6 +26,8 @@ class DockTileShortcutController;
 class FullScreenPresentationController;
 class LaunchPresentationGate;
 class SettingsManager;
+class ShellMenusAndWindows;
+class ShellServices;
 class UsageAnalyticsBridge;
 class WindowControl;
 class WindowFadeState;
@@ -43,6 +45,8 @@ class AppDelegate : public kit::ApplicationDelegate {
     WindowFadeState& fade;
     LaunchPresentationGate& gate;
     UsageAnalyticsBridge& analytics;                        // the usage-analytics reporter's switch
+    ShellServices& services;                                // the later subsystems it starts and asks
+    ShellMenusAndWindows& menus;                            // the menus, settings and onboarding windows
     AppManager* catalogue = nullptr;                        // none: no catalogue to refresh
     std::function<void(const QString&)> log;                // the session log
     kit::DistributedNotificationCenter* distributed = nullptr;  // the companion tile's toggle

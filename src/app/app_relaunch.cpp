@@ -1,6 +1,5 @@
 #include "app/app_relaunch.h"
 
-#include "app/shell_services.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/clock.h"
@@ -35,7 +34,6 @@ AppRelaunch::Hooks defaultHooks() {
       logLine(QStringLiteral("AppRelaunch - direct open failed: could not start ") + programPath);
     }
   };
-  h.shutdownLaunchpadDock = [] { callSeam(shellServices().shutdownLaunchpadDock); };
   h.runShutdownSteps = [] {
     kit::Application& app = kit::application();
     if (app.delegate()) app.delegate()->applicationWillTerminate();

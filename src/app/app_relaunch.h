@@ -29,7 +29,8 @@ class AppRelaunch {
     // The fallback when the restart script cannot start: starts the program itself, waiting at
     // most 3 s for an answer.
     std::function<void(const QString& programPath)> openNewInstanceDirectly;
-    // Restores what the program changed on the desktop (the Dock's auto-hide value).
+    // Restores what the program changed on the desktop (the Dock's auto-hide value). Filled by
+    // the composition root.
     std::function<void()> shutdownLaunchpadDock;
     // The shutdown steps of a normal termination (the delegate's clean-up, the termination
     // observers such as the launch statistics' save, the user defaults written out).

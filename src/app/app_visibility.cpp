@@ -1,7 +1,6 @@
 // Where the program shows itself, open at login, and hiding when another program comes forward.
 
 #include "app/app_delegate.h"
-#include "app/shell_services.h"
 #include "app/window_control.h"
 #include "dock/dock_tile_shortcut_controller.h"
 
@@ -38,7 +37,7 @@ bool WindowControl::isMenuBarItemVisible() const { return deps_.isMenuBarItemVis
 void WindowControl::applyAppVisibility() {
   const TilefoldVisibility visibility = settings_.tilefoldVisibility();
   log(QStringLiteral("SettingsManager: Applying app visibility - ") + rawValue(visibility));
-  const kit::ActivationPolicy whenNoDockIcon = callSeam(shellServices().isPresentedThroughPresentationOptions)
+  const kit::ActivationPolicy whenNoDockIcon = services_.isPresentedThroughPresentationOptions()
                                                    ? kit::ActivationPolicy::regular
                                                    : kit::ActivationPolicy::accessory;
   bool showItem = false;
@@ -128,7 +127,7 @@ void WindowControl::hideOnOtherAppActivation(const std::optional<kit::RunningApp
   if (!settings_.closeOnFocusLost()) return;
   if (settings_.isWallpaperFolderAccessRequestInProgress) return;
   if (isLaunchHoldActive()) return;
-  if (const auto graceEnd = callSeam(shellServices().relaunchGraceEndsAtMediaTime);
+  if (const auto graceEnd = services_.relaunchGraceEndsAtMediaTime();
       graceEnd && kit::clock().mediaTime() < *graceEnd) {
     return;
   }
@@ -137,7 +136,7 @@ void WindowControl::hideOnOtherAppActivation(const std::optional<kit::RunningApp
     if (app->bundleIdentifier == DockTileShortcutController::helperBundleIdentifier) return;
   }
   if (!findVisibleMainWindow()) return;
-  const bool launchpadExit = callSeam(shellServices().isDockLaunchPending) && !settings_.compactMode();
+  const bool launchpadExit = services_.isDockLaunchPending() && !settings_.compactMode();
   if (settings_.quitOnWindowClose()) closeWindowAndQuit(launchpadExit);
   else closeMainWindow(launchpadExit);
 }

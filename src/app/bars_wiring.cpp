@@ -1,6 +1,5 @@
 #include "app/bars_wiring.h"
 
-#include "app/shell_services.h"
 #include "window/poof_effect.h"
 #include "bars/add_to_favorites_action.h"
 #include "bars/bookmarks_section_view.h"
@@ -40,7 +39,6 @@ bool regionHolds(const std::weak_ptr<kit::View>& region, const kit::Event& event
 
 void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   FavoriteAppsStore& store = FavoriteAppsStore::shared();
-  shellServices().startFavoritesStore = [&store] { store.start(); };
 
   // The layout's undo carries the row; hiding or trashing apps takes them out of it.
   AppManager::EditingSeams& editing = catalogue.editingSeams();

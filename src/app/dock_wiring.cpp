@@ -2,7 +2,6 @@
 
 #include "app/app_delegate.h"
 #include "app/shell_commands.h"
-#include "app/shell_services.h"
 #include "app/software_updates.h"
 #include "app/window_control.h"
 #include "bars/favorite_apps_store.h"
@@ -107,7 +106,8 @@ LaunchpadDockController& launchpadDockController() {
     };
     env.lastActivationTime = [] { return gLastPresentationActivation; };
     env.latchedLaunchpadStyleFolderAnimation = [] {
-      return callSeam(mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation);
+      const auto& latched = mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation;
+      return latched ? latched() : std::optional<bool>();
     };
     env.log = logLine;
     return new LaunchpadDockController(SettingsManager::shared(), AppManager::shared(),
@@ -193,19 +193,11 @@ void installDockWiring() {
   MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.badgeCount = [](const AppInfo& app) { return appNotificationManager().badgeCount(app); };
   tiles.badgeCountForFolder = [](const Folder& folder) { return appNotificationManager().badgeCountForFolder(folder); };
-  ShellServices& shell = shellServices();
-  shell.updateBadgePolling = [] { appNotificationManager().updatePolling(); };
   notificationBadgeMonitoring() = [](bool on) { appNotificationManager().setMonitoring(on); };
   // Created now: with the setting on, counts are read from the first load on.
   appNotificationManager();
 
   // The Dock's auto-hide follows the full-screen launcher; every way out hands it back.
-  shell.startLaunchpadDock = [] { launchpadDockController().start(); };
-  shell.refreshLaunchpadDock = [] { launchpadDockController().refresh(); };
-  shell.shutdownLaunchpadDock = [] { launchpadDockController().shutdown(); };
-  shell.startDockClickMonitor = [] { dockClickMonitor().start(); };
-  shell.isDockLaunchPending = [] { return dockClickMonitor().isLaunchPending(); };
-  shell.handDockBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };
   QObject::connect(&SettingsManager::shared(), &SettingsManager::launchpadDockRefreshRequested,
                    &SettingsManager::shared(), [] { launchpadDockController().refresh(); }, Qt::DirectConnection);
   auto handBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };

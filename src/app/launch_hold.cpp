@@ -1,6 +1,5 @@
 // The launch hold and bringing the launched application to the front.
 
-#include "app/shell_services.h"
 #include "app/window_control.h"
 
 #include "kit/application.h"
@@ -128,14 +127,6 @@ void WindowControl::bringLaunchedAppToFront() {
   } else if (launched->bundlePath.isEmpty()) {
     return;
   }
-  if (!launched->isRegularApplication) callSeam(shellServices().restoreLaunchMenuBar);
-  const auto& activate = shellServices().activateApplication;
-  if (activate) {
-    activate(*launched);
-  } else {
-    log(QStringLiteral("SettingsManager: Bringing launched app to front (pid %1, %2): the desktop offers no "
-                       "activation of other programs here")
-            .arg(launched->processIdentifier)
-            .arg(launched->bundlePath.isEmpty() ? launched->name : launched->bundlePath));
-  }
+  if (!launched->isRegularApplication) services_.restoreLaunchMenuBar();
+  services_.activateApplication(*launched);
 }

@@ -54,13 +54,11 @@ bool LaunchedAppActivation::activate(const LaunchedApplication& app) const {
   return false;
 }
 
-void installLaunchedAppActivation() {
-  shellServices().activateApplication = [](const LaunchedApplication& app) {
-    LaunchedAppActivation activation{
-        kit::requestActivationOfProcessWindows,
-        [] { return kit::workspace().runningApplications(); },
-        [](const QString& line) { LogManager::shared().log(line); },
-        [] { return kit::windowList().clientWindows(); }};
-    return activation.activate(app);
-  };
+bool activateLaunchedApplication(const LaunchedApplication& app) {
+  const LaunchedAppActivation activation{
+      kit::requestActivationOfProcessWindows,
+      [] { return kit::workspace().runningApplications(); },
+      [](const QString& line) { LogManager::shared().log(line); },
+      [] { return kit::windowList().clientWindows(); }};
+  return activation.activate(app);
 }

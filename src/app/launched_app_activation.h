@@ -3,7 +3,7 @@
 // reported: its process and the processes running from its bundle, never its name (another
 // program may carry the same name). Main thread.
 
-#include "app/shell_services.h"
+#include "app/window_hiding_services.h"
 #include "kit/window_activation.h"
 #include "kit/window_list.h"
 #include "kit/workspace.h"
@@ -27,5 +27,5 @@ struct LaunchedAppActivation {
   bool activate(const LaunchedApplication& app) const;
 };
 
-// Fills the shell's activation service with the desktop's request and the workspace's processes.
-void installLaunchedAppActivation();
+// Brings `app` forward through the desktop's request and the workspace's processes.
+bool activateLaunchedApplication(const LaunchedApplication& app);

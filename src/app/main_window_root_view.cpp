@@ -1,6 +1,7 @@
 #include "app/main_window_root_view.h"
 
 #include "app/launch_presentation_gate.h"
+#include "app/shell_menus_and_windows.h"
 #include "app/shell_services.h"
 #include "app/window_control.h"
 #include "grid/folder_zoom_markers.h"
@@ -30,15 +31,17 @@ constexpr QSizeF kFullScreenGridMinimum(800, 600);
 
 MainWindowRootView::MainWindowRootView(bool isCompact, SettingsManager& settings, WindowFadeState& fade,
                                        LaunchPresentationGate& gate, WindowControl& control,
+                                       ShellServices& services, ShellMenusAndWindows& menus,
                                        const AppManager* catalogue,
                                        const FullScreenPresentationController* presentation)
     : isCompact_(isCompact),
       settings_(settings),
       fade_(fade),
       gate_(gate),
+      services_(services),
       windowDelegate_(settings, {[&control](kit::Window& w) { control.hideWindow(w); },
                                  [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); },
-                                 [] { callSeam(shellServices().closeSettingsWindow); }},
+                                 [&menus] { menus.closeSettingsWindow(); }},
                       catalogue, presentation) {
   background_ = kit::Layer::create(QStringLiteral("background"));
   layer()->addSublayer(background_);
@@ -184,10 +187,11 @@ void MainWindowRootView::viewDidMoveToWindow() {
 }
 
 void MainWindowRootView::reveal() {
-  if (shellServices().fadeInMainWindow) {
-    shellServices().fadeInMainWindow();
-  } else if (kit::Window* w = findVisibleMainWindow(); w && w->alphaValue() < 1.0) {
-    animateWindowAlpha(w->shared_from_this(), 1.0, revealDuration(), {});
+  // The presenter fades the window in; without it the window's alpha comes up here.
+  if (!services_.fadeInMainWindow()) {
+    if (kit::Window* w = findVisibleMainWindow(); w && w->alphaValue() < 1.0) {
+      animateWindowAlpha(w->shared_from_this(), 1.0, revealDuration(), {});
+    }
   }
   setVisibleState(true);
   kit::notificationCenter().post(QStringLiteral("TriggerLaunchAnimation"));

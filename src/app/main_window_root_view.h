@@ -17,16 +17,20 @@ class MainWindowBackgroundView;
 class AppManager;
 class FullScreenPresentationController;
 class SettingsManager;
+class ShellMenusAndWindows;
+class ShellServices;
 class StyleBackgroundLayer;
 class WindowControl;
 class WindowFadeState;
 
 class MainWindowRootView : public kit::View {
  public:
-  // `catalogue` (may be null) is the program's catalogue, read for the compact window's frame;
+  // `services` fades the window in, `menus` closes a settings window when the main window becomes
+  // key; `catalogue` (may be null) is the program's catalogue, read for the compact window's frame;
   // `presentation` (may be null) the controller that hides the menu bar over the full-screen window.
   MainWindowRootView(bool isCompact, SettingsManager& settings, WindowFadeState& fade, LaunchPresentationGate& gate,
-                     WindowControl& control, const AppManager* catalogue = nullptr,
+                     WindowControl& control, ShellServices& services, ShellMenusAndWindows& menus,
+                     const AppManager* catalogue = nullptr,
                      const FullScreenPresentationController* presentation = nullptr);
   ~MainWindowRootView() override;
 
@@ -66,6 +70,7 @@ class MainWindowRootView : public kit::View {
   SettingsManager& settings_;
   WindowFadeState& fade_;
   LaunchPresentationGate& gate_;
+  ShellServices& services_;
   MainWindowDelegate windowDelegate_;
   kit::LayerPtr background_;
   std::shared_ptr<MainWindowBackgroundView> styleBackground_;

@@ -1,9 +1,7 @@
 #include "app/paging_wiring.h"
 
-#include "app/shell_services.h"
 #include "catalogue/app_manager.h"
 #include "grid/launchpad_pager.h"
-#include "grid/page_transition_frame_pacer.h"
 #include "grid/paging_hooks.h"
 #include "search/auto_focus_search_field.h"
 #include "triggers/global_event_manager.h"
@@ -17,6 +15,4 @@ void installPagingWiring(AppManager& catalogue) {
   hooks.syncSearchCaretInSubviews = [](kit::View* contentView) { syncSearchCaretInSubviews(contentView); };
   // A change of the tiles keeps the idle pagers drawing long enough to show the new tiles.
   catalogue.hooks().renderIdlePagers = [] { LaunchpadPager::renderIdlePagers(); };
-  // The launcher window shown: page slides run at the display's rate until it hides again.
-  shellServices().beginVisiblePacing = [] { PageTransitionFramePacer::shared().beginVisiblePacing(); };
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The pagers' place in the program: what they read of the input hub and the search field, the
-// catalogue's tile changes that keep idle pagers drawing, and the frame pacer's visible pacing
-// while the launcher window shows.
+// catalogue's tile changes that keep idle pagers drawing.
 
 class AppManager;
 

@@ -7,7 +7,6 @@
 #include "app/onboarding_presentation.h"
 #include "app/onboarding_wiring.h"
 #include "app/settings_window_host.h"
-#include "app/shell_services.h"
 #include "app/software_updates.h"
 #include "app/technical_data_sending.h"
 #include "backup/launchpad_importer.h"
@@ -89,7 +88,7 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
   sceneSettings_->observeSceneRequests();
   observeOnboardingImportRequests();
   observeReloadRequests(catalogue);
-  installSeams();
+  connectUpdatePermission();
 }
 
 // "ReloadApps" (the tile menus post it after changing folders) brings the catalogue up to date,
@@ -124,29 +123,24 @@ ShellCommands::~ShellCommands() {
   if (kit::hasBackend()) {
     for (quint64 token : observers_) kit::notificationCenter().removeObserver(token);
   }
-  // The seams lead into this object: none may outlive it.
-  ShellServices& services = shellServices();
-  services.installMenuPruneObservers = nullptr;
-  services.pruneMenus = nullptr;
-  services.raiseUpdateFrameworkWindow = nullptr;
-  services.handleWindowReadyToShow = nullptr;
-  services.checkInitialOnboarding = nullptr;
-  services.openSettingsWindow = nullptr;
-  services.closeSettingsWindow = nullptr;
   if (kit::hasBackend() && kit::application().mainMenu() == menu_->menu().get()) kit::application().setMainMenu(nullptr);
 }
 
-void ShellCommands::installSeams() {
-  ShellServices& services = shellServices();
-  services.applyRelaunchGrace = [] { AppRelaunch::applyRelaunchGrace(); };
-  services.relaunchGraceEndsAtMediaTime = [] { return AppRelaunch::activationGraceUntil(); };
-  services.installMenuPruneObservers = [this] { pruning_->installMenuPruneObservers(); };
-  services.pruneMenus = [this] { pruning_->pruneMenus(); };
-  services.raiseUpdateFrameworkWindow = [this](kit::Window* window) { raiseUpdateFrameworkWindow(settings_, window); };
-  services.handleWindowReadyToShow = [this] { onboarding_->handleWindowReadyToShow(); };
-  services.checkInitialOnboarding = [this] { onboarding_->checkInitialOnboarding(); };
-  services.openSettingsWindow = [this] { delegateSettings_->openSettingsWindow(); };
-  services.closeSettingsWindow = [this] { delegateSettings_->closeSettingsWindowIfClosable(); };
+void ShellCommands::installMenuPruneObservers() { pruning_->installMenuPruneObservers(); }
+
+void ShellCommands::pruneMenus() { pruning_->pruneMenus(); }
+
+void ShellCommands::raiseUpdateFrameworkWindow(kit::Window* window) { ::raiseUpdateFrameworkWindow(settings_, window); }
+
+void ShellCommands::handleWindowReadyToShow() { onboarding_->handleWindowReadyToShow(); }
+
+void ShellCommands::checkInitialOnboarding() { onboarding_->checkInitialOnboarding(); }
+
+void ShellCommands::openSettingsWindow() { delegateSettings_->openSettingsWindow(); }
+
+void ShellCommands::closeSettingsWindow() { delegateSettings_->closeSettingsWindowIfClosable(); }
+
+void ShellCommands::connectUpdatePermission() {
   QObject::connect(&settings_, &SettingsManager::updatePermissionRequested, &settings_,
                    [] { UpdatePermissionManager::shared().requestIfNeeded(); }, Qt::DirectConnection);
 }

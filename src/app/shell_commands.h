@@ -1,12 +1,14 @@
 #pragma once
-// The shell's commands and secondary windows, wired to the application delegate's seams: the
+// The shell's commands and secondary windows, which the application delegate drives: the
 // main menu (with F10 to open it where the desktop has no global menu bar) and its pruning, the
 // settings window of both owners with the folder sheets, the onboarding presentation, updates
 // and the App Management permission, self-relaunch and its grace, sending technical data, and
-// the catalogue reloads the tile menus ask for. The composition root makes one before launch
-// finishes and keeps it for the run. Main thread only.
+// the catalogue reloads the tile menus ask for. The composition root makes one before the
+// delegate, hands it to the delegate as its menus and windows, and keeps it for the run. Main
+// thread only.
 
 #include "app/main_menu.h"
+#include "app/shell_menus_and_windows.h"
 
 #include <functional>
 #include <memory>
@@ -22,7 +24,7 @@ class SettingsWindowHost;
 class TechnicalDataSending;
 class UpdatePermissionManager;
 
-class ShellCommands {
+class ShellCommands final : public ShellMenusAndWindows {
  public:
   // Services of windows built elsewhere; empty ones do nothing.
   struct Hooks {
@@ -32,7 +34,7 @@ class ShellCommands {
   static Hooks& hooks();
 
   ShellCommands(SettingsManager& settings, AppManager* catalogue);
-  ~ShellCommands();
+  ~ShellCommands() override;
   ShellCommands(const ShellCommands&) = delete;
   ShellCommands& operator=(const ShellCommands&) = delete;
 
@@ -43,8 +45,16 @@ class ShellCommands {
   OnboardingPresentation& onboarding() { return *onboarding_; }
   TechnicalDataSending& technicalData() { return *technicalData_; }
 
+  void installMenuPruneObservers() override;
+  void pruneMenus() override;
+  void raiseUpdateFrameworkWindow(kit::Window* window) override;
+  void handleWindowReadyToShow() override;
+  void checkInitialOnboarding() override;
+  void openSettingsWindow() override;
+  void closeSettingsWindow() override;
+
  private:
-  void installSeams();
+  void connectUpdatePermission();
   void observeOnboardingImportRequests();
   void observeReloadRequests(AppManager* catalogue);
 

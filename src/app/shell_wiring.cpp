@@ -1,14 +1,18 @@
 #include "app/shell_wiring.h"
 
 #include "app/app_relaunch.h"
+#include "app/dock_wiring.h"
 #include "app/option_sections_wiring.h"
+#include "app/program_shell_services.h"
 #include "app/shell_settings_system.h"
 #include "app/status_wiring.h"
 #include "app/subsystem_wiring.h"
 #include "app/window_control.h"
+#include "backup/layout_backup_manager.h"
 #include "catalogue/app_manager.h"
 #include "catalogue/empty_icon_appearance.h"
 #include "diagnostics/log_manager.h"
+#include "dock/launchpad_dock_controller.h"
 #include "kit/backend.h"
 #include "kit/qt_backend.h"
 #include "layout/app_grid_page_store.h"
@@ -47,7 +51,7 @@ std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFol
   return kit::InstanceLock::tryAcquire(runtimeFolder + QStringLiteral("/tilefold.lock"));
 }
 
-void installCompositionRoot(kit::InstanceLock& instanceLock) {
+ShellServices& installCompositionRoot(kit::InstanceLock& instanceLock) {
   installEnglishStrings();
   // The settings object is made first and asks the running system while it is built; the system
   // lives as long as the program.
@@ -60,8 +64,14 @@ void installCompositionRoot(kit::InstanceLock& instanceLock) {
   LogManager::shared().setCatalogueSource(&AppManager::shared());
   connectSettingsToCatalogue(SettingsManager::shared(), AppManager::shared());
   AppGridPageStore::shared();
-  installSubsystemWiring(*system);
+  MainGridViewFactory makeMainGridView = installSubsystemWiring(*system);
   installOptionSectionsWiring();
-  installStatusWiring(dynamic_cast<kit::QtBackend*>(&kit::backend()) != nullptr);
+  const bool watchMachine = dynamic_cast<kit::QtBackend*>(&kit::backend()) != nullptr;
+  installStatusWiring(watchMachine);
+  AppRelaunch::hooks().shutdownLaunchpadDock = [] { launchpadDockController().shutdown(); };
   AppRelaunch::hooks().releaseInstanceLock = [&instanceLock] { instanceLock.unlock(); };
+  // Made last: the main grid's maker comes from the wiring above.
+  static ProgramShellServices* services = nullptr;
+  services = new ProgramShellServices(*system, LayoutBackupManager::shared(), std::move(makeMainGridView), watchMachine);
+  return *services;
 }

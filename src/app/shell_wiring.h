@@ -11,6 +11,7 @@
 
 class AppManager;
 class SettingsManager;
+class ShellServices;
 
 // Connects what the settings object asks of the shell (visibility, open at login, the catalogue
 // refresh) to the shared window control and catalogue.
@@ -23,6 +24,7 @@ std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFol
 
 // Builds the program's shared objects and connects them, in start-up order, for the instance
 // that holds `instanceLock`; a relaunch that has to start the next instance itself lets go of
-// the lock first.
-void installCompositionRoot(kit::InstanceLock& instanceLock);
+// the lock first. Returns what the application delegate starts and asks of them; it lives as
+// long as the program.
+ShellServices& installCompositionRoot(kit::InstanceLock& instanceLock);
 

@@ -1,7 +1,6 @@
 #include "app/status_wiring.h"
 
 #include "app/dock_wiring.h"
-#include "app/shell_services.h"
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "grid/draggable_app_button.h"
@@ -36,12 +35,6 @@ void installCalendarIcon(bool watchMachine) {
                    [&calendar] { calendar.scheduleRefresh(); }, Qt::DirectConnection);
   QObject::connect(&settings, &SettingsManager::stockCalendarIconRestoreRequested, &settings,
                    [&calendar] { calendar.restoreStockIcon(); }, Qt::DirectConnection);
-  ShellServices& shell = shellServices();
-  shell.startCalendarIcon = [&calendar, watchMachine] {
-    kit::SystemTimeEvents::shared().start(watchMachine);
-    calendar.start();
-  };
-  shell.scheduleCalendarIconRefresh = [&calendar] { calendar.scheduleRefresh(); };
   AppManager::Hooks& catalogue = AppManager::shared().hooks();
   catalogue.scheduleCalendarRefresh = [&calendar] { calendar.scheduleRefresh(); };
   catalogue.applyCachedCalendarIcon = [&calendar] { calendar.applyCachedIcon(); };
@@ -93,16 +86,6 @@ void installAppStoreProgress(bool watchMachine) {
         }
       },
       Qt::DirectConnection);
-  shellServices().syncAppStoreProgress = [&progress] {
-    const bool wanted = SettingsManager::shared().showDockUpdateProgress();
-    if (wanted == progress.isEnabled()) return;
-    progress.setEnabled(wanted);
-    if (wanted) {
-      progress.start();
-    } else {
-      progress.stop();
-    }
-  };
   appLaunchServices().isTrackingInstall = [&progress](const QString& path) { return progress.isTracking(path); };
   MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.togglePauseResume = [&progress](const AppInfo& tile) { return progress.togglePauseResume(tile); };
@@ -132,6 +115,23 @@ DockTileBridge& dockTileBridge() {
 
 void fillGridStatusServices(PagedGridView::Services& services) {
   services.togglePauseResume = [](const AppInfo& tile) { return appStoreProgressManager().togglePauseResume(tile); };
+}
+
+void startCalendarIcon(bool watchMachine) {
+  kit::SystemTimeEvents::shared().start(watchMachine);
+  CalendarLiveIcon::shared().start();
+}
+
+void syncAppStoreProgress() {
+  AppStoreUpdateProgressManager& progress = appStoreProgressManager();
+  const bool wanted = SettingsManager::shared().showDockUpdateProgress();
+  if (wanted == progress.isEnabled()) return;
+  progress.setEnabled(wanted);
+  if (wanted) {
+    progress.start();
+  } else {
+    progress.stop();
+  }
 }
 
 void installStatusWiring(bool watchMachine) {

@@ -12,6 +12,11 @@ class DockTileBridge;
 // `watchMachine`: also follow the real clock and time zone (the qt backend).
 void installStatusWiring(bool watchMachine);
 
+// The live Calendar icon starts with the program, following the machine's clock when `watchMachine`.
+void startCalendarIcon(bool watchMachine);
+// Starts or stops App Store progress when the setting differs from the manager's state.
+void syncAppStoreProgress();
+
 // The program's one App Store progress manager and launcher-tile bridge, made on first use.
 AppStoreUpdateProgressManager& appStoreProgressManager();
 DockTileBridge& dockTileBridge();

@@ -11,11 +11,11 @@
 #include "app/launch_presentation_gate.h"
 #include "app/shell_commands.h"
 #include "app/settings_window_wiring.h"
-#include "app/shell_services.h"
 #include "app/status_wiring.h"
 #include "app/trigger_wiring.h"
 #include "app/window_control.h"
 #include "app/window_presentation_wiring.h"
+#include "dock/launchpad_dock_controller.h"
 #include "backup/layout_backup_manager.h"
 #include "backup/layout_recovery_window.h"
 #include "catalogue/app_launching.h"
@@ -70,6 +70,7 @@
 #include "triggers/global_event_manager.h"
 #include "window/compact_window_height_controller.h"
 #include "window/full_screen_presentation_controller.h"
+#include "window/gesture_window_presenter.h"
 
 namespace {
 
@@ -117,12 +118,6 @@ void installGlobalEventWiring() {
   MainGridPagingSeams::shared().setDragPagingActive = [](bool active) {
     GlobalEventManager::shared().isDragPagingActive = active;
   };
-  ShellServices& shell = shellServices();
-  shell.initializeGlobalEventManager = [] {
-    GlobalEventManager::shared().initializeMonitors();
-    startHotCorners();
-  };
-  shell.cleanUpGlobalEventManager = [] { GlobalEventManager::shared().cleanUpMonitors(); };
   // The open folder reads drag-and-drop mode when it is made; its keys and scrolls step back
   // through the hub's drags and record keyboard navigation beside it.
   FolderViewSeams& folder = FolderViewSeams::shared();
@@ -247,7 +242,7 @@ void installFolderOpeningWiring() {
   };
   // No folder is prepared under a window that a gesture or its landing is moving.
   FolderHoverPrepare::shared().environment().isPresenterBusy = [] {
-    return callSeam(shellServices().isGestureSessionOrLandingActive);
+    return !wiredGesturePresenter().isIdle();
   };
   // A folder tile's click and the Dock's write delay follow the style the main grid latched for
   // its open or prepared folder.
@@ -256,7 +251,7 @@ void installFolderOpeningWiring() {
 
 }  // namespace
 
-void installSubsystemWiring(ShellSettingsSystem& settingsSystem) {
+MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem) {
   installGlobalEventWiring();
   installTriggerWiring(settingsSystem);
   installGridKeyboardHubWiring();
@@ -308,7 +303,6 @@ void installSubsystemWiring(ShellSettingsSystem& settingsSystem) {
     }
     WindowControl::shared().registerLaunchedApp(launched, name);
   };
-  installLaunchedAppActivation();
 
   // The main grid's tiles: the shell's launch hold and closing, their menus, the launch flight
   // and the windows of the file actions.
@@ -329,22 +323,17 @@ void installSubsystemWiring(ShellSettingsSystem& settingsSystem) {
   installDockWiring();
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
-  ShellServices& shell = shellServices();
   installLauncherListWiring(SettingsManager::shared(), AppManager::shared(), WindowControl::shared(),
                             &appNotificationManager());
-  installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
+  MainGridViewFactory makeMainGridView =
+      installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
   installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared());
-  installAutomaticLayoutBackup(LayoutBackupManager::shared());
-  shell.startLaunchStats = [] { AppLaunchStats::shared().start(); };
-  // Every hide and quit of the launcher ends an inline rename first.
-  shell.endRenaming = [] { AppManager::shared().endRenaming(); };
-  shell.isLaunchFlightPlaying = [] { return AppLaunchIconFlight::isFlying(); };
-  shell.tearDownLaunchFlight = [] { AppLaunchIconFlight::tearDown(); };
   // Flights show once the program has its application delegate.
   AppLaunchIconFlight::readinessHook() = [] { return AppDelegate::shared() != nullptr; };
   // The File menu's "Import Layout…" opens one more recovery window each time.
   ShellCommands::hooks().showRecoveryWindow = [] { showLayoutRecoveryWindow(); };
   installOnboardingWiring(SettingsManager::shared());
+  return makeMainGridView;
 }
 
 namespace {
@@ -379,9 +368,10 @@ void holdNeighbourPagesUntilOpened(const std::shared_ptr<PagedGridView>& grid, L
 
 }  // namespace
 
-void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
-                         std::shared_ptr<LaunchpadPager> pager, std::shared_ptr<PageTransitionFramePacer> pacer,
-                         std::shared_ptr<LaunchpadPager> folderPager) {
+MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
+                                        std::shared_ptr<LaunchpadPager> pager,
+                                        std::shared_ptr<PageTransitionFramePacer> pacer,
+                                        std::shared_ptr<LaunchpadPager> folderPager) {
   // The grid starts from the run state of a launch: what an earlier composition root of this
   // process left belongs to its own windows and application.
   resetCompactHeightRunState();
@@ -393,7 +383,7 @@ void installMainGridView(SettingsManager& settings, AppManager& catalogue, Windo
   catalogue.editingSeams().isFolderNameField = isFolderNameField;
   // The grid asks for the layered folder zoom: it must be there.
   installFolderZoomWiring();
-  shellServices().makeMainGridView = [&settings, &catalogue, &control, pager, pacer, folderPager] {
+  return [&settings, &catalogue, &control, pager, pacer, folderPager]() -> std::shared_ptr<kit::View> {
     PagedGridView::Services services;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
@@ -528,14 +518,9 @@ void installAppFileActions(SettingsManager& settings, WindowControl& control, st
   files.isLaunchingExternalApp = [&settings] { return settings.isLaunchingExternalApp; };
   files.activatePendingLaunchedApp = [&control] { control.activatePendingLaunchedApp(); };
   // The Dock comes back as for a launch (the Dock controller behind the shell's hand-back).
-  files.handDockBack = [](const QString& reason) { callSeam(shellServices().handDockBack, reason); };
+  files.handDockBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };
   files.revealInFileManager = [](const QList<QUrl>& urls) { return kit::application().revealInFileManager(urls); };
   files.log = std::move(log);
   installAppFileActionWindows();
 }
 
-void installAutomaticLayoutBackup(LayoutBackupManager& backups) {
-  // The delegate asks while the catalogue's first load is still under way; the manager writes
-  // the backup once that load has published the pages.
-  shellServices().performAutomaticBackupIfNeeded = [&backups] { backups.performAutomaticBackupIfNeeded(); };
-}

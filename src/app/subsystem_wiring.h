@@ -10,9 +10,16 @@
 
 class AppManager;
 class ShellSettingsSystem;
+namespace kit {
+class View;
+}
+
+// Makes the grid view a new main window shows.
+using MainGridViewFactory = std::function<std::shared_ptr<kit::View>()>;
 
 // `settingsSystem`: what the shared settings object asks of the running system, completed here.
-void installSubsystemWiring(ShellSettingsSystem& settingsSystem);
+// Returns the maker of the main grid view (installMainGridView's).
+MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem);
 
 // The layered folder zoom: the folder view's zoom, the open folder's page changes that keep its
 // container drawing, and the input hub's paging that waits for a closing folder.
@@ -26,7 +33,6 @@ void installDragOverlayWiring(AppManager& catalogue);
 void beginMainGridGroupDrag(const AppInfo& tile, AppManager& catalogue);
 
 class LaunchpadPager;
-class LayoutBackupManager;
 class PageTransitionFramePacer;
 class PagedGridView;
 class SettingsManager;
@@ -45,15 +51,14 @@ void startGroupDragFlights(const AppMultiSelection::GroupDrag& drag, const Layou
 // The layer over a main-grid page that draws the grid's lifted tile.
 std::shared_ptr<kit::View> makeMainGridDragOverlay(const PageDragOverlayRequest& request);
 
-// The automatic layout backup the application delegate asks for at start-up, over `backups`.
-void installAutomaticLayoutBackup(LayoutBackupManager& backups);
-
 // The grid view every main window shows, over `settings` and `catalogue`, hiding and closing
 // windows through `control`; its page transitions run on `pager` and `pacer`, an open folder's
-// on `folderPager` (none: the program's shared ones).
-void installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
-                         std::shared_ptr<LaunchpadPager> pager = {}, std::shared_ptr<PageTransitionFramePacer> pacer = {},
-                         std::shared_ptr<LaunchpadPager> folderPager = {});
+// on `folderPager` (none: the program's shared ones). Connects what the grid reads of the
+// tiles and the folder zoom, and returns the maker of the grid.
+MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
+                                        std::shared_ptr<LaunchpadPager> pager = {},
+                                        std::shared_ptr<PageTransitionFramePacer> pacer = {},
+                                        std::shared_ptr<LaunchpadPager> folderPager = {});
 
 // The tiles' file actions (Show in Finder, Get Info, Quick Look) over `settings`, the window
 // control that closes the launcher first, and the session log `log`; with their two windows.

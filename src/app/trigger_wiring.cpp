@@ -1,7 +1,7 @@
 #include "app/trigger_wiring.h"
 
 #include "app/app_delegate.h"
-#include "app/shell_services.h"
+#include "app/window_presentation_wiring.h"
 #include "app/shell_settings_system.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
@@ -73,7 +73,6 @@ void installTriggerWiring(ShellSettingsSystem& settingsSystem) {
   h.clearDropTarget = [] { AppManager::shared().clearDropTarget(); };
   h.cancelIconDrag = [] { return GlobalEventManager::shared().cancelIconDrag(); };
   h.exitDragDropMode = [] { GlobalEventManager::shared().exitDragDropMode(); };
-  shellServices().exitDragDropMode = [] { GlobalEventManager::shared().exitDragDropMode(); };
   QObject::connect(&SettingsManager::shared(), &SettingsManager::accessibilityRequested, &SettingsManager::shared(),
                    [] { GlobalEventManager::shared().requestAccessibilityIfNeeded(); }, Qt::DirectConnection);
 
@@ -131,6 +130,8 @@ std::shared_ptr<PinchGestureRecognizer> makePinchGestureManager() {
   return std::make_shared<PinchGestureManager>(kit::MultitouchReader::shared(), std::move(s));
 }
 
+}  // namespace
+
 void startPinchIfEnabled(SettingsSystem& system) {
   if (!SettingsManager::shared().enableTrackpadGestures()) return;
   if (PinchGestureRecognizer* pinch = obtainSharedPinchGestureManager(system)) {
@@ -139,12 +140,8 @@ void startPinchIfEnabled(SettingsSystem& system) {
   }
 }
 
-}  // namespace
-
 void installPinchWiring(ShellSettingsSystem& settingsSystem) {
   settingsSystem.setPinchMaker(makePinchGestureManager);
-  shellServices().startPinchIfEnabled = [&settingsSystem] { startPinchIfEnabled(settingsSystem); };
-  shellServices().restartPinchOnActivation = [&settingsSystem] { startPinchIfEnabled(settingsSystem); };
 }
 
 void startHotCorners() {
@@ -157,8 +154,7 @@ void startHotCorners() {
   h.hasHiddenMainWindow = [] { return AppDelegate::shared() && findHiddenMainWindow(); };
   h.showMainWindow = showThroughDelegate;
   h.isDeferringFullscreenPresentationHandoff = [] {
-    const auto& deferring = shellServices().isDeferringFullscreenPresentationHandoff;
-    return deferring && deferring();
+    return wiredGesturePresenter().isDeferringFullscreenPresentationHandoff();
   };
   h.appVisibility = [] { return rawValue(SettingsManager::shared().tilefoldVisibility()); };
 }

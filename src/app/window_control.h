@@ -4,10 +4,12 @@
 // hide; the launch hold that keeps a freshly launched application from hiding the launcher, and
 // bringing that application to the front once the launcher has hidden; where the program shows
 // itself (Dock icon, menu-bar item, both or neither), open at login, and hiding when another
-// program becomes frontmost. The state it works on lives in the settings object.
+// program becomes frontmost. The state it works on lives in the settings object; what it asks of
+// the presenter, the full-screen chrome and the Dock goes through its `WindowHidingServices`.
 // Main thread only, except where an operation says "any thread".
 
-#include "app/shell_services.h"
+#include "app/window_hiding_services.h"
+#include "kit/window_server.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,7 +37,8 @@ class WindowControl {
   };
 
   static WindowControl& shared();
-  WindowControl(SettingsManager& settings, WindowFadeState& fade, Dependencies dependencies);
+  WindowControl(SettingsManager& settings, WindowFadeState& fade, WindowHidingServices& services,
+                Dependencies dependencies);
   ~WindowControl();
   WindowControl(const WindowControl&) = delete;
   WindowControl& operator=(const WindowControl&) = delete;
@@ -86,6 +89,7 @@ class WindowControl {
 
   SettingsManager& settings_;
   WindowFadeState& fade_;
+  WindowHidingServices& services_;
   Dependencies deps_;
   std::optional<LaunchedApplication> pendingLaunch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

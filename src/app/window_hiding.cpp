@@ -2,7 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/dock_wiring.h"
-#include "app/shell_services.h"
+#include "app/program_shell_services.h"
 #include "app/window_control.h"
 #include "triggers/hot_corners_menu_bar.h"
 #include "window/main_window_lookup.h"
@@ -58,7 +58,8 @@ void animateWindowAlpha(const std::shared_ptr<kit::Window>& window, double targe
 }
 
 WindowControl& WindowControl::shared() {
-  static WindowControl* control = new WindowControl(SettingsManager::shared(), WindowFadeState::shared(),
+  static ProgramWindowHidingServices* services = new ProgramWindowHidingServices;
+  static WindowControl* control = new WindowControl(SettingsManager::shared(), WindowFadeState::shared(), *services,
                                                     {[](const QString& line) { LogManager::shared().log(line); },
                                                      {},
                                                      {},
@@ -67,8 +68,9 @@ WindowControl& WindowControl::shared() {
   return *control;
 }
 
-WindowControl::WindowControl(SettingsManager& settings, WindowFadeState& fade, Dependencies dependencies)
-    : settings_(settings), fade_(fade), deps_(std::move(dependencies)) {}
+WindowControl::WindowControl(SettingsManager& settings, WindowFadeState& fade, WindowHidingServices& services,
+                             Dependencies dependencies)
+    : settings_(settings), fade_(fade), services_(services), deps_(std::move(dependencies)) {}
 
 WindowControl::~WindowControl() { removeLaunchHoldClickMonitor(); }
 
@@ -87,13 +89,12 @@ void WindowControl::closeAfterAppLaunch() {
 }
 
 void WindowControl::closeMainWindow(bool launchpadExit) {
-  auto& services = shellServices();
-  callSeam(services.endRenaming);
-  callSeam(services.exitDragDropMode);
+  services_.endRenaming();
+  services_.exitDragDropMode();
   if (settings_.isCloseAnimationInProgress) return;
   if (AppDelegate::shared()) {
     if (kit::Window* visible = findVisibleMainWindow()) {
-      if (services.beginTimedClose && services.beginTimedClose(*visible, launchpadExit, {})) return;
+      if (services_.beginTimedClose(*visible, launchpadExit, {})) return;
     }
   }
   settings_.isCloseAnimationInProgress = true;
@@ -131,8 +132,8 @@ void WindowControl::closeMainWindow(bool launchpadExit) {
   if (!chosen) {
     systemLog(QStringLiteral("SettingsManager - No Tilefold window found to close"));
     settings_.isCloseAnimationInProgress = false;
-    callSeam(services.refreshFullScreenPresentation);
-    callSeam(services.refreshLaunchpadDock);
+    services_.refreshFullScreenPresentation();
+    services_.refreshLaunchpadDock();
     activatePendingLaunchedApp();
     return;
   }
@@ -149,11 +150,10 @@ void WindowControl::closeMainWindow(bool launchpadExit) {
 }
 
 void WindowControl::hideWindow(kit::Window& window) {
-  auto& services = shellServices();
-  callSeam(services.endRenaming);
-  callSeam(services.exitDragDropMode);
+  services_.endRenaming();
+  services_.exitDragDropMode();
   if (settings_.isCloseAnimationInProgress) return;
-  if (services.beginTimedClose && services.beginTimedClose(window, false, {})) return;
+  if (services_.beginTimedClose(window, false, {})) return;
   settings_.isCloseAnimationInProgress = true;
   requestWindowFadeOut();
   std::weak_ptr<kit::Window> weak = strong(window);
@@ -202,7 +202,7 @@ void WindowControl::resetLauncherStateAfterHide(int generation, const std::weak_
   auto window = weak.lock();
   if (window && window->isVisible()) return;
   if (AppDelegate* delegate = AppDelegate::shared(); delegate && delegate->hasVisibleWindow()) return;
-  if (callSeam(shellServices().isGestureSessionOrLandingActive)) return;
+  if (services_.isGestureSessionOrLandingActive()) return;
   auto& center = kit::notificationCenter();
   center.post(QStringLiteral("ResetAppButtonState"));
   center.post(QStringLiteral("ClearSearchText"));
@@ -210,8 +210,7 @@ void WindowControl::resetLauncherStateAfterHide(int generation, const std::weak_
 }
 
 void WindowControl::closeWindowAndQuit(bool launchpadExit) {
-  auto& services = shellServices();
-  callSeam(services.endRenaming);
+  services_.endRenaming();
   kit::Window* target = nullptr;
   for (kit::Window* w : kit::application().windows()) {
     if (isLauncherTitledWindow(*w)) {
@@ -226,14 +225,12 @@ void WindowControl::closeWindowAndQuit(bool launchpadExit) {
     });
     return;
   }
-  if (services.beginTimedClose) {
-    const bool taken = services.beginTimedClose(*target, launchpadExit, [this, alive] {
-      if (alive.expired()) return;
-      callSeam(shellServices().shutdownLaunchpadDock);
-      terminate();
-    });
-    if (taken) return;
-  }
+  const bool taken = services_.beginTimedClose(*target, launchpadExit, [this, alive] {
+    if (alive.expired()) return;
+    services_.shutdownLaunchpadDock();
+    terminate();
+  });
+  if (taken) return;
   requestWindowFadeOut();
   std::weak_ptr<kit::Window> weak = strong(*target);
   kit::mainQueue().async([this, weak, alive] {
@@ -246,7 +243,7 @@ void WindowControl::fadeWindowOutAndQuit(const std::shared_ptr<kit::Window>& win
   animateWindowAlpha(window, 0.0, kFadeDuration, [this, alive] {
     if (alive.expired()) return;
     systemLog(QStringLiteral("SettingsManager - Simple fade out animation completed"));
-    callSeam(shellServices().shutdownLaunchpadDock);
+    services_.shutdownLaunchpadDock();
     activatePendingLaunchedApp();
     terminate();
   });
@@ -256,14 +253,9 @@ void WindowControl::quitAfterMissionControl() {
   if (!AppDelegate::shared()) return;
   kit::Window* window = findVisibleMainWindow();
   if (!window) return;
-  auto& services = shellServices();
-  if (services.closeWithoutAnimation) {
-    services.closeWithoutAnimation(*window);
-  } else if (!settings_.isCloseAnimationInProgress) {
-    finishWindowHide(*window);
-  }
+  if (!services_.closeWithoutAnimation(*window) && !settings_.isCloseAnimationInProgress) finishWindowHide(*window);
   if (settings_.quitOnWindowClose()) {
-    callSeam(services.shutdownLaunchpadDock);
+    services_.shutdownLaunchpadDock();
     terminate();
   }
 }
@@ -276,9 +268,8 @@ void WindowControl::closeWindowForShortcut() {
     });
     return;
   }
-  auto& services = shellServices();
-  if (AppDelegate::shared() && services.beginTimedClose) {
-    if (kit::Window* window = findVisibleMainWindow(); window && services.beginTimedClose(*window, false, {})) return;
+  if (AppDelegate::shared()) {
+    if (kit::Window* window = findVisibleMainWindow(); window && services_.beginTimedClose(*window, false, {})) return;
   }
   requestWindowFadeOut();
 }

@@ -3,7 +3,7 @@
 // and launches blank the program's menus while the launcher is presented full screen.
 
 #include "app/app_delegate.h"
-#include "app/shell_services.h"
+#include "app/dock_wiring.h"
 #include "app/window_control.h"
 #include "app/window_presentation_wiring.h"
 #include "catalogue/app_launching.h"
@@ -21,6 +21,9 @@
 #include "window/full_screen_presentation_controller.h"
 #include "window/gesture_window_presenter.h"
 #include "window/mission_control_monitor.h"
+#include "dock/app_notification_manager.h"
+#include "dock/launchpad_dock_controller.h"
+#include "triggers/global_event_manager.h"
 #include "window/window_alpha_animator.h"
 
 namespace {
@@ -28,37 +31,6 @@ namespace {
 template <typename F>
 void withDelegate(F&& work) {
   if (AppDelegate* delegate = AppDelegate::shared()) work(*delegate);
-}
-
-// The program's presenter, connected to the shell on first use.
-GestureWindowPresenter& wiredPresenter() {
-  static bool wired = false;
-  GestureWindowPresenter& presenter = GestureWindowPresenter::shared();
-  if (!wired) {
-    wired = true;
-    installGesturePresenterServices(presenter, wiredFullScreenPresentation());
-    // Landings of the window's alpha run on the animator's thread; without it they stay here.
-    presenter.setAlphaAnimator(&WindowAlphaAnimator::shared());
-  }
-  return presenter;
-}
-
-// The program's overview watch, connected to the shell on first use.
-MissionControlMonitor& wiredMonitor() {
-  static bool wired = false;
-  MissionControlMonitor& monitor = MissionControlMonitor::shared();
-  if (!wired) {
-    wired = true;
-    MissionControlMonitor::Services& m = monitor.services();
-    m.delegateExists = [] { return AppDelegate::shared() != nullptr; };
-    m.quitOnWindowClose = [] { return SettingsManager::shared().quitOnWindowClose(); };
-    m.isGestureTracking = [] { return wiredPresenter().isTracking(); };
-    m.quitAfterMissionControl = [] { WindowControl::shared().quitAfterMissionControl(); };
-    m.closeWindowAndQuit = [](bool launchpadExit) { WindowControl::shared().closeWindowAndQuit(launchpadExit); };
-    m.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
-    m.log = [](const QString& line) { LogManager::shared().log(line); };
-  }
-  return monitor;
 }
 
 PagedGridView* findGrid(kit::View* view) {
@@ -81,6 +53,35 @@ void relayoutMainGrid() {
 
 }  // namespace
 
+GestureWindowPresenter& wiredGesturePresenter() {
+  static bool wired = false;
+  GestureWindowPresenter& presenter = GestureWindowPresenter::shared();
+  if (!wired) {
+    wired = true;
+    installGesturePresenterServices(presenter, wiredFullScreenPresentation());
+    // Landings of the window's alpha run on the animator's thread; without it they stay here.
+    presenter.setAlphaAnimator(&WindowAlphaAnimator::shared());
+  }
+  return presenter;
+}
+
+MissionControlMonitor& wiredMissionControlMonitor() {
+  static bool wired = false;
+  MissionControlMonitor& monitor = MissionControlMonitor::shared();
+  if (!wired) {
+    wired = true;
+    MissionControlMonitor::Services& m = monitor.services();
+    m.delegateExists = [] { return AppDelegate::shared() != nullptr; };
+    m.quitOnWindowClose = [] { return SettingsManager::shared().quitOnWindowClose(); };
+    m.isGestureTracking = [] { return wiredGesturePresenter().isTracking(); };
+    m.quitAfterMissionControl = [] { WindowControl::shared().quitAfterMissionControl(); };
+    m.closeWindowAndQuit = [](bool launchpadExit) { WindowControl::shared().closeWindowAndQuit(launchpadExit); };
+    m.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
+    m.log = [](const QString& line) { LogManager::shared().log(line); };
+  }
+  return monitor;
+}
+
 FullScreenPresentationController& wiredFullScreenPresentation() {
   static bool wired = false;
   FullScreenPresentationController& controller = FullScreenPresentationController::shared();
@@ -89,7 +90,7 @@ FullScreenPresentationController& wiredFullScreenPresentation() {
     FullScreenPresentationController::Services& f = controller.services();
     f.showsDockIcon = [] { return SettingsManager::shared().showsDockIcon(); };
     f.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
-    f.isDeferringFullscreenPresentationHandoff = [] { return wiredPresenter().isDeferringFullscreenPresentationHandoff(); };
+    f.isDeferringFullscreenPresentationHandoff = [] { return wiredGesturePresenter().isDeferringFullscreenPresentationHandoff(); };
   }
   return controller;
 }
@@ -114,8 +115,7 @@ void installGesturePresenterServices(GestureWindowPresenter& presenter, FullScre
   s.shouldReopenFolderOnNewWindow = [] { return AppManager::shared().shouldReopenFolderOnNewWindow(); };
   s.reopenFolderForNewWindow = [] { AppManager::shared().reopenFolderForNewWindow(); };
   s.endRenaming = [] { AppManager::shared().endRenaming(); };
-  // The shell's members are read when called: the Dock and the drag mode fill theirs later.
-  s.exitDragDropMode = [] { callSeam(shellServices().exitDragDropMode); };
+  s.exitDragDropMode = [] { GlobalEventManager::shared().exitDragDropMode(); };
   s.closeQuickLook = [] { closeQuickLookPanel(); };
   // The content's zoom leaves an opening folder's zoom container to zoom with it.
   s.isFolderZoomContainer = [](const kit::View& view) {
@@ -123,42 +123,18 @@ void installGesturePresenterServices(GestureWindowPresenter& presenter, FullScre
   };
   s.refreshFullScreenPresentation = [&fullScreen] { fullScreen.refresh(); };
   s.usesMenuBarAlpha = [&fullScreen] { return fullScreen.usesMenuBarAlpha(); };
-  s.refreshLaunchpadDock = [] { callSeam(shellServices().refreshLaunchpadDock); };
-  s.handDockBack = [](const QString& reason) { callSeam(shellServices().handDockBack, reason); };
-  s.updateBadgePolling = [] { callSeam(shellServices().updateBadgePolling); };
-  s.startMissionControlWatcher = [] { callSeam(shellServices().startMissionControlWatcher); };
-  s.stopMissionControlWatcher = [] { callSeam(shellServices().stopMissionControlWatcher); };
+  s.refreshLaunchpadDock = [] { launchpadDockController().refresh(); };
+  s.handDockBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };
+  s.updateBadgePolling = [] { appNotificationManager().updatePolling(); };
+  s.startMissionControlWatcher = [] { wiredMissionControlMonitor().start(); };
+  s.stopMissionControlWatcher = [] { wiredMissionControlMonitor().stop(); };
   s.log = [](const QString& line) { LogManager::shared().log(line); };
 }
 
 void installWindowPresentationWiring() {
-  ShellServices& shell = shellServices();
-  shell.createGestureWindowPresenter = [] { wiredPresenter(); };
-  const auto presenter = []() -> GestureWindowPresenter& { return wiredPresenter(); };
-  shell.beginTimedClose = [presenter](kit::Window& w, bool launchpadExit, std::function<void()> completion) {
-    return presenter().beginTimedClose(w, launchpadExit, std::move(completion));
-  };
-  shell.presentWindow = [presenter](kit::Window& w) { return presenter().presentWindow(w); };
-  shell.closeWithoutAnimation = [presenter](kit::Window& w) { presenter().closeWithoutAnimation(w); };
-  shell.fadeInMainWindow = [presenter] { presenter().fadeInMainWindow(); };
-  shell.isGestureSessionOrLandingActive = [presenter] { return !presenter().isIdle(); };
-  shell.isGestureSessionWithoutLanding = [presenter] { return presenter().isTracking(); };
-  shell.isDeferringFullscreenPresentationHandoff = [presenter] {
-    return presenter().isDeferringFullscreenPresentationHandoff();
-  };
-
-  shell.startFullScreenPresentation = [] { wiredFullScreenPresentation().start(); };
-  shell.refreshFullScreenPresentation = [] { wiredFullScreenPresentation().refresh(); };
-  shell.prepareFullScreenForTermination = [] { return wiredFullScreenPresentation().terminationDelay(); };
-  shell.shutdownFullScreenPresentation = [] { wiredFullScreenPresentation().shutdown(); };
-  shell.restoreLaunchMenuBar = [] { wiredFullScreenPresentation().restoreLaunchMenuBar(); };
-  shell.isPresentedThroughPresentationOptions = [] { return wiredFullScreenPresentation().isActiveWithPresentationOptions(); };
+  const auto presenter = []() -> GestureWindowPresenter& { return wiredGesturePresenter(); };
   QObject::connect(&SettingsManager::shared(), &SettingsManager::fullScreenPresentationRefreshRequested,
                    &SettingsManager::shared(), [] { wiredFullScreenPresentation().refresh(); }, Qt::DirectConnection);
-
-  shell.startObservingMainWindowForMissionControl = [] { wiredMonitor().startObservingMainWindow(); };
-  shell.startMissionControlWatcher = [] { wiredMonitor().start(); };
-  shell.stopMissionControlWatcher = [] { wiredMonitor().stop(); };
 
   CompactWindowHeightAnimation::shared().observe(relayoutMainGrid);
   // The favourites row's reveal moves the row and the grid; a gesture ends it at its target.

@@ -11,7 +11,7 @@ class DelegateTest : public ShellTest {
  protected:
   // Every start-up hook appends its name to the session log, so the order shows in one list.
   void recordStartUpHooks() {
-    auto& s = shellServices();
+    auto& s = shell.on;
     const auto rec = [this](const char* name) { return [this, name] { lines << QStringLiteral("hook ") + QLatin1String(name); }; };
     s.createGestureWindowPresenter = rec("gesture presenter");
     s.applyRelaunchGrace = rec("relaunch grace");
@@ -234,7 +234,7 @@ TEST_F(DelegateTest, TerminationWaitsForThePresentationControllerThenShutsDownIn
   makeDelegate();
   kit::application().setDelegate(delegate.get());
   QStringList steps;
-  auto& s = shellServices();
+  auto& s = shell.on;
   s.prepareFullScreenForTermination = [] { return 0.25; };
   s.shutdownLaunchpadDock = [&] { steps << "Dock"; };
   s.shutdownFullScreenPresentation = [&] { steps << "presentation"; };

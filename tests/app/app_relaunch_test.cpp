@@ -2,8 +2,8 @@
 // before the process ends), and the restart script receiving the program's path intact.
 
 #include "app/app_relaunch.h"
-#include "app/shell_services.h"
 #include "app/window_control.h"
+#include "fake_shell_services.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/command_runner.h"
@@ -30,12 +30,8 @@ class RelaunchTest : public ::testing::Test {
  protected:
   RelaunchTest() {
     AppRelaunch::resetForTesting();
-    shellServices() = ShellServices{};
   }
-  ~RelaunchTest() override {
-    AppRelaunch::resetForTesting();
-    shellServices() = ShellServices{};
-  }
+  ~RelaunchTest() override { AppRelaunch::resetForTesting(); }
   double nowSeconds() { return static_cast<double>(kit::clock().now().toMSecsSinceEpoch()) / 1000.0; }
   kit::UserDefaults& defaults() { return backend.standardUserDefaults(); }
 
@@ -48,8 +44,9 @@ TEST_F(RelaunchTest, ARecentRelaunchIgnoresActivationsForThreeSeconds) {
   SettingsManager settings(backend.standardUserDefaults());
   settings.setCloseOnFocusLost(true);
   WindowFadeState fade;
-  WindowControl control(settings, fade, {});
-  shellServices().relaunchGraceEndsAtMediaTime = [] { return AppRelaunch::activationGraceUntil(); };
+  FakeShellServices shell;
+  WindowControl control(settings, fade, shell, {});
+  shell.on.relaunchGraceEndsAtMediaTime = [] { return AppRelaunch::activationGraceUntil(); };
   auto main = kit::Window::create(QRectF(0, 0, 1440, 900), kit::WindowStyle::fullSizeContentView);
   main->setIdentifier(kMainWindowIdentifier);
   main->setTitle(QStringLiteral("Tilefold"));

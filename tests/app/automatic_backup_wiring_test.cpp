@@ -1,13 +1,14 @@
 // The automatic layout backup as the program starts it: the delegate's start-up asks for it
-// through the wiring while the catalogue's first scan is still under way.
+// through the program's shell services while the catalogue's first scan is still under way.
 
 #include "shell_fixture.h"
 
-#include "app/subsystem_wiring.h"
+#include "app/program_shell_services.h"
 #include "backup/layout_backup.h"
 #include "backup/layout_backup_manager.h"
 #include "catalogue/app_manager.h"
 #include "kit/property_list.h"
+#include "settings/settings_system.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,9 @@ TEST_F(AutomaticBackupWiringTest, TheStartUpBackupHoldsThePagesOfTheFirstLoad) {
   // load publishes only on a later turn of the main queue, after the delegate's start-up.
   AppManager catalogue(backend.standardUserDefaults());
   LayoutBackupManager backups(catalogue, backend.standardUserDefaults());
-  installAutomaticLayoutBackup(backups);
+  AbsentSettingsSystem system;
+  ProgramShellServices program(system, backups, {}, false);
+  shell.on.performAutomaticBackupIfNeeded = [&program] { program.performAutomaticBackupIfNeeded(); };
   makeDelegate().applicationDidFinishLaunching();
   ASSERT_FALSE(catalogue.hasCompletedInitialAppLoad());
   EXPECT_TRUE(backups.automaticBackups().isEmpty());

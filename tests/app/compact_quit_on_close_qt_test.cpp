@@ -1,7 +1,8 @@
 // Quitting after a launch in compact mode with quit-on-close on, on the Qt backend: the window
 // fades to alpha 0 and is left on screen, and the program still ends, after its shutdown steps.
 
-#include "app/shell_services.h"
+#include "fake_shell_services.h"
+
 #include "app/window_control.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -20,15 +21,15 @@ namespace {
 TEST(CompactQuitOnCloseQtTest, TheFadedWindowStaysOnScreenAndTheProgramEnds) {
   TemporaryHome home;
   InstalledQtBackend qt;
-  shellServices() = ShellServices{};
   {
     SettingsManager settings(kit::standardUserDefaults());
     settings.setCompactMode(true);
     settings.setQuitOnWindowClose(true);
     WindowFadeState fade;
-    WindowControl control(settings, fade, {{}, home.path() + QStringLiteral("/autostart"), QStringLiteral("/opt/tilefold/bin/tilefold")});
+    FakeShellServices shell;
+    WindowControl control(settings, fade, shell, {{}, home.path() + QStringLiteral("/autostart"), QStringLiteral("/opt/tilefold/bin/tilefold")});
     QStringList steps;
-    shellServices().shutdownLaunchpadDock = [&steps] { steps << QStringLiteral("Dock handed back"); };
+    shell.on.shutdownLaunchpadDock = [&steps] { steps << QStringLiteral("Dock handed back"); };
     const kit::ObserverToken observer = kit::notificationCenter().addObserver(
         kit::AppNotification::willTerminate, [&steps](const kit::Notification&) { steps << QStringLiteral("will terminate"); });
 
@@ -50,7 +51,6 @@ TEST(CompactQuitOnCloseQtTest, TheFadedWindowStaysOnScreenAndTheProgramEnds) {
     kit::notificationCenter().removeObserver(observer);
     window->setDelegate(nullptr);
   }
-  shellServices() = ShellServices{};
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "kit/user_defaults.h"
 #include "triggers/hot_corners_menu_bar.h"
 #include "app/shell_commands.h"
-#include "app/shell_services.h"
+#include "app/program_shell_services.h"
 #include "app/shell_wiring.h"
 #include "app/status_wiring.h"
 #include "kit/distributed_notification_center.h"
@@ -54,7 +54,6 @@
 #include "grid/folder_app_button.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
-#include "app/shell_services.h"
 #include "triggers/global_event_manager.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paging_hooks.h"
@@ -125,7 +124,7 @@ TEST(CompositionRootTest, TheLaunchsGridMakesThePageInViewFirst) {
 TEST(CompositionRootTest, AnotherProcesssDownloadBecomesAnInstallingTile) {
   runInOwnProcess(QStringLiteral("AppStoreProgress"));
 }
-TEST(CompositionRootTest, FillsEveryShellServicePagingHookAndCatalogueHook) {
+TEST(CompositionRootTest, FillsEveryPagingHookAndCatalogueHook) {
   runInOwnProcess(QStringLiteral("ShellPagingCatalogueRecords"));
 }
 TEST(CompositionRootTest, ThePagersSeeIconDragsAndTheWindowsShowsPaceThem) {
@@ -144,7 +143,7 @@ class CompositionRootProcess : public ::testing::Test {
     kit::setEnvironmentVariable("TILEFOLD_ROOT", QFile::encodeName(home.path() + QStringLiteral("/system")));
     kit::installBackend(new kit::QtBackend);
     lock = acquireInstanceLock(kit::paths().runtime);
-    if (lock) installCompositionRoot(*lock);
+    if (lock) services = &installCompositionRoot(*lock);
   }
 
   static int countLogLines(const QString& line) {
@@ -153,6 +152,7 @@ class CompositionRootProcess : public ::testing::Test {
 
   TemporaryHome home;
   std::unique_ptr<kit::InstanceLock> lock;
+  ShellServices* services = nullptr;  // what the program's delegate starts and asks
 };
 
 // The settings object as the program makes it reads each screen's desktop picture (here the
@@ -230,8 +230,7 @@ TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
   ASSERT_TRUE(lock);
   const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
   EXPECT_TRUE(hub.clearSearchText && hub.hideSearchCaret && hub.emptySearchFieldShowsCaret);
-  ASSERT_TRUE(shellServices().makeMainGridView);
-  const std::shared_ptr<kit::View> view = shellServices().makeMainGridView();
+  const std::shared_ptr<kit::View> view = services->makeMainGridView();
   auto* grid = dynamic_cast<PagedGridView*>(view.get());
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->services().keyboard.unsetEntries(), GridKeyboardServices::waitingEntries());
@@ -242,7 +241,7 @@ TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
 // that holds nothing back.
 TEST_F(CompositionRootProcess, DISABLED_LaunchPageHold) {
   ASSERT_TRUE(lock);
-  const auto makeGrid = [] { return std::dynamic_pointer_cast<PagedGridView>(shellServices().makeMainGridView()); };
+  const auto makeGrid = [this] { return std::dynamic_pointer_cast<PagedGridView>(services->makeMainGridView()); };
   const auto pressed = makeGrid();
   ASSERT_TRUE(pressed);
   EXPECT_TRUE(pressed->paging().state().neighbourPagesHeld);
@@ -261,13 +260,11 @@ TEST_F(CompositionRootProcess, DISABLED_LaunchPageHold) {
 
 TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   ASSERT_TRUE(lock);
-  const ShellServices& shell = shellServices();
-  EXPECT_TRUE(shell.startCalendarIcon && shell.scheduleCalendarIconRefresh);
   EXPECT_TRUE(iconCacheHooks().liveCalendarIcon && appLaunchServices().noteLaunch);
   EXPECT_TRUE(mainGridTileSeams().indicatorKind && folderTileSeams().indicatorKind);
   EXPECT_TRUE(tileProgressSeams().progressItem && tileProgressSeams().folderProgressItem &&
               mainGridTileSeams().togglePauseResume && mainGridTileSeams().consumeAppearingTile &&
-              appLaunchServices().isTrackingInstall && shell.syncAppStoreProgress);
+              appLaunchServices().isTrackingInstall);
   AppManager& catalogue = AppManager::shared();
   EXPECT_TRUE(catalogue.operationHooks.refreshLastUsedDates && catalogue.operationHooks.refreshUpdateDots &&
               catalogue.hooks().afterLoadFollowUps && catalogue.hooks().applyCachedCalendarIcon);
@@ -301,7 +298,7 @@ TEST_F(CompositionRootProcess, DISABLED_AppStoreProgress) {
   ASSERT_TRUE(lock);
   const QString apps = kit::paths().system(QStringLiteral("/Applications"));
   ASSERT_TRUE(QDir().mkpath(apps + QStringLiteral("/Pebble.appdownload/Contents")));
-  shellServices().syncAppStoreProgress();
+  services->syncAppStoreProgress();
   ASSERT_TRUE(appStoreProgressManager().isSubscribed());
 
   kit::FileProgressPublisher publisher(kit::backend().distributedNotificationCenter());
@@ -349,7 +346,6 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
                          bool(h.hasHiddenMainWindow), bool(h.showMainWindow), bool(h.applyF4HardwareRemap),
                          bool(h.clearF4HardwareRemap), bool(h.isDragging), bool(h.draggedAppId), bool(h.cancelDrag),
                          bool(h.endDragging), bool(h.clearDropTarget), bool(h.cancelIconDrag), bool(h.exitDragDropMode),
-                         bool(shellServices().startPinchIfEnabled), bool(shellServices().restartPinchOnActivation),
                          bool(FolderDetailView::observeDragDropMode)}) {
     EXPECT_TRUE(set);
   }
@@ -360,8 +356,7 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
   // The program's start: the hub with the chosen open shortcut, the hot corners, the pinch.
   SettingsManager::shared().setOpenShortcut(OpenShortcutType::custom);
   SettingsManager::shared().setCustomOpenShortcut(QStringLiteral("keyCode:49;mods:command"));
-  ASSERT_TRUE(shellServices().initializeGlobalEventManager);
-  shellServices().initializeGlobalEventManager();
+  services->initializeGlobalEventManager();
   EXPECT_TRUE(hub.isInitialized);
   // Offscreen there is no X connection: the hot key is refused and the key-down monitor stands in.
   EXPECT_FALSE(hub.hotKeyRef.has_value());
@@ -369,7 +364,7 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
   EXPECT_GE(countLogLines(QStringLiteral("HotCornersManager: Initialization complete (monitoring deferred)")), 1);
   ASSERT_TRUE(HotCornersManager::shared().hooks().showMainWindow);
   SettingsManager::shared().setEnableTrackpadGestures(true);
-  shellServices().startPinchIfEnabled();
+  services->startPinchIfEnabled();
   EXPECT_TRUE(kit::MultitouchReader::shared().isListening());
 
   // The drag-and-drop mode: click-and-hold enters it through the tiles' seam, and the shell's
@@ -378,15 +373,14 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
   const QDeadlineTimer deadline(10000);
   while (!hub.isDragDropModeActive && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(hub.isDragDropModeActive && hub.isJiggleModeActive);
-  shellServices().exitDragDropMode();
+  ProgramWindowHidingServices().exitDragDropMode();
   EXPECT_FALSE(hub.isDragDropModeActive || hub.isJiggleModeActive);
-  shellServices().cleanUpGlobalEventManager();
+  services->cleanUpGlobalEventManager();
 }
 
 TEST_F(CompositionRootProcess, DISABLED_BarsHooks) {
   ASSERT_TRUE(lock);
-  const ShellServices& shell = shellServices();
-  ASSERT_TRUE(shell.startFavoritesStore);
+  ShellServices& shell = *services;
   shell.startFavoritesStore();
   EXPECT_TRUE(FavoriteAppsStore::shared().isStarted());
   const AppManager::EditingSeams& editing = AppManager::shared().editingSeams();
@@ -459,20 +453,9 @@ TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {
 
 TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
   ASSERT_TRUE(lock);
-  const ShellServices& shell = shellServices();
-  for (const bool set : {bool(shell.createGestureWindowPresenter), bool(shell.beginTimedClose), bool(shell.presentWindow),
-                         bool(shell.closeWithoutAnimation), bool(shell.fadeInMainWindow),
-                         bool(shell.isGestureSessionOrLandingActive), bool(shell.isGestureSessionWithoutLanding),
-                         bool(shell.isDeferringFullscreenPresentationHandoff), bool(shell.startFullScreenPresentation),
-                         bool(shell.refreshFullScreenPresentation), bool(shell.prepareFullScreenForTermination),
-                         bool(shell.shutdownFullScreenPresentation), bool(shell.restoreLaunchMenuBar),
-                         bool(shell.isPresentedThroughPresentationOptions),
-                         bool(shell.startObservingMainWindowForMissionControl), bool(shell.startMissionControlWatcher),
-                         bool(shell.stopMissionControlWatcher),
-                         bool(appLaunchServices().presentationOptionsActive),
-                         bool(appLaunchServices().blankMenuBarForLaunch)}) {
-    EXPECT_TRUE(set);
-  }
+  // The window control's closes go through the program's presenter and chrome.
+  ProgramWindowHidingServices shell;
+  EXPECT_TRUE(appLaunchServices().presentationOptionsActive && appLaunchServices().blankMenuBarForLaunch);
   // A full-screen launcher window on the Qt backend: the chrome follows it, and a timed close
   // lands on the animator thread and hides it.
   SettingsManager::shared().setCompactMode(false);
@@ -516,11 +499,8 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
 
 TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   ASSERT_TRUE(lock);
-  const ShellServices& shell = shellServices();
-  for (const bool set : {bool(shell.startLaunchpadDock), bool(shell.refreshLaunchpadDock), bool(shell.handDockBack),
-                         bool(shell.shutdownLaunchpadDock), bool(shell.startDockClickMonitor),
-                         bool(shell.isDockLaunchPending), bool(shell.updateBadgePolling),
-                         bool(notificationBadgeMonitoring()),
+  ShellServices& shell = *services;
+  for (const bool set : {bool(notificationBadgeMonitoring()),
                          bool(appLaunchServices().handDockBack), bool(mainGridTileSeams().badgeCount),
                          bool(mainGridTileSeams().badgeCountForFolder), bool(FolderViewSeams::shared().folderWillClose),
                          bool(FolderViewSeams::shared().handDockBack),
@@ -584,7 +564,7 @@ TEST_F(CompositionRootProcess, DISABLED_DockDrag) {
     EXPECT_FALSE(SpringFolderDragSeams::shared().canDragToDock(true)) << "a drag begun in the rearranging mode";
   }
 
-  const std::shared_ptr<kit::View> grid = shellServices().makeMainGridView();
+  const std::shared_ptr<kit::View> grid = services->makeMainGridView();
   auto window = kit::Window::create(QRectF(0, 0, 800, 600), kit::WindowStyle::borderless);
   window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
   window->setContentView(grid);
@@ -686,8 +666,8 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
   EXPECT_TRUE(AppMultiSelection::shared().selectedIds().isEmpty());
 }
 
-// Every entry of the shell's services, the pagers' hooks and the catalogue's hooks is filled once
-// the program is composed as its main composes it. An entry added to one of these records must be
+// Every entry of the pagers' hooks and the catalogue's hooks is filled once the program is
+// composed as its main composes it. An entry added to one of these records must be
 // named here too: the size checks fail until it is.
 TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
   ASSERT_TRUE(lock);
@@ -699,60 +679,6 @@ TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
     }
     return names;
   };
-  const ShellServices& s = shellServices();
-  static_assert(sizeof(ShellServices) == 50 * sizeof(std::function<void()>), "name every entry of ShellServices below");
-  EXPECT_EQ(unset({{"createGestureWindowPresenter", bool(s.createGestureWindowPresenter)},
-                   {"applyRelaunchGrace", bool(s.applyRelaunchGrace)},
-                   {"initializeGlobalEventManager", bool(s.initializeGlobalEventManager)},
-                   {"startFullScreenPresentation", bool(s.startFullScreenPresentation)},
-                   {"startLaunchpadDock", bool(s.startLaunchpadDock)},
-                   {"startDockClickMonitor", bool(s.startDockClickMonitor)},
-                   {"startObservingMainWindowForMissionControl", bool(s.startObservingMainWindowForMissionControl)},
-                   {"startCalendarIcon", bool(s.startCalendarIcon)},
-                   {"syncAppStoreProgress", bool(s.syncAppStoreProgress)},
-                   {"startPinchIfEnabled", bool(s.startPinchIfEnabled)},
-                   {"performAutomaticBackupIfNeeded", bool(s.performAutomaticBackupIfNeeded)},
-                   {"startLaunchStats", bool(s.startLaunchStats)},
-                   {"startFavoritesStore", bool(s.startFavoritesStore)},
-                   {"checkInitialOnboarding", bool(s.checkInitialOnboarding)},
-                   {"pruneMenus", bool(s.pruneMenus)},
-                   {"installMenuPruneObservers", bool(s.installMenuPruneObservers)},
-                   {"raiseUpdateFrameworkWindow", bool(s.raiseUpdateFrameworkWindow)},
-                   {"restartPinchOnActivation", bool(s.restartPinchOnActivation)},
-                   {"handleWindowReadyToShow", bool(s.handleWindowReadyToShow)},
-                   {"openSettingsWindow", bool(s.openSettingsWindow)},
-                   {"closeSettingsWindow", bool(s.closeSettingsWindow)},
-                   {"refreshFullScreenPresentation", bool(s.refreshFullScreenPresentation)},
-                   {"refreshLaunchpadDock", bool(s.refreshLaunchpadDock)},
-                   {"startMissionControlWatcher", bool(s.startMissionControlWatcher)},
-                   {"stopMissionControlWatcher", bool(s.stopMissionControlWatcher)},
-                   {"updateBadgePolling", bool(s.updateBadgePolling)},
-                   {"handDockBack", bool(s.handDockBack)},
-                   {"prepareFullScreenForTermination", bool(s.prepareFullScreenForTermination)},
-                   {"shutdownLaunchpadDock", bool(s.shutdownLaunchpadDock)},
-                   {"shutdownFullScreenPresentation", bool(s.shutdownFullScreenPresentation)},
-                   {"cleanUpGlobalEventManager", bool(s.cleanUpGlobalEventManager)},
-                   {"beginTimedClose", bool(s.beginTimedClose)},
-                   {"presentWindow", bool(s.presentWindow)},
-                   {"closeWithoutAnimation", bool(s.closeWithoutAnimation)},
-                   {"fadeInMainWindow", bool(s.fadeInMainWindow)},
-                   {"isGestureSessionOrLandingActive", bool(s.isGestureSessionOrLandingActive)},
-                   {"isGestureSessionWithoutLanding", bool(s.isGestureSessionWithoutLanding)},
-                   {"isDeferringFullscreenPresentationHandoff", bool(s.isDeferringFullscreenPresentationHandoff)},
-                   {"makeMainGridView", bool(s.makeMainGridView)},
-                   {"beginVisiblePacing", bool(s.beginVisiblePacing)},
-                   {"scheduleCalendarIconRefresh", bool(s.scheduleCalendarIconRefresh)},
-                   {"isLaunchFlightPlaying", bool(s.isLaunchFlightPlaying)},
-                   {"tearDownLaunchFlight", bool(s.tearDownLaunchFlight)},
-                   {"endRenaming", bool(s.endRenaming)},
-                   {"exitDragDropMode", bool(s.exitDragDropMode)},
-                   {"restoreLaunchMenuBar", bool(s.restoreLaunchMenuBar)},
-                   {"isPresentedThroughPresentationOptions", bool(s.isPresentedThroughPresentationOptions)},
-                   {"isDockLaunchPending", bool(s.isDockLaunchPending)},
-                   {"relaunchGraceEndsAtMediaTime", bool(s.relaunchGraceEndsAtMediaTime)},
-                   {"activateApplication", bool(s.activateApplication)}}),
-            QStringList());
-
   const PagingHooks& p = PagingHooks::shared();
   static_assert(sizeof(PagingHooks) == 3 * sizeof(std::function<void()>), "name every entry of PagingHooks below");
   EXPECT_EQ(unset({{"isIconDragSessionActive", bool(p.isIconDragSessionActive)},
@@ -776,7 +702,7 @@ TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
             QStringList());
 
   // The main grid's own pacing and pager entries, and the folder style its tiles read.
-  const std::shared_ptr<kit::View> view = s.makeMainGridView();
+  const std::shared_ptr<kit::View> view = services->makeMainGridView();
   auto* grid = dynamic_cast<PagedGridView*>(view.get());
   ASSERT_TRUE(grid);
   const PagedGridView::Services& g = grid->services();
@@ -787,7 +713,7 @@ TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
   EXPECT_TRUE(mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation);
   // The presenter's zoom of the content knows the folder zoom's container; the folder hover waits
   // for the presenter.
-  s.createGestureWindowPresenter();
+  services->createGestureWindowPresenter();
   EXPECT_TRUE(GestureWindowPresenter::shared().services().isFolderZoomContainer);
   EXPECT_TRUE(FolderHoverPrepare::shared().environment().isPresenterBusy);
 }
@@ -812,14 +738,14 @@ TEST_F(CompositionRootProcess, DISABLED_PagingAndPacing) {
   catalogue.setApps({tile});
   catalogue.beginRenaming(tile, false);
   ASSERT_TRUE(catalogue.renamingAppId);
-  shellServices().endRenaming();
+  ProgramWindowHidingServices().endRenaming();
   EXPECT_FALSE(catalogue.renamingAppId);
 
   PageTransitionFramePacer& pacer = PageTransitionFramePacer::shared();
   EXPECT_FALSE(pacer.isVisiblePacingActive());
-  shellServices().beginVisiblePacing();
+  services->beginVisiblePacing();
   EXPECT_TRUE(pacer.isVisiblePacingActive());
-  const std::shared_ptr<kit::View> view = shellServices().makeMainGridView();
+  const std::shared_ptr<kit::View> view = services->makeMainGridView();
   auto* grid = dynamic_cast<PagedGridView*>(view.get());
   ASSERT_TRUE(grid);
   kit::notificationCenter().post(QStringLiteral("ResetAppButtonState"));

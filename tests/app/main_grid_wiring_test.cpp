@@ -113,7 +113,7 @@ class MainGridWiringTest : public ShellTest {
     settings->setMacOSLauncherStyle(false);
     advance(0);
     catalogue->setPages({{app}});
-    installMainGridView(*settings, *catalogue, *control, pager, pacer);
+    shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
     installMainGridTileMenus();
     installAppFileActions(*settings, *control, logger());
     makeDelegate().showMainWindow();
@@ -179,7 +179,7 @@ TEST_F(MainGridWiringTest, TheCompactWindowsGridShowsItsPageDotsUnderTheRowsAndS
   catalogue->setPages(pages);
   catalogue->setFolders(folders);
 
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);
@@ -247,7 +247,7 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   installedFileActions = true;
   mainGridTileSeams().catalogue = catalogue.get();
   mainGridTileSeams().settings = settings.get();
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   // The folder view publishes where its icons lie through the overlays' wiring, as in the program.
   struct SavedOverlaySeams {
     FolderViewSeams folder = FolderViewSeams::shared();
@@ -370,7 +370,7 @@ TEST_F(MainGridWiringTest, ThePageDotsFadeInWhenAFoldersCloseLands) {
   installedFileActions = true;
   mainGridTileSeams().catalogue = catalogue.get();
   mainGridTileSeams().settings = settings.get();
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   catalogue->setFolders({folder});
@@ -435,7 +435,7 @@ TEST_F(MainGridWiringTest, AClassicFolderFadesTheGridLayersBehindItThroughTheSha
   installedFileActions = true;
   mainGridTileSeams().catalogue = catalogue.get();
   mainGridTileSeams().settings = settings.get();
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   catalogue->setFolders({folder});
@@ -495,7 +495,7 @@ TEST_F(MainGridWiringTest, AnOpenFoldersPagesTurnByKeysAndWheelAndEscapeClosesIt
   folderPaging.pacer = pacer.get();
   folderPaging.compactMode = [this] { return settings->compactMode(); };
   const auto folderPager = LaunchpadPager::create(std::move(folderPaging));
-  installMainGridView(*settings, *catalogue, *control, pager, pacer, folderPager);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer, folderPager);
   makeDelegate().showMainWindow();
   advance(1.2);
   catalogue->setFolders({folder});
@@ -557,7 +557,7 @@ TEST_F(MainGridWiringTest, KeysTypedIntoTheCompactWindowMoveTheSelectionAndEscap
   catalogue->setFolders({folder});
   const GlobalEventHooks savedHub = GlobalEventManager::shared().hooks();
   installGridKeyboardHubWiring();
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -602,7 +602,7 @@ TEST_F(MainGridWiringTest, ABackgroundTapOnTheGridHidesTheWindowThroughTheWindow
   settings->setCompactMode(false);
   settings->setQuitOnWindowClose(false);
   advance(0);
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);
@@ -683,7 +683,7 @@ TEST_F(MainGridWiringTest, TheCompactWindowReopensTheLastFolderWhosePagesTurnByD
   settings->setLastSelectedFolderID(uuidString(folder.id));
   settings->wasInFolderView = true;
 
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);
@@ -741,7 +741,7 @@ TEST_F(MainGridWiringTest, TheFolderButtonsWriteTheirNamesInTheTilesTitleColourA
   advance(0);
   catalogue->setPages({{}});
   catalogue->setFolders({folder});
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);
@@ -906,7 +906,7 @@ TEST_F(MainGridWiringTest, ATileDraggedBetweenTwoOthersLandsThereThroughTheProgr
   advance(0);
   const MainGridTileSeams saved = mainGridTileSeams();
   installMainGridTileDrag(*settings, *catalogue);
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -978,7 +978,7 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   selection.environment().catalogue = catalogue.get();
   selection.environment().pageStore = &store;
   installMainGridTileDrag(*settings, *catalogue);
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -1117,7 +1117,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
   installDragOverlayWiring(*catalogue);
   installDragPreviewWiring(*catalogue);
   installMainGridTileDrag(*settings, *catalogue);
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -1205,7 +1205,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPag
   installDragOverlayWiring(*catalogue);
   installDragPreviewWiring(*catalogue);
   installMainGridTileDrag(*settings, *catalogue);
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();

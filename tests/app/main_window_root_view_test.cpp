@@ -15,7 +15,7 @@ TEST_F(RootViewTest, PlainFillFollowsTheTitleColour) {
   settings->setMacOSLauncherStyle(true);
   settings->setCompactMode(true);
   settings->setIsSystemAppearanceDark(false);
-  MainWindowRootView root(true, *settings, fade, *gate, *control);
+  MainWindowRootView root(true, *settings, fade, *gate, *control, shell, shell);
   const auto lightness = [&] { return root.backgroundLayer()->backgroundColor().lightnessF(); };
   EXPECT_GT(lightness(), 0.5);
 
@@ -31,7 +31,7 @@ TEST_F(RootViewTest, PlainFillFollowsTheTitleColour) {
 // A grid put into a root that has not appeared yet is hidden at once, not drawn fading out
 // until the launch gate lets the content appear.
 TEST_F(RootViewTest, AGridBeforeTheFirstAppearanceStartsHidden) {
-  MainWindowRootView root(false, *settings, fade, *gate, *control);
+  MainWindowRootView root(false, *settings, fade, *gate, *control, shell, shell);
   auto grid = std::make_shared<kit::View>();
   root.setGridView(grid);
   EXPECT_EQ(root.gridHost(), grid.get());

@@ -1,11 +1,11 @@
 #pragma once
 // A shell over the test backend: one 1440 x 900 screen whose visible frame leaves a 25-point
 // menu bar, fresh settings, fade state, gate, window control and delegate, the session log
-// collected in memory, and the shell's hooks reset afterwards.
+// collected in memory, and a fake of what the shell asks of the later subsystems.
 
 #include "app/app_delegate.h"
 #include "app/launch_presentation_gate.h"
-#include "app/shell_services.h"
+#include "fake_shell_services.h"
 #include "app/window_control.h"
 #include "grid/draggable_app_button.h"
 #include "kit/application.h"
@@ -28,12 +28,11 @@ class ShellTest : public ::testing::Test {
   ShellTest() {
     backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
     backend.simulatedScreens().setPointerLocation(QPointF(700, 400));
-    shellServices() = ShellServices{};
     FavoritesRowReveal::shared().reset();
     compactAdjustmentState() = CompactAdjustmentState{};
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setTilefoldVisibility(TilefoldVisibility::dockOnly);
-    control = std::make_unique<WindowControl>(*settings, fade, WindowControl::Dependencies{logger(), backend.root() + QStringLiteral("/autostart"), QStringLiteral("/opt/tilefold/bin/tilefold"), [this] { return menuBarItemVisible; }, [this](bool on) { menuBarItemVisible = on; }});
+    control = std::make_unique<WindowControl>(*settings, fade, shell, WindowControl::Dependencies{logger(), backend.root() + QStringLiteral("/autostart"), QStringLiteral("/opt/tilefold/bin/tilefold"), [this] { return menuBarItemVisible; }, [this](bool on) { menuBarItemVisible = on; }});
     reporter.log = logger();
     analytics = std::make_unique<UsageAnalyticsBridge>(*settings, reporter, logger());
     gate = std::make_unique<LaunchPresentationGate>(LaunchPresentationGate::Dependencies{[this] { return catalogueLoaded; }, logger()});
@@ -43,7 +42,6 @@ class ShellTest : public ::testing::Test {
     FavoritesRowReveal::shared().reset();
     compactAdjustmentState() = CompactAdjustmentState{};
     delegate.reset();
-    shellServices() = ShellServices{};
     // The tiles' catalogue and settings were this test's, which go with it.
     mainGridTileSeams().catalogue = nullptr;
     mainGridTileSeams().settings = nullptr;
@@ -54,7 +52,7 @@ class ShellTest : public ::testing::Test {
   }
 
   AppDelegate& makeDelegate() {
-    delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{*settings, *control, fade, *gate, *analytics, nullptr, logger(), nullptr});
+    delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{*settings, *control, fade, *gate, *analytics, shell, shell, nullptr, logger(), nullptr});
     return *delegate;
   }
 
@@ -83,6 +81,7 @@ class ShellTest : public ::testing::Test {
   void advance(double seconds) { backend.virtualClock().advance(seconds); }
 
   kit::TestBackend backend;
+  FakeShellServices shell;  // what the delegate and the window control ask of the later subsystems
   QStringList lines;
   bool catalogueLoaded = true;
   WindowFadeState fade;

@@ -129,7 +129,7 @@ void SpringDragWiringTest::showGridWithFolder() {
   installDragPreviewWiring(*catalogue);
   installMainGridTileDrag(*settings, *catalogue);
   installSpringFolderDragWiring(*settings, *catalogue);
-  installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   window = mainWindows().front();

@@ -71,7 +71,7 @@ TEST_F(WindowControlTest, TheLoginItemStartsTheExecutableThePlatformReports) {
   // Without a command line of its own, the entry starts the program's executable; a path with
   // blanks and a quote reaches the entry quoted.
   backend.mutableMainBundle().executablePath = QStringLiteral("/opt/Tile \"fold\"/tilefold");
-  WindowControl plain(*settings, fade, {logger(), backend.root() + QStringLiteral("/plain-autostart"), {}});
+  WindowControl plain(*settings, fade, shell, {logger(), backend.root() + QStringLiteral("/plain-autostart"), {}});
   settings->setOpenAtLogin(true);
   plain.applyOpenAtLogin();
   QFile file(plain.autostartEntryPath());
@@ -105,7 +105,7 @@ TEST_F(WindowControlTest, LaunchHoldKeepsTheLongerEndAndAClickOutsideEndsItOnce)
 
 TEST_F(WindowControlTest, LaunchedAppComesForwardByItsProcessAfterTheHide) {
   QList<qint64> activated;
-  shellServices().activateApplication = [&](const LaunchedApplication& app) {
+  shell.on.activateApplication = [&](const LaunchedApplication& app) {
     activated << app.processIdentifier;
     return true;
   };
@@ -126,7 +126,7 @@ TEST_F(WindowControlTest, LaunchedAppComesForwardByItsProcessAfterTheHide) {
 
 TEST_F(WindowControlTest, ALaunchedAppWhoseProcessHasEndedIsNotBroughtForward) {
   QList<qint64> activated;
-  shellServices().activateApplication = [&](const LaunchedApplication& app) {
+  shell.on.activateApplication = [&](const LaunchedApplication& app) {
     activated << app.processIdentifier;
     return true;
   };
@@ -146,7 +146,7 @@ TEST_F(WindowControlTest, ALaunchedAppWhoseProcessHasEndedIsNotBroughtForward) {
 // windows, which the activation finds by the entry.
 TEST_F(WindowControlTest, ADesktopEntryLaunchWhoseFirstProcessEndedIsStillBroughtForward) {
   QStringList activated;
-  shellServices().activateApplication = [&](const LaunchedApplication& app) {
+  shell.on.activateApplication = [&](const LaunchedApplication& app) {
     activated << app.bundlePath;
     return true;
   };

@@ -1,11 +1,13 @@
 #pragma once
 // The program from its start-up (the composition root and the application delegate, as main
-// builds them) to the first full-screen launcher window on the Qt backend, over sample
+// builds them, without the menus and secondary windows) to the first full-screen launcher window
+// on the Qt backend, over sample
 // applications in a temporary system folder; the views tests look for in its windows; and the
 // runner of a case in a process of its own, as the shared objects live as long as the process.
 
 #include "app/app_delegate.h"
 #include "app/launch_presentation_gate.h"
+#include "app/shell_menus_and_windows.h"
 #include "app/shell_wiring.h"
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
@@ -78,6 +80,18 @@ inline DraggableAppButton* findGridTile(kit::View* view, const QString& path) {
   return nullptr;
 }
 
+// The program's menus and secondary windows, left out: nothing prunes, presents or opens them.
+class NoMenusAndWindows final : public ShellMenusAndWindows {
+ public:
+  void installMenuPruneObservers() override {}
+  void pruneMenus() override {}
+  void raiseUpdateFrameworkWindow(kit::Window*) override {}
+  void handleWindowReadyToShow() override {}
+  void checkInitialOnboarding() override {}
+  void openSettingsWindow() override {}
+  void closeSettingsWindow() override {}
+};
+
 class LauncherProgram : public ::testing::Test {
  protected:
   LauncherProgram() : LauncherProgram(nullptr) {}
@@ -95,11 +109,12 @@ class LauncherProgram : public ::testing::Test {
     kit::installBackend(new kit::QtBackend);
     lock = acquireInstanceLock(kit::paths().runtime);
     if (!lock) return;
-    installCompositionRoot(*lock);
+    ShellServices& services = installCompositionRoot(*lock);
     SettingsManager::shared().setCompactMode(false);
     if (prepare) prepare(SettingsManager::shared());
     delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
         SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(), LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(),
+        services, menus,
         &AppManager::shared(), [](const QString&) {}, nullptr, nullptr, &FullScreenPresentationController::shared()});
     kit::application().setDelegate(delegate.get());
     delegate->applicationWillFinishLaunching();
@@ -165,5 +180,6 @@ class LauncherProgram : public ::testing::Test {
 
   TemporaryHome home;
   std::unique_ptr<kit::InstanceLock> lock;
+  NoMenusAndWindows menus;
   std::unique_ptr<AppDelegate> delegate;
 };
