@@ -6,7 +6,8 @@
 #include "settingsui/folder_sheets.h"
 #include "settingsui/settings_root_view.h"
 
-SettingsTabContext settingsTabContext(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo) {
+SettingsTabContext settingsTabContext(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo,
+                                      OptionSectionShell& optionsShell) {
   FolderSheetPresenters sheets;
   sheets.presentEditFolderSheet = [](FolderSheetPresenters::Builder builder) {
     FolderSheets::presentEditFolderSheet(0, std::move(builder));
@@ -14,21 +15,22 @@ SettingsTabContext settingsTabContext(SettingsManager& settings, AppManager& cat
   sheets.presentCreateFolderSheet = [](FolderSheetPresenters::Builder builder) {
     FolderSheets::presentCreateFolderSheet(0, std::move(builder));
   };
-  return SettingsTabContext{settings, catalogue, undo, AppsListIconCache::shared(), std::move(sheets),
+  return SettingsTabContext{settings, catalogue, undo, AppsListIconCache::shared(), std::move(sheets), optionsShell,
                             [] { return cachedFolderIconBackground(); }};
 }
 
-void installSettingsWindowWiring(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo) {
+void installSettingsWindowWiring(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo,
+                                 OptionSectionShell& optionsShell) {
   SettingsWindowContent& content = settingsWindowContent();
-  content.makeRootView = [&settings, &catalogue, &undo](int, const std::optional<Folder>& folder,
+  content.makeRootView = [&settings, &catalogue, &undo, &optionsShell](int, const std::optional<Folder>& folder,
                                                         const std::optional<AppInfo>& app) -> kit::ViewPtr {
     // The root view decides its tab itself: Folders for a request, else the stored one.
-    return std::make_shared<SettingsRootView>(settingsTabContext(settings, catalogue, undo), folder, app);
+    return std::make_shared<SettingsRootView>(settingsTabContext(settings, catalogue, undo, optionsShell), folder, app);
   };
-  content.makeEditFolderView = [&settings, &catalogue, &undo](const Folder& folder, std::function<void()> dismiss) {
-    return makeEditFolderSheet(settingsTabContext(settings, catalogue, undo), folder, std::move(dismiss));
+  content.makeEditFolderView = [&settings, &catalogue, &undo, &optionsShell](const Folder& folder, std::function<void()> dismiss) {
+    return makeEditFolderSheet(settingsTabContext(settings, catalogue, undo, optionsShell), folder, std::move(dismiss));
   };
-  content.makeCreateFolderView = [&settings, &catalogue, &undo](const AppInfo& app, std::function<void()> dismiss) {
-    return makeCreateFolderSheet(settingsTabContext(settings, catalogue, undo), app, std::move(dismiss));
+  content.makeCreateFolderView = [&settings, &catalogue, &undo, &optionsShell](const AppInfo& app, std::function<void()> dismiss) {
+    return makeCreateFolderSheet(settingsTabContext(settings, catalogue, undo, optionsShell), app, std::move(dismiss));
   };
 }

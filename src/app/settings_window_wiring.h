@@ -1,14 +1,18 @@
 #pragma once
 // The settings window's content: the root view with its tabs and the folder sheets, over the
-// shared catalogue, settings, undo history and icon cache, with the shell's sheet presenters.
+// shared catalogue, settings, undo history and icon cache, with the shell's sheet presenters and
+// what the Options tab asks of the shell.
 
 #include "settingsui/settings_tab_context.h"
 
 class AppManager;
 class GridUndoHistory;
+class OptionSectionShell;
 class SettingsManager;
 
 // The tabs' context over the given objects and the shell's folder-sheet presenters.
-SettingsTabContext settingsTabContext(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo);
+SettingsTabContext settingsTabContext(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo,
+                                      OptionSectionShell& optionsShell);
 // Fills `settingsWindowContent()` over the given objects.
-void installSettingsWindowWiring(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo);
+void installSettingsWindowWiring(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo,
+                                 OptionSectionShell& optionsShell);

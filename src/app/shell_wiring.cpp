@@ -2,7 +2,6 @@
 
 #include "app/app_relaunch.h"
 #include "app/dock_wiring.h"
-#include "app/option_sections_wiring.h"
 #include "app/program_shell_services.h"
 #include "app/shell_settings_system.h"
 #include "app/status_wiring.h"
@@ -65,7 +64,6 @@ ShellServices& installCompositionRoot(kit::InstanceLock& instanceLock) {
   connectSettingsToCatalogue(SettingsManager::shared(), AppManager::shared());
   AppGridPageStore::shared();
   MainGridViewFactory makeMainGridView = installSubsystemWiring(*system);
-  installOptionSectionsWiring();
   const bool watchMachine = dynamic_cast<kit::QtBackend*>(&kit::backend()) != nullptr;
   installStatusWiring(watchMachine);
   AppRelaunch::hooks().shutdownLaunchpadDock = [] { launchpadDockController().shutdown(); };

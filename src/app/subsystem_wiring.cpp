@@ -33,6 +33,7 @@
 #include "dragdrop/main_grid_drag_manager.h"
 #include "dragdrop/main_grid_drag_seams.h"
 #include "app/onboarding_wiring.h"
+#include "app/option_sections_wiring.h"
 #include "app/paging_wiring.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "app/selection_wiring.h"
@@ -327,7 +328,9 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem) 
                             &appNotificationManager());
   MainGridViewFactory makeMainGridView =
       installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
-  installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared());
+  // The Options tab's relaunch, settings window and chosen icon: the program's own, for its life.
+  static ProgramOptionSectionShell optionsShell;
+  installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared(), optionsShell);
   // Flights show once the program has its application delegate.
   AppLaunchIconFlight::readinessHook() = [] { return AppDelegate::shared() != nullptr; };
   // The File menu's "Import Layout…" opens one more recovery window each time.

@@ -8,7 +8,7 @@
 #include "kit/user_defaults.h"
 #include "settings/settings_manager.h"
 #include "settingsui/option_rows.h"
-#include "settingsui/option_section_services.h"
+#include "settingsui/option_section_shell.h"
 #include "settingsui/options_sections.h"
 #include "settingsui/stepper_control.h"
 
@@ -141,9 +141,9 @@ OptionsSectionRows localizationSection(OptionsSectionContext& context) {
                        width));
   rows.push_back(inset(buttonRow(QStringLiteral("arrow.counterclockwise"),
                                  tr("Restore to English and relaunch", "Restore app names to English button"),
-                                 [&settings] {
+                                 [&settings, &shell = context.shell] {
                                    settings.resetLocalizedAppNames();
-                                   if (const auto& relaunch = optionSectionServices().relaunch) relaunch();
+                                   shell.relaunch();
                                  }),
                        width, 0, 5));
   return rows;

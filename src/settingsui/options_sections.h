@@ -13,6 +13,7 @@
 #include <vector>
 
 class AppManager;
+class OptionSectionShell;
 class SettingsManager;
 
 // The Options tab's view state that lives while the tab is shown; a fresh one on every visit.
@@ -41,6 +42,7 @@ class OptionsTabState {
 struct OptionsSectionContext {
   SettingsManager& settings;
   AppManager& appManager;
+  OptionSectionShell& shell;  // the relaunch, the settings window, the chosen icon
   std::shared_ptr<OptionsTabState> state;
   // The width the rows are laid out at (the section's inner width).
   double contentWidth = 0;

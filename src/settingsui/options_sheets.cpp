@@ -8,7 +8,7 @@
 #include "kit/window.h"
 #include "settings/settings_manager.h"
 #include "settingsui/option_rows.h"
-#include "settingsui/option_section_services.h"
+#include "settingsui/option_section_shell.h"
 #include "settingsui/other_tab_view.h"
 #include "settingsui/settings_buttons.h"
 #include "settingsui/settings_scroll_view.h"
@@ -101,11 +101,6 @@ std::function<void()> presentSheet(kit::Window& parent, double width, std::optio
   });
   sheet->makeFirstResponder(content.get());
   return end;
-}
-
-kit::Window* settingsWindow() {
-  const auto& find = optionSectionServices().visibleSettingsWindow;
-  return find ? find() : nullptr;
 }
 
 // Escape is the sheet's "Cancel", Return (either key) its "Done"; other keys are not the sheet's.
@@ -243,10 +238,8 @@ void AdvancedLayoutSettingsSheetView::done() {
 
 bool AdvancedLayoutSettingsSheetView::keyDown(const kit::Event& event) { return sheetKeyDown(*this, event); }
 
-void presentAdvancedLayoutSheet() { presentAdvancedLayoutSheet(SettingsManager::shared()); }
-
-void presentAdvancedLayoutSheet(SettingsManager& settings) {
-  kit::Window* parent = settingsWindow();
+void presentAdvancedLayoutSheet(OptionSectionShell& shell, SettingsManager& settings) {
+  kit::Window* parent = shell.visibleSettingsWindow();
   if (!parent) return;
   double height = AdvancedLayoutSettingsSheetView::maximumHeight;
   if (const kit::View* content = parent->contentView()) {
@@ -410,10 +403,8 @@ void saveCustomFolders(AppManager& apps, const AppManager::CustomAppFolderSettin
   kit::notificationCenter().post(QStringLiteral("ReloadApps"));
 }
 
-void presentCustomFoldersSheet() { presentCustomFoldersSheet(AppManager::shared()); }
-
-void presentCustomFoldersSheet(AppManager& apps) {
-  kit::Window* parent = settingsWindow();
+void presentCustomFoldersSheet(OptionSectionShell& shell, AppManager& apps) {
+  kit::Window* parent = shell.visibleSettingsWindow();
   if (!parent) return;
   presentSheet(*parent, CustomFoldersSheetView::width, std::nullopt, [&apps](std::function<void()> end) {
     return std::make_shared<CustomFoldersSheetView>(apps.customAppFolderSettings(), end,

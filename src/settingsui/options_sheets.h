@@ -83,12 +83,9 @@ class CustomFoldersSheetView : public SettingsControl {
   std::shared_ptr<class SettingsButton> doneButton_;
 };
 
-// Show the sheets on the open settings window; nothing without one. Without arguments they edit
-// the shared settings and catalogue.
-void presentAdvancedLayoutSheet(SettingsManager& settings);
-void presentCustomFoldersSheet(AppManager& apps);
-void presentAdvancedLayoutSheet();
-void presentCustomFoldersSheet();
+// Show the sheets on the settings window `shell` finds open; nothing without one.
+void presentAdvancedLayoutSheet(OptionSectionShell& shell, SettingsManager& settings);
+void presentCustomFoldersSheet(OptionSectionShell& shell, AppManager& apps);
 // The "ReloadApps" step of the folders sheet's "Done".
 void saveCustomFolders(AppManager& apps, const AppManager::CustomAppFolderSettings& values);
 

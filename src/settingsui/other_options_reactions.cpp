@@ -4,13 +4,7 @@
 #include "kit/backend.h"
 #include "kit/main_queue.h"
 #include "settings/site_pages.h"
-#include "settingsui/option_section_services.h"
 #include "settingsui/options_sections.h"
-
-OptionSectionServices& optionSectionServices() {
-  static OptionSectionServices services;
-  return services;
-}
 
 void openTrackpadGuidePage() {
   if (const auto page = sitePage(trackpadGuidePagePath)) kit::application().openURL(*page);

@@ -16,7 +16,7 @@
 #include "settings/settings_manager.h"
 #include "settings/window_fade_state.h"
 #include "settingsui/compact_mode_confirmation.h"
-#include "settingsui/option_section_services.h"
+#include "settingsui/option_section_shell.h"
 #include "triggers/global_event_manager.h"
 #include "triggers/hot_corners_manager.h"
 #include "window/main_window_lookup.h"
@@ -45,8 +45,9 @@ const QStringList& pictureExtensions() {
 
 }  // namespace
 
-OtherTabModel::OtherTabModel(SettingsManager& settings, HotCornersManager& hotCorners, GlobalEventManager& events)
-    : settings_(settings), hotCorners_(hotCorners), events_(events) {}
+OtherTabModel::OtherTabModel(SettingsManager& settings, HotCornersManager& hotCorners, GlobalEventManager& events,
+                             OptionSectionShell& shell)
+    : settings_(settings), hotCorners_(hotCorners), events_(events), shell_(shell) {}
 
 OtherTabModel::~OtherTabModel() {
   if (backgroundStyleLayoutTask_) kit::mainQueue().cancel(*backgroundStyleLayoutTask_);
@@ -134,9 +135,8 @@ void OtherTabModel::compactModeToggle(bool newValue) {
 void OtherTabModel::confirmCompactModeChange(bool newValue) {
   // The confirmation does not depend on the tab: it still comes when the tab was rebuilt.
   SettingsManager* settings = &settings_;
-  std::function<void()> relaunch = [] {
-    if (const auto& relaunch = optionSectionServices().relaunch) relaunch();
-  };
+  OptionSectionShell* shell = &shell_;
+  std::function<void()> relaunch = [shell] { shell->relaunch(); };
   kit::mainQueue().after(compactModeAlertDelay, [settings, relaunch, newValue] {
     // The settings window first, wherever it stands in the list: every window here has a content
     // view, so taking the first such one would pick the launcher, make it key and so close the
@@ -310,8 +310,7 @@ kit::Window* OtherTabModel::alertWindow() const {
   if (hostWindow) {
     if (kit::Window* window = hostWindow()) return window;
   }
-  const auto& settingsWindow = optionSectionServices().visibleSettingsWindow;
-  return settingsWindow ? settingsWindow() : nullptr;
+  return shell_.visibleSettingsWindow();
 }
 
 void OtherTabModel::addDockTileAction(DockTileShortcutController& tile) {

@@ -22,6 +22,7 @@ class Window;
 class DockTileShortcutController;
 class GlobalEventManager;
 class HotCornersManager;
+class OptionSectionShell;
 class SettingsManager;
 
 class OtherTabModel {
@@ -44,7 +45,8 @@ class OtherTabModel {
   static constexpr double heldLayoutRelease = 0.05;
   static constexpr double compactModeAlertDelay = 0.1;
 
-  OtherTabModel(SettingsManager& settings, HotCornersManager& hotCorners, GlobalEventManager& events);
+  OtherTabModel(SettingsManager& settings, HotCornersManager& hotCorners, GlobalEventManager& events,
+                OptionSectionShell& shell);
   ~OtherTabModel();
   OtherTabModel(const OtherTabModel&) = delete;
   OtherTabModel& operator=(const OtherTabModel&) = delete;
@@ -52,6 +54,7 @@ class OtherTabModel {
   SettingsManager& settings() const { return settings_; }
   HotCornersManager& hotCorners() const { return hotCorners_; }
   GlobalEventManager& events() const { return events_; }
+  OptionSectionShell& shell() const { return shell_; }
   // The state the seven other sections share with the tab.
   const std::shared_ptr<OptionsTabState>& sectionState() const { return sectionState_; }
   // Runs after the model's own state changed (held values, flags): the view re-derives itself.
@@ -123,6 +126,7 @@ class OtherTabModel {
   SettingsManager& settings_;
   HotCornersManager& hotCorners_;
   GlobalEventManager& events_;
+  OptionSectionShell& shell_;
   std::shared_ptr<OptionsTabState> sectionState_ = std::make_shared<OptionsTabState>();
   std::optional<HeldBackgroundLayout> heldBackgroundLayout_;
   std::optional<bool> heldMacOSLauncherStyle_;

@@ -80,7 +80,7 @@ const std::array<OtherTabView::SectionInfo, 9>& OtherTabView::sectionTable() {
 
 OtherTabView::OtherTabView(Objects objects)
     : objects_(objects),
-      model_(std::make_unique<OtherTabModel>(objects.settings, objects.hotCorners, objects.events)),
+      model_(std::make_unique<OtherTabModel>(objects.settings, objects.hotCorners, objects.events, objects.shell)),
       scroll_(kit::View::make<SettingsScrollView>()) {
   SettingsManager& settings = objects_.settings;
   addSubview(scroll_);
@@ -88,7 +88,7 @@ OtherTabView::OtherTabView(Objects objects)
 
   // The context of the later sections.
   context_ = std::make_unique<OptionsSectionContext>(OptionsSectionContext{
-      settings, objects_.appManager, model_->sectionState(), kDefaultWidth, {}, {}, {}, {}, {}});
+      settings, objects_.appManager, objects_.shell, model_->sectionState(), kDefaultWidth, {}, {}, {}, {}, {}});
   context_->performOnMainQueue = [this](std::function<void()> action) { model_->performOnMainQueue(std::move(action)); };
   context_->scrollTo = [this](const QString& identity) {
     scroll_->scrollToIdentity(identity, SettingsScrollView::Anchor::bottom, true);
@@ -103,8 +103,12 @@ OtherTabView::OtherTabView(Objects objects)
     }
     return std::nullopt;
   };
-  context_->presentAdvancedLayoutSheet = [&settings] { presentAdvancedLayoutSheet(settings); };
-  context_->presentCustomFoldersSheet = [&apps = objects_.appManager] { presentCustomFoldersSheet(apps); };
+  context_->presentAdvancedLayoutSheet = [&shell = objects_.shell, &settings] {
+    presentAdvancedLayoutSheet(shell, settings);
+  };
+  context_->presentCustomFoldersSheet = [&shell = objects_.shell, &apps = objects_.appManager] {
+    presentCustomFoldersSheet(shell, apps);
+  };
   context_->pageIndicatorsPositionRow = [this] { return pageIndicatorsPositionRow(*this); };
 
   SettingsStack& column = scroll_->stack();
@@ -323,5 +327,6 @@ void OtherTabView::removePressMonitor() {
 kit::ViewPtr makeOptionsTab(const SettingsTabContext& context) {
   return std::make_shared<OtherTabView>(OtherTabView::Objects{context.settings, context.appManager,
                                                               HotCornersManager::shared(), GlobalEventManager::shared(),
+                                                              context.optionsShell,
                                                               &DockTileShortcutController::shared()});
 }

@@ -58,6 +58,7 @@ class OtherTabView : public SettingsControl {
     AppManager& appManager;
     HotCornersManager& hotCorners;
     GlobalEventManager& events;
+    OptionSectionShell& shell;  // the relaunch, the settings window, the chosen icon
     DockTileShortcutController* dockTile = nullptr;  // null: the companion tile row is left out
   };
   explicit OtherTabView(Objects objects);

@@ -13,6 +13,7 @@ using ViewPtr = std::shared_ptr<View>;
 class AppManager;
 class AppsListIconCache;
 class GridUndoHistory;
+class OptionSectionShell;
 class SettingsManager;
 
 struct FolderSheetPresenters {
@@ -28,6 +29,7 @@ struct SettingsTabContext {
   GridUndoHistory& undoHistory;
   AppsListIconCache& iconCache;
   FolderSheetPresenters sheets;
+  OptionSectionShell& optionsShell;  // what the Options tab asks of the shell
   // The plain folder-tile picture a folder whose applications changed gets as its icon.
   std::function<QImage()> folderIconBackground{};
 };

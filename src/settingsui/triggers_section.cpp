@@ -9,7 +9,7 @@
 #include "settings/settings_manager.h"
 #include "settingsui/dock_tile_hint.h"
 #include "settingsui/option_rows.h"
-#include "settingsui/option_section_services.h"
+#include "settingsui/option_section_shell.h"
 #include "settingsui/other_tab_view.h"
 #include "settingsui/toggle_controls.h"
 #include "triggers/global_event_manager.h"
@@ -47,13 +47,12 @@ kit::ViewPtr sectionHint(const QString& text, double width, double bottom) {
 }
 
 // The companion tile's picture: the chosen icon, dragging the companion out of the window.
-kit::ViewPtr dockTilePreview(DockTileShortcutController& tile) {
+kit::ViewPtr dockTilePreview(DockTileShortcutController& tile, OptionSectionShell& shell) {
   auto preview = std::make_shared<DockTileDragImageView>();
   preview->setToolTip(DockTileShortcutController::dragHintText());
   const QString helper = tile.helperAppPath();
   preview->setUrl(helper.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl::fromLocalFile(helper)));
-  const auto& icon = optionSectionServices().currentAppIcon;
-  preview->setImage(icon ? icon() : QImage());
+  preview->setImage(shell.currentAppIcon());
   preview->setFrame(QRectF(0, 0, 48, 48));
   return preview;
 }
@@ -67,7 +66,7 @@ void dockTileRows(OtherTabView& tab, OptionsSectionRows& rows, double width) {
   const DockTileRowState state = dockTileRowState(tile->helperAvailable(), tile->isSettling(), tile->isInDock());
   auto controls = std::make_shared<SettingsRow>(12);
   controls->setWrapsLeading(true);
-  controls->addLeading(dockTilePreview(*tile), 48);
+  controls->addLeading(dockTilePreview(*tile, model.shell()), 48);
   auto add = std::make_shared<SettingsButton>(SettingsButton::Kind::push, tr("Add", "Add Dock tile button"),
                                               [&model, tile] { model.addDockTileAction(*tile); });
   add->setEnabled(state.addEnabled);

@@ -12,7 +12,6 @@
 #include "kit/window_server_testing.h"
 #include "layout/grid_undo_history.h"
 #include "settingsui/collapsible_section.h"
-#include "settingsui/option_section_services.h"
 #include "settingsui/other_tab_model.h"
 #include "settingsui/other_tab_view.h"
 #include "settingsui/settings_buttons.h"
@@ -37,8 +36,7 @@ class BackgroundPictureWiringTest : public ShellTest {
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
     undo = std::make_unique<GridUndoHistory>(*catalogue);
     savedContent = settingsWindowContent();
-    installSettingsWindowWiring(*settings, *catalogue, *undo);
-    installOptionSectionsWiring();
+    installSettingsWindowWiring(*settings, *catalogue, *undo, optionsShell);
   }
   ~BackgroundPictureWiringTest() override {
     for (kit::Window* w : mainWindows()) w->close();
@@ -46,7 +44,6 @@ class BackgroundPictureWiringTest : public ShellTest {
     advance(0);
     host.reset();
     settingsWindowContent() = savedContent;
-    optionSectionServices() = OptionSectionServices{};
     ColorfulBlurBackgroundView::clearImageCache();
   }
 
@@ -94,6 +91,7 @@ class BackgroundPictureWiringTest : public ShellTest {
 
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<GridUndoHistory> undo;
+  ProgramOptionSectionShell optionsShell;
   SettingsWindowContent savedContent;
   std::unique_ptr<SettingsWindowHost> host;
 };

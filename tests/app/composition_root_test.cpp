@@ -66,7 +66,6 @@
 #include "kit/backend.h"
 #include "kit/notification_center.h"
 #include "settings/notification_badge_switch.h"
-#include "settingsui/option_section_services.h"
 #include "kit/localized.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
@@ -610,9 +609,6 @@ TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
 // and texts under symbolic keys read as words.
 TEST_F(CompositionRootProcess, DISABLED_OptionSections) {
   ASSERT_TRUE(lock);
-  EXPECT_TRUE(optionSectionServices().relaunch);
-  EXPECT_TRUE(optionSectionServices().visibleSettingsWindow);
-  EXPECT_TRUE(optionSectionServices().currentAppIcon);
   EXPECT_EQ(kit::localized("OtherOptionsSection", "GestureSensitivityDefault"), QStringLiteral("Default"));
   SettingsManager::shared().showNotificationBadgesToggle(true);
   EXPECT_TRUE(appNotificationManager().isMonitoringEnabled());

@@ -10,7 +10,6 @@
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
-#include "settingsui/option_section_services.h"
 #include "settingsui/other_tab_view.h"
 #include "settingsui/settings_root_view.h"
 
@@ -26,8 +25,8 @@ TEST(OptionsTabWiringTest, TheSettingsWindowShowsTheOptionsTabAndCarriesItsSheet
   AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
   GridUndoHistory undo(catalogue);
   const SettingsWindowContent saved = settingsWindowContent();
-  installSettingsWindowWiring(settings, catalogue, undo);
-  installOptionSectionsWiring();
+  ProgramOptionSectionShell optionsShell;
+  installSettingsWindowWiring(settings, catalogue, undo, optionsShell);
 
   settings.setSettingsSelectedTab(2);
   SettingsWindowHost host(SettingsWindowHost::Owner::scene, settings, [](const QString&) {});
@@ -53,7 +52,6 @@ TEST(OptionsTabWiringTest, TheSettingsWindowShowsTheOptionsTabAndCarriesItsSheet
   host.settingsWindow()->close();
   backend.virtualClock().advance(0);
   settingsWindowContent() = saved;
-  optionSectionServices() = OptionSectionServices{};
 }
 
 }  // namespace

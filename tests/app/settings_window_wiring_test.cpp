@@ -2,6 +2,7 @@
 // host opens, a request to edit a folder opens the window on Folders with the edit sheet, and the
 // Folders tab carries the AI sorting panel.
 
+#include "app/option_sections_wiring.h"
 #include "app/settings_window_host.h"
 #include "app/settings_window_wiring.h"
 #include "catalogue/app_manager.h"
@@ -39,7 +40,7 @@ class SettingsWindowWiringTest : public ::testing::Test {
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
     undo = std::make_unique<GridUndoHistory>(*catalogue);
     saved = settingsWindowContent();
-    installSettingsWindowWiring(*settings, *catalogue, *undo);
+    installSettingsWindowWiring(*settings, *catalogue, *undo, optionsShell);
   }
   ~SettingsWindowWiringTest() override { settingsWindowContent() = saved; }
 
@@ -47,6 +48,7 @@ class SettingsWindowWiringTest : public ::testing::Test {
   std::unique_ptr<SettingsManager> settings;
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<GridUndoHistory> undo;
+  ProgramOptionSectionShell optionsShell;
   SettingsWindowContent saved;
 };
 

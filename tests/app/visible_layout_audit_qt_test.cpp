@@ -9,6 +9,7 @@
 // when the process starts, and the program's shared objects live as long as the process.
 
 #include "app/onboarding_presentation.h"
+#include "app/option_sections_wiring.h"
 #include "app/settings_window_host.h"
 #include "app/shell_commands.h"
 #include "catalogue/app_manager.h"
@@ -357,8 +358,11 @@ TEST_F(FullScreenAudit, DISABLED_Look) {
     if (kit::Window* attached = settings->attachedSheet()) settings->endSheet(attached);
     LayoutAudit::settle();
   };
-  sheet(QStringLiteral("the advanced layout sheet"), [] { presentAdvancedLayoutSheet(SettingsManager::shared()); });
-  sheet(QStringLiteral("the custom folders sheet"), [] { presentCustomFoldersSheet(AppManager::shared()); });
+  ProgramOptionSectionShell optionsShell;
+  sheet(QStringLiteral("the advanced layout sheet"),
+        [&optionsShell] { presentAdvancedLayoutSheet(optionsShell, SettingsManager::shared()); });
+  sheet(QStringLiteral("the custom folders sheet"),
+        [&optionsShell] { presentCustomFoldersSheet(optionsShell, AppManager::shared()); });
   sheet(QStringLiteral("the folder's edit sheet"), [&] {
     kit::notificationCenter().post(QStringLiteral("openSettingsWithFolderEdit"), {},
                                    {{QStringLiteral("folder"), QVariant::fromValue(folder)}});

@@ -3,6 +3,7 @@
 
 #include "catalogue/app_manager.h"
 #include "controls_fixture.h"
+#include "fake_option_section_shell.h"
 #include "kit/menu.h"
 #include "kit/user_defaults.h"
 #include "settings/english_strings.h"
@@ -38,7 +39,7 @@ class OptionSectionsTest : public ControlsFixture {
     apps = std::make_unique<AppManager>(defaults, AppManager::Settings{}, false);
     backend.virtualClock().runUntilIdle();
     state = std::make_shared<OptionsTabState>();
-    context = std::make_unique<OptionsSectionContext>(OptionsSectionContext{*settings, *apps, state, 360});
+    context = std::make_unique<OptionsSectionContext>(OptionsSectionContext{*settings, *apps, shell, state, 360});
     return *context;
   }
 
@@ -98,6 +99,7 @@ class OptionSectionsTest : public ControlsFixture {
   std::unique_ptr<SettingsManager> settings;
   std::unique_ptr<AppManager> apps;
   std::shared_ptr<OptionsTabState> state;
+  FakeOptionSectionShell shell;
   std::unique_ptr<OptionsSectionContext> context;
   int refreshes = 0;
 };

@@ -8,7 +8,7 @@
 #include "kit/user_defaults.h"
 #include "settings/english_strings.h"
 #include "settings/settings_manager.h"
-#include "settingsui/option_section_services.h"
+#include "fake_option_section_shell.h"
 #include "settingsui/options_sheets.h"
 #include "settingsui/settings_buttons.h"
 #include "settingsui/settings_scroll_view.h"
@@ -27,12 +27,10 @@ class OptionsSheetsTest : public ControlsFixture {
                      [this](bool, bool) { ++refreshes; });
     backend.virtualClock().runUntilIdle();
   }
-  ~OptionsSheetsTest() override {
-    optionSectionServices() = OptionSectionServices{};
-  }
 
   kit::UserDefaults defaults{QStringLiteral("com.marvek.ostrel.app"), QString(), &backend.virtualClock()};
   std::unique_ptr<SettingsManager> settings;
+  FakeOptionSectionShell shell;
   int refreshes = 0;
 };
 
@@ -87,7 +85,7 @@ TEST_F(OptionsSheetsTest, AdvancedRowsMoveByTheirStepAndByPercentWithAlt) {
 
 TEST_F(OptionsSheetsTest, CancelPutsBackAllTenValuesOfTheFirstAppearance) {
   std::optional<bool> ended;
-  optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
+  shell.settingsWindow = [this] { return window.get(); };
   auto sheet = std::make_shared<AdvancedLayoutSettingsSheetView>(
       *settings, 312, 9, [&] { ended = false; }, [&] { ended = true; });
   AdvancedLayoutSheetState& state = sheet->state();
@@ -171,11 +169,11 @@ TEST_F(OptionsSheetsTest, CustomFoldersCopyAddsOnceRemovesAndStoresNothingUntilD
 }
 
 TEST_F(OptionsSheetsTest, SheetsGoOnTheSettingsWindowAndDoneReloadsTheCatalogue) {
-  presentAdvancedLayoutSheet(*settings);  // no settings window: nothing happens
+  presentAdvancedLayoutSheet(shell, *settings);  // no settings window: nothing happens
   EXPECT_FALSE(window->attachedSheet());
 
-  optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
-  presentAdvancedLayoutSheet(*settings);
+  shell.settingsWindow = [this] { return window.get(); };
+  presentAdvancedLayoutSheet(shell, *settings);
   ASSERT_TRUE(window->attachedSheet());
   EXPECT_EQ(window->attachedSheet()->frame().width(), 500);
   EXPECT_LE(window->attachedSheet()->frame().height(), 630);
@@ -186,13 +184,13 @@ TEST_F(OptionsSheetsTest, SheetsGoOnTheSettingsWindowAndDoneReloadsTheCatalogue)
   int reloads = 0;
   const auto token =
       kit::notificationCenter().addObserver(QStringLiteral("ReloadApps"), [&](const kit::Notification&) { ++reloads; });
-  presentCustomFoldersSheet(apps);
+  presentCustomFoldersSheet(shell, apps);
   ASSERT_TRUE(window->attachedSheet());
   EXPECT_EQ(window->attachedSheet()->frame().width(), 520);
   window->attachedSheet()->sendEvent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::escape));
   EXPECT_FALSE(window->attachedSheet());
   EXPECT_EQ(reloads, 0);
-  presentCustomFoldersSheet(apps);
+  presentCustomFoldersSheet(shell, apps);
   window->attachedSheet()->sendEvent(kit::Event::key(kit::EventType::keyDown, kit::KeyCode::returnKey));
   EXPECT_EQ(reloads, 1);
   kit::notificationCenter().removeObserver(token);
@@ -204,8 +202,8 @@ TEST_F(OptionsSheetsTest, SheetsGoOnTheSettingsWindowAndDoneReloadsTheCatalogue)
 TEST_F(OptionsSheetsTest, TheFoldersSheetHoldsItsButtonsAndGrowsWithItsList) {
   QTemporaryDir dir;
   AppManager apps(defaults, AppManager::Settings{}, false);
-  optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
-  presentCustomFoldersSheet(apps);
+  shell.settingsWindow = [this] { return window.get(); };
+  presentCustomFoldersSheet(shell, apps);
   kit::Window* sheet = window->attachedSheet();
   ASSERT_TRUE(sheet);
   kit::View& content = *sheet->contentView();

@@ -1,13 +1,13 @@
 #pragma once
-// The Options tab in a test window over fresh settings, catalogue and hot corners, with the shell's
-// services pointing at that window, and a look-up of the views of one kind under a view.
+// The Options tab in a test window over fresh settings, catalogue and hot corners, with a fake
+// shell whose settings window is that window, and a look-up of the views of one kind under a view.
 
 #include "catalogue/app_manager.h"
 #include "controls_fixture.h"
+#include "fake_option_section_shell.h"
 #include "kit/user_defaults.h"
 #include "settings/english_strings.h"
 #include "settings/settings_manager.h"
-#include "settingsui/option_section_services.h"
 #include "settingsui/other_tab_view.h"
 #include "triggers/global_event_manager.h"
 #include "triggers/hot_corners_manager.h"
@@ -18,12 +18,11 @@ class OtherTabFixture : public ControlsFixture {
  protected:
   OtherTabFixture() {
     installEnglishStrings();
-    optionSectionServices().visibleSettingsWindow = [this] { return window.get(); };
+    shell.settingsWindow = [this] { return window.get(); };
   }
   ~OtherTabFixture() override {
     if (tab) tab->removeFromSuperview();
     tab.reset();
-    optionSectionServices() = OptionSectionServices{};
   }
 
   // A fresh tab over `stored` user defaults (on top of what earlier calls stored).
@@ -35,7 +34,7 @@ class OtherTabFixture : public ControlsFixture {
     apps = std::make_unique<AppManager>(defaults, AppManager::Settings{}, false);
     corners = std::make_unique<HotCornersManager>(defaults);
     backend.virtualClock().runUntilIdle();
-    tab = place(std::make_shared<OtherTabView>(OtherTabView::Objects{*settings, *apps, *corners, events, nullptr}),
+    tab = place(std::make_shared<OtherTabView>(OtherTabView::Objects{*settings, *apps, *corners, events, shell, nullptr}),
                 QRectF(0, 0, 400, 480));
     return *tab;
   }
@@ -60,5 +59,6 @@ class OtherTabFixture : public ControlsFixture {
   std::unique_ptr<AppManager> apps;
   std::unique_ptr<HotCornersManager> corners;
   GlobalEventManager events;
+  FakeOptionSectionShell shell;  // the settings window is the test's window
   std::shared_ptr<OtherTabView> tab;
 };

@@ -14,7 +14,6 @@
 #include "settings/window_fade_state.h"
 #include "settingsui/background_style_menu.h"
 #include "settingsui/collapsible_section.h"
-#include "settingsui/option_section_services.h"
 #include "settingsui/other_options_reactions.h"
 #include "settingsui/other_tab_view.h"
 #include "settingsui/settings_buttons.h"
@@ -34,7 +33,7 @@ using ID = OtherSettingsSectionID;
 
 class OtherTabTest : public OtherTabFixture {
  protected:
-  OtherTabTest() { optionSectionServices().relaunch = [this] { ++relaunches; }; }
+  OtherTabTest() { shell.onRelaunch = [this] { ++relaunches; }; }
 
   void open(ID id) {
     tab->model().setSectionCollapsed(id, false);

@@ -4,6 +4,7 @@
 
 #include "catalogue/app_manager.h"
 #include "controls_fixture.h"
+#include "fake_option_section_shell.h"
 #include "kit/property_list.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
@@ -50,7 +51,7 @@ class SettingsTabFixture : public ControlsFixture {
       sheetRequests << QStringLiteral("create");
       lastSheet = std::move(b);
     };
-    return SettingsTabContext{*settings, *catalogue, *undo, iconCache, std::move(sheets)};
+    return SettingsTabContext{*settings, *catalogue, *undo, iconCache, std::move(sheets), optionsShell};
   }
   // The application as the catalogue loaded it (it stays findable after it went into a folder).
   AppInfo app(const QString& name) const {
@@ -63,6 +64,7 @@ class SettingsTabFixture : public ControlsFixture {
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<GridUndoHistory> undo;
   AppsListIconCache iconCache;
+  FakeOptionSectionShell optionsShell;
   QStringList sheetRequests;
   FolderSheetPresenters::Builder lastSheet;
 };
