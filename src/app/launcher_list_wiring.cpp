@@ -62,16 +62,12 @@ void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue,
     return std::shared_ptr<void>(receiver, [](void* p) { delete static_cast<QObject*>(p); });
   };
 
-  AppStoreServices& store = appStoreServices();
-  store.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
-  store.applyAppVisibility = [&control] { control.applyAppVisibility(); };
-  store.launchApp = [](const QUrl& url, bool hold, bool record) { AppManager::launchApp(url, std::nullopt, hold, record); };
-  store.usesRealLiquidGlass = [&settings] { return settings.usesRealLiquidGlass(); };
-  store.openSettings = [] { kit::notificationCenter().post(QStringLiteral("OpenAppSettings")); };
   (void)catalogue;
+  (void)control;
 }
 
-void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue) {
+void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
+                              WindowControl& control) {
   services.makeLauncherList = [&settings, &catalogue](const LauncherListRequest& request) -> kit::ViewPtr {
     LauncherAppList::Environment environment{&catalogue, &settings};
     environment.notifications = gRowBadges;
@@ -82,6 +78,15 @@ void fillLauncherListServices(PagedGridView::Services& services, SettingsManager
   services.updateLauncherList = [](kit::View& view, const LauncherListRequest& request) {
     if (auto* list = dynamic_cast<LauncherAppList*>(&view)) list->setRequest(request);
   };
-  services.openAppStoreSearch = [](const QString& query) { openAppStoreSearch(query); };
-  services.appStoreApplicationPath = [] { return appStoreApplicationPath(); };
+  // Opening the App Store closes the launcher first, as a launch does.
+  auto store = std::make_shared<AppStoreServices>();
+  store->closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
+  store->applyAppVisibility = [&control] { control.applyAppVisibility(); };
+  store->launchApp = [](const QUrl& url, bool hold, bool record) {
+    AppManager::launchApp(url, std::nullopt, hold, record);
+  };
+  store->usesRealLiquidGlass = [&settings] { return settings.usesRealLiquidGlass(); };
+  services.openAppStoreSearch = [store](const QString& query) { openAppStoreSearch(*store, query); };
+  services.appStoreApplicationPath = [store] { return appStoreApplicationPath(*store); };
+  services.openSettings = [] { kit::notificationCenter().post(QStringLiteral("OpenAppSettings")); };
 }

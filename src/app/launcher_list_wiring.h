@@ -14,6 +14,8 @@ class WindowControl;
 // count badges).
 void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
                                AppNotificationManager* notifications);
-// The grid's list: made once per list shown, then handed each new request; the App Store row's
-// search.
-void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue);
+// The grid's list: made once per list shown, then handed each new request; the App Store's
+// opening (the store row's search, the header's glyph), which closes the launcher through
+// `control`, and the header's way to the settings.
+void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
+                              WindowControl& control);

@@ -402,7 +402,7 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
     };
     fillGridKeyboardServices(services.keyboard, catalogue);
     fillGridBarServices(services, settings, catalogue);
-    fillLauncherListServices(services, settings, catalogue);
+    fillLauncherListServices(services, settings, catalogue, control);
     fillGridStatusServices(services);
     services.mainGridPager = pager;
     // The search over the installed applications (hidden ones only when the setting says so);

@@ -137,10 +137,13 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::function<void(kit::View& list, const LauncherListRequest&)> updateLauncherList;
     // The drop zone over the compact header that takes the list's own drags (none: no zone).
     std::function<kit::ViewPtr()> makeSearchHeaderDropZone;
-    // The App Store's search for a query (the store row of a search without results), and where
-    // the App Store application is (none: not installed), whose icon the row shows.
+    // The App Store's search for a query (the store row of a search without results; an empty
+    // query opens the App Store itself, as the header's glyph does), and where the App Store
+    // application is (none: not installed), whose icon the row shows.
     std::function<void(const QString& query)> openAppStoreSearch;
     std::function<std::optional<QString>()> appStoreApplicationPath;
+    // The Settings item of the header's view menu.
+    std::function<void()> openSettings;
     // Folder opening: the Dock controller, the folder zoom, the first click into a folder, the
     // classic grid fade (true when layer animations started).
     std::function<void(bool launchpadStyle)> folderWillOpen;

@@ -191,6 +191,10 @@ void PagedGridView::updateSearchArea() {
       if (!alive.expired() && services_.exitDragDropMode) services_.exitDragDropMode();
     };
     config.settings = &settings_;
+    config.openAppStore = [this, alive] {
+      if (!alive.expired() && services_.openAppStoreSearch) services_.openAppStoreSearch(QString());
+    };
+    config.openSettings = services_.openSettings;
     config.makeDropZone = services_.makeSearchHeaderDropZone;
     config.chrome = searchChrome_;
     config.stopsCursorBlinking = settings_.stopSearchCursorBlinking();

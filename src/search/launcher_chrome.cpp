@@ -78,13 +78,7 @@ void chooseLauncherContentLayout(SettingsManager& settings, const QVariant& repr
 
 // --- The App Store
 
-AppStoreServices& appStoreServices() {
-  static AppStoreServices services;
-  return services;
-}
-
-std::optional<QString> appStoreApplicationPath() {
-  const AppStoreServices& s = appStoreServices();
+std::optional<QString> appStoreApplicationPath(const AppStoreServices& s) {
   for (const QString& path : {QStringLiteral("/System/Applications/App Store.app"),
                              QStringLiteral("/Applications/App Store.app")}) {
     const bool exists = s.fileExists ? s.fileExists(path) : QFileInfo::exists(kit::paths().system(path));
@@ -107,10 +101,9 @@ std::optional<QUrl> appStoreSearchURL(const QString& query) {
   return url;
 }
 
-void openAppStoreSearch(const std::optional<QString>& query) {
-  const std::optional<QString> path = appStoreApplicationPath();
+void openAppStoreSearch(const AppStoreServices& s, const std::optional<QString>& query) {
+  const std::optional<QString> path = appStoreApplicationPath(s);
   if (!path) return;
-  const AppStoreServices& s = appStoreServices();
   if (s.closeAfterAppLaunch) s.closeAfterAppLaunch();
   if (s.applyAppVisibility) s.applyAppVisibility();
   if (const auto url = appStoreSearchURL(query.value_or(QString()))) {
@@ -149,7 +142,7 @@ QPainterPath appStoreGlyphPath(const QRectF& rect) {
 
 // Drawn from the start: a view draws only once it was asked to, and the light appearance (the
 // default) never changes the colour.
-AppStoreGlyphButton::AppStoreGlyphButton() {
+AppStoreGlyphButton::AppStoreGlyphButton(std::function<void()> open) : open_(std::move(open)) {
   setToolTip(QCoreApplication::translate("LauncherChrome", "Open App Store", "macOS launcher style: App Store glyph tooltip"));
   setNeedsDisplay();
 }
@@ -167,13 +160,16 @@ void AppStoreGlyphButton::draw(QPainter& painter) {
 }
 
 bool AppStoreGlyphButton::mouseUp(const kit::Event& event) {
-  if (bounds().contains(locationOf(event))) openAppStoreSearch(std::nullopt);
+  if (bounds().contains(locationOf(event)) && open_) open_();
   return true;
 }
 
 // --- The view menu button
 
-LauncherViewMenuButton::LauncherViewMenuButton(SettingsManager& settings) : settings_(settings) { setNeedsDisplay(); }
+LauncherViewMenuButton::LauncherViewMenuButton(SettingsManager& settings, std::function<void()> openSettings)
+    : settings_(settings), openSettings_(std::move(openSettings)) {
+  setNeedsDisplay();
+}
 
 void LauncherViewMenuButton::setDark(bool dark) {
   // The colour resolves for the new appearance; the button stays the same.
@@ -187,8 +183,8 @@ std::shared_ptr<kit::Menu> LauncherViewMenuButton::makeMenu() {
   return makeLauncherViewMenu(
       settings_.launcherContentLayout(),
       [settings](const QVariant& represented) { chooseLauncherContentLayout(*settings, represented); },
-      [] {
-        if (appStoreServices().openSettings) appStoreServices().openSettings();
+      [open = openSettings_] {
+        if (open) open();
       });
 }
 

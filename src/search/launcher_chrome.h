@@ -34,8 +34,8 @@ std::shared_ptr<kit::Menu> makeLauncherViewMenu(LauncherContentLayout current,
 void chooseLauncherContentLayout(SettingsManager& settings, const QVariant& represented);
 QString launcherContentLayoutTitle(LauncherContentLayout layout);
 
-// What opening the App Store needs of the shell, the catalogue and the platform; empty entries
-// do nothing (the URL and path entries fall back to the kit's).
+// What opening the App Store needs of the shell, the catalogue and the platform, given by the
+// caller of each step; empty entries do nothing (the URL and path entries fall back to the kit's).
 struct AppStoreServices {
   std::function<void()> closeAfterAppLaunch;
   std::function<void()> applyAppVisibility;
@@ -47,20 +47,17 @@ struct AppStoreServices {
   std::function<QString(const QString& systemPath)> mapPath;
   std::function<bool(const QString& scheme)> hasURLHandler;
   std::function<bool(const QUrl&)> openURL;
-  // The Settings item of the view menu.
-  std::function<void()> openSettings;
 };
-AppStoreServices& appStoreServices();
 
 // The host of the App Store's web search in the search address.
 inline const QString kAppStoreSearchHost = QStringLiteral("search.itunes.apple.com");
 // The App Store application's path (system first), none when neither exists.
-std::optional<QString> appStoreApplicationPath();
+std::optional<QString> appStoreApplicationPath(const AppStoreServices& services);
 // The search address for a trimmed, non-empty query; none for a blank one.
 std::optional<QUrl> appStoreSearchURL(const QString& query);
 // Closes the launcher and opens the App Store's search for the query (or the App Store itself);
 // nothing at all without the App Store application.
-void openAppStoreSearch(const std::optional<QString>& query);
+void openAppStoreSearch(const AppStoreServices& services, const std::optional<QString>& query);
 
 // The App Store glyph (an "A" of three strokes and a bar) filling a rectangle.
 QPainterPath appStoreGlyphPath(const QRectF& rect);
@@ -69,13 +66,15 @@ QPainterPath appStoreGlyphPath(const QRectF& rect);
 class AppStoreGlyphButton : public kit::View {
  public:
   static constexpr double kWidth = 24, kHeight = 21;
-  AppStoreGlyphButton();
+  // `open` runs on a click inside the glyph.
+  explicit AppStoreGlyphButton(std::function<void()> open);
   void setDark(bool dark);
   void draw(QPainter& painter) override;
   bool mouseDown(const kit::Event&) override { return true; }
   bool mouseUp(const kit::Event& event) override;
 
  private:
+  std::function<void()> open_;
   bool dark_ = false;
 };
 
@@ -83,7 +82,8 @@ class AppStoreGlyphButton : public kit::View {
 class LauncherViewMenuButton : public kit::View {
  public:
   static constexpr double kSide = 24;
-  explicit LauncherViewMenuButton(SettingsManager& settings);
+  // `openSettings`: the menu's Settings item.
+  LauncherViewMenuButton(SettingsManager& settings, std::function<void()> openSettings);
   void setDark(bool dark);
   std::shared_ptr<kit::Menu> makeMenu();
   void showMenu();
@@ -92,6 +92,7 @@ class LauncherViewMenuButton : public kit::View {
 
  private:
   SettingsManager& settings_;
+  std::function<void()> openSettings_;
   bool dark_ = false;
 };
 

@@ -174,9 +174,17 @@ void LauncherSearchHeaderView::makeAccessories() {
   separator_ = std::make_shared<LauncherSeparator>();
   addSubview(separator_);
   if (config_.settings) {
-    appStore_ = std::make_shared<AppStoreGlyphButton>();
+    // The buttons outlive no header: they ask for the header's latest config when clicked.
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    const auto run = [weak](std::function<void()> Config::*action) {
+      return [weak, action] {
+        const auto header = std::static_pointer_cast<LauncherSearchHeaderView>(weak.lock());
+        if (header && header->config_.*action) (header->config_.*action)();
+      };
+    };
+    appStore_ = std::make_shared<AppStoreGlyphButton>(run(&Config::openAppStore));
     addSubview(appStore_);
-    viewMenu_ = std::make_shared<LauncherViewMenuButton>(*config_.settings);
+    viewMenu_ = std::make_shared<LauncherViewMenuButton>(*config_.settings, run(&Config::openSettings));
     addSubview(viewMenu_);
   }
 }

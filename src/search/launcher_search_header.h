@@ -49,6 +49,9 @@ class LauncherSearchHeaderView : public kit::View {
     std::function<std::optional<LauncherSearchCompletion>(const QString&)> completion;
     // The settings the view menu reads and writes (none: no App Store glyph and no view menu).
     SettingsManager* settings = nullptr;
+    // The App Store glyph's click (the App Store itself) and the view menu's Settings item.
+    std::function<void()> openAppStore;
+    std::function<void()> openSettings;
     // Drag-and-drop mode with an empty field: "Done" stands in place of the view menu and its
     // click runs `done`, which ends the mode.
     bool showsDone = false;

@@ -14,6 +14,8 @@
 #include "dragdrop/app_multi_selection.h"
 #include "grid/paged_grid_view.h"
 #include "kit/compositor.h"
+#include "kit/menu.h"
+#include "kit/notification_center.h"
 #include "kit/view_text_field.h"
 #include "kit/window_server_testing.h"
 #include "layout/layout_test_support.h"
@@ -48,12 +50,10 @@ class LauncherListWiringTest : public ShellTest {
     monitor = paging.monitor;
     pacer = paging.pacer;
     pager = paging.pager;
-    savedStore = appStoreServices();
   }
   ~LauncherListWiringTest() override {
     for (kit::Window* w : mainWindows()) w->close();
     delegate.reset();
-    appStoreServices() = savedStore;
     installLauncherListWiring(*settings, *catalogue, *control, nullptr);
     notifications.reset();
     catalogue.reset();
@@ -81,7 +81,6 @@ class LauncherListWiringTest : public ShellTest {
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
   std::shared_ptr<LaunchpadPager> pager;
-  AppStoreServices savedStore;
 };
 
 TEST_F(LauncherListWiringTest, TheGridShowsOneListThatFollowsItsContent) {
@@ -177,13 +176,31 @@ TEST_F(LauncherListWiringTest, TheWindowShowsItsWholeBackgroundAndTheHeaderGlyph
   }
 }
 
+// The header's App Store glyph closes the launcher through the window control before the App
+// Store opens, and the view menu's Settings item asks for the settings window.
 TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShell) {
-  showList();
-  const AppStoreServices& store = appStoreServices();
-  EXPECT_TRUE(store.closeAfterAppLaunch);
-  EXPECT_TRUE(store.applyAppVisibility);
-  EXPECT_TRUE(store.launchApp);
-  EXPECT_TRUE(store.openSettings);
+  kit::Window& window = showList();
+  QDir().mkpath(backend.paths().system(QStringLiteral("/Applications/App Store.app")));
+  auto* header = findView<LauncherSearchHeaderView>(window.contentView());
+  ASSERT_NE(header, nullptr);
+  kit::View* glyph = header->appStoreButton();
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_FALSE(fade.shouldFadeOut());
+  kit::Event up;
+  up.type = kit::EventType::leftMouseUp;
+  up.window = &window;
+  up.locationInWindow = glyph->convertPointTo(glyph->bounds().center(), nullptr);
+  glyph->mouseUp(up);
+  EXPECT_TRUE(fade.shouldFadeOut()) << "the launcher closes as for a launch";
+
+  int settingsRequests = 0;
+  const kit::ObserverToken observer = kit::notificationCenter().addObserver(
+      QStringLiteral("OpenAppSettings"), [&](const kit::Notification&) { ++settingsRequests; });
+  auto* viewMenu = dynamic_cast<LauncherViewMenuButton*>(header->viewMenuButton());
+  ASSERT_NE(viewMenu, nullptr);
+  viewMenu->makeMenu()->itemWithTitle(QStringLiteral("Settings…"))->performAction();
+  kit::notificationCenter().removeObserver(observer);
+  EXPECT_EQ(settingsRequests, 1);
   // Every entry of the list's seams is connected.
   const LauncherListSelection& s = launcherListSeams().selection;
   for (bool connected : {bool(s.selectedIds), bool(s.scope), bool(s.isListSelection), bool(s.listCursorId),

@@ -127,9 +127,7 @@ TEST(LauncherViewMenuTest, ChoosingStoresOnlyALayoutRawValue) {
 class AppStoreSearchTest : public ::testing::Test {
  protected:
   AppStoreSearchTest() {
-    AppStoreServices& s = appStoreServices();
-    saved = s;
-    s = {};
+    AppStoreServices& s = store;
     s.closeAfterAppLaunch = [this] { steps << QStringLiteral("close"); };
     s.applyAppVisibility = [this] { steps << QStringLiteral("visibility"); };
     s.launchApp = [this](const QUrl& url, bool, bool record) {
@@ -143,9 +141,7 @@ class AppStoreSearchTest : public ::testing::Test {
       return true;
     };
   }
-  ~AppStoreSearchTest() override { appStoreServices() = saved; }
-
-  AppStoreServices saved;
+  AppStoreServices store;
   QStringList steps;
   QStringList existing{QStringLiteral("/Applications/App Store.app")};
   bool handler = true;
@@ -169,18 +165,18 @@ TEST_F(AppStoreSearchTest, ClosesTheLauncherThenSearchesOrLaunches) {
   for (const Case& c : cases) {
     steps.clear();
     handler = c.handler;
-    openAppStoreSearch(c.query);
+    openAppStoreSearch(store, c.query);
     EXPECT_EQ(steps, c.expected) << c.name;
   }
 }
 
 TEST_F(AppStoreSearchTest, WithoutTheAppStoreNothingHappensAndTheSystemCopyWins) {
   existing.clear();
-  openAppStoreSearch(QStringLiteral("x"));
+  openAppStoreSearch(store, QStringLiteral("x"));
   EXPECT_TRUE(steps.isEmpty());
-  EXPECT_FALSE(appStoreApplicationPath().has_value());
+  EXPECT_FALSE(appStoreApplicationPath(store).has_value());
   existing = {QStringLiteral("/System/Applications/App Store.app"), QStringLiteral("/Applications/App Store.app")};
-  EXPECT_EQ(appStoreApplicationPath(), QStringLiteral("/System/Applications/App Store.app"));
+  EXPECT_EQ(appStoreApplicationPath(store), QStringLiteral("/System/Applications/App Store.app"));
 }
 
 TEST(AppStoreSearchURLTest, SchemePathAndOneQueryItem) {
