@@ -1,7 +1,7 @@
 #include "app/dock_wiring.h"
 
 #include "app/app_delegate.h"
-#include "app/shell_commands.h"
+#include "app/onboarding_wiring.h"
 #include "app/software_updates.h"
 #include "app/window_control.h"
 #include "bars/favorite_apps_store.h"
@@ -153,9 +153,7 @@ DockMenuBuilder& dockMenuBuilder() {
     services.hasVisibleMainWindow = [] { return findVisibleMainWindow() != nullptr; };
     services.closeMainWindow = [] { WindowControl::shared().closeMainWindow(false); };
     services.launchApp = launchFromMenu;
-    services.showAbout = [] {
-      if (ShellCommands::hooks().showAboutWindow) ShellCommands::hooks().showAboutWindow();
-    };
+    services.showAbout = [] { showAboutWindow(SettingsManager::shared()); };
     services.log = logLine;
     return new DockMenuBuilder(SettingsManager::shared(), AppManager::shared(), std::move(services));
   }();
@@ -174,9 +172,7 @@ HotCornersMenuBar& hotCornersMenuBar() {
       }
     };
     services.checkForUpdates = [] { checkForUpdates(SettingsManager::shared(), SoftwareUpdateController::shared()); };
-    services.showAbout = [] {
-      if (ShellCommands::hooks().showAboutWindow) ShellCommands::hooks().showAboutWindow();
-    };
+    services.showAbout = [] { showAboutWindow(SettingsManager::shared()); };
     services.quit = [] { kit::application().terminate(); };
     services.launchApp = launchFromMenu;
     services.log = logLine;

@@ -1,9 +1,8 @@
-// The About window and the onboarding's pieces wired into the shell: the About command of the
-// menus, where the videos report a failure, and the companion tile's entry for the icon store.
+// The About window and the onboarding's pieces wired into the shell: the About window the menus
+// open, where the videos report a failure, and the companion tile's entry for the icon store.
 
 #include "app/onboarding_wiring.h"
 
-#include "app/shell_commands.h"
 #include "diagnostics/log_manager.h"
 #include "dock/dock_tile_shortcut_controller.h"
 #include "onboarding/about_window.h"
@@ -12,8 +11,9 @@
 #include "onboarding/onboarding_view.h"
 #include "settings/settings_manager.h"
 
-void installOnboardingWiring(SettingsManager& settings) {
-  ShellCommands::hooks().showAboutWindow = [&settings] { AboutWindowController::show(settings, AppIconStore::shared()); };
+void showAboutWindow(SettingsManager& settings) { AboutWindowController::show(settings, AppIconStore::shared()); }
+
+void installOnboardingWiring() {
   LoopingVideoPlayerView::setLog([](const QString& line) { LogManager::shared().log(line); });
   connectCompanionTileIcon(DockTileShortcutController::shared());
 }

@@ -7,9 +7,11 @@
 class DockTileShortcutController;
 class SettingsManager;
 
-// The About command of every menu, the session log for the onboarding's videos and the companion
-// tile's icon.
-void installOnboardingWiring(SettingsManager& settings);
+// The About window of every menu, over `settings` and the chosen icon; a second request brings
+// the open one forward.
+void showAboutWindow(SettingsManager& settings);
+// The session log for the onboarding's videos and the companion tile's icon.
+void installOnboardingWiring();
 // The companion Dock tile takes the program's chosen icon through the icon store, which knows
 // the companion's entry.
 void connectCompanionTileIcon(DockTileShortcutController& companion);

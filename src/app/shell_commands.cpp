@@ -12,6 +12,7 @@
 #include "backup/launchpad_importer.h"
 #include "backup/layout_backup_manager.h"
 #include "backup/layout_menu_flows.h"
+#include "backup/layout_recovery_window.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "kit/application.h"
@@ -26,11 +27,6 @@ namespace {
 void logLine(const QString& line) { LogManager::shared().log(line); }
 
 }  // namespace
-
-ShellCommands::Hooks& ShellCommands::hooks() {
-  static Hooks h;
-  return h;
-}
 
 ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
     : settings_(settings),
@@ -55,9 +51,7 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
                                                    &kit::backend().pendingWrites());
 
   MainMenu::Commands commands;
-  commands.showAbout = [] {
-    if (hooks().showAboutWindow) hooks().showAboutWindow();
-  };
+  commands.showAbout = [&settings] { showAboutWindow(settings); };
   commands.checkForUpdates = [&settings] { checkForUpdates(settings, SoftwareUpdateController::shared()); };
   commands.openSettingsWindow = [this] {
     if (AppDelegate::shared()) delegateSettings_->openSettingsWindow();
@@ -66,9 +60,8 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
     if (AppDelegate::shared()) AppDelegate::shared()->openNewWindow();
   };
   commands.quit = [] { kit::application().terminate(); };
-  commands.showRecoveryWindow = [] {
-    if (hooks().showRecoveryWindow) hooks().showRecoveryWindow();
-  };
+  // The File menu's "Import Layout…" opens one more recovery window each time.
+  commands.showRecoveryWindow = [] { showLayoutRecoveryWindow(); };
   LayoutMenuFlows* flows = layoutFlows_.get();
   commands.exportLayout = [flows](const QString& path) { flows->exportLayout(path); };
   commands.importLaunchpadFromFolderInBackground = [flows](const QString& folder) {

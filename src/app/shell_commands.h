@@ -26,13 +26,6 @@ class UpdatePermissionManager;
 
 class ShellCommands final : public ShellMenusAndWindows {
  public:
-  // Services of windows built elsewhere; empty ones do nothing.
-  struct Hooks {
-    std::function<void()> showAboutWindow;     // the About window
-    std::function<void()> showRecoveryWindow;  // the layout recovery window with its import
-  };
-  static Hooks& hooks();
-
   ShellCommands(SettingsManager& settings, AppManager* catalogue);
   ~ShellCommands() override;
   ShellCommands(const ShellCommands&) = delete;

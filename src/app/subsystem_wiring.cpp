@@ -9,7 +9,6 @@
 #include "app/grid_keyboard_wiring.h"
 #include "app/launched_app_activation.h"
 #include "app/launch_presentation_gate.h"
-#include "app/shell_commands.h"
 #include "app/settings_window_wiring.h"
 #include "app/status_wiring.h"
 #include "app/trigger_wiring.h"
@@ -17,7 +16,6 @@
 #include "app/window_presentation_wiring.h"
 #include "dock/launchpad_dock_controller.h"
 #include "backup/layout_backup_manager.h"
-#include "backup/layout_recovery_window.h"
 #include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "catalogue/launch_stats.h"
@@ -333,9 +331,7 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem) 
   installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared(), optionsShell);
   // Flights show once the program has its application delegate.
   AppLaunchIconFlight::readinessHook() = [] { return AppDelegate::shared() != nullptr; };
-  // The File menu's "Import Layout…" opens one more recovery window each time.
-  ShellCommands::hooks().showRecoveryWindow = [] { showLayoutRecoveryWindow(); };
-  installOnboardingWiring(SettingsManager::shared());
+  installOnboardingWiring();
   return makeMainGridView;
 }
 

@@ -2,6 +2,7 @@
 // onboarding shows its pages in its window, and the About command of the menus leaves one About
 // window however often it runs.
 
+#include "app/onboarding_wiring.h"
 #include "app/onboarding_presentation.h"
 #include "app/shell_commands.h"
 #include "kit/application.h"
@@ -41,9 +42,8 @@ TEST_F(OnboardingWiringProcess, DISABLED_Tutorial) {
   ASSERT_TRUE(root);
   EXPECT_NE(dynamic_cast<OnboardingPage1View*>(root->currentPageView()), nullptr);
 
-  ASSERT_TRUE(ShellCommands::hooks().showAboutWindow);
-  ShellCommands::hooks().showAboutWindow();
-  ShellCommands::hooks().showAboutWindow();
+  showAboutWindow(SettingsManager::shared());
+  showAboutWindow(SettingsManager::shared());
   int about = 0;
   for (kit::Window* w : kit::application().windows()) about += w->isVisible() && w->title() == QStringLiteral("About Tilefold");
   EXPECT_EQ(about, 1);

@@ -8,6 +8,7 @@
 // Each screen size and launcher style runs in a process of its own: the offscreen screen is read
 // when the process starts, and the program's shared objects live as long as the process.
 
+#include "app/onboarding_wiring.h"
 #include "app/onboarding_presentation.h"
 #include "app/option_sections_wiring.h"
 #include "app/settings_window_host.h"
@@ -372,8 +373,7 @@ TEST_F(FullScreenAudit, DISABLED_Look) {
                                    {{QStringLiteral("app"), QVariant::fromValue(first.at(2))}});
   });
 
-  ASSERT_TRUE(ShellCommands::hooks().showAboutWindow);
-  ShellCommands::hooks().showAboutWindow();
+  showAboutWindow(SettingsManager::shared());
   audit.look(QStringLiteral("About"));
   if (kit::Window* about = windowTitled(QStringLiteral("About Tilefold"))) about->close();
 
