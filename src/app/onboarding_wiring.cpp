@@ -27,10 +27,6 @@ void connectCompanionTileIcon(DockTileShortcutController& companion) {
   icons.selectedIconPath = [] { return AppIconStore::selectedIconPath(); };
   icons.applyCustomIcon = [entry](const QString& iconPath, const QString&) { AppIconStore::applyCustomIcon(iconPath, entry); };
   icons.syncBundleIcon = [entry](const QString&) { AppIconStore::shared().syncBundleIcon(entry); };
-  AppIconStore::hooks().companionEntryId = [&companion, entry]() -> std::optional<QString> {
-    if (companion.helperAppPath().isEmpty()) return std::nullopt;
-    return entry;
-  };
 }
 
 kit::ViewPtr makeOnboardingView(OnboardingModel& model, const OnboardingActions& actions) {

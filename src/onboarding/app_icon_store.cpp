@@ -1,6 +1,7 @@
 #include "onboarding/app_icon_store.h"
 
 #include "catalogue/app_icon.h"
+#include "dock/dock_tile_shortcut_controller.h"
 #include "kit/application.h"
 #include "kit/atomic_file.h"
 #include "kit/backend.h"
@@ -79,19 +80,19 @@ QByteArray programEntry() {
 
 AppIconStore& AppIconStore::shared() {
   static AppIconStore* store = [] {
-    auto* s = new AppIconStore;
+    // The companion tile is a desktop entry of its own, there once its program is.
+    auto* s = new AppIconStore(nullptr, []() -> std::optional<QString> {
+      if (DockTileShortcutController::shared().helperAppPath().isEmpty()) return std::nullopt;
+      return DockTileShortcutController::helperDesktopEntryName;
+    });
     s->load();
     return s;
   }();
   return *store;
 }
 
-AppIconStore::Hooks& AppIconStore::hooks() {
-  static Hooks h;
-  return h;
-}
-
-AppIconStore::AppIconStore(kit::DockStandIn* dock) : dock_(dock) {}
+AppIconStore::AppIconStore(kit::DockStandIn* dock, CompanionEntry companionEntry)
+    : dock_(dock), companionEntry_(std::move(companionEntry)) {}
 
 void AppIconStore::set(const QImage& icon, const std::optional<QString>& selectionName) {
   unreadIcon_ = nullptr;
@@ -306,8 +307,8 @@ bool AppIconStore::syncBundleIcon(const QString& entryId) {
 }
 
 void AppIconStore::syncDockTileIcon() {
-  if (!hooks().companionEntryId) return;
-  if (const auto entry = hooks().companionEntryId()) syncBundleIcon(*entry);
+  if (!companionEntry_) return;
+  if (const auto entry = companionEntry_()) syncBundleIcon(*entry);
 }
 
 bool AppIconStore::appliedIconMatchesSelection(const QString& entryId) {

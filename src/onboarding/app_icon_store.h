@@ -39,17 +39,15 @@ class AppIconStore : public QObject {
   static inline const QString markerKey = QStringLiteral("X-Tilefold-AppliedIcon");
   static inline const QString defaultMarker = QStringLiteral("default");
 
-  struct Hooks {
-    // The companion Dock tile's desktop entry; none when there is no companion.
-    std::function<std::optional<QString>()> companionEntryId;
-  };
+  // The companion Dock tile's desktop entry; none when there is no companion.
+  using CompanionEntry = std::function<std::optional<QString>()>;
 
-  // The shared store over the backend's user defaults, bundle and the shared Dock stand-in,
-  // loaded from the stored choice.
+  // The shared store over the backend's user defaults, bundle and the shared Dock stand-in, with
+  // the shared companion tile's entry, loaded from the stored choice.
   static AppIconStore& shared();
-  static Hooks& hooks();
-  // A store over `dock` (none: the shared stand-in); empty until `load`.
-  explicit AppIconStore(kit::DockStandIn* dock = nullptr);
+  // A store over `dock` (none: the shared stand-in) whose choice also goes to the entry
+  // `companionEntry` names (none: no companion); empty until `load`.
+  explicit AppIconStore(kit::DockStandIn* dock = nullptr, CompanionEntry companionEntry = {});
 
   // Read from its file when first asked for after a load or an applied choice.
   const QImage& currentIcon() const;
@@ -108,6 +106,7 @@ class AppIconStore : public QObject {
   void setUnread(std::function<QImage()> read, const std::optional<QString>& selectionName);
 
   kit::DockStandIn* dock_;
+  CompanionEntry companionEntry_;
   mutable QImage currentIcon_;
   mutable std::function<QImage()> unreadIcon_;
   std::optional<QString> selectionName_;

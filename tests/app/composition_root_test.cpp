@@ -509,7 +509,6 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   }
   // The companion tile's icon comes through the application-icon store, which knows its entry.
   EXPECT_TRUE(DockTileShortcutController::shared().iconServices().unsetEntries().isEmpty());
-  EXPECT_TRUE(AppIconStore::hooks().companionEntryId);
   // The tray item follows the visibility setting, and its menu offers the hot corners.
   SettingsManager::shared().setTilefoldVisibility(TilefoldVisibility::dockAndMenuBar);
   WindowControl::shared().applyAppVisibility();

@@ -32,14 +32,14 @@ void write(const QString& path, const QByteArray& bytes) {
 }
 
 struct AppIconStoreTest : ::testing::Test {
-  AppIconStoreTest() : dock(backend.userDefaults(kit::DockStandIn::domainName)), store(&dock) {
+  AppIconStoreTest()
+      : dock(backend.userDefaults(kit::DockStandIn::domainName)),
+        store(&dock, [this]() -> std::optional<QString> { return companion; }) {
     bundle = backend.root() + "/Tilefold.app";
     backend.mutableMainBundle().bundlePath = bundle;
     backend.mutableMainBundle().executablePath = bundle + "/tilefold";
     QDir().mkpath(bundle + "/Contents/Resources");
-    AppIconStore::hooks().companionEntryId = [this]() -> std::optional<QString> { return companion; };
   }
-  ~AppIconStoreTest() override { AppIconStore::hooks() = {}; }
   // Image files are recognised by their content, whatever their extension.
   void writeIcon(const QString& file, QColor colour) {
     QImage image(16, 16, QImage::Format_ARGB32);
