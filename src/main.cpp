@@ -52,16 +52,16 @@ int main(int argc, char* argv[]) {
     kit::DistributedNotificationCenter& distributed = kit::backend().distributedNotificationCenter();
     const auto instanceLock = acquireInstanceLock(kit::paths().runtime);
     if (instanceLock) {
-      ShellServices& services = installCompositionRoot(*instanceLock);
+      const ComposedProgram program = installCompositionRoot(*instanceLock);
 
       // The desktop's menu bar gets the main menu once the first window shows its content: making
       // the bar is slow work the first frame need not wait for.
       kit::application().holdMenuBar();
       // Menus, settings and onboarding windows, updates and relaunch, which the delegate drives;
       // made before it, they outlive it.
-      ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
+      ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), program.relaunch);
       AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),
-                            LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(), services, commands,
+                            LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(), program.services, commands,
                             &AppManager::shared(), [](const QString& line) { LogManager::shared().log(line); },
                             &distributed, &DockTileShortcutController::shared(),
                             &FullScreenPresentationController::shared()});

@@ -16,22 +16,25 @@ namespace {
 
 std::optional<double> graceUntil;
 
-void logLine(const QString& line) {
-  if (AppRelaunch::hooks().log) AppRelaunch::hooks().log(line);
+void logLine(const std::function<void(const QString&)>& log, const QString& line) {
+  if (log) log(line);
   else std::fprintf(stderr, "%s\n", qPrintable(line));
 }
 
-AppRelaunch::Hooks defaultHooks() {
-  AppRelaunch::Hooks h;
+}  // namespace
+
+AppRelaunch::Steps AppRelaunch::machineSteps(std::function<void(const QString&)> log) {
+  Steps h;
+  h.log = log;
   h.startDetached = [](const QString& program, const QStringList& arguments, QString* error) {
     const bool started = kit::backend().commandRunner().startDetached(program, arguments);
     if (!started && error) *error = QStringLiteral("could not start %1").arg(program);
     return started;
   };
   // The program's own executable needs no workspace: starting it is the whole of opening it.
-  h.openNewInstanceDirectly = [](const QString& programPath) {
+  h.openNewInstanceDirectly = [log](const QString& programPath) {
     if (!kit::backend().commandRunner().startDetached(programPath, {})) {
-      logLine(QStringLiteral("AppRelaunch - direct open failed: could not start ") + programPath);
+      logLine(log, QStringLiteral("AppRelaunch - direct open failed: could not start ") + programPath);
     }
   };
   h.runShutdownSteps = [] {
@@ -46,12 +49,9 @@ AppRelaunch::Hooks defaultHooks() {
   return h;
 }
 
-}  // namespace
+AppRelaunch::AppRelaunch(Steps steps) : steps_(std::move(steps)) {}
 
-AppRelaunch::Hooks& AppRelaunch::hooks() {
-  static Hooks h = defaultHooks();
-  return h;
-}
+void AppRelaunch::log(const QString& line) const { logLine(steps_.log, line); }
 
 QString AppRelaunch::originalProgramPath() {
   const QString path = kit::hasBackend() ? kit::backend().mainBundle().executablePath : QString();
@@ -95,7 +95,7 @@ QStringList AppRelaunch::restartScriptArguments(qint64 processId, const QString&
 }
 
 void AppRelaunch::relaunch() {
-  Hooks& h = hooks();
+  const Steps& h = steps_;
   const qint64 pid = kit::application().currentApplication().processIdentifier;
   const QString program = originalProgramPath();
   if (h.shutdownLaunchpadDock) h.shutdownLaunchpadDock();
@@ -107,7 +107,7 @@ void AppRelaunch::relaunch() {
   QString error;
   const bool started = h.startDetached && h.startDetached(QStringLiteral("/bin/sh"), restartScriptArguments(pid, program), &error);
   if (!started) {
-    logLine(QStringLiteral("AppRelaunch - helper failed to start (%1); opening a new instance directly").arg(error));
+    log(QStringLiteral("AppRelaunch - helper failed to start (%1); opening a new instance directly").arg(error));
     // Nothing waits for this process to end: the new instance starts beside it, so it must find
     // what this one keeps already saved and the instance lock free (holding it, this process
     // would only be asked to reopen, and then exit).
@@ -136,7 +136,4 @@ void AppRelaunch::applyRelaunchGrace() { applyRelaunchGrace(kit::standardUserDef
 
 std::optional<double> AppRelaunch::activationGraceUntil() { return graceUntil; }
 
-void AppRelaunch::resetForTesting() {
-  graceUntil.reset();
-  hooks() = defaultHooks();
-}
+void AppRelaunch::resetForTesting() { graceUntil.reset(); }

@@ -4,7 +4,7 @@
 #include "app/app_relaunch.h"
 #include "app/settings_window_host.h"
 
-void ProgramOptionSectionShell::relaunch() { AppRelaunch::relaunch(); }
+void ProgramOptionSectionShell::relaunch() { relaunch_.relaunch(); }
 
 // The settings window the sheets go on: the one lookup the folder sheets use too.
 kit::Window* ProgramOptionSectionShell::visibleSettingsWindow() {

@@ -4,10 +4,17 @@
 
 #include "settingsui/option_section_shell.h"
 
-// Holds no state: the relaunch, the settings window's lookup and the icon store are the program's.
+class AppRelaunch;
+
+// The settings window's lookup and the icon store are the program's; the relaunch is given.
 class ProgramOptionSectionShell final : public OptionSectionShell {
  public:
+  explicit ProgramOptionSectionShell(AppRelaunch& relaunch) : relaunch_(relaunch) {}
+
   void relaunch() override;
   kit::Window* visibleSettingsWindow() override;
   QImage currentAppIcon() override;
+
+ private:
+  AppRelaunch& relaunch_;
 };

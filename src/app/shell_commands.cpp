@@ -28,19 +28,17 @@ void logLine(const QString& line) { LogManager::shared().log(line); }
 
 }  // namespace
 
-ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
+ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue, AppRelaunch& relaunch)
     : settings_(settings),
       pruning_(std::make_unique<MenuPruning>()),
       delegateSettings_(std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::delegate, settings, logLine)),
       sceneSettings_(std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::scene, settings, logLine)) {
-  AppRelaunch::hooks().log = logLine;
-
   OnboardingPresentation::Hooks onboardingHooks;
   onboardingHooks.makeView = makeOnboardingView;
   onboardingHooks.configureAutomaticUpdates = [&settings] {
     configureAutomaticUpdates(settings, SoftwareUpdateController::shared(), kit::standardUserDefaults());
   };
-  onboardingHooks.relaunch = [] { AppRelaunch::relaunch(); };
+  onboardingHooks.relaunch = [&relaunch] { relaunch.relaunch(); };
   onboardingHooks.hasVisibleWindow = [] { return AppDelegate::shared() && AppDelegate::shared()->hasVisibleWindow(); };
   onboardingHooks.log = logLine;
   onboarding_ = std::make_unique<OnboardingPresentation>(settings, std::move(onboardingHooks));
@@ -72,7 +70,7 @@ ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue)
   commands.presentOnboardingFromStart = [this] {
     if (AppDelegate::shared()) onboarding_->presentInitialOnboarding(true);
   };
-  commands.relaunch = [] { AppRelaunch::relaunch(); };
+  commands.relaunch = [&relaunch] { relaunch.relaunch(); };
   commands.applyAppVisibility = [&settings] { settings.applyAppVisibility(); };
   menu_ = std::make_unique<MainMenu>(settings, catalogue, UpdatePermissionManager::shared(), &GridUndoHistory::shared(),
                                      std::move(commands));

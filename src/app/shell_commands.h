@@ -15,6 +15,7 @@
 #include <vector>
 
 class AppManager;
+class AppRelaunch;
 class LayoutMenuFlows;
 class MainMenuKey;
 class MenuPruning;
@@ -26,7 +27,8 @@ class UpdatePermissionManager;
 
 class ShellCommands final : public ShellMenusAndWindows {
  public:
-  ShellCommands(SettingsManager& settings, AppManager* catalogue);
+  // `relaunch`: the program's, which the menus and the onboarding restart it through.
+  ShellCommands(SettingsManager& settings, AppManager* catalogue, AppRelaunch& relaunch);
   ~ShellCommands() override;
   ShellCommands(const ShellCommands&) = delete;
   ShellCommands& operator=(const ShellCommands&) = delete;

@@ -50,7 +50,7 @@ std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFol
   return kit::InstanceLock::tryAcquire(runtimeFolder + QStringLiteral("/tilefold.lock"));
 }
 
-ShellServices& installCompositionRoot(kit::InstanceLock& instanceLock) {
+ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock) {
   installEnglishStrings();
   // The settings object is made first and asks the running system while it is built; the system
   // lives as long as the program.
@@ -63,13 +63,17 @@ ShellServices& installCompositionRoot(kit::InstanceLock& instanceLock) {
   LogManager::shared().setCatalogueSource(&AppManager::shared());
   connectSettingsToCatalogue(SettingsManager::shared(), AppManager::shared());
   AppGridPageStore::shared();
-  MainGridViewFactory makeMainGridView = installSubsystemWiring(*system);
+  // The relaunch restores the Dock and gives up the instance lock before the next instance starts.
+  AppRelaunch::Steps steps = AppRelaunch::machineSteps([](const QString& line) { LogManager::shared().log(line); });
+  steps.shutdownLaunchpadDock = [] { launchpadDockController().shutdown(); };
+  steps.releaseInstanceLock = [&instanceLock] { instanceLock.unlock(); };
+  static AppRelaunch* relaunch = nullptr;
+  relaunch = new AppRelaunch(std::move(steps));
+  MainGridViewFactory makeMainGridView = installSubsystemWiring(*system, *relaunch);
   const bool watchMachine = dynamic_cast<kit::QtBackend*>(&kit::backend()) != nullptr;
   installStatusWiring(watchMachine);
-  AppRelaunch::hooks().shutdownLaunchpadDock = [] { launchpadDockController().shutdown(); };
-  AppRelaunch::hooks().releaseInstanceLock = [&instanceLock] { instanceLock.unlock(); };
   // Made last: the main grid's maker comes from the wiring above.
   static ProgramShellServices* services = nullptr;
   services = new ProgramShellServices(*system, LayoutBackupManager::shared(), std::move(makeMainGridView), watchMachine);
-  return *services;
+  return {*services, *relaunch};
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AppManager;
+class AppRelaunch;
 class SettingsManager;
 class ShellServices;
 
@@ -24,7 +25,10 @@ std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFol
 
 // Builds the program's shared objects and connects them, in start-up order, for the instance
 // that holds `instanceLock`; a relaunch that has to start the next instance itself lets go of
-// the lock first. Returns what the application delegate starts and asks of them; it lives as
-// long as the program.
-ShellServices& installCompositionRoot(kit::InstanceLock& instanceLock);
+// the lock first. What it returns lives as long as the program.
+struct ComposedProgram {
+  ShellServices& services;  // what the application delegate starts and asks of the subsystems
+  AppRelaunch& relaunch;    // the program's relaunch, for the shell's commands
+};
+ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock);
 

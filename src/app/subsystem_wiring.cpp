@@ -250,7 +250,7 @@ void installFolderOpeningWiring() {
 
 }  // namespace
 
-MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem) {
+MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, AppRelaunch& relaunch) {
   installGlobalEventWiring();
   installTriggerWiring(settingsSystem);
   installGridKeyboardHubWiring();
@@ -327,8 +327,9 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem) 
   MainGridViewFactory makeMainGridView =
       installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
   // The Options tab's relaunch, settings window and chosen icon: the program's own, for its life.
-  static ProgramOptionSectionShell optionsShell;
-  installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared(), optionsShell);
+  static ProgramOptionSectionShell* optionsShell = nullptr;
+  optionsShell = new ProgramOptionSectionShell(relaunch);
+  installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared(), *optionsShell);
   // Flights show once the program has its application delegate.
   AppLaunchIconFlight::readinessHook() = [] { return AppDelegate::shared() != nullptr; };
   installOnboardingWiring();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppManager;
+class AppRelaunch;
 class ShellSettingsSystem;
 namespace kit {
 class View;
@@ -17,9 +18,10 @@ class View;
 // Makes the grid view a new main window shows.
 using MainGridViewFactory = std::function<std::shared_ptr<kit::View>()>;
 
-// `settingsSystem`: what the shared settings object asks of the running system, completed here.
-// Returns the maker of the main grid view (installMainGridView's).
-MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem);
+// `settingsSystem`: what the shared settings object asks of the running system, completed here;
+// `relaunch`: the program's, which the Options tab restarts it through. Returns the maker of the
+// main grid view (installMainGridView's).
+MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, AppRelaunch& relaunch);
 
 // The layered folder zoom: the folder view's zoom, the open folder's page changes that keep its
 // container drawing, and the input hub's paging that waits for a closing folder.

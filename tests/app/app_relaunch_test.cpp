@@ -95,7 +95,7 @@ TEST_F(RelaunchTest, RelaunchStartsTheScriptRunsTheShutdownStepsThenExits) {
   kit::notificationCenter().addObserver(kit::AppNotification::willTerminate,
                                         [&](const kit::Notification&) { steps << QStringLiteral("launch statistics saved"); });
   QStringList arguments;
-  auto& hooks = AppRelaunch::hooks();
+  AppRelaunch::Steps hooks = AppRelaunch::machineSteps();
   hooks.shutdownLaunchpadDock = [&] { steps << QStringLiteral("Dock restored"); };
   hooks.startDetached = [&](const QString& program, const QStringList& args, QString*) {
     steps << QStringLiteral("script ") + program;
@@ -108,7 +108,7 @@ TEST_F(RelaunchTest, RelaunchStartsTheScriptRunsTheShutdownStepsThenExits) {
   hooks.releaseInstanceLock = [&] { steps << QStringLiteral("lock released"); };
   hooks.exitProcess = [&](int status) { steps << QStringLiteral("exit %1").arg(status); };
 
-  AppRelaunch::relaunch();
+  AppRelaunch(hooks).relaunch();
   EXPECT_EQ(steps, QStringList({"Dock restored", "script /bin/sh", "delegate clean-up", "launch statistics saved", "exit 0"}));
   ASSERT_EQ(arguments.size(), 5);
   EXPECT_EQ(arguments.mid(0, 1), QStringList({"-c"}));
@@ -124,7 +124,7 @@ TEST_F(RelaunchTest, RelaunchStartsTheScriptRunsTheShutdownStepsThenExits) {
     *error = QStringLiteral("no shell");
     return false;
   };
-  AppRelaunch::relaunch();
+  AppRelaunch(hooks).relaunch();
   EXPECT_EQ(steps, QStringList({"Dock restored", "delegate clean-up", "launch statistics saved", "lock released",
                                 "direct open", "exit 0"}));
   kit::application().setDelegate(nullptr);
@@ -143,7 +143,7 @@ TEST_F(RelaunchTest, TheMachineSidesOfARelaunchGoThroughTheBackend) {
   backend.mutableMainBundle().executablePath = link;
   const qint64 pid = kit::application().currentApplication().processIdentifier;
 
-  AppRelaunch::relaunch();
+  AppRelaunch(AppRelaunch::machineSteps()).relaunch();
   const QList<kit::RecordingCommandRunner::Call>& calls = backend.recordingRunner().calls();
   ASSERT_EQ(calls.size(), 1);
   EXPECT_TRUE(calls[0].detached);

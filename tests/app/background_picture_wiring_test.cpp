@@ -4,6 +4,7 @@
 
 #include "shell_fixture.h"
 
+#include "app/app_relaunch.h"
 #include "app/main_window_root_view.h"
 #include "app/option_sections_wiring.h"
 #include "app/settings_window_host.h"
@@ -91,7 +92,8 @@ class BackgroundPictureWiringTest : public ShellTest {
 
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<GridUndoHistory> undo;
-  ProgramOptionSectionShell optionsShell;
+  AppRelaunch relaunch{AppRelaunch::Steps{}};  // never asked for here
+  ProgramOptionSectionShell optionsShell{relaunch};
   SettingsWindowContent savedContent;
   std::unique_ptr<SettingsWindowHost> host;
 };

@@ -142,7 +142,11 @@ class CompositionRootProcess : public ::testing::Test {
     kit::setEnvironmentVariable("TILEFOLD_ROOT", QFile::encodeName(home.path() + QStringLiteral("/system")));
     kit::installBackend(new kit::QtBackend);
     lock = acquireInstanceLock(kit::paths().runtime);
-    if (lock) services = &installCompositionRoot(*lock);
+    if (lock) {
+      const ComposedProgram program = installCompositionRoot(*lock);
+      services = &program.services;
+      relaunch = &program.relaunch;
+    }
   }
 
   static int countLogLines(const QString& line) {
@@ -152,6 +156,7 @@ class CompositionRootProcess : public ::testing::Test {
   TemporaryHome home;
   std::unique_ptr<kit::InstanceLock> lock;
   ShellServices* services = nullptr;  // what the program's delegate starts and asks
+  AppRelaunch* relaunch = nullptr;    // the program's relaunch
 };
 
 // The settings object as the program makes it reads each screen's desktop picture (here the
@@ -597,7 +602,7 @@ TEST_F(CompositionRootProcess, DISABLED_DockDrag) {
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
   ASSERT_TRUE(lock);
-  ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch);
   const QString refresh = QStringLiteral("APP REFRESH: Starting refreshApps(skipDiskReload=false, forceDiskReload=false)");
   const int before = countLogLines(refresh);
   kit::notificationCenter().post(QStringLiteral("ReloadApps"));
@@ -666,7 +671,7 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
 // named here too: the size checks fail until it is.
 TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
   ASSERT_TRUE(lock);
-  ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch);
   const auto unset = [](std::initializer_list<std::pair<const char*, bool>> entries) {
     QStringList names;
     for (const auto& [name, set] : entries) {
@@ -777,7 +782,8 @@ TEST_F(CompositionRootProcess, DISABLED_RelaunchFallback) {
   const QString runtime = kit::paths().runtime;
   EXPECT_FALSE(acquireInstanceLock(runtime)) << "a second instance finds the lock held";
 
-  AppRelaunch::Hooks& hooks = AppRelaunch::hooks();
+  // The program's relaunch steps, but a script that cannot start.
+  AppRelaunch::Steps hooks = relaunch->steps();
   hooks.startDetached = [](const QString&, const QStringList&, QString* error) {
     *error = QStringLiteral("no shell");
     return false;
@@ -788,7 +794,7 @@ TEST_F(CompositionRootProcess, DISABLED_RelaunchFallback) {
   std::optional<int> exitStatus;
   hooks.exitProcess = [&](int status) { exitStatus = status; };
 
-  AppRelaunch::relaunch();
+  AppRelaunch(hooks).relaunch();
   EXPECT_TRUE(newInstanceTookTheLock);
   EXPECT_EQ(exitStatus, 0);
 }

@@ -1,6 +1,7 @@
 // The Options tab as the program builds it: the settings window opened on Options shows the tab,
 // and its sheets go on that window through the shell's lookup.
 
+#include "app/app_relaunch.h"
 #include "app/option_sections_wiring.h"
 #include "app/settings_window_host.h"
 #include "app/settings_window_wiring.h"
@@ -25,7 +26,8 @@ TEST(OptionsTabWiringTest, TheSettingsWindowShowsTheOptionsTabAndCarriesItsSheet
   AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
   GridUndoHistory undo(catalogue);
   const SettingsWindowContent saved = settingsWindowContent();
-  ProgramOptionSectionShell optionsShell;
+  AppRelaunch relaunch{AppRelaunch::Steps{}};  // never asked for here
+  ProgramOptionSectionShell optionsShell(relaunch);
   installSettingsWindowWiring(settings, catalogue, undo, optionsShell);
 
   settings.setSettingsSelectedTab(2);

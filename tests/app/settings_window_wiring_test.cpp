@@ -2,6 +2,7 @@
 // host opens, a request to edit a folder opens the window on Folders with the edit sheet, and the
 // Folders tab carries the AI sorting panel.
 
+#include "app/app_relaunch.h"
 #include "app/option_sections_wiring.h"
 #include "app/settings_window_host.h"
 #include "app/settings_window_wiring.h"
@@ -48,7 +49,8 @@ class SettingsWindowWiringTest : public ::testing::Test {
   std::unique_ptr<SettingsManager> settings;
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<GridUndoHistory> undo;
-  ProgramOptionSectionShell optionsShell;
+  AppRelaunch relaunch{AppRelaunch::Steps{}};  // never asked for here
+  ProgramOptionSectionShell optionsShell{relaunch};
   SettingsWindowContent saved;
 };
 

@@ -337,7 +337,7 @@ TEST_F(FullScreenAudit, DISABLED_Look) {
   audit.look(QStringLiteral("the full-screen grid"));
 
   // The settings window with every section of the Options tab open, each tab through its length.
-  ShellCommands commands(SettingsManager::shared(), &AppManager::shared());
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch);
   SettingsManager::shared().setCollapsedOtherSettingsSections({});
   commands.delegateSettings().openSettingsWindow();
   kit::Window* settings = nullptr;
@@ -359,7 +359,7 @@ TEST_F(FullScreenAudit, DISABLED_Look) {
     if (kit::Window* attached = settings->attachedSheet()) settings->endSheet(attached);
     LayoutAudit::settle();
   };
-  ProgramOptionSectionShell optionsShell;
+  ProgramOptionSectionShell optionsShell(*relaunch);
   sheet(QStringLiteral("the advanced layout sheet"),
         [&optionsShell] { presentAdvancedLayoutSheet(optionsShell, SettingsManager::shared()); });
   sheet(QStringLiteral("the custom folders sheet"),

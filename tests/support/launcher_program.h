@@ -109,7 +109,9 @@ class LauncherProgram : public ::testing::Test {
     kit::installBackend(new kit::QtBackend);
     lock = acquireInstanceLock(kit::paths().runtime);
     if (!lock) return;
-    ShellServices& services = installCompositionRoot(*lock);
+    const ComposedProgram program = installCompositionRoot(*lock);
+    ShellServices& services = program.services;
+    relaunch = &program.relaunch;
     SettingsManager::shared().setCompactMode(false);
     if (prepare) prepare(SettingsManager::shared());
     delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
@@ -180,6 +182,7 @@ class LauncherProgram : public ::testing::Test {
 
   TemporaryHome home;
   std::unique_ptr<kit::InstanceLock> lock;
+  AppRelaunch* relaunch = nullptr;  // the program's, for the shell's commands a test makes
   NoMenusAndWindows menus;
   std::unique_ptr<AppDelegate> delegate;
 };
