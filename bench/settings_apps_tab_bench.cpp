@@ -10,6 +10,7 @@
 #include "settings/settings_manager.h"
 #include "settingsui/apps_list_icon_cache.h"
 #include "settingsui/apps_tab_view.h"
+#include "settingsui/option_section_shell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,12 +26,21 @@ QList<AppInfo> thousandApps() {
   return bench::numberedApps(kApps, icon, 7919);
 }
 
+// The shell's side of the Options tab, which these measurements never reach.
+class NoOptionSectionShell final : public OptionSectionShell {
+ public:
+  void relaunch() override {}
+  kit::Window* visibleSettingsWindow() override { return nullptr; }
+  QImage currentAppIcon() override { return {}; }
+};
+
 struct Scene {
   kit::TestBackend backend;
   SettingsManager settings{backend.standardUserDefaults()};
   AppManager catalogue{backend.standardUserDefaults(), AppManager::Settings{}, false};
   GridUndoHistory undo{catalogue};
   AppsListIconCache icons;
+  NoOptionSectionShell optionsShell;
   std::shared_ptr<kit::Window> window = kit::Window::create(QRectF(0, 0, kWindow.width(), kWindow.height()));
   bench::Frame frame{kWindow};
 
@@ -39,7 +49,7 @@ struct Scene {
     catalogue.cachedAllAvailableApps = thousandApps();
   }
   std::shared_ptr<AppsTabView> open() {
-    auto tab = std::make_shared<AppsTabView>(SettingsTabContext{settings, catalogue, undo, icons, {}, {}});
+    auto tab = std::make_shared<AppsTabView>(SettingsTabContext{settings, catalogue, undo, icons, {}, optionsShell, {}});
     tab->setFrame(QRectF(0, 56, kWindow.width(), kWindow.height() - 56));
     window->contentView()->addSubview(tab);
     render();

@@ -13,6 +13,7 @@
 #include "settings/settings_manager.h"
 #include "settings/slider_value_mapping.h"
 #include "settingsui/option_section_actions.h"
+#include "settingsui/option_section_shell.h"
 #include "settingsui/other_tab_view.h"
 #include "triggers/global_event_manager.h"
 #include "triggers/hot_corners_manager.h"
@@ -45,6 +46,14 @@ void BM_GridScaleSliderStep(benchmark::State& state) {
 BENCHMARK(BM_GridScaleSliderStep)->Unit(benchmark::kMillisecond);
 
 // The settings and the catalogue of 1,000 applications as the tab sees them.
+// The shell's side of the Options tab, which these measurements never reach.
+class NoOptionSectionShell final : public OptionSectionShell {
+ public:
+  void relaunch() override {}
+  kit::Window* visibleSettingsWindow() override { return nullptr; }
+  QImage currentAppIcon() override { return {}; }
+};
+
 struct Scene {
   Scene() {
     installEnglishStrings();
@@ -61,6 +70,7 @@ struct Scene {
   AppManager catalogue{backend.standardUserDefaults(), AppManager::Settings{}, false};
   HotCornersManager corners{backend.standardUserDefaults()};
   GlobalEventManager events;
+  NoOptionSectionShell optionsShell;
 };
 
 // The icon-size slider moves one stop (100 % to 110 % and back) without Option.
@@ -87,7 +97,7 @@ void BM_OptionsTabAllOpenLaidOutAndDrawn(benchmark::State& state) {
   bench::Frame frame(QSize(800, 1494), 2);
   for (auto _ : state) {
     auto tab = std::make_shared<OtherTabView>(
-        OtherTabView::Objects{scene.settings, scene.catalogue, scene.corners, scene.events, nullptr});
+        OtherTabView::Objects{scene.settings, scene.catalogue, scene.corners, scene.events, scene.optionsShell, nullptr});
     tab->setFrame(QRectF(0, 0, 400, 747));
     window->contentView()->addSubview(tab);
     window->contentView()->layoutSubtreeIfNeeded();
