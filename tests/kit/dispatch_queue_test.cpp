@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
@@ -73,8 +74,10 @@ TEST_F(ThreadedDispatchQueueTest, BarrierWaitsForEarlierReadersRunsAloneAndHolds
     readersDuringBarrier = activeReaders.load();
     finishedBeforeBarrier = finishedReaders.load();
     // A window for a later reader that was let in too early to show itself; a correct queue
-    // passes however long this takes.
-    for (int i = 0; i < 20000 && !laterStarted; ++i) std::this_thread::yield();
+    // passes however long this takes. The window is bounded in time, not in yields: on a loaded
+    // machine each yield can give the processor away for a whole time slice.
+    const auto windowEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (!laterStarted && std::chrono::steady_clock::now() < windowEnd) std::this_thread::yield();
     barrierRunning = false;
     barrierDone = true;
     done.release();
