@@ -87,7 +87,7 @@ struct Environment {
     environment.pageStore = store.get();
     environment.printLine = [](const QString&) {};
     auto view = std::make_shared<FolderDetailView>(folder, [] {}, [](const AppInfo&) {}, false, true, std::nullopt,
-                                                   std::nullopt, 0.0, false, seams, std::move(environment));
+                                                   std::nullopt, 0.0, false, services, std::move(environment));
     view->setFrame(QRectF(0, 0, 1280, 800));
     window->contentView()->addSubview(view);
     window->displayIfNeeded();
@@ -99,7 +99,7 @@ struct Environment {
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<AppGridPageStore> store;
   Folder folder;
-  FolderViewSeams seams;
+  std::shared_ptr<const FolderViewServices> services = std::make_shared<const FolderViewServices>();
   std::shared_ptr<kit::Window> window;
 };
 

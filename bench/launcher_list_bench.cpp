@@ -9,7 +9,7 @@
 #include "kit/window.h"
 #include "listview/launcher_app_list.h"
 #include "listview/launcher_list_menu_target.h"
-#include "listview/launcher_list_seams.h"
+#include "listview/launcher_list_selection.h"
 #include "settings/settings_manager.h"
 
 #include <benchmark/benchmark.h>
@@ -35,7 +35,6 @@ struct Scene {
   SettingsManager settings{backend.standardUserDefaults()};
   AppManager catalogue{backend.standardUserDefaults(), AppManager::Settings{}, false};
   LauncherListMenuTarget menuTarget{backend.notificationCenter()};
-  LauncherListSeams seams;
   std::shared_ptr<kit::Window> window = kit::Window::create(QRectF(QPointF(), kWindow));
   bench::Frame frame{bench::kRetinaFrame, kScale};
   QList<AppInfo> apps = thousandApps();
@@ -45,7 +44,7 @@ struct Scene {
     request.items = apps;
     request.onMove = [](const QList<AppInfo>&, int) {};
     request.onSelect = [](const AppInfo&) {};
-    auto list = std::make_shared<LauncherAppList>(request, seams,
+    auto list = std::make_shared<LauncherAppList>(request, LauncherListSelection{},
                                                   LauncherAppList::Environment{&catalogue, &settings, &menuTarget});
     list->setFrame(QRectF(QPointF(), kWindow));
     window->contentView()->addSubview(list);

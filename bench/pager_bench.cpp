@@ -405,7 +405,7 @@ struct FolderPagingBench {
     environment.pagingHooks = &hooks;
     environment.printLine = [](const QString&) {};
     view = std::make_shared<FolderDetailView>(folder, [] {}, [](const AppInfo&) {}, false, true, std::nullopt,
-                                              std::nullopt, 0.0, false, seams, std::move(environment));
+                                              std::nullopt, 0.0, false, folderServices, std::move(environment));
     view->setFrame(QRectF(0, 0, 1280, 800));
     window->contentView()->addSubview(view);
     window->displayIfNeeded();
@@ -442,7 +442,7 @@ struct FolderPagingBench {
   std::unique_ptr<AppGridPageStore> store;
   std::shared_ptr<PageTransitionFramePacer> pacer;
   PagingHooks hooks;
-  FolderViewSeams seams;
+  std::shared_ptr<const FolderViewServices> folderServices = std::make_shared<const FolderViewServices>();
   std::shared_ptr<LaunchpadPager> pager;
   Folder folder;
   std::shared_ptr<kit::Window> window;

@@ -14,7 +14,7 @@
 #include "kit/window_list.h"
 #include "dock/dock_menu_builder.h"
 #include "dock/launchpad_dock_controller.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_view_services.h"
 #include "folders/folder_zoom_transition.h"
 #include "catalogue/app_launching.h"
 #include "kit/dock_stand_in.h"
@@ -184,6 +184,11 @@ HotCornersMenuBar& hotCornersMenuBar() {
   return *bar;
 }
 
+void fillFolderDockServices(FolderViewServices& folder) {
+  folder.folderWillClose = [] { launchpadDockController().folderWillClose(); };
+  folder.handDockBack = [] { launchpadDockController().handDockBack(QStringLiteral("an app launch")); };
+}
+
 void installDockWiring() {
   // Badges: the tiles ask while they draw; the shell starts and stops the poll with the window.
   MainGridTileSeams& tiles = mainGridTileSeams();
@@ -198,9 +203,6 @@ void installDockWiring() {
                    &SettingsManager::shared(), [] { launchpadDockController().refresh(); }, Qt::DirectConnection);
   auto handBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };
   appLaunchServices().handDockBack = handBack;
-  FolderViewSeams& folder = FolderViewSeams::shared();
-  folder.folderWillClose = [] { launchpadDockController().folderWillClose(); };
-  folder.handDockBack = [] { launchpadDockController().handDockBack(QStringLiteral("an app launch")); };
   LayeredFolderZoom::shared().steps().folderWillOpen = [] { launchpadDockController().folderWillOpen(); };
   GlobalEventManager::shared().hooks().isFullScreenFolderOpening = [] {
     const LaunchpadDockController& dock = launchpadDockController();

@@ -7,11 +7,14 @@ class DockClickMonitor;
 class DockMenuBuilder;
 class HotCornersMenuBar;
 class LaunchpadDockController;
+struct FolderViewServices;
 namespace kit {
 class LauncherEntry;
 }
 
 void installDockWiring();
+// A closing folder gives the Dock back its own state.
+void fillFolderDockServices(FolderViewServices& folder);
 
 // The shared objects, created by `installDockWiring` (or on first use).
 kit::LauncherEntry& programLauncherEntry();

@@ -13,7 +13,7 @@
 #include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/spring_folder_state_look.h"
 #include "folders/folder_page_view.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_view_services.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_press_tracking.h"
 #include "grid/main_grid_paging.h"
@@ -155,7 +155,6 @@ void installDragOverlayWiring() { installDragOverlayWiring(AppManager::shared())
 
 void installDragOverlayWiring(AppManager& catalogue) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
-  DragOverlayModel& folder = DragOverlayModel::folder();
   FolderDragOutGeometry& out = FolderDragOutGeometry::shared();
   DragOverlayModel::hooks().setIconDragSessionActive = [](bool active) {
     GlobalEventManager::shared().isIconDragSessionActive = active;
@@ -170,24 +169,6 @@ void installDragOverlayWiring(AppManager& catalogue) {
   tiles.overlayEndDrag = [&grid](const AppInfo& app) { grid.endDrag(app.id); };
   MainGridPagingSeams::shared().dragOverlayHasDraggedApp = [&grid] { return grid.draggedApp().has_value(); };
 
-  FolderViewSeams& view = FolderViewSeams::shared();
-  view.folderDragOverlayPage = [&folder] {
-    return folder.draggedApp() ? std::optional<int>(folder.pageIndex()) : std::nullopt;
-  };
-  view.publishDragOutHost = [&out](const FolderDragOutHost& host) {
-    out.overlayHostGlobal = host.overlayHostGlobal;
-    out.cellWidth = host.cellWidth;
-    out.columnStride = host.columnStride;
-    out.rowStride = host.rowStride;
-    out.folderLayout = host.folderLayout;
-  };
-  view.publishKeepZone = [&out](const QRectF& zone) { out.keepZoneGlobal = zone; };
-  view.overlayHostGlobal = [&out] { return out.overlayHostGlobal; };
-  view.publishWindowBounds = [&out](const QRectF& bounds) { out.windowBoundsGlobal = bounds; };
-  view.resetDragOutGeometry = [&out] { out.resetFolder(); };
-  view.endFolderOverlayDrag = [&folder] {
-    if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
-  };
   // The main-grid tile drag moves the lifted icon, changes its look and lets it depart.
   MainGridDragSeams& drag = MainGridDragSeams::shared();
   drag.overlayBeginDrag = [&grid](const AppInfo& app, int page, int slot, QPointF offset) {
@@ -252,4 +233,26 @@ void installDragOverlayWiring(AppManager& catalogue) {
   FolderPageSeams& pages = FolderPageSeams::shared();
   pages.overlayHostRefreshToken = [&out] { return out.overlayHostRefreshToken(); };
   pages.setWindowBoundsGlobal = [&out](const QRectF& bounds) { out.windowBoundsGlobal = bounds; };
+}
+
+void fillFolderDragOverlayServices(FolderViewServices& view) {
+  DragOverlayModel& folder = DragOverlayModel::folder();
+  FolderDragOutGeometry& out = FolderDragOutGeometry::shared();
+  view.folderDragOverlayPage = [&folder] {
+    return folder.draggedApp() ? std::optional<int>(folder.pageIndex()) : std::nullopt;
+  };
+  view.publishDragOutHost = [&out](const FolderDragOutHost& host) {
+    out.overlayHostGlobal = host.overlayHostGlobal;
+    out.cellWidth = host.cellWidth;
+    out.columnStride = host.columnStride;
+    out.rowStride = host.rowStride;
+    out.folderLayout = host.folderLayout;
+  };
+  view.publishKeepZone = [&out](const QRectF& zone) { out.keepZoneGlobal = zone; };
+  view.overlayHostGlobal = [&out] { return out.overlayHostGlobal; };
+  view.publishWindowBounds = [&out](const QRectF& bounds) { out.windowBoundsGlobal = bounds; };
+  view.resetDragOutGeometry = [&out] { out.resetFolder(); };
+  view.endFolderOverlayDrag = [&folder] {
+    if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
+  };
 }

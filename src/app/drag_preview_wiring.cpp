@@ -5,7 +5,7 @@
 #include "dragdrop/main_grid_drag_seams.h"
 #include "dragdrop/spring_folder_state.h"
 #include "folders/folder_page_view.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_view_services.h"
 #include "grid/draggable_app_button.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
@@ -110,16 +110,6 @@ void installTileDragPreview() {
 
 void installFolderPreview() {
   GridDragPreview& preview = GridDragPreview::folder();
-  FolderViewSeams& folder = FolderViewSeams::shared();
-  folder.folderDragPreviewHoldsOriginalLayout = [&preview] { return preview.original().has_value(); };
-  folder.folderDragPreviewPageCount = [&preview] { return preview.pageCount(); };
-  folder.ensureFolderDragPreviewPage = [&preview](int page) { return preview.ensurePage(page); };
-  folder.installFolderDragPreviewHooks = [&preview](std::function<int()> viewedPage, std::function<bool()> inFlight,
-                                                    std::function<bool()> openWorkPending) {
-    preview.viewedPage = std::move(viewedPage);
-    preview.isPagingInFlight = std::move(inFlight);
-    preview.isOpenWorkPending = std::move(openWorkPending);
-  };
   FolderPageSeams& pages = FolderPageSeams::shared();
   pages.pageCells = [&preview](int page, const QList<AppInfo>& committed) {
     return std::optional(preview.buildPreviewPages(page, committed));
@@ -133,6 +123,19 @@ void installFolderPreview() {
 }
 
 }  // namespace
+
+void fillFolderDragPreviewServices(FolderViewServices& folder) {
+  GridDragPreview& preview = GridDragPreview::folder();
+  folder.folderDragPreviewHoldsOriginalLayout = [&preview] { return preview.original().has_value(); };
+  folder.folderDragPreviewPageCount = [&preview] { return preview.pageCount(); };
+  folder.ensureFolderDragPreviewPage = [&preview](int page) { return preview.ensurePage(page); };
+  folder.installFolderDragPreviewHooks = [&preview](std::function<int()> viewedPage, std::function<bool()> inFlight,
+                                                    std::function<bool()> openWorkPending) {
+    preview.viewedPage = std::move(viewedPage);
+    preview.isPagingInFlight = std::move(inFlight);
+    preview.isOpenWorkPending = std::move(openWorkPending);
+  };
+}
 
 void installDragPreviewWiring(AppManager& catalogue) {
   installMainGridPreview();

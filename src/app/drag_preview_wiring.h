@@ -4,8 +4,11 @@
 
 class AppManager;
 class PagedGridView;
+struct FolderViewServices;
 
 // `catalogue`'s grid editing learns when a drag is previewed.
 void installDragPreviewWiring(AppManager& catalogue);
+// An open folder's view reads and drives the folder's preview.
+void fillFolderDragPreviewServices(FolderViewServices& folder);
 // The folder open in the compact window previews drags on the folder's preview too.
 void connectCompactFolderDragPreview(PagedGridView& grid);

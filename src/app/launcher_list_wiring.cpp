@@ -13,7 +13,7 @@
 #include "kit/clock.h"
 #include "kit/notification_center.h"
 #include "listview/launcher_app_list.h"
-#include "listview/launcher_list_seams.h"
+#include "listview/launcher_list_selection.h"
 #include "listview/launcher_list_transfers.h"
 #include "search/launcher_chrome.h"
 #include "settings/settings_manager.h"
@@ -27,12 +27,9 @@ AppMultiSelection::Scope selectionScope(const LauncherListScope& scope) {
   return scope.folderId ? AppMultiSelection::Scope::folder(*scope.folderId) : AppMultiSelection::Scope::mainGrid();
 }
 
-}  // namespace
-
-void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
-                               AppNotificationManager* notifications) {
-  gRowBadges = notifications;
-  LauncherListSelection& s = launcherListSeams().selection;
+// The shared multi-selection as a list reads and drives it.
+LauncherListSelection programListSelection() {
+  LauncherListSelection s;
   s.selectedIds = [] { return AppMultiSelection::shared().selectedIds(); };
   s.scope = [] { return LauncherListScope{AppMultiSelection::shared().scope().folderId}; };
   s.isListSelection = [] { return AppMultiSelection::shared().isListSelection(); };
@@ -61,7 +58,14 @@ void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue,
     QObject::connect(&selection, &AppMultiSelection::listCursorChanged, receiver, changed);
     return std::shared_ptr<void>(receiver, [](void* p) { delete static_cast<QObject*>(p); });
   };
+  return s;
+}
 
+}  // namespace
+
+void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
+                               AppNotificationManager* notifications) {
+  gRowBadges = notifications;
   (void)catalogue;
   (void)control;
 }
@@ -72,7 +76,7 @@ void fillLauncherListServices(PagedGridView::Services& services, SettingsManager
     LauncherAppList::Environment environment{&catalogue, &settings};
     environment.notifications = gRowBadges;
     environment.dockDrag = &DockDragController::shared();
-    return std::make_shared<LauncherAppList>(request, launcherListSeams(), environment);
+    return std::make_shared<LauncherAppList>(request, programListSelection(), environment);
   };
   services.makeSearchHeaderDropZone = [] { return std::make_shared<LauncherHeaderDropZone>(); };
   services.updateLauncherList = [](kit::View& view, const LauncherListRequest& request) {

@@ -13,7 +13,7 @@
 #include "dragdrop/spring_drag_copy_overlay.h"
 #include "dragdrop/spring_folder_drag.h"
 #include "folders/folder_tile_drag.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_view_services.h"
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
@@ -104,7 +104,11 @@ void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalo
   paging.springDragActive = [&spring] { return spring.isActive(); };
   paging.springDragActiveOnMainGrid = [&spring] { return spring.isActive() && spring.phase().isMain(); };
   paging.publishMainGridLayout = [&spring](const LayoutInfo& layout) { spring.setMainGridLayout(layout); };
-  FolderViewSeams::shared().springFolderDragPreview = [&spring]() -> std::optional<FolderDragPreviewInfo> {
+}
+
+void fillFolderSpringDragServices(FolderViewServices& folder) {
+  SpringFolderDrag& spring = SpringFolderDrag::shared();
+  folder.springFolderDragPreview = [&spring]() -> std::optional<FolderDragPreviewInfo> {
     if (!spring.isActive() || spring.phase().isMain()) return std::nullopt;
     const GridDragPreview& preview = GridDragPreview::folder();
     return FolderDragPreviewInfo{*spring.phase().folder, preview.shownIsMultiPage(), preview.shownFirstPageCount()};

@@ -37,6 +37,7 @@
 #include "app/selection_wiring.h"
 #include "folders/classic_grid_fade.h"
 #include "folders/folder_detail_view.h"
+#include "folders/folder_first_click.h"
 #include "folders/folder_hover_prepare.h"
 #include "folders/folder_geometry.h"
 #include "folders/folder_name_field.h"
@@ -116,24 +117,6 @@ void installGlobalEventWiring() {
   // The grid's page drag gesture sets the flag that keeps scroll events away from paging.
   MainGridPagingSeams::shared().setDragPagingActive = [](bool active) {
     GlobalEventManager::shared().isDragPagingActive = active;
-  };
-  // The open folder reads drag-and-drop mode when it is made; its keys and scrolls step back
-  // through the hub's drags and record keyboard navigation beside it.
-  FolderViewSeams& folder = FolderViewSeams::shared();
-  folder.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
-  folder.exitDragDropMode = [] {
-    GlobalEventManager& hub = GlobalEventManager::shared();
-    if (hub.hooks().exitDragDropMode) hub.hooks().exitDragDropMode();
-    hub.isDragDropModeActive = false;
-  };
-  folder.isIconDragSessionActive = [] { return GlobalEventManager::shared().isIconDragSessionActive; };
-  folder.cancelIconDrag = [] {
-    const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
-    return hub.cancelIconDrag && hub.cancelIconDrag();
-  };
-  folder.lastKeyboardNavigationUptime = [] { return GlobalEventManager::shared().lastKeyboardNavigationUptime; };
-  folder.setLastKeyboardNavigationUptime = [](double uptime) {
-    GlobalEventManager::shared().lastKeyboardNavigationUptime = uptime;
   };
   FolderPageSeams::shared().lastKeyboardNavigationUptime = [] {
     return std::optional<double>(GlobalEventManager::shared().lastKeyboardNavigationUptime);
@@ -216,7 +199,6 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
 
 void installFolderZoomWiring() {
   LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
-  FolderViewSeams::shared().zoomTransition = [&zoom]() -> FolderZoomTransition* { return &zoom; };
   // Page changes of the open folder keep its content drawing while the container hosts it.
   PagingHooks::shared().keepFolderZoomRendering = [&zoom](double seconds) { zoom.keepRendering(seconds); };
   // The input hub's paging waits for a closing folder's container to go.
@@ -230,6 +212,42 @@ void installFolderZoomWiring() {
   if (!steps.holdHeartbeatUntil) {
     steps.holdHeartbeatUntil = [](double mediaTime) { PageTransitionFramePacer::shared().holdHeartbeatUntil(mediaTime); };
   }
+}
+
+namespace {
+
+// The open folder reads drag-and-drop mode when it is made; its keys and scrolls step back
+// through the hub's drags and record keyboard navigation beside it.
+void fillFolderHubServices(FolderViewServices& folder) {
+  folder.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  folder.exitDragDropMode = [] {
+    GlobalEventManager& hub = GlobalEventManager::shared();
+    if (hub.hooks().exitDragDropMode) hub.hooks().exitDragDropMode();
+    hub.isDragDropModeActive = false;
+  };
+  folder.isIconDragSessionActive = [] { return GlobalEventManager::shared().isIconDragSessionActive; };
+  folder.cancelIconDrag = [] {
+    const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
+    return hub.cancelIconDrag && hub.cancelIconDrag();
+  };
+  folder.lastKeyboardNavigationUptime = [] { return GlobalEventManager::shared().lastKeyboardNavigationUptime; };
+  folder.setLastKeyboardNavigationUptime = [](double uptime) {
+    GlobalEventManager::shared().lastKeyboardNavigationUptime = uptime;
+  };
+}
+
+}  // namespace
+
+std::shared_ptr<const FolderViewServices> makeFolderViewServices() {
+  auto folder = std::make_shared<FolderViewServices>();
+  fillFolderHubServices(*folder);
+  LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
+  folder->zoomTransition = [&zoom]() -> FolderZoomTransition* { return &zoom; };
+  fillFolderDragOverlayServices(*folder);
+  fillFolderDragPreviewServices(*folder);
+  fillFolderSpringDragServices(*folder);
+  fillFolderDockServices(*folder);
+  return folder;
 }
 
 namespace {
@@ -383,7 +401,10 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   catalogue.editingSeams().isFolderNameField = isFolderNameField;
   // The grid asks for the layered folder zoom: it must be there.
   installFolderZoomWiring();
-  return [&settings, &catalogue, &control, pager, pacer, folderPager]() -> std::shared_ptr<kit::View> {
+  // The open folders' views share one record of what they reach.
+  std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
+  return [&settings, &catalogue, &control, pager, pacer, folderPager,
+          folderServices]() -> std::shared_ptr<kit::View> {
     PagedGridView::Services services;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
@@ -473,8 +494,8 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
       if (!ownPacer) PageTransitionFramePacer::shared().holdHeartbeatUntil(mediaTime);
       else if (const auto shown = weakPacer.lock()) shown->holdHeartbeatUntil(mediaTime);
     };
-    services.makeFolderOverlay = [&settings, &catalogue, folderPager,
-                                  pacer](const FolderOverlayRequest& request) -> kit::ViewPtr {
+    services.makeFolderOverlay = [&settings, &catalogue, folderPager, pacer,
+                                  folderServices](const FolderOverlayRequest& request) -> kit::ViewPtr {
       FolderDetailEnvironment environment;
       environment.settings = &settings;
       environment.appManager = &catalogue;
@@ -485,7 +506,7 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
       auto folder = std::make_shared<FolderDetailView>(
           request.folder, request.onClose, request.onAppRemove, request.keyboardNavigationActive,
           request.skipInitialOpenAnimation, request.sourceFrame, request.gridZoomAnchor, request.gridZoomAmount,
-          request.usesLayerZoom, FolderViewSeams::shared(), std::move(environment));
+          request.usesLayerZoom, folderServices, std::move(environment));
       if (!request.usesLayerZoom) return folder;
       return std::make_shared<FolderZoomContainerView>(folder);
     };

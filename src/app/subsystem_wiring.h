@@ -10,6 +10,7 @@
 
 class AppManager;
 class AppRelaunch;
+struct FolderViewServices;
 class ShellSettingsSystem;
 namespace kit {
 class View;
@@ -23,12 +24,18 @@ using MainGridViewFactory = std::function<std::shared_ptr<kit::View>()>;
 // main grid view (installMainGridView's).
 MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, AppRelaunch& relaunch);
 
-// The layered folder zoom: the folder view's zoom, the open folder's page changes that keep its
-// container drawing, and the input hub's paging that waits for a closing folder.
+// The layered folder zoom: the open folder's page changes that keep its container drawing, and
+// the input hub's paging that waits for a closing folder.
 void installFolderZoomWiring();
+// What an open folder's view reaches: the input hub's drag modes and keyboard navigation, the
+// layered zoom, the folder's drag overlay, drag-out geometry and preview, the spring-loaded drag
+// and the Dock.
+std::shared_ptr<const FolderViewServices> makeFolderViewServices();
 
 // The drag overlays of the main grid and the open folder, and the folder's drag-out geometry.
 void installDragOverlayWiring();
+// The open folder's view reaches its drag overlay and drag-out geometry.
+void fillFolderDragOverlayServices(FolderViewServices& view);
 // Over `catalogue` in place of the shared one (the group drag reads its pages).
 void installDragOverlayWiring(AppManager& catalogue);
 // Forms the main grid's group drag led by `tile` and starts its flights from `catalogue`'s pages.
@@ -79,4 +86,6 @@ void connectCompactFolderDrag(PagedGridView& grid);
 // The spring-loaded drag over `settings` and `catalogue`, behind the tile drags' spring seams, the
 // main grid's paging and the folder view (src/app/spring_drag_wiring.cpp); and a grid view's part.
 void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalogue);
+// The open folder's view reads the spring-loaded drag's preview of its grid.
+void fillFolderSpringDragServices(FolderViewServices& folder);
 void connectSpringFolderDrag(PagedGridView& grid);

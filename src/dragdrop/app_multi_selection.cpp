@@ -11,6 +11,7 @@
 #include "kit/window.h"
 #include "layout/app_grid_page_store.h"
 #include "layout/grid_undo_history.h"
+#include "listview/launcher_list_transfers.h"
 #include "settings/settings_manager.h"
 
 #include <algorithm>
@@ -34,12 +35,19 @@ AppMultiSelection::AppMultiSelection(AppMultiSelectionEnvironment environment) :
                                                   endHeldPress();
                                                   if (selectedIds_.isEmpty()) removeMouseMonitor();
                                                 });
+  // Records moved out of the launcher-style list leave the selection behind.
+  listTransferObserver_ = notifications().addObserver(kLauncherListTransferWillBegin,
+                                                      [alive, this](const kit::Notification&) {
+                                                        if (!alive.lock()) return;
+                                                        clearSelection();
+                                                      });
 }
 
 AppMultiSelection::~AppMultiSelection() {
   if (kit::hasBackend() || env_.notificationCenter) {
     if (resetObserver_) notifications().removeObserver(*resetObserver_);
     if (resignObserver_) notifications().removeObserver(*resignObserver_);
+    if (listTransferObserver_) notifications().removeObserver(*listTransferObserver_);
   }
   if (mouseMonitor_ && (kit::hasBackend() || env_.removeMonitor)) {
     if (env_.removeMonitor) {

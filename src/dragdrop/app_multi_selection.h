@@ -255,6 +255,7 @@ class AppMultiSelection : public QObject {
   bool didSuppressBackgroundClose_ = false;
   std::optional<quint64> resetObserver_;
   std::optional<quint64> resignObserver_;
+  std::optional<quint64> listTransferObserver_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

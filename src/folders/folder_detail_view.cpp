@@ -20,25 +20,14 @@ void FolderScrollInputState::resetWheelBurst() {
   wheelBurstY = 0;
 }
 
-// --- Seams and the first click
-
-FolderViewSeams& FolderViewSeams::shared() {
-  static FolderViewSeams seams;
-  return seams;
-}
-
-FolderFirstClick& FolderFirstClick::shared() {
-  static FolderFirstClick firstClick;
-  return firstClick;
-}
-
 // --- FolderDetailView
 
 FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose_,
                                    std::function<void(const AppInfo&)> onAppRemove_, bool keyboardNavigationActive_,
                                    bool skipInitialOpenAnimation_, std::optional<QRectF> sourceFrame_,
                                    std::optional<QPointF> gridZoomAnchor_, double gridZoomAmount_,
-                                   bool usesLayerZoom_, FolderViewSeams& seams, FolderDetailEnvironment environment)
+                                   bool usesLayerZoom_, std::shared_ptr<const FolderViewServices> services,
+                                   FolderDetailEnvironment environment)
     : folder(std::move(folder_)),
       onClose(std::move(onClose_)),
       onAppRemove(std::move(onAppRemove_)),
@@ -51,7 +40,7 @@ FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose
       settings_(environment.settings ? environment.settings : &SettingsManager::shared()),
       appManager_(environment.appManager ? environment.appManager : &AppManager::shared()),
       pageStore_(environment.pageStore ? environment.pageStore : AppGridPageStore::forCatalogue(*appManager_)),
-      seams_(&seams),
+      services_(std::move(services)),
       folderPager_(environment.folderPager ? environment.folderPager : &LaunchpadPager::folder()),
       pacer_(environment.pacer),
       pagingHooks_(environment.pagingHooks),
@@ -61,7 +50,7 @@ FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose
                                                          : &kit::notificationCenter()),
       printLine_(std::move(environment.printLine)) {
   scrollInput.wheelBurstQueue = mainQueue_;
-  isDragDropModeActive = seams_->isDragDropModeActive && seams_->isDragDropModeActive();
+  isDragDropModeActive = services_->isDragDropModeActive && services_->isDragDropModeActive();
   // The first frame already has pages: the box never shows empty while its pages are looked up.
   cachedFolderApps = appManager_->visibleAppsInFolder(folder.id);
   cachedPages = pagesFor(cachedFolderApps);
@@ -86,7 +75,7 @@ void FolderDetailView::printLine(const QString& line) const {
 }
 
 FolderZoomTransition* FolderDetailView::zoomTransition() const {
-  return seams_->zoomTransition ? seams_->zoomTransition() : nullptr;
+  return services_->zoomTransition ? services_->zoomTransition() : nullptr;
 }
 
 kit::TimerId FolderDetailView::later(double seconds, std::function<void()> work) {

@@ -11,7 +11,7 @@
 
 #include "catalogue/app_info.h"
 #include "folders/folder_launchpad_preload_hooks.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_view_services.h"
 #include "grid/folder_drag_manager.h"
 #include "grid/grid_layout_metrics.h"
 #include "grid/launchpad_layer_paging_row.h"
@@ -92,14 +92,14 @@ class FolderDetailView : public kit::View {
   FolderDetailView(Folder folder, std::function<void()> onClose, std::function<void(const AppInfo&)> onAppRemove,
                    bool keyboardNavigationActive, bool skipInitialOpenAnimation, std::optional<QRectF> sourceFrame,
                    std::optional<QPointF> gridZoomAnchor, double gridZoomAmount, bool usesLayerZoom,
-                   FolderViewSeams& seams, FolderDetailEnvironment environment = {});
+                   std::shared_ptr<const FolderViewServices> services, FolderDetailEnvironment environment = {});
   ~FolderDetailView() override;
 
   SettingsManager& settings() const { return *settings_; }
   AppManager& appManager() const { return *appManager_; }
   // The store that pages the folder, or null when none follows the catalogue.
   AppGridPageStore* pageStore() const { return pageStore_; }
-  FolderViewSeams& seams() const { return *seams_; }
+  const FolderViewServices& services() const { return *services_; }
   LaunchpadPager& folderPager() const { return *folderPager_; }
   PageTransitionFramePacer& pacer() const;
   PagingHooks& pagingHooks() const;
@@ -422,7 +422,7 @@ class FolderDetailView : public kit::View {
   SettingsManager* settings_;
   AppManager* appManager_;
   AppGridPageStore* pageStore_;
-  FolderViewSeams* seams_;
+  std::shared_ptr<const FolderViewServices> services_;
   LaunchpadPager* folderPager_;
   PageTransitionFramePacer* pacer_;
   PagingHooks* pagingHooks_;

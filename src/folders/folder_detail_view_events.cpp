@@ -36,9 +36,9 @@ void FolderDetailView::handleOpenAnimationFinished() {
 void FolderDetailView::handleDisappear() {
   isVisible = false;
   removeInputMonitors();
-  if (seams().endFolderOverlayDrag) seams().endFolderOverlayDrag();
+  if (services().endFolderOverlayDrag) services().endFolderOverlayDrag();
   // The drag-out rectangles of a folder that is gone must not catch a drag any more.
-  if (seams().resetDragOutGeometry) seams().resetDragOutGeometry();
+  if (services().resetDragOutGeometry) services().resetDragOutGeometry();
 }
 
 void FolderDetailView::removeInputMonitors() {

@@ -70,8 +70,8 @@ bool FolderDetailView::isFolderInputEvent(const kit::Event& event) const {
 std::optional<kit::Event> FolderDetailView::handleKeyDown(const kit::Event& event) {
   const quint16 key = event.keyCode;
   // Every navigation key the program sees counts, whichever window it belongs to.
-  if (isNavigationKey(key) && seams().setLastKeyboardNavigationUptime) {
-    seams().setLastKeyboardNavigationUptime(clock().mediaTime());
+  if (isNavigationKey(key) && services().setLastKeyboardNavigationUptime) {
+    services().setLastKeyboardNavigationUptime(clock().mediaTime());
   }
   if (!isFolderInputEvent(event) || !isVisible) return event;
 
@@ -96,10 +96,10 @@ std::optional<kit::Event> FolderDetailView::handleKeyDown(const kit::Event& even
   }
 
   const bool dragDropMode =
-      seams().isDragDropModeActive ? seams().isDragDropModeActive() : isDragDropModeActive;
-  const auto cancelIconDrag = [this] { return seams().cancelIconDrag && seams().cancelIconDrag(); };
+      services().isDragDropModeActive ? services().isDragDropModeActive() : isDragDropModeActive;
+  const auto cancelIconDrag = [this] { return services().cancelIconDrag && services().cancelIconDrag(); };
   if (escape && dragDropMode) {
-    if (seams().exitDragDropMode) seams().exitDragDropMode();
+    if (services().exitDragDropMode) services().exitDragDropMode();
     return std::nullopt;
   }
   if (escape && cancelIconDrag()) return std::nullopt;

@@ -274,7 +274,7 @@ void FolderDetailView::closeFolder() {
   scrollInput.queuedOpenStep.reset();
   scrollInput.openGestureActive = false;
 
-  if (seams().folderWillClose) seams().folderWillClose();
+  if (services().folderWillClose) services().folderWillClose();
 
   if (usesLayerZoom) {
     FolderZoomTransition* zoom = zoomTransition();

@@ -83,8 +83,8 @@ bool FolderDetailView::isPageBuilt(int page) const {
 }
 
 int FolderDetailView::pagingPageCount() const {
-  if (seams().folderDragPreviewPageCount) {
-    if (const auto count = seams().folderDragPreviewPageCount()) return *count;
+  if (services().folderDragPreviewPageCount) {
+    if (const auto count = services().folderDragPreviewPageCount()) return *count;
   }
   return boxPageCount();
 }
@@ -355,11 +355,11 @@ void FolderDetailView::startSmoothCrossfade(int target) {
 
 void FolderDetailView::handleDragEdgeSwitch(int target) {
   if (!folderDragManager.isDragging()) {
-    const bool springDragOverFolder = seams().springFolderDragPreview && seams().springFolderDragPreview().has_value();
+    const bool springDragOverFolder = services().springFolderDragPreview && services().springFolderDragPreview().has_value();
     if (!springDragOverFolder) return;
   }
   if (target < 0) return;
-  const bool accepted = seams().ensureFolderDragPreviewPage ? seams().ensureFolderDragPreviewPage(target)
+  const bool accepted = services().ensureFolderDragPreviewPage ? services().ensureFolderDragPreviewPage(target)
                                                             : target < cachedPages.size();
   if (!accepted) return;
   const auto slide = folderPager().activeSlide();
@@ -386,8 +386,8 @@ void FolderDetailView::attachFolderPager() {
   pager.resetMotion(false);
   // The pager outlives this view: what it keeps of the view checks that the view is still there.
   const std::weak_ptr<int> alive = lifetime_;
-  if (seams().installFolderDragPreviewHooks) {
-    seams().installFolderDragPreviewHooks(
+  if (services().installFolderDragPreviewHooks) {
+    services().installFolderDragPreviewHooks(
         [this, alive] {
           if (!alive.lock()) return 0;
           const auto slide = folderPager().activeSlide();

@@ -47,7 +47,7 @@ std::optional<kit::Event> FolderDetailView::handleScrollWheel(const kit::Event& 
   if (FolderZoomTransition* zoom = zoomTransition(); zoom && zoom->phase() == FolderZoomTransition::Phase::closing) {
     return event;
   }
-  const bool iconDragSession = seams().isIconDragSessionActive && seams().isIconDragSessionActive();
+  const bool iconDragSession = services().isIconDragSessionActive && services().isIconDragSessionActive();
   if (settings().pageSwitchingStyle() == PageSwitchingStyle::launchpad && !isClosing && !iconDragSession &&
       !appManager().isDragging && !appManager().draggedAppId) {
     scrollInput.resetWheelBurst();

@@ -1,8 +1,13 @@
-#include "folders/folder_view_seams.h"
+#include "folders/folder_first_click.h"
 
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "layout/grid_editing_seams.h"
+
+FolderFirstClick& FolderFirstClick::shared() {
+  static FolderFirstClick firstClick;
+  return firstClick;
+}
 
 void FolderFirstClick::arm() {
   if (!monitor) {

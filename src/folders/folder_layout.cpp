@@ -40,7 +40,7 @@ void FolderDetailView::refreshPages() {
   if (n > 0) {
     // A drag keeps the page it is over even while that page is gone from the folder's tiles.
     const bool previewHoldsLayout =
-        seams().folderDragPreviewHoldsOriginalLayout && seams().folderDragPreviewHoldsOriginalLayout();
+        services().folderDragPreviewHoldsOriginalLayout && services().folderDragPreviewHoldsOriginalLayout();
     if (previewHoldsLayout || folderDragManager.isDragging()) return;
     currentPage = settledFolderPage = n - 1;
     setCatalogueFolderPage(n - 1);
@@ -86,8 +86,8 @@ int FolderDetailView::pageRowCount(bool includesDragPreview) const {
   const int rowsSetting = clampRows(settings().normalModeRows());
   if (cachedPages.size() > 1) return rowsSetting;
   const int firstCount = static_cast<int>(cachedPages.first().size());
-  if (includesDragPreview && seams().springFolderDragPreview) {
-    if (const auto preview = seams().springFolderDragPreview(); preview && preview->folderId == folder.id) {
+  if (includesDragPreview && services().springFolderDragPreview) {
+    if (const auto preview = services().springFolderDragPreview(); preview && preview->folderId == folder.id) {
       if (preview->shownIsMultiPage) return rowsSetting;
       return clampRows(static_cast<int>(std::ceil(std::max(firstCount, preview->shownFirstPageCount) / 7.0)));
     }
@@ -117,17 +117,17 @@ double FolderDetailView::boxTopInset() const {
 }
 
 void FolderDetailView::publishOverlayHost(int page, const QRectF& frame, const FolderLayoutInfo& layout) {
-  const std::optional<int> liftedPage = seams().folderDragOverlayPage ? seams().folderDragOverlayPage() : std::nullopt;
+  const std::optional<int> liftedPage = services().folderDragOverlayPage ? services().folderDragOverlayPage() : std::nullopt;
   if (page != liftedPage.value_or(currentPage)) return;
   if (latestFolderLayout != layout) latestFolderLayout = layout;
-  if (!seams().publishDragOutHost) return;
+  if (!services().publishDragOutHost) return;
   FolderDragOutHost host;
   host.overlayHostGlobal = frame.translated(0, launchSlideOffset(page));
   host.cellWidth = layout.cellWidth;
   host.columnStride = layout.cellWidth + layout.columnSpacing;
   host.rowStride = layout.spacing + layout.rowHeight;
   host.folderLayout = layout;
-  seams().publishDragOutHost(host);
+  services().publishDragOutHost(host);
 }
 
 void FolderDetailView::publishKeepZone(const QRectF& rect) {
@@ -137,7 +137,7 @@ void FolderDetailView::publishKeepZone(const QRectF& rect) {
     if (const auto m = folderBoxMaxWidth(FolderGeometrySettings::from(settings()))) zone = folderZoomBoxRect(rect, m);
   }
   zone.translate(0, settings().normalModeFolderBoxOffset());
-  if (seams().publishKeepZone) seams().publishKeepZone(zone);
+  if (services().publishKeepZone) services().publishKeepZone(zone);
 }
 
 double FolderDetailView::launchSlideOffset(int page) const {

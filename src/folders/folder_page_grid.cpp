@@ -72,7 +72,7 @@ FolderAppButton::Config folderAppButtonConfig(FolderDetailView& owner, int pageI
 // --- FolderDetailView ----------------------------------------------------------------------------
 
 void FolderDetailView::removeApp(const AppInfo& app) {
-  if (seams().isDragDropModeActive && seams().isDragDropModeActive()) {
+  if (services().isDragDropModeActive && services().isDragDropModeActive()) {
     // The reflow the removal itself causes while the icons jiggle is not animated; the next
     // change, after the main queue has turned, animates again.
     suppressNextFolderReflowAnimation = true;
@@ -82,7 +82,7 @@ void FolderDetailView::removeApp(const AppInfo& app) {
 }
 
 bool FolderDetailView::showsDeleteBadge(const AppInfo& app) const {
-  if (!(seams().isDragDropModeActive && seams().isDragDropModeActive())) return false;
+  if (!(services().isDragDropModeActive && services().isDragDropModeActive())) return false;
   if (app.isEmptyIcon) return false;
   if (app.path.startsWith(QStringLiteral("folder_"))) return false;
   // The program never offers to delete itself, nor the system's browser.
@@ -107,8 +107,8 @@ std::optional<double> FolderDetailView::reflowAnimationDuration() const {
 FolderPageGrid::FolderPageGrid(FolderDetailView& owner) : owner_(owner) {}
 
 std::optional<double> FolderPageGrid::cellsAnimationDuration() const {
-  const FolderViewSeams& seams = owner_.seams();
-  if (seams.folderDragPreviewHoldsOriginalLayout && seams.folderDragPreviewHoldsOriginalLayout()) {
+  const FolderViewServices& services = owner_.services();
+  if (services.folderDragPreviewHoldsOriginalLayout && services.folderDragPreviewHoldsOriginalLayout()) {
     return kDragReflowDuration;
   }
   return owner_.reflowAnimationDuration();

@@ -14,7 +14,7 @@
 // The run's state that the builders read and write lives in FolderZoomAnimationRun; the
 // transition that drives the runs owns one and hands it in. Main thread only.
 
-#include "folders/folder_view_seams.h"
+#include "folders/folder_zoom.h"
 #include "kit/animation.h"
 #include "kit/layer.h"
 

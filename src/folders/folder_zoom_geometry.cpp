@@ -1,6 +1,7 @@
 #include "folders/folder_zoom_geometry.h"
 
 #include "folders/folder_detail_view.h"
+#include "folders/folder_first_click.h"
 #include "kit/backend.h"
 #include "kit/screens.h"
 #include "settings/settings_manager.h"
@@ -74,7 +75,7 @@ FolderZoomGeometry FolderDetailView::makeZoomGeometry() const {
   in.latestFolderLayout = latestFolderLayout;
   in.firstPageCount = cachedPages.isEmpty() ? 0 : static_cast<int>(cachedPages.first().size());
   in.validZoomSource = validZoomSource();
-  in.overlayHostGlobal = seams().overlayHostGlobal ? seams().overlayHostGlobal() : QRectF();
+  in.overlayHostGlobal = services().overlayHostGlobal ? services().overlayHostGlobal() : QRectF();
   if (const auto screen = kit::backend().screens().mainScreen()) in.mainScreenWidth = screen->frame.width();
   return makeFolderZoomGeometry(in);
 }

@@ -4,7 +4,7 @@
 // state.
 
 #include "folders/folder_geometry.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_zoom.h"
 
 #include <QList>
 #include <QPointF>

@@ -9,7 +9,7 @@
 // layers) and walks the folder's own layers itself: icons fly out of the tile's miniatures, the
 // rest fades. The grid's layers are the container's siblings below it. Main thread only.
 
-#include "folders/folder_view_seams.h"
+#include "folders/folder_zoom.h"
 #include "folders/folder_zoom_animations.h"
 #include "kit/layer.h"
 

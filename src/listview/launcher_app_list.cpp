@@ -127,8 +127,11 @@ void LauncherAppList::noteRepeatedIds(const QList<QUuid>& repeated) {
                                .arg(ids.join(QStringLiteral(", "))));
 }
 
-LauncherAppList::LauncherAppList(LauncherListRequest request, LauncherListSeams& listSeams, Environment environment)
-    : request_(std::move(request)), seams_(listSeams), env_(environment) {
+LauncherAppList::LauncherAppList(LauncherListRequest request, LauncherListSelection listSelection,
+                                 Environment environment)
+    : request_(std::move(request)),
+      selection_(std::make_shared<const LauncherListSelection>(std::move(listSelection))),
+      env_(environment) {
   noteRepeatedIds(keepFirstOfEachId(request_));
   scroll_ = std::make_shared<kit::ScrollView>(kit::ScrollView::Axis::vertical);
   document_ = std::make_shared<RowsDocument>();
@@ -144,11 +147,11 @@ LauncherAppList::LauncherAppList(LauncherListRequest request, LauncherListSeams&
   scroll_->onScroll = [this, alive] {
     if (!alive.expired()) refreshRows();
   };
-  if (seams().selection.observe) {
-    selectionObservation_ = seams().selection.observe([this, alive] {
+  if (selection().observe) {
+    selectionObservation_ = selection().observe([this, alive] {
       if (alive.expired()) return;
       const std::optional<QUuid> cursor =
-          seams().selection.listCursorId ? seams().selection.listCursorId() : std::nullopt;
+          selection().listCursorId ? selection().listCursorId() : std::nullopt;
       if (cursor != lastCursorId_) {
         lastCursorId_ = cursor;
         if (cursor) {
@@ -160,7 +163,7 @@ LauncherAppList::LauncherAppList(LauncherListRequest request, LauncherListSeams&
       refreshRows();
     });
   }
-  lastCursorId_ = seams().selection.listCursorId ? seams().selection.listCursorId() : std::nullopt;
+  lastCursorId_ = selection().listCursorId ? selection().listCursorId() : std::nullopt;
   foldersConnection_ = QObject::connect(&catalogue(), &AppManager::foldersChanged, [this, alive] {
     if (!alive.expired()) refreshRows();
   });
@@ -260,7 +263,7 @@ QList<AppInfo> LauncherAppList::displayItems() const {
 
 QSet<QUuid> LauncherAppList::selectedIdsInScope() const {
   if (!request_.selectionScope) return {};
-  const LauncherListSelection& s = seams().selection;
+  const LauncherListSelection& s = selection();
   if (!s.isListSelection || !s.isListSelection() || !s.scope || !s.selectedIds) return {};
   if (s.scope() != *request_.selectionScope) return {};
   return s.selectedIds();
@@ -326,7 +329,7 @@ LauncherAppListRowInputs LauncherAppList::rowInputs(const QList<AppInfo>& displa
     const LauncherListScope scope = *request_.selectionScope;
     in.selectionClick = [self, alive, app, scope] {
       if (alive.expired()) return false;
-      const LauncherListSelection& s = self->seams().selection;
+      const LauncherListSelection& s = self->selection();
       if (!s.handleListClick) return false;
       QList<QUuid> ordered;
       for (const AppInfo& item : self->displayItems()) ordered.append(item.id);
@@ -459,7 +462,7 @@ void LauncherAppList::beginReorder(const AppInfo& app) {
     return;
   }
   reorderItems_ = draggedGroup(app);
-  if (reorderItems_.size() > 1 && seams().selection.releaseDeselectPress) seams().selection.releaseDeselectPress();
+  if (reorderItems_.size() > 1 && selection().releaseDeselectPress) selection().releaseDeselectPress();
   reorderDraggedId_ = app.id;
   autoScrollHeld_ = 0;
   std::weak_ptr<bool> alive = alive_;
@@ -607,7 +610,7 @@ void LauncherAppList::refreshRows() {
       row = it->second;
       rows_.erase(it);
     } else {
-      row = std::make_shared<LauncherAppListRow>(catalogue(), settings(), menuTarget(), seams(), env_.notifications,
+      row = std::make_shared<LauncherAppListRow>(catalogue(), settings(), menuTarget(), selection_, env_.notifications,
                                                   env_.dockDrag);
       document_->addSubview(row);
       kit::Transaction::withoutActions([&] {

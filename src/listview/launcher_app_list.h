@@ -15,7 +15,7 @@
 #include "kit/scroll_view.h"
 #include "kit/view.h"
 #include "listview/launcher_app_list_row.h"
-#include "listview/launcher_list_seams.h"
+#include "listview/launcher_list_selection.h"
 
 #include <QHash>
 #include <QList>
@@ -83,13 +83,14 @@ class LauncherAppList : public kit::View {
   static constexpr double kWindowCornerRadius = 30;
   static inline const QString kCoordinateSpace = QStringLiteral("LauncherListRows");
 
-  // `listSeams` is the multi-selection as the list reads and drives it; it outlives the list.
-  LauncherAppList(LauncherListRequest request, LauncherListSeams& listSeams, Environment environment);
+  // `selection`: the multi-selection as this list reads and drives it.
+  LauncherAppList(LauncherListRequest request, LauncherListSelection selection, Environment environment);
   ~LauncherAppList() override;
 
   // The creator's inputs; a new request runs the change observers against the previous one.
   const LauncherListRequest& request() const { return request_; }
   void setRequest(LauncherListRequest request);
+  const LauncherListSelection& selection() const { return *selection_; }
 
   // --- State
   const std::optional<QList<AppInfo>>& shownItems() const { return shownItems_; }
@@ -153,11 +154,11 @@ class LauncherAppList : public kit::View {
   void noteRepeatedIds(const QList<QUuid>& repeated);
   AppManager& catalogue() const;
   SettingsManager& settings() const;
-  LauncherListSeams& seams() const { return seams_; }
   LauncherListMenuTarget& menuTarget() const;
 
   LauncherListRequest request_;
-  LauncherListSeams& seams_;
+  // Shared with the rows, which may outlive the list inside an event.
+  std::shared_ptr<const LauncherListSelection> selection_;
   Environment env_;
   std::optional<QList<AppInfo>> shownItems_;
   QHash<QUuid, double> rowOffsets_;

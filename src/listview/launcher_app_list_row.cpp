@@ -76,12 +76,12 @@ std::optional<QString> launcherRowBadgeText(int count) {
 }
 
 LauncherAppListRow::LauncherAppListRow(AppManager& catalogue, SettingsManager& settings,
-                                       LauncherListMenuTarget& menuTarget, LauncherListSeams& seams,
+                                       LauncherListMenuTarget& menuTarget, std::shared_ptr<const LauncherListSelection> selection,
                                        const AppNotificationManager* notifications, DockDragController* dockDrag)
     : catalogue_(catalogue),
       settings_(settings),
       menuTarget_(menuTarget),
-      seams_(seams),
+      selection_(std::move(selection)),
       notifications_(notifications),
       dockDrag_(dockDrag) {
   addTrackingArea(kit::TrackingArea{});
@@ -175,17 +175,18 @@ void LauncherAppListRow::update() {
   if (inputs_.bulkMenuFolders) {
     StableAppKitContextMenuInstaller installer;
     const QList<TileMenuFolderChoice> folders = *inputs_.bulkMenuFolders;
-    LauncherListSeams* seams = &seams_;
     const QUuid id = inputs_.app.id;
-    installer.buildMenu = [seams, folders](const std::shared_ptr<ContextMenuTarget>&) {
-      return seams->selection.makeBulkMenu ? seams->selection.makeBulkMenu(folders) : kit::Menu::create();
+    // The menu may outlive the row and its list: it keeps the selection it drives.
+    const std::shared_ptr<const LauncherListSelection> selection = selection_;
+    installer.buildMenu = [selection, folders](const std::shared_ptr<ContextMenuTarget>&) {
+      return selection->makeBulkMenu ? selection->makeBulkMenu(folders) : kit::Menu::create();
     };
     installer.makeTarget = [] { return std::make_shared<ContextMenuTarget>(); };
-    installer.onMenuOpen = [seams, id] {
-      if (seams->selection.setContextMenuAppId) seams->selection.setContextMenuAppId(id);
+    installer.onMenuOpen = [selection, id] {
+      if (selection->setContextMenuAppId) selection->setContextMenuAppId(id);
     };
-    installer.onMenuClose = [seams] {
-      if (seams->selection.clearContextMenuApp) seams->selection.clearContextMenuApp();
+    installer.onMenuClose = [selection] {
+      if (selection->clearContextMenuApp) selection->clearContextMenuApp();
     };
     installer.install(*this, bulkMenuView_);
   } else if (bulkMenuView_) {
@@ -370,8 +371,8 @@ void LauncherAppListRow::handleTap() {
   if (inputs_.isRenaming) return;
   if (catalogue_.renamingAppId) catalogue_.endRenaming();
   if (inputs_.selectionClick && inputs_.selectionClick()) return;
-  if (seams_.selection.isDeselectPressHeld && seams_.selection.isDeselectPressHeld()) return;
-  if (seams_.selection.isTapSuppressed && seams_.selection.isTapSuppressed()) return;
+  if (selection_->isDeselectPressHeld && selection_->isDeselectPressHeld()) return;
+  if (selection_->isTapSuppressed && selection_->isTapSuppressed()) return;
   if (inputs_.action) inputs_.action();
 }
 
@@ -379,7 +380,7 @@ void LauncherAppListRow::beginDragOut(QPointF press) {
   if (dragSessionStarted_ || inputs_.isRenaming || inputs_.app.isEmptyIcon || inputs_.app.isFolderTile()) return;
   dragSessionStarted_ = true;
   const QList<AppInfo> items = inputs_.dragApps ? inputs_.dragApps() : QList<AppInfo>{inputs_.app};
-  if (items.size() > 1 && seams_.selection.releaseDeselectPress) seams_.selection.releaseDeselectPress();
+  if (items.size() > 1 && selection_->releaseDeselectPress) selection_->releaseDeselectPress();
   launcherListDragApp() = inputs_.app;
   DockDragController& controller = dockDrag_ ? *dockDrag_ : DockDragController::shared();
   // Screen points run down here: the icon's centre lies 18 − y below the press.

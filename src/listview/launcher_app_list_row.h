@@ -11,7 +11,7 @@
 #include "grid/context_menu_installer.h"
 #include "grid/tile_menu_services.h"
 #include "kit/view.h"
-#include "listview/launcher_list_seams.h"
+#include "listview/launcher_list_selection.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -86,7 +86,7 @@ class LauncherAppListRow : public kit::View {
   // `notifications`: the counts read from the Dock (none: no count badges). `dockDrag`: the
   // controller the icon's drags leave through (none: the shared one).
   LauncherAppListRow(AppManager& catalogue, SettingsManager& settings, LauncherListMenuTarget& menuTarget,
-                     LauncherListSeams& seams, const AppNotificationManager* notifications = nullptr,
+                     std::shared_ptr<const LauncherListSelection> selection, const AppNotificationManager* notifications = nullptr,
                      DockDragController* dockDrag = nullptr);
   ~LauncherAppListRow() override;
 
@@ -140,7 +140,7 @@ class LauncherAppListRow : public kit::View {
   AppManager& catalogue_;
   SettingsManager& settings_;
   LauncherListMenuTarget& menuTarget_;
-  LauncherListSeams& seams_;
+  std::shared_ptr<const LauncherListSelection> selection_;
   const AppNotificationManager* notifications_;
   DockDragController* dockDrag_;
   LauncherAppListRowInputs inputs_;

@@ -9,7 +9,6 @@
 #include "kit/transaction.h"
 #include "layout/grid_undo_history.h"
 #include "dock/dock_drag_controller.h"
-#include "listview/launcher_list_seams.h"
 
 #include <QSet>
 
@@ -29,7 +28,6 @@ kit::MainQueue& queue() { return env().mainQueue ? *env().mainQueue : kit::mainQ
 kit::NotificationCenter& center() {
   return env().notificationCenter ? *env().notificationCenter : kit::notificationCenter();
 }
-LauncherListSeams& seams() { return env().seams ? *env().seams : launcherListSeams(); }
 DockDragController& dockDrag() { return env().dockDrag ? *env().dockDrag : DockDragController::shared(); }
 
 bool holdsPath(const Folder& folder, const QString& path) {
@@ -81,7 +79,7 @@ void removeLauncherListAppsFromFolder(const QList<AppInfo>& apps, const QUuid& f
 }
 
 void performLauncherListFolderTransfer(const QList<AppInfo>& apps, LauncherListTransferAction action) {
-  if (seams().selection.clearSelection) seams().selection.clearSelection();
+  center().post(kLauncherListTransferWillBegin);
   AppManager& catalogue = env().appManager();
   QSet<QString> paths;
   for (const AppInfo& app : apps) paths.insert(app.path);

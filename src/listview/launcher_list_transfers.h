@@ -11,13 +11,13 @@
 #include "kit/view.h"
 
 #include <QList>
+#include <QString>
 #include <QUuid>
 #include <functional>
 #include <optional>
 
 class AppManager;
 class DockDragController;
-struct LauncherListSeams;
 
 namespace kit {
 class MainQueue;
@@ -32,7 +32,6 @@ struct LauncherListTransferEnvironment {
   std::function<void()> beginUndoChange;
   kit::MainQueue* mainQueue = nullptr;
   kit::NotificationCenter* notificationCenter = nullptr;
-  LauncherListSeams* seams = nullptr;
   // The controller whose sessions carry list drags (none: the shared one).
   DockDragController* dockDrag = nullptr;
 
@@ -42,10 +41,14 @@ LauncherListTransferEnvironment& launcherListTransferEnvironment();
 
 using LauncherListTransferAction = std::function<void()>;
 
+// Posted (without a sender) on the transfers' centre as a transfer begins, before anything moves:
+// the multi-selection clears on it.
+inline const QString kLauncherListTransferWillBegin = QStringLiteral("LauncherListTransferWillBegin");
+
 bool launcherListCanAddToFolder(const AppInfo& app, const std::optional<Folder>& folder);
 void moveLauncherListAppsIntoFolder(const QList<AppInfo>& apps, const QUuid& folderId);
 void removeLauncherListAppsFromFolder(const QList<AppInfo>& apps, const QUuid& folderId);
-// Clears the multi-selection and runs `action` as one undo step animated over 0.3 s; when the
+// Posts kLauncherListTransferWillBegin and runs `action` as one undo step animated over 0.3 s; when the
 // open folder would be emptied, posts "springCloseFolder" and runs it 0.75 s later.
 void performLauncherListFolderTransfer(const QList<AppInfo>& apps, LauncherListTransferAction action);
 

@@ -26,6 +26,7 @@
 #include "app/program_shell_services.h"
 #include "app/shell_wiring.h"
 #include "app/status_wiring.h"
+#include "app/subsystem_wiring.h"
 #include "kit/distributed_notification_center.h"
 #include "kit/environment.h"
 #include "kit/file_progress.h"
@@ -47,7 +48,7 @@
 #include "dragdrop/spring_folder_drag.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_tile_drag.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_view_services.h"
 #include "folders/folder_zoom_transition.h"
 #include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
@@ -202,7 +203,7 @@ TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
   // The spring-loaded drag behind both.
   EXPECT_EQ(SpringFolderDragSeams::shared().unsetEntries(), SpringFolderDragSeams::waitingEntries());
   EXPECT_TRUE(paging.springDragActive && paging.springDragActiveOnMainGrid && paging.publishMainGridLayout);
-  EXPECT_TRUE(FolderViewSeams::shared().springFolderDragPreview);
+  EXPECT_TRUE(makeFolderViewServices()->springFolderDragPreview);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
@@ -215,7 +216,8 @@ TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
                          bool(paging.removeDragPreviewObserver)}) {
     EXPECT_TRUE(set);
   }
-  const FolderViewSeams& folder = FolderViewSeams::shared();
+  const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
+  const FolderViewServices& folder = *folderServices;
   const FolderPageSeams& pages = FolderPageSeams::shared();
   for (const bool set : {bool(folder.folderDragPreviewHoldsOriginalLayout), bool(folder.folderDragPreviewPageCount),
                          bool(folder.ensureFolderDragPreviewPage), bool(folder.installFolderDragPreviewHooks),
@@ -441,7 +443,8 @@ TEST_F(CompositionRootProcess, DISABLED_BarsHooks) {
 
 TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {
   ASSERT_TRUE(lock);
-  const FolderViewSeams& folder = FolderViewSeams::shared();
+  const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
+  const FolderViewServices& folder = *folderServices;
   ASSERT_TRUE(folder.zoomTransition);
   EXPECT_EQ(folder.zoomTransition(), &LayeredFolderZoom::shared());
   EXPECT_TRUE(PagingHooks::shared().keepFolderZoomRendering);
@@ -506,8 +509,8 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   ShellServices& shell = *services;
   for (const bool set : {bool(notificationBadgeMonitoring()),
                          bool(appLaunchServices().handDockBack), bool(mainGridTileSeams().badgeCount),
-                         bool(mainGridTileSeams().badgeCountForFolder), bool(FolderViewSeams::shared().folderWillClose),
-                         bool(FolderViewSeams::shared().handDockBack),
+                         bool(mainGridTileSeams().badgeCountForFolder), bool(makeFolderViewServices()->folderWillClose),
+                         bool(makeFolderViewServices()->handDockBack),
                          bool(LayeredFolderZoom::shared().steps().folderWillOpen),
                          bool(GlobalEventManager::shared().hooks().isFullScreenFolderOpening)}) {
     EXPECT_TRUE(set);

@@ -16,7 +16,7 @@
 #include "layout/layout_test_support.h"
 #include "dragdrop/spring_folder_state.h"
 #include "folders/folder_page_view.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_view_services.h"
 #include "grid/draggable_app_button.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
@@ -30,7 +30,6 @@ class DragPreviewWiringTest : public ShellTest {
  protected:
   DragPreviewWiringTest()
       : savedPaging(MainGridPagingSeams::shared()),
-        savedFolder(FolderViewSeams::shared()),
         savedFolderPages(FolderPageSeams::shared()),
         savedTiles(mainGridTileSeams()),
         savedDrag(MainGridDragSeams::shared()) {
@@ -50,7 +49,6 @@ class DragPreviewWiringTest : public ShellTest {
     delegate.reset();
     catalogue.reset();
     MainGridPagingSeams::shared() = savedPaging;
-    FolderViewSeams::shared() = savedFolder;
     FolderPageSeams::shared() = savedFolderPages;
     mainGridTileSeams() = savedTiles;
     MainGridDragSeams::shared() = savedDrag;
@@ -80,7 +78,6 @@ class DragPreviewWiringTest : public ShellTest {
   }
 
   MainGridPagingSeams savedPaging;
-  FolderViewSeams savedFolder;
   FolderPageSeams savedFolderPages;
   MainGridTileSeams savedTiles;
   MainGridDragSeams savedDrag;
@@ -217,7 +214,9 @@ TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBli
   seed.anchorKey = "P";
   seed.folderId = folder;
   preview.seed(seed);
-  FolderViewSeams& seams = FolderViewSeams::shared();
+  // The open folder's view reads the folder's preview.
+  const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
+  const FolderViewServices& seams = *folderServices;
   EXPECT_TRUE(seams.folderDragPreviewHoldsOriginalLayout());
   EXPECT_EQ(seams.folderDragPreviewPageCount(), 1);
   EXPECT_TRUE(seams.ensureFolderDragPreviewPage(1));

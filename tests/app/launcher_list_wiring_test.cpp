@@ -20,7 +20,7 @@
 #include "kit/window_server_testing.h"
 #include "layout/layout_test_support.h"
 #include "listview/launcher_app_list.h"
-#include "listview/launcher_list_seams.h"
+#include "listview/launcher_list_selection.h"
 #include "listview/launcher_window_background.h"
 #include "search/launcher_chrome.h"
 #include "search/launcher_search_header.h"
@@ -201,8 +201,10 @@ TEST_F(LauncherListWiringTest, OpeningTheAppStoreClosesTheLauncherThroughTheShel
   viewMenu->makeMenu()->itemWithTitle(QStringLiteral("Settings…"))->performAction();
   kit::notificationCenter().removeObserver(observer);
   EXPECT_EQ(settingsRequests, 1);
-  // Every entry of the list's seams is connected.
-  const LauncherListSelection& s = launcherListSeams().selection;
+  // Every entry of the list's multi-selection is connected.
+  LauncherAppList* list = findView<LauncherAppList>(window.contentView());
+  ASSERT_NE(list, nullptr);
+  const LauncherListSelection& s = list->selection();
   for (bool connected : {bool(s.selectedIds), bool(s.scope), bool(s.isListSelection), bool(s.listCursorId),
                          bool(s.handleListClick), bool(s.releaseDeselectPress), bool(s.isDeselectPressHeld),
                          bool(s.isTapSuppressed), bool(s.setContextMenuAppId), bool(s.clearContextMenuApp),

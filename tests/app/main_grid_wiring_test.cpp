@@ -17,7 +17,7 @@
 #include "folders/classic_grid_fade.h"
 #include "folders/folder_hover_prepare.h"
 #include "folders/folder_page_view.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_first_click.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_name_field.h"
 #include "folders/folder_zoom_container_view.h"
@@ -250,14 +250,12 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   // The folder view publishes where its icons lie through the overlays' wiring, as in the program.
   struct SavedOverlaySeams {
-    FolderViewSeams folder = FolderViewSeams::shared();
     FolderPageSeams pages = FolderPageSeams::shared();
     MainGridPagingSeams paging = MainGridPagingSeams::shared();
     MainGridDragSeams drag = MainGridDragSeams::shared();
     DragOverlayModel::Hooks hooks = DragOverlayModel::hooks();
     AppMultiSelectionEnvironment selection = AppMultiSelection::shared().environment();
     ~SavedOverlaySeams() {
-      FolderViewSeams::shared() = folder;
       FolderPageSeams::shared() = pages;
       MainGridPagingSeams::shared() = paging;
       MainGridDragSeams::shared() = drag;
@@ -825,13 +823,11 @@ class DragOverlayWiringTest : public MainGridWiringTest {
  protected:
   DragOverlayWiringTest()
       : savedPaging(MainGridPagingSeams::shared()),
-        savedFolder(FolderViewSeams::shared()),
         savedPages(FolderPageSeams::shared()),
         savedHooks(DragOverlayModel::hooks()) {}
   ~DragOverlayWiringTest() override {
     DragOverlayModel::mainGrid().reset();
     MainGridPagingSeams::shared() = savedPaging;
-    FolderViewSeams::shared() = savedFolder;
     FolderPageSeams::shared() = savedPages;
     DragOverlayModel::hooks() = savedHooks;
   }
@@ -847,7 +843,6 @@ class DragOverlayWiringTest : public MainGridWiringTest {
   }
 
   MainGridPagingSeams savedPaging;
-  FolderViewSeams savedFolder;
   FolderPageSeams savedPages;
   DragOverlayModel::Hooks savedHooks;
 };

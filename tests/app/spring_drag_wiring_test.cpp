@@ -17,7 +17,6 @@
 #include "folders/folder_detail_view.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_tile_drag.h"
-#include "folders/folder_view_seams.h"
 #include "grid/draggable_app_button.h"
 #include "grid/grid_notifications.h"
 #include "grid/icon_press_tracking.h"
@@ -39,7 +38,6 @@ class SpringDragWiringTest : public ShellTest {
   SpringDragWiringTest()
       : savedDrag(MainGridDragSeams::shared()),
         savedPaging(MainGridPagingSeams::shared()),
-        savedFolder(FolderViewSeams::shared()),
         savedPages(FolderPageSeams::shared()),
         savedFolderDrag(FolderTileDragSeams::shared()),
         savedSpring(SpringFolderDragSeams::shared()),
@@ -67,7 +65,6 @@ class SpringDragWiringTest : public ShellTest {
     GridDragPreview::folder().reset();
     MainGridDragSeams::shared() = savedDrag;
     MainGridPagingSeams::shared() = savedPaging;
-    FolderViewSeams::shared() = savedFolder;
     FolderPageSeams::shared() = savedPages;
     FolderTileDragSeams::shared() = savedFolderDrag;
     SpringFolderDragSeams::shared() = savedSpring;
@@ -80,7 +77,6 @@ class SpringDragWiringTest : public ShellTest {
 
   MainGridDragSeams savedDrag;
   MainGridPagingSeams savedPaging;
-  FolderViewSeams savedFolder;
   FolderPageSeams savedPages;
   FolderTileDragSeams savedFolderDrag;
   SpringFolderDragSeams savedSpring;

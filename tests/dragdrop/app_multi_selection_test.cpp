@@ -6,6 +6,7 @@
 
 #include "grid/grid_notifications.h"
 #include "kit/notification_center.h"
+#include "listview/launcher_list_transfers.h"
 
 namespace selection_test {
 namespace {
@@ -155,6 +156,16 @@ TEST_F(SelectionTest, HidingTheWindowOrResigningActiveEndsAHeldPress) {
     EXPECT_DOUBLE_EQ(*backgroundCloseUntil, now()) << notification.toStdString();
     EXPECT_FALSE(selection->hasMouseMonitor()) << notification.toStdString();
   }
+}
+
+// Records the list moves into or out of a folder leave the selection behind before they move.
+TEST_F(SelectionTest, AListTransferClearsTheSelection) {
+  const QList<AppInfo> apps = setGrid({"A", "B", "C"});
+  commandClick(apps[0]);
+  commandClick(apps[2]);
+  ASSERT_EQ(selection->selectedIds().size(), 2);
+  backend.notificationCenter().post(kLauncherListTransferWillBegin);
+  EXPECT_TRUE(selection->selectedIds().isEmpty());
 }
 
 TEST_F(SelectionTest, AGroupDragKeepsItsSelectionUntilItEnds) {

@@ -440,7 +440,7 @@ TEST_F(FolderBoxViewTest, ReportersReportOncePerMoveAndAgainOnARefresh) {
   int token = 0;
   FolderPageSeams::shared().overlayHostRefreshToken = [&] { return token; };
   QList<FolderDragOutHost> hosts;
-  seams.publishDragOutHost = [&](const FolderDragOutHost& host) { hosts << host; };
+  services.publishDragOutHost = [&](const FolderDragOutHost& host) { hosts << host; };
   rerender();
   ASSERT_TRUE(presentation->box()->pageArea()->pages().contains(1));
   auto reporter = presentation->box()->pageArea()->pages().value(1)->reporter();

@@ -74,8 +74,8 @@ TEST_F(FolderLifeTest, CloseRequestsFollowThePresentationAndARenameInProgress) {
 
 TEST_F(FolderLifeTest, SubscriptionsLastWhileTheViewIsInTheWindow) {
   QStringList ended;
-  seams.endFolderOverlayDrag = [&ended] { ended << QStringLiteral("lifted tile"); };
-  seams.resetDragOutGeometry = [&ended] { ended << QStringLiteral("drag-out geometry"); };
+  services.endFolderOverlayDrag = [&ended] { ended << QStringLiteral("lifted tile"); };
+  services.resetDragOutGeometry = [&ended] { ended << QStringLiteral("drag-out geometry"); };
   build(ViewOptions().atOnce());
   backend.notificationCenter().post(GridNotification::springCloseFolder);
   EXPECT_FALSE(view->isClosing) << "not in a window yet";

@@ -45,7 +45,7 @@ TEST_F(FolderViewTest, AFolderWithEveryAppHiddenOrGoneHasNoPages) {
 
 TEST_F(FolderViewTest, DragDropModeIsTakenAtConstruction) {
   bool active = true;
-  seams.isDragDropModeActive = [&] { return active; };
+  services.isDragDropModeActive = [&] { return active; };
   const Folder f = addFolder(apps(2));
   EXPECT_TRUE(open(f).isDragDropModeActive);
   active = false;

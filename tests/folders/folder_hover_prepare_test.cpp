@@ -3,7 +3,7 @@
 // which double clicks reach the grid as single ones.
 
 #include "folders/folder_hover_prepare.h"
-#include "folders/folder_view_seams.h"
+#include "folders/folder_first_click.h"
 
 #include "grid/grid_notifications.h"
 #include "kit/application.h"

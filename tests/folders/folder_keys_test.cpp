@@ -23,7 +23,7 @@ class FolderKeysTest : public FolderLifeTest {
     savedTileSeams = mainGridTileSeams();
     savedButtonHooks = FolderAppButton::hooks();
     // The program-wide record of the last navigation key, as the wiring keeps it beside the hub.
-    seams.setLastKeyboardNavigationUptime = [this](double uptime) { lastNavigation = uptime; };
+    services.setLastKeyboardNavigationUptime = [this](double uptime) { lastNavigation = uptime; };
     FolderPageSeams::shared().lastKeyboardNavigationUptime = [this] { return std::optional(lastNavigation); };
     mainGridTileSeams().extendLaunchAnimationHold = [this](double s) { calls << QStringLiteral("hold %1").arg(s); };
     mainGridTileSeams().closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
@@ -118,9 +118,9 @@ TEST_F(FolderKeysTest, KeysAreConsumedPassedOrActedOnInTheirOrder) {
     SCOPED_TRACE(c.label);
     bool dragDropMode = c.before == Before::dragDropMode;
     bool iconDrag = c.before == Before::iconDrag;
-    seams.isDragDropModeActive = [&] { return dragDropMode; };
-    seams.exitDragDropMode = [&] { dragDropMode = false; };
-    seams.cancelIconDrag = [&] { return std::exchange(iconDrag, false); };
+    services.isDragDropModeActive = [&] { return dragDropMode; };
+    services.exitDragDropMode = [&] { dragDropMode = false; };
+    services.cancelIconDrag = [&] { return std::exchange(iconDrag, false); };
     openThreePages();
     ASSERT_TRUE(view->keyboardEventMonitor);
     const QString name = view->liveFolder().name;
@@ -156,8 +156,8 @@ TEST_F(FolderKeysTest, KeysAreConsumedPassedOrActedOnInTheirOrder) {
 
 TEST_F(FolderKeysTest, EscapeStepsBackOneThingAtATime) {
   bool dragDropMode = true;
-  seams.isDragDropModeActive = [&] { return dragDropMode; };
-  seams.exitDragDropMode = [&] { dragDropMode = false; };
+  services.isDragDropModeActive = [&] { return dragDropMode; };
+  services.exitDragDropMode = [&] { dragDropMode = false; };
   openThreePages();
   EXPECT_TRUE(press(kit::KeyCode::escape));
   EXPECT_FALSE(dragDropMode);

@@ -78,7 +78,7 @@ TEST_F(FolderViewTest, ASpringDragOverThisFolderAddsItsRowsAndRoomAboveTheBox) {
   const Folder f = addFolder(apps(7));
   FolderDetailView& v = open(f);
   std::optional<FolderDragPreviewInfo> preview = FolderDragPreviewInfo{f.id, false, 8};
-  seams.springFolderDragPreview = [&] { return preview; };
+  services.springFolderDragPreview = [&] { return preview; };
   EXPECT_EQ(v.pageRowCount(false), 1);
   EXPECT_EQ(v.pageRowCount(true), 2);
 
@@ -163,7 +163,7 @@ TEST_F(FolderViewTest, SettingAPageAtOnceClampsAndMirrorsIt) {
 TEST_F(FolderViewTest, OnlyThePageHostingTheDragPublishesItsFrame) {
   FolderDetailView& v = open(addFolder(apps(80)));
   std::vector<FolderDragOutHost> published;
-  seams.publishDragOutHost = [&](const FolderDragOutHost& h) { published.push_back(h); };
+  services.publishDragOutHost = [&](const FolderDragOutHost& h) { published.push_back(h); };
   FolderLayoutInfo layout;
   layout.cellWidth = 100;
   layout.columnSpacing = 10;
@@ -184,7 +184,7 @@ TEST_F(FolderViewTest, OnlyThePageHostingTheDragPublishesItsFrame) {
   EXPECT_EQ(v.latestFolderLayout, layout);
 
   // A lifted tile makes its own page the host.
-  seams.folderDragOverlayPage = [] { return std::optional<int>(0); };
+  services.folderDragOverlayPage = [] { return std::optional<int>(0); };
   v.publishOverlayHost(1, QRectF(10, 20, 800, 600), layout);
   EXPECT_EQ(published.size(), 1u);
   v.publishOverlayHost(0, QRectF(10, 20, 800, 600), layout);
@@ -196,7 +196,7 @@ TEST_F(FolderViewTest, KeepZoneIsTheBoxNarrowedAndMovedByTheBoxOffset) {
   settings->setLaunchpadStyleFolderSize(false);
   FolderDetailView& v = open(addFolder(apps(3)));
   std::optional<QRectF> zone;
-  seams.publishKeepZone = [&](const QRectF& r) { zone = r; };
+  services.publishKeepZone = [&](const QRectF& r) { zone = r; };
   settings->setNormalModeFolderBoxPositionPercent(90);  // 20 points down
   v.publishKeepZone(QRectF(100, 100, 1400, 600));
   EXPECT_EQ(v.lastFolderKeepZoneLayout, QRectF(100, 100, 1400, 600));

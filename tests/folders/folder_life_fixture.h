@@ -1,6 +1,6 @@
 #pragma once
 // An open folder's view in a visible 1440 x 900 launcher window on the test backend: a catalogue
-// holding one folder of `appCount` applications, the view's own seams, folder pager and output,
+// holding one folder of `appCount` applications, the view's own services, folder pager and output,
 // and a recording layered zoom.
 
 #include "catalogue/app_manager.h"
@@ -49,8 +49,8 @@ class FolderLifeTest : public ::testing::Test {
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
     catalogue->setHiddenApps({});
     store = std::make_unique<AppGridPageStore>(*catalogue, backend.standardUserDefaults());
-    seams.zoomTransition = [this] { return &zoom; };
-    seams.folderWillClose = [this] { events << QStringLiteral("dock"); };
+    services.zoomTransition = [this] { return &zoom; };
+    services.folderWillClose = [this] { events << QStringLiteral("dock"); };
     closeStartedToken = backend.notificationCenter().addObserver(
         GridNotification::folderCloseAnimationStarted,
         [this](const kit::Notification&) { events << QStringLiteral("closeStarted"); });
@@ -110,7 +110,7 @@ class FolderLifeTest : public ::testing::Test {
     environment.printLine = [this](const QString& line) { printed << line; };
     view = std::make_shared<FolderDetailView>(
         folder, [this] { events << QStringLiteral("onClose"); }, [](const AppInfo&) {}, o.keyboardNavigationActive,
-        o.skipInitialOpenAnimation, o.sourceFrame, std::nullopt, 0.0, o.usesLayerZoom, seams, std::move(environment));
+        o.skipInitialOpenAnimation, o.sourceFrame, std::nullopt, 0.0, o.usesLayerZoom, servicesRecord, std::move(environment));
     return *view;
   }
 
@@ -140,7 +140,8 @@ class FolderLifeTest : public ::testing::Test {
   std::unique_ptr<SettingsManager> settings;
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<AppGridPageStore> store;
-  FolderViewSeams seams;
+  std::shared_ptr<FolderViewServices> servicesRecord = std::make_shared<FolderViewServices>();
+  FolderViewServices& services = *servicesRecord;
   PagingHooks pagingHooks;
   RecordingZoomTransition zoom;
   Folder folder;

@@ -110,8 +110,8 @@ TEST_F(FolderPageGridTest, AReorderAnimatesAsTheFolderAsksAndTheRemovalHookSuppr
   FolderPageGrid grid(v);
   bool previewHolds = false;
   bool dropMode = false;
-  seams.folderDragPreviewHoldsOriginalLayout = [&] { return previewHolds; };
-  seams.isDragDropModeActive = [&] { return dropMode; };
+  services.folderDragPreviewHoldsOriginalLayout = [&] { return previewHolds; };
+  services.isDragDropModeActive = [&] { return dropMode; };
   struct Case {
     const char* name;
     bool suppressInitial;
@@ -152,7 +152,7 @@ TEST_F(FolderPageGridTest, AReorderAnimatesAsTheFolderAsksAndTheRemovalHookSuppr
 TEST_F(FolderPageGridTest, DeleteBadgeOnlyForDeletableAppsInDragAndDropMode) {
   FolderDetailView& v = open(addFolder(apps(1)));
   bool dropMode = true;
-  seams.isDragDropModeActive = [&] { return dropMode; };
+  services.isDragDropModeActive = [&] { return dropMode; };
   const auto tile = [](const QString& name, const QString& path, bool empty = false) {
     AppInfo a;
     a.name = name;

@@ -1,7 +1,8 @@
 #pragma once
-// An open folder's view over its own settings, catalogue, page store, seams and folder pager on
+// An open folder's view over its own settings, catalogue, page store, services and folder pager on
 // the test backend, with a 1440 x 900 main screen. `open()` makes the view for one folder of the
-// catalogue; `seams` starts idle and a test fills what it needs.
+// catalogue; `services` starts idle and a test fills what it needs, before or after the view is
+// made.
 
 #include "catalogue/app_manager.h"
 #include "folders/folder_detail_view.h"
@@ -79,7 +80,7 @@ class FolderViewTest : public ::testing::Test {
                          std::optional<QPointF> anchor = std::nullopt, double zoomAmount = 0) {
     view = std::make_shared<FolderDetailView>(
         f, [this] { ++closes; }, [this](const AppInfo& a) { removed << a.name; }, false, false, sourceFrame, anchor,
-        zoomAmount, usesLayerZoom, seams, environment());
+        zoomAmount, usesLayerZoom, servicesRecord, environment());
     return *view;
   }
 
@@ -88,7 +89,8 @@ class FolderViewTest : public ::testing::Test {
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<AppGridPageStore> store;
   std::unique_ptr<GridPagingParts> paging;
-  FolderViewSeams seams;
+  std::shared_ptr<FolderViewServices> servicesRecord = std::make_shared<FolderViewServices>();
+  FolderViewServices& services = *servicesRecord;
   PagingHooks pagingHooks;
   std::shared_ptr<FolderDetailView> view;
   int closes = 0;

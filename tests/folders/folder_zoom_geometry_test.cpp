@@ -1,4 +1,5 @@
 #include "folders/folder_view_fixture.h"
+#include "folders/folder_first_click.h"
 #include "folders/folder_zoom_geometry.h"
 #include "folders/recording_zoom_transition.h"
 
@@ -121,7 +122,7 @@ TEST(FolderZoomGeometryTest, IconSizeBeforeTheFirstLayoutFollowsTheScreen) {
 TEST_F(FolderViewTest, ViewBuildsItsZoomFromItsStateAndPublishesTheFirstClickBox) {
   settings->setLaunchpadStyleFolderSize(false);
   QRectF host(170, 200, 1000, 500);
-  seams.overlayHostGlobal = [&] { return host; };
+  services.overlayHostGlobal = [&] { return host; };
   FolderDetailView& v = open(addFolder(apps(4)), QRectF(100, 100, 80, 80), true, QPointF(720, 450), 0.045);
   EXPECT_FALSE(v.makeZoomGeometry().startsFromTile);  // the box has not been laid out
   v.folderBoxFrame = QRectF(120, 150, 1200, 600);
@@ -146,11 +147,11 @@ TEST_F(FolderViewTest, ViewBuildsItsZoomFromItsStateAndPublishesTheFirstClickBox
   FolderFirstClick::shared().boxFrame = QRectF();
 }
 
-TEST_F(FolderViewTest, TheZoomComesThroughTheSeams) {
+TEST_F(FolderViewTest, TheZoomComesThroughTheServices) {
   FolderDetailView& v = open(addFolder(apps(2)));
   EXPECT_EQ(v.zoomTransition(), nullptr);  // idle: none installed
   RecordingZoomTransition zoom;
-  seams.zoomTransition = [&]() -> FolderZoomTransition* { return &zoom; };
+  services.zoomTransition = [&]() -> FolderZoomTransition* { return &zoom; };
   ASSERT_EQ(v.zoomTransition(), &zoom);
   zoom.setOpenHeld(true);
   v.zoomTransition()->open(v.makeZoomGeometry());

@@ -2,7 +2,7 @@
 // A layered folder zoom that records what it is asked and answers as told: the tests' stand-in
 // until the real zoom exists.
 
-#include "folders/folder_view_seams.h"
+#include "folders/folder_zoom.h"
 
 #include <QStringList>
 #include <functional>

@@ -38,7 +38,9 @@ TEST(LauncherRowLookTest, BadgeTexts) {
 class LauncherRowTest : public LauncherListFixture {
  protected:
   std::shared_ptr<LauncherAppListRow> makeRow(const AppInfo& app) {
-    auto row = std::make_shared<LauncherAppListRow>(*catalogue, settings, menuTarget, seams, &notifications, &dockDrag);
+    auto row = std::make_shared<LauncherAppListRow>(*catalogue, settings, menuTarget,
+                                                    std::make_shared<const LauncherListSelection>(selection),
+                                                    &notifications, &dockDrag);
     LauncherAppListRowInputs in;
     in.app = app;
     in.action = [this] { steps << QStringLiteral("action"); };
@@ -58,8 +60,8 @@ class LauncherRowTest : public LauncherListFixture {
 TEST_F(LauncherRowTest, TapChecksInOrder) {
   const AppInfo app = tile("a");
   bool held = false, suppressed = false;
-  seams.selection.isDeselectPressHeld = [&] { return held; };
-  seams.selection.isTapSuppressed = [&] { return suppressed; };
+  selection.isDeselectPressHeld = [&] { return held; };
+  selection.isTapSuppressed = [&] { return suppressed; };
   struct Case {
     const char* name;
     bool renaming, renameOpen, selectionTakes, held, suppressed;

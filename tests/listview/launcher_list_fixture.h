@@ -13,7 +13,7 @@
 #include "layout/layout_test_support.h"
 #include "listview/launcher_app_list.h"
 #include "listview/launcher_list_menu_target.h"
-#include "listview/launcher_list_seams.h"
+#include "listview/launcher_list_selection.h"
 #include "settings/settings_manager.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +22,11 @@ class LauncherListFixture : public layout_test::CatalogueFixture {
  protected:
   LauncherListFixture()
       : settings(backend.standardUserDefaults()), menuTarget(backend.notificationCenter()) {
-    seams.selection.selectedIds = [this] { return selected; };
-    seams.selection.scope = [this] { return scope; };
-    seams.selection.isListSelection = [this] { return !selected.isEmpty(); };
-    seams.selection.listCursorId = [] { return std::optional<QUuid>(); };
-    seams.selection.releaseDeselectPress = [this] { ++releasedPresses; };
+    selection.selectedIds = [this] { return selected; };
+    selection.scope = [this] { return scope; };
+    selection.isListSelection = [this] { return !selected.isEmpty(); };
+    selection.listCursorId = [] { return std::optional<QUuid>(); };
+    selection.releaseDeselectPress = [this] { ++releasedPresses; };
     window = kit::Window::create(QRectF(0, 0, 600, 400));
     dockDragHost = std::make_shared<DockDragHostView>(dockDrag);
     window->contentView()->addSubview(dockDragHost);
@@ -58,7 +58,7 @@ class LauncherListFixture : public layout_test::CatalogueFixture {
 
   LauncherAppList& show(LauncherListRequest r, QSizeF size = QSizeF(600, 400)) {
     list = std::make_shared<LauncherAppList>(
-        std::move(r), seams, LauncherAppList::Environment{catalogue.get(), &settings, &menuTarget, nullptr, &dockDrag});
+        std::move(r), selection, LauncherAppList::Environment{catalogue.get(), &settings, &menuTarget, nullptr, &dockDrag});
     list->setFrame(QRectF(QPointF(), size));
     window->contentView()->addSubview(list);
     list->layoutSubtreeIfNeeded();
@@ -69,7 +69,8 @@ class LauncherListFixture : public layout_test::CatalogueFixture {
 
   SettingsManager settings;
   LauncherListMenuTarget menuTarget;
-  LauncherListSeams seams;
+  // The multi-selection a list or row is made with (copied when it is made).
+  LauncherListSelection selection;
   FavoritesRowDropTarget favoritesRow;
   DockDragController dockDrag{favoritesRow};
   std::shared_ptr<DockDragHostView> dockDragHost;

@@ -27,14 +27,15 @@ class LauncherListTransfersTest : public LauncherListFixture {
     LauncherListTransferEnvironment& env = launcherListTransferEnvironment();
     env.catalogue = catalogue.get();
     env.beginUndoChange = [this] { ++undoSteps; };
-    env.seams = &seams;
-    seams.selection.clearSelection = [this] { ++clears; };
     env.dockDrag = &dockDrag;
     closeObserver = backend.notificationCenter().addObserver(GridNotification::springCloseFolder,
                                                              [this](const kit::Notification&) { ++closes; });
+    beginObserver = backend.notificationCenter().addObserver(kLauncherListTransferWillBegin,
+                                                             [this](const kit::Notification&) { ++begun; });
   }
   ~LauncherListTransfersTest() override {
     backend.notificationCenter().removeObserver(closeObserver);
+    backend.notificationCenter().removeObserver(beginObserver);
     launcherListTransferEnvironment() = {};
     launcherListDragApp().reset();
     launcherListDragOthers().clear();
@@ -64,9 +65,11 @@ class LauncherListTransfersTest : public LauncherListFixture {
   QList<AppInfo> apps;
   Folder folderA, folderB;
   int undoSteps = 0;
-  int clears = 0;
+  // Announcements that a transfer begins (the multi-selection clears on them).
+  int begun = 0;
   int closes = 0;
   kit::ObserverToken closeObserver = 0;
+  kit::ObserverToken beginObserver = 0;
 };
 
 TEST_F(LauncherListTransfersTest, WhatAFolderMayTake) {
@@ -105,15 +108,16 @@ TEST_F(LauncherListTransfersTest, MovesIntoFoldersAndBetweenThem) {
   EXPECT_EQ(pathsOf(catalogue->apps()).count(QStringLiteral("b")), 1);
 }
 
-TEST_F(LauncherListTransfersTest, ATransferIsOneAnimatedUndoStepAndClearsTheSelection) {
-  performLauncherListFolderTransfer({}, [] {});
-  EXPECT_EQ(clears, 1);
+TEST_F(LauncherListTransfersTest, ATransferIsOneAnimatedUndoStepAnnouncedBeforeItRuns) {
+  int begunWhenRun = -1;
+  performLauncherListFolderTransfer({}, [&] { begunWhenRun = begun; });
+  EXPECT_EQ(begunWhenRun, 1);
   EXPECT_EQ(undoSteps, 1);
   performLauncherListFolderTransfer({apps[0]},
                                     [this] { moveLauncherListAppsIntoFolder({apps[0]}, folderB.id); });
   EXPECT_EQ(folderPaths(folderB.id), keysFromText("r a"));
   EXPECT_EQ(undoSteps, 2);
-  EXPECT_EQ(clears, 2);
+  EXPECT_EQ(begun, 2);
   EXPECT_EQ(closes, 0);
 }
 

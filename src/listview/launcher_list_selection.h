@@ -1,7 +1,7 @@
 #pragma once
-// What the launcher-style list reaches outside its level: the shared multi-selection, which lives
-// above it. The composition root fills it; an empty entry answers as an idle program would. Main
-// thread only.
+// The shared multi-selection as the launcher-style list reads and drives it. It lives above the
+// list's level; the composition root hands each list a record of its own. An empty entry answers as
+// an idle program would. Main thread only.
 
 #include "catalogue/app_info.h"
 #include "grid/launcher_list_request.h"
@@ -22,7 +22,6 @@ class View;
 
 using LauncherListScope = LauncherListRequest::Scope;
 
-// The shared multi-selection as the list reads and drives it.
 struct LauncherListSelection {
   std::function<QSet<QUuid>()> selectedIds;
   std::function<LauncherListScope()> scope;
@@ -41,9 +40,3 @@ struct LauncherListSelection {
   // long as the returned token lives.
   std::function<std::shared_ptr<void>(std::function<void()> changed)> observe;
 };
-
-struct LauncherListSeams {
-  LauncherListSelection selection;
-};
-
-LauncherListSeams& launcherListSeams();

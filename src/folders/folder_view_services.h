@@ -1,85 +1,18 @@
 #pragma once
 // What the open folder's view reaches in subsystems that are built later: the layered folder
-// zoom, the first click into a just-opened box, the tile drags with their preview and lifted
-// icon, the drag-out geometry, the multi-selection, spring-loaded drags and the Dock. Until a
-// subsystem fills its entries the answers are those of an idle program: no drag, no preview, no
-// selection, nothing to hand back.
+// zoom, the tile drags with their preview and lifted icon, the drag-out geometry, spring-loaded
+// drags, the input hub and the Dock. The composition root hands each folder view the record it
+// fills; an empty entry answers as an idle program would: no drag, no preview, nothing to hand
+// back.
 
+#include "folders/folder_zoom.h"
 #include "grid/grid_layout_metrics.h"
-#include "kit/event.h"
-#include "kit/event_monitor.h"
-#include "kit/gesture.h"
 
-#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QUuid>
 #include <functional>
 #include <optional>
-
-// One open or close of the layered folder zoom, in the host view's coordinates (the tile frame
-// and the grid anchor in the window content view's).
-struct FolderZoomGeometry {
-  QRectF tileFrame;
-  QRectF boxFrame;
-  QPointF gridAnchor;
-  double gridScale = 1;
-  QList<QRectF> previewCells;
-  double folderIconSize = 0;
-  double boxCornerRadius = 34;
-  double collapsedBoxScale = 0.8;
-  bool startsFromTile = false;
-
-  friend bool operator==(const FolderZoomGeometry&, const FolderZoomGeometry&) = default;
-};
-
-// The layered zoom of folders, as the folder view and the main grid use it. Its implementation
-// comes with the folder-opening work; until then the grid asks for the view's own zoom, and
-// tests stand in a recording double.
-class FolderZoomTransition {
- public:
-  enum class Phase { idle, opening, open, closing };
-
-  virtual ~FolderZoomTransition() = default;
-
-  virtual Phase phase() const = 0;
-  // A prepared folder's open waits for the click; an open meanwhile only records its geometry.
-  virtual bool isOpenHeld() const = 0;
-  virtual void setOpenHeld(bool held) = 0;
-  virtual std::optional<FolderZoomGeometry> takeHeldGeometry() = 0;
-  virtual void open(const FolderZoomGeometry& geometry) = 0;
-  // Starts the closing zoom; the token of the close, or none when nothing was animated. The
-  // landing time is `closeLandsAt`, never the token.
-  virtual std::optional<int> close(const std::optional<FolderZoomGeometry>& geometry, bool skipPreviewPairing,
-                                   std::function<void()> onCloseLanded) = 0;
-  // Media time at which the running close lands.
-  virtual double closeLandsAt() const = 0;
-  virtual void showOpenWithoutAnimation() = 0;
-  virtual void reset() = 0;
-  // Keeps the zoom's container drawing for `seconds` (page changes right after an open).
-  virtual void keepRendering(double seconds) = 0;
-};
-
-// The first click into a just-opened box: the box rectangle it tests against, written by the
-// folder view; its monitor is installed by the main grid when a folder is shown. A quick click
-// outside the box after the click that opened it is reported by the platform as a double click;
-// it reaches the views as the single click it is, and so does its mouse-up.
-struct FolderFirstClick {
-  std::optional<kit::MonitorToken> monitor;
-  bool isArmed = false;
-  bool rewritesMouseUp = false;
-  QRectF boxFrame;
-
-  // Whether the launcher shows in compact mode now, as the monitor reads it.
-  std::function<bool()> compactMode;
-
-  // Installs the monitor once (left mouse-down and mouse-up) and examines the next mouse-down.
-  void arm();
-  // The event to deliver in place of `event`.
-  kit::Event rewriteEvent(const kit::Event& event, bool compactMode);
-
-  static FolderFirstClick& shared();
-};
 
 // The folder's part of a spring-loaded drag's reflow preview.
 struct FolderDragPreviewInfo {
@@ -97,7 +30,7 @@ struct FolderDragOutHost {
   FolderLayoutInfo folderLayout;
 };
 
-struct FolderViewSeams {
+struct FolderViewServices {
   // The zoom (null: none; the view then never asks for the layered zoom's work).
   std::function<FolderZoomTransition*()> zoomTransition;
 
@@ -143,6 +76,4 @@ struct FolderViewSeams {
   // Dock: a folder is closing; the Dock goes back to its own state.
   std::function<void()> folderWillClose;
   std::function<void()> handDockBack;
-
-  static FolderViewSeams& shared();
 };

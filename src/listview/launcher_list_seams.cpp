@@ -1,6 +1,0 @@
-#include "listview/launcher_list_seams.h"
-
-LauncherListSeams& launcherListSeams() {
-  static LauncherListSeams seams;
-  return seams;
-}
