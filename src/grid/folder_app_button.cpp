@@ -601,8 +601,7 @@ void FolderAppButton::updateIcon(double scale) {
 
   QImage source;
   if (app.isEmptyIcon) {
-    const auto& empty = iconCacheHooks().emptyTileImage;
-    source = empty ? empty() : EmptyIconAppearance::placeholderImage();
+    source = EmptyIconAppearance::placeholderImage();
   } else {
     // A missing icon shows the placeholder.
     source = app.icon.isNull() ? EmptyIconAppearance::placeholderImage() : app.icon;

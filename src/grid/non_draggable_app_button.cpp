@@ -628,8 +628,7 @@ void NonDraggableAppButton::updateIcon(double scale) {
 
   QImage source;
   if (app.isEmptyIcon) {
-    const auto& empty = iconCacheHooks().emptyTileImage;
-    source = empty ? empty() : EmptyIconAppearance::placeholderImage();
+    source = EmptyIconAppearance::placeholderImage();
   } else {
     source = app.icon;
   }
