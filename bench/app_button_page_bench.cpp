@@ -45,7 +45,6 @@ LayoutInfo pageLayout() {
 struct Environment {
   Environment() : backend(kit::TestBackend::Options{false}) {
     bench::setMainScreen(backend, QSizeF(1512, 945), 2);
-    iconCacheHooks().mainScreenScale = [] { return std::optional<double>(2.0); };
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [] { return false; };

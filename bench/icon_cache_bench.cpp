@@ -37,7 +37,6 @@ void drawPage(IconCache& cache, const QList<IconCache::Item>& items, QImage& can
 
 struct Environment {
   Environment() : backend(kit::TestBackend::Options{false}) {
-    iconCacheHooks().mainScreenScale = [] { return std::optional<double>(2.0); };
   }
   kit::TestBackend backend;
 };

@@ -356,7 +356,6 @@ struct FolderPagingBench {
   explicit FolderPagingBench(PageSwitchingStyle style) : backend(kit::TestBackend::Options{false}) {
     // A 1280 x 800 point screen at 2x: a 2560 x 1600 pixel frame.
     bench::setMainScreen(backend, QSizeF(1280, 800), 2);
-    iconCacheHooks().mainScreenScale = [] { return std::optional<double>(2.0); };
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setCompactMode(false);
     settings->setNormalModeRows(kRows);

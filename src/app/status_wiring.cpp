@@ -24,12 +24,12 @@ namespace {
 
 void installCalendarIcon(bool watchMachine) {
   CalendarLiveIcon& calendar = CalendarLiveIcon::shared();
-  IconCacheHooks& icons = iconCacheHooks();
-  icons.liveCalendarIcon = [&calendar](const QString& path, const std::optional<QString>& bundleIdentifier) {
-    return calendar.liveIcon(path, bundleIdentifier);
-  };
   // Icon lookups run off the main thread: they read the icon's copy of the setting.
-  icons.showDynamicCalendarIcon = [&calendar] { return calendar.isEnabled(); };
+  IconCache::shared().setLiveIcon(
+      [&calendar](const QString& path, const std::optional<QString>& bundleIdentifier) -> std::optional<QImage> {
+        if (!calendar.isEnabled()) return std::nullopt;
+        return calendar.liveIcon(path, bundleIdentifier);
+      });
   SettingsManager& settings = SettingsManager::shared();
   QObject::connect(&settings, &SettingsManager::calendarIconRefreshRequested, &settings,
                    [&calendar] { calendar.scheduleRefresh(); }, Qt::DirectConnection);

@@ -2,6 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "grid/launchpad_pager.h"
+#include "grid/tile_launch.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/standard_output.h"
@@ -48,7 +49,8 @@ FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose
       mainQueue_(environment.mainQueue ? environment.mainQueue : &kit::mainQueue()),
       notificationCenter_(environment.notificationCenter ? environment.notificationCenter
                                                          : &kit::notificationCenter()),
-      printLine_(std::move(environment.printLine)) {
+      printLine_(std::move(environment.printLine)),
+      tileLaunch_(environment.tileLaunch ? environment.tileLaunch : &programTileLaunch()) {
   scrollInput.wheelBurstQueue = mainQueue_;
   isDragDropModeActive = services_->isDragDropModeActive && services_->isDragDropModeActive();
   // The first frame already has pages: the box never shows empty while its pages are looked up.

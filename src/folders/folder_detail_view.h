@@ -44,6 +44,7 @@ class AppManager;
 class LaunchpadPager;
 class PageTransitionFramePacer;
 class SettingsManager;
+class TileLaunch;
 enum class GridArrowDirection;
 struct PagingHooks;
 
@@ -85,6 +86,7 @@ struct FolderDetailEnvironment {
   kit::MainQueue* mainQueue = nullptr;
   kit::NotificationCenter* notificationCenter = nullptr;
   std::function<void(const QString&)> printLine;  // standard output (none: kit::printLine)
+  TileLaunch* tileLaunch = nullptr;               // how its tiles launch (none: programTileLaunch())
 };
 
 class FolderDetailView : public kit::View {
@@ -107,6 +109,7 @@ class FolderDetailView : public kit::View {
   kit::MainQueue& mainQueue() const { return *mainQueue_; }
   kit::NotificationCenter& notificationCenter() const { return *notificationCenter_; }
   void printLine(const QString& line) const;
+  TileLaunch& tileLaunch() const { return *tileLaunch_; }
   // The layered zoom, or null when none is installed.
   FolderZoomTransition* zoomTransition() const;
   // Runs `work` later (after `seconds`, or on the next turn) only while this view exists.
@@ -430,6 +433,7 @@ class FolderDetailView : public kit::View {
   kit::MainQueue* mainQueue_;
   kit::NotificationCenter* notificationCenter_;
   std::function<void(const QString&)> printLine_;
+  TileLaunch* tileLaunch_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 
   // --- folder_detail_view_body.cpp

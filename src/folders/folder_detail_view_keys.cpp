@@ -11,12 +11,12 @@
 #include "grid/grid_notifications.h"
 #include "grid/grid_orders.h"
 #include "grid/launchpad_pager.h"
+#include "grid/tile_launch.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/clock.h"
 #include "kit/notification_center.h"
 #include "kit/paths.h"
-#include "kit/security_scope.h"
 #include "kit/window.h"
 #include "layout/grid_page_layout.h"
 #include "settings/settings_manager.h"
@@ -187,11 +187,11 @@ void FolderDetailView::launchFromKeyboard(const AppInfo& app) {
   const MainGridTileSeams& tiles = mainGridTileSeams();
   if (tiles.extendLaunchAnimationHold) tiles.extendLaunchAnimationHold(kKeyboardLaunchHold);
   // The same rule as a click on the tile: the real home's Applications folder, whole components.
-  const FolderAppButton::Hooks& hooks = FolderAppButton::hooks();
+  TileLaunch& launch = tileLaunch();
   AppManager& catalogue = appManager();
   const std::optional<FolderAppButton::LaunchTarget> target = FolderAppButton::launchTarget(
       app.path, kit::paths().home, [&catalogue] { return catalogue.userApplicationsFolderURL(); },
-      hooks.startAccessing ? hooks.startAccessing : std::function<bool(const QUrl&)>(kit::startAccessingSecurityScopedResource),
+      [&launch](const QUrl& folder) { return launch.startAccessing(folder); },
       [this](const QString& line) { printLine(line); });
   if (!target) {
     // No launch; the program shows itself as the settings ask, as after any launch.
@@ -201,11 +201,7 @@ void FolderDetailView::launchFromKeyboard(const AppInfo& app) {
   if (tiles.closeAfterAppLaunch) tiles.closeAfterAppLaunch();
   if (tiles.applyAppVisibility) tiles.applyAppVisibility();
   const bool hold = settings().usesRealLiquidGlass();
-  if (hooks.launch) {
-    hooks.launch(target->url, target->scopedBase, hold, true);
-  } else {
-    AppManager::launchApp(target->url, target->scopedBase, hold, true);
-  }
+  launch.launch(target->url, target->scopedBase, hold, true);
 }
 
 void FolderDetailView::cancelFolderNameEditing() {

@@ -137,6 +137,7 @@ void FolderPageGrid::apply(const QList<GridPageCell>& cells, const FolderLayoutI
         TileEnvironment environment;
         environment.catalogue = &owner_.appManager();
         environment.settings = &owner_.settings();
+        environment.launch = &owner_.tileLaunch();
         child = std::make_shared<FolderAppButton>(config, environment);
         addSubview(child);
       }

@@ -67,10 +67,7 @@ void AppPreviewGridClassic::update(const QList<AppInfo>& apps, const QSet<QStrin
       continue;
     }
     // Drawn once at the miniature's pixel size, cut to its rounded shape (0.17 of its side).
-    const auto& emptyImage = iconCacheHooks().emptyTileImage;
-    const QImage source = !cell.app->isEmptyIcon ? cell.app->icon
-                          : emptyImage           ? emptyImage()
-                                                 : EmptyIconAppearance::placeholderImage();
+    const QImage source = cell.app->isEmptyIcon ? EmptyIconAppearance::placeholderImage() : cell.app->icon;
     const int pixels = std::max(1, int(std::lround(cell.frame.width() * pixelScale)));
     const std::tuple<qint64, int, bool> key{source.cacheKey(), pixels, darkened};
     if (shown_[size_t(i)] == key && !layer.contents().isNull()) continue;

@@ -4,10 +4,12 @@
 #include "grid/app_file_actions.h"
 #include "grid/context_menu_items.h"
 #include "grid/ease_in_out_animation.h"
+#include "grid/tile_launch.h"
 #include "grid/tile_menu_services.h"
 #include "kit/alert.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
+#include "kit/standard_output.h"
 #include "kit/user_defaults.h"
 #include "layout/grid_page_layout.h"
 #include "layout/grid_undo_history.h"
@@ -59,6 +61,14 @@ QString menuText(const char* english, const char* comment) {
 AppManager& TileEnvironment::appManager() const { return catalogue ? *catalogue : AppManager::shared(); }
 SettingsManager& TileEnvironment::settingsManager() const { return settings ? *settings : SettingsManager::shared(); }
 kit::UserDefaults& TileEnvironment::userDefaults() const { return defaults ? *defaults : kit::standardUserDefaults(); }
+TileLaunch& TileEnvironment::tileLaunch() const { return launch ? *launch : programTileLaunch(); }
+void TileEnvironment::print(const QString& line) const {
+  if (printLine) {
+    printLine(line);
+  } else {
+    kit::printLine(line);
+  }
+}
 void TileEnvironment::beginUndoChange() const {
   (undoHistory ? *undoHistory : GridUndoHistory::shared()).beginChange();
 }

@@ -15,6 +15,7 @@
 class AppManager;
 class GridUndoHistory;
 class SettingsManager;
+class TileLaunch;
 
 namespace kit {
 class Menu;
@@ -27,8 +28,12 @@ struct TileEnvironment {
   SettingsManager* settings = nullptr;
   GridUndoHistory* undoHistory = nullptr;
   kit::UserDefaults* defaults = nullptr;
+  TileLaunch* launch = nullptr;                   // none: programTileLaunch()
+  std::function<void(const QString&)> printLine;  // the tile's standard output; none: kit::printLine
 
   AppManager& appManager() const;
+  TileLaunch& tileLaunch() const;
+  void print(const QString& line) const;
   SettingsManager& settingsManager() const;
   kit::UserDefaults& userDefaults() const;
   void beginUndoChange() const;

@@ -1190,8 +1190,7 @@ void DraggableAppButton::updateIconLayers() {
   const bool light = prefersLightVariant(tileSettings());
   QImage source;
   if (app.isEmptyIcon) {
-    const auto& empty = iconCacheHooks().emptyTileImage;
-    source = empty ? empty() : EmptyIconAppearance::placeholderImage();
+    source = EmptyIconAppearance::placeholderImage();
   } else {
     source = app.icon;
   }

@@ -12,6 +12,7 @@
 #include "grid/launch_icon_flight.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_icon_parts.h"
+#include "grid/tile_launch.h"
 #include "grid/tile_titles.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -20,8 +21,6 @@
 #include "kit/notification_center.h"
 #include "kit/paths.h"
 #include "kit/press_hand_over.h"
-#include "kit/security_scope.h"
-#include "kit/standard_output.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "settings/settings_manager.h"
@@ -87,17 +86,8 @@ struct FolderAppButton::Parts : TileLayers {
   std::function<void()> progressChanged;
 };
 
-FolderAppButton::Hooks& FolderAppButton::hooks() {
-  static Hooks hooks;
-  return hooks;
-}
-
 void FolderAppButton::print(const QString& line) const {
-  if (hooks().print) {
-    hooks().print(line);
-  } else {
-    kit::printLine(line);
-  }
+  environment_.print(line);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,16 +280,9 @@ void FolderAppButton::pressBegan() {
   }
   // The flight's snapshot is made on the press, so that a following click flies at once.
   after(0, [](FolderAppButton& tile) {
-    const Hooks& h = hooks();
-    const bool flying = h.isFlying ? h.isFlying() : AppLaunchIconFlight::isFlying();
+    TileLaunch& launch = tile.environment_.tileLaunch();
     const double size = tile.config_.layout.iconSize;
-    if (!flying) {
-      if (h.prepare) {
-        h.prepare(tile.config_.app, tile.launchMarkerId(), size, kSnapshotCornerRadius);
-      } else {
-        AppLaunchIconFlight::prepare(tile.config_.app, tile.launchMarkerId(), size, kSnapshotCornerRadius);
-      }
-    }
+    if (!launch.isFlying()) launch.prepareFlight(tile.config_.app, tile.launchMarkerId(), size, kSnapshotCornerRadius);
     if (mainGridTileSeams().recordIconPress) mainGridTileSeams().recordIconPress(tile.config_.app, size);
   });
 }
@@ -362,10 +345,10 @@ void FolderAppButton::handleClick() {
   if (seams.extendLaunchAnimationHold) seams.extendLaunchAnimationHold(kLaunchHold);
   catalogue.recordFolderAppLaunch(app);
 
-  const Hooks& h = hooks();
+  TileLaunch& launch = environment_.tileLaunch();
   const std::optional<LaunchTarget> target = launchTarget(
       app.path, kit::paths().home, [&catalogue] { return catalogue.userApplicationsFolderURL(); },
-      h.startAccessing ? h.startAccessing : std::function<bool(const QUrl&)>(kit::startAccessingSecurityScopedResource),
+      [&launch](const QUrl& folder) { return launch.startAccessing(folder); },
       [this](const QString& line) { print(line); });
   if (!target) {
     if (seams.applyAppVisibility) seams.applyAppVisibility();
@@ -376,11 +359,7 @@ void FolderAppButton::handleClick() {
   if (seams.applyAppVisibility) seams.applyAppVisibility();
   // Every launch goes through the catalogue, which logs a failed open, falls back to the open
   // command, ends the folder access and hands the Dock back.
-  if (h.launch) {
-    h.launch(target->url, target->scopedBase, true, true);
-  } else {
-    AppManager::launchApp(target->url, target->scopedBase, true, true);
-  }
+  launch.launch(target->url, target->scopedBase, true, true);
   if (config_.onAppLaunch) config_.onAppLaunch();
 }
 
@@ -415,12 +394,8 @@ std::optional<FolderAppButton::LaunchTarget> FolderAppButton::launchTarget(
 
 void FolderAppButton::startLaunchFlight() {
   if (config_.isOverlay || isLaunchFlightActive_) return;
-  const Hooks& h = hooks();
-  const QString marker = launchMarkerId();
-  const bool light = prefersLightIconVariant();
-  const double size = config_.layout.iconSize;
-  const bool started = h.startFlight ? h.startFlight(config_.app, marker, light, size, kSnapshotCornerRadius)
-                                     : AppLaunchIconFlight::start(config_.app, marker, light, size, kSnapshotCornerRadius);
+  const bool started = environment_.tileLaunch().startFlight(config_.app, launchMarkerId(), prefersLightIconVariant(),
+                                                            config_.layout.iconSize, kSnapshotCornerRadius);
   if (started) withoutAnimation([&] { isLaunchFlightActive_ = true; });
 }
 
@@ -626,8 +601,7 @@ void FolderAppButton::updateIcon(double scale) {
 
   QImage source;
   if (app.isEmptyIcon) {
-    const auto& empty = iconCacheHooks().emptyTileImage;
-    source = empty ? empty() : EmptyIconAppearance::placeholderImage();
+    source = EmptyIconAppearance::placeholderImage();
   } else {
     // A missing icon shows the placeholder.
     source = app.icon.isNull() ? EmptyIconAppearance::placeholderImage() : app.icon;

@@ -93,22 +93,6 @@ class FolderAppButton : public kit::View {
 
   static constexpr double kIconCornerRadius = 12;
 
-  // The launch flight and the standard output, replaceable by tests. Empty members use the
-  // launch icon flight and the process's standard output.
-  struct Hooks {
-    std::function<bool()> isFlying;
-    std::function<void(const AppInfo&, const QString& markerId, double iconSize, double cornerRadius)> prepare;
-    std::function<bool(const AppInfo&, const QString& markerId, bool prefersLightVariant, double iconSize,
-                       double cornerRadius)>
-        startFlight;
-    std::function<void(const QString&)> print;
-    // The launch through the catalogue (url, security-scoped base, deferral allowed, record).
-    std::function<void(const QUrl&, const std::optional<QUrl>&, bool, bool)> launch;
-    // Access to the security-scoped base folder; true when it started.
-    std::function<bool(const QUrl&)> startAccessing;
-  };
-  static Hooks& hooks();
-
   explicit FolderAppButton(Config config, TileEnvironment environment = {});
   ~FolderAppButton() override;
 

@@ -26,19 +26,9 @@ constexpr double kBitmapRoom = 1.3;
 std::atomic<quint64> gRasterized{0};
 std::atomic<int> gRecordIconPixels{kDefaultIconPixels};
 
-bool showDynamicCalendarIcon() {
-  if (const auto& hook = iconCacheHooks().showDynamicCalendarIcon) return hook();
-  return SettingsManager::shared().showDynamicCalendarIcon();
-}
-
 double mainScreenScale() {
-  std::optional<double> scale;
-  if (const auto& hook = iconCacheHooks().mainScreenScale) {
-    scale = hook();
-  } else if (const auto screen = kit::backend().screens().mainScreen()) {
-    scale = screen->backingScale;
-  }
-  return scale.value_or(2.0);
+  if (const auto screen = kit::backend().screens().mainScreen()) return screen->backingScale;
+  return 2.0;
 }
 
 // A placeholder of `pixels` square points that draws the source scaled into it: the source
@@ -56,15 +46,13 @@ QImage placeholder(const QImage& source, int pixels) {
 
 }  // namespace
 
-IconCacheHooks& iconCacheHooks() {
-  static IconCacheHooks hooks;
-  return hooks;
-}
+IconCache::IconCache(int capacity) : IconCache(capacity, applicationIconAt) {}
 
-IconCache::IconCache(int capacity)
+IconCache::IconCache(int capacity, WorkspaceIcon workspaceIcon)
     : capacity_(std::max(capacity, kMinimumCapacity)),
       queue_(std::make_unique<kit::DispatchQueue>(kQueueLabel, kit::DispatchQueue::Kind::Serial,
-                                                  kit::QualityOfService::UserInitiated)) {}
+                                                  kit::QualityOfService::UserInitiated)),
+      workspaceIcon_(std::move(workspaceIcon)) {}
 
 IconCache::~IconCache() = default;
 
@@ -147,19 +135,26 @@ std::optional<QImage> IconCache::cachedIcon(const QString& key) {
   return lookup(key);
 }
 
+void IconCache::setLiveIcon(LiveIcon liveIcon) {
+  std::lock_guard lock(mutex_);
+  liveIcon_ = std::move(liveIcon);
+}
+
 QImage IconCache::icon(const QString& path, const std::optional<QString>& bundleIdentifier) {
-  if (showDynamicCalendarIcon()) {
-    if (const auto& live = iconCacheHooks().liveCalendarIcon) {
-      if (const auto image = live(path, bundleIdentifier)) {
-        store(path, *image);
-        return *image;
-      }
+  LiveIcon live;
+  {
+    std::lock_guard lock(mutex_);
+    live = liveIcon_;
+  }
+  if (live) {
+    if (const auto image = live(path, bundleIdentifier)) {
+      store(path, *image);
+      return *image;
     }
   }
   if (auto hit = cachedIcon(path)) return *hit;
-  const auto& workspace = iconCacheHooks().workspaceIcon;
   const int pixels = recordIconPixels();
-  const QImage image = workspace ? workspace(path) : applicationIconAt(path, pixels, drawnPixels(pixels));
+  const QImage image = workspaceIcon_(path, pixels, drawnPixels(pixels));
   store(path, image);
   return image;
 }
@@ -300,8 +295,7 @@ bool usesLiquidGlassFolderIconVariant(const SettingsManager& settings) {
 QImage rasterizedTileIcon(const QImage& image, const AppInfo& app, bool wanted, double pointSize) {
   if (!wanted || !prefersLightIconVariant()) return image;
   if (app.isEmptyIcon) {
-    const auto& empty = iconCacheHooks().emptyTileImage;
-    return IconCache::sizedIcons().sizedIcon(QString(), empty ? empty() : QImage(), pointSize);
+    return IconCache::sizedIcons().sizedIcon(QString(), QImage(), pointSize);
   }
   return IconCache::sizedIcons().sizedIcon(app.path, app.icon, pointSize);
 }

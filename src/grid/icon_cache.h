@@ -22,28 +22,19 @@ class DispatchQueue;
 struct AppInfo;
 class SettingsManager;
 
-// What the icon cache asks of other subsystems. Empty members take the program's own services.
-struct IconCacheHooks {
-  // The live Calendar icon of a path and bundle identifier, or none for any other application.
-  std::function<std::optional<QImage>(const QString& path, const std::optional<QString>& bundleIdentifier)>
-      liveCalendarIcon;
-  // `SettingsManager.showDynamicCalendarIcon`.
-  std::function<bool()> showDynamicCalendarIcon;
-  // The workspace's icon of the file at a path (default: the bundle's icon or the generic one).
-  std::function<QImage(const QString& path)> workspaceIcon;
-  // Pixels per point of the main screen, none without a main screen.
-  std::function<std::optional<double>()> mainScreenScale;
-  // The shared image of an empty tile (default: none).
-  std::function<QImage()> emptyTileImage;
-};
-IconCacheHooks& iconCacheHooks();
-
 class IconCache {
  public:
   using Item = std::pair<QString, QImage>;  // an application's path and its source icon
+  // The workspace's icon of the file at a path, decoded at `pixels` for tiles that draw it
+  // `drawn` pixels wide.
+  using WorkspaceIcon = std::function<QImage(const QString& path, int pixels, int drawn)>;
+  // A live icon that stands in for the workspace's (the Calendar's while that setting is on), or
+  // none. Called from any thread.
+  using LiveIcon = std::function<std::optional<QImage>(const QString& path, const std::optional<QString>& bundleIdentifier)>;
 
-  // The capacity is never below 50.
+  // The capacity is never below 50. Icons come from the bundles' icon files.
   explicit IconCache(int capacity);
+  IconCache(int capacity, WorkspaceIcon workspaceIcon);
   ~IconCache();
   IconCache(const IconCache&) = delete;
   IconCache& operator=(const IconCache&) = delete;
@@ -57,6 +48,8 @@ class IconCache {
 
   int capacity() const { return capacity_; }
   kit::DispatchQueue& queue() { return *queue_; }
+  // Installed once by the composition root, before icons are asked for.
+  void setLiveIcon(LiveIcon liveIcon);
 
   // --- Primitives. Each is one serialised step on the cache, callable from any thread and from
   // work of `queue()`. The serial queue stays for callers that group steps on it; the steps take
@@ -77,8 +70,8 @@ class IconCache {
 
   // --- Entry points, callable from any thread.
   std::optional<QImage> cachedIcon(const QString& key);
-  // The icon of an application (the live Calendar icon first when that setting is on), decoded
-  // at recordIconPixels().
+  // The icon of an application (the live icon first, when there is one), decoded at
+  // recordIconPixels().
   QImage icon(const QString& path, const std::optional<QString>& bundleIdentifier);
   // The bitmap of `source` at `pointSize`; until it exists a placeholder of the same size in
   // points that draws the source. An empty path is never cached.
@@ -129,6 +122,8 @@ class IconCache {
   std::list<Node> order_;  // head first
   std::unordered_map<QString, std::list<Node>::iterator> dict_;
   std::unique_ptr<kit::DispatchQueue> queue_;
+  WorkspaceIcon workspaceIcon_;
+  LiveIcon liveIcon_;  // under the lock
   mutable std::mutex mutex_;
 };
 

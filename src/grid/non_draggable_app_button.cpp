@@ -12,6 +12,7 @@
 #include "grid/tile_badges.h"
 #include "grid/tile_decorations.h"
 #include "grid/tile_icon_parts.h"
+#include "grid/tile_launch.h"
 #include "grid/tile_titles.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -78,12 +79,7 @@ struct NonDraggableAppButton::Parts : TileLayers {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Hooks
-
-NonDraggableAppButton::FlightHooks& NonDraggableAppButton::flightHooks() {
-  static FlightHooks hooks;
-  return hooks;
-}
+// Output
 
 std::function<void(const QString&)>& NonDraggableAppButton::standardOutput() {
   static std::function<void(const QString&)> output = [](const QString& line) { kit::printLine(line); };
@@ -266,14 +262,9 @@ void NonDraggableAppButton::beginPress() {
   std::weak_ptr<int> life = life_;
   kit::mainQueue().async([life, this] {
     if (!life.lock()) return;
-    const FlightHooks& hooks = flightHooks();
-    const bool flying = hooks.isFlying ? hooks.isFlying() : AppLaunchIconFlight::isFlying();
-    if (flying) return;
-    if (hooks.prepare) {
-      hooks.prepare(config_.app, launchMarkerId(), config_.layout.iconSize, kSnapshotCornerRadius);
-    } else {
-      AppLaunchIconFlight::prepare(config_.app, launchMarkerId(), config_.layout.iconSize, kSnapshotCornerRadius);
-    }
+    TileLaunch& launch = environment_.tileLaunch();
+    if (launch.isFlying()) return;
+    launch.prepareFlight(config_.app, launchMarkerId(), config_.layout.iconSize, kSnapshotCornerRadius);
   });
 }
 
@@ -287,12 +278,8 @@ void NonDraggableAppButton::endMouseHold() {
 
 void NonDraggableAppButton::startLaunchFlight() {
   if (isLaunchFlightActive_) return;
-  const FlightHooks& hooks = flightHooks();
-  const QString marker = launchMarkerId();
-  const bool light = prefersLightIconVariant();
-  const double size = config_.layout.iconSize;
-  const bool started = hooks.start ? hooks.start(config_.app, marker, light, size, kSnapshotCornerRadius)
-                                   : AppLaunchIconFlight::start(config_.app, marker, light, size, kSnapshotCornerRadius);
+  const bool started = environment_.tileLaunch().startFlight(config_.app, launchMarkerId(), prefersLightIconVariant(),
+                                                            config_.layout.iconSize, kSnapshotCornerRadius);
   if (started) withoutAnimation([&] { isLaunchFlightActive_ = true; });
 }
 
@@ -641,8 +628,7 @@ void NonDraggableAppButton::updateIcon(double scale) {
 
   QImage source;
   if (app.isEmptyIcon) {
-    const auto& empty = iconCacheHooks().emptyTileImage;
-    source = empty ? empty() : EmptyIconAppearance::placeholderImage();
+    source = EmptyIconAppearance::placeholderImage();
   } else {
     source = app.icon;
   }

@@ -44,15 +44,6 @@ class NonDraggableAppButton : public kit::View {
   static int favoritesGlobalIndex(int slot) { return slot + kFavoritesIndexOffset; }
   static constexpr double kIconCornerRadius = 12;
 
-  // The launch flight, replaceable by tests. Empty members use the launch icon flight.
-  struct FlightHooks {
-    std::function<bool()> isFlying;
-    std::function<void(const AppInfo&, const QString& markerId, double iconSize, double cornerRadius)> prepare;
-    std::function<bool(const AppInfo&, const QString& markerId, bool prefersLightVariant, double iconSize,
-                       double cornerRadius)>
-        start;
-  };
-  static FlightHooks& flightHooks();
   // Where the tile's lines for the standard output go (tests replace it).
   static std::function<void(const QString&)>& standardOutput();
 

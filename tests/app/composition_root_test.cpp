@@ -31,6 +31,7 @@
 #include "kit/environment.h"
 #include "kit/file_progress.h"
 #include "status/app_store_update_progress_manager.h"
+#include "status/calendar_live_icon.h"
 #include "status/dock_tile_bridge.h"
 #include "grid/tile_progress_views.h"
 #include "bars/bookmarks_section_view.h"
@@ -266,7 +267,7 @@ TEST_F(CompositionRootProcess, DISABLED_LaunchPageHold) {
 
 TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   ASSERT_TRUE(lock);
-  EXPECT_TRUE(iconCacheHooks().liveCalendarIcon && appLaunchServices().noteLaunch);
+  EXPECT_TRUE(appLaunchServices().noteLaunch);
   EXPECT_TRUE(mainGridTileSeams().indicatorKind && folderTileSeams().indicatorKind);
   EXPECT_TRUE(tileProgressSeams().progressItem && tileProgressSeams().folderProgressItem &&
               mainGridTileSeams().togglePauseResume && mainGridTileSeams().consumeAppearingTile &&
@@ -279,9 +280,9 @@ TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   // the dots follow theirs.
   SettingsManager& settings = SettingsManager::shared();
   settings.setShowDynamicCalendarIcon(false);
-  EXPECT_FALSE(iconCacheHooks().showDynamicCalendarIcon());
+  EXPECT_FALSE(CalendarLiveIcon::shared().isEnabled());
   settings.setShowDynamicCalendarIcon(true);
-  EXPECT_TRUE(iconCacheHooks().showDynamicCalendarIcon());
+  EXPECT_TRUE(CalendarLiveIcon::shared().isEnabled());
   settings.setShowUpdateDots(false);
   EXPECT_FALSE(AppUpdateIndicatorManager::shared().isEnabled());
   settings.setShowUpdateDots(true);

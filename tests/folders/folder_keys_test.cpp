@@ -9,6 +9,7 @@
 #include "kit/application.h"
 #include "kit/paths.h"
 #include "kit/security_scope.h"
+#include "support/fake_tile_launch.h"
 
 #include <QDir>
 
@@ -21,14 +22,14 @@ class FolderKeysTest : public FolderLifeTest {
   FolderKeysTest() {
     savedPageSeams = FolderPageSeams::shared();
     savedTileSeams = mainGridTileSeams();
-    savedButtonHooks = FolderAppButton::hooks();
     // The program-wide record of the last navigation key, as the wiring keeps it beside the hub.
     services.setLastKeyboardNavigationUptime = [this](double uptime) { lastNavigation = uptime; };
     FolderPageSeams::shared().lastKeyboardNavigationUptime = [this] { return std::optional(lastNavigation); };
     mainGridTileSeams().extendLaunchAnimationHold = [this](double s) { calls << QStringLiteral("hold %1").arg(s); };
     mainGridTileSeams().closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
     mainGridTileSeams().applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
-    FolderAppButton::hooks().launch = [this](const QUrl& url, const std::optional<QUrl>& base, bool, bool record) {
+    tileLaunch = &launch;
+    launch.launched = [this](const QUrl& url, const std::optional<QUrl>& base, bool, bool record) {
       calls << QStringLiteral("launch ") + url.toLocalFile() + (base ? QStringLiteral(" base=") + base->toLocalFile() : QString()) +
                    (record ? QStringLiteral(" recorded") : QString());
     };
@@ -44,7 +45,6 @@ class FolderKeysTest : public FolderLifeTest {
     backend.notificationCenter().removeObserver(refocusToken);
     FolderPageSeams::shared() = savedPageSeams;
     mainGridTileSeams() = savedTileSeams;
-    FolderAppButton::hooks() = savedButtonHooks;
   }
 
   // A three-page folder shown at once and laid out, so that its strip is placed.
@@ -71,7 +71,7 @@ class FolderKeysTest : public FolderLifeTest {
 
   FolderPageSeams savedPageSeams;
   MainGridTileSeams savedTileSeams;
-  FolderAppButton::Hooks savedButtonHooks;
+  FakeTileLaunch launch;
   double lastNavigation = -std::numeric_limits<double>::infinity();
   QStringList calls;
   kit::ObserverToken triggerToken = 0, refocusToken = 0;
@@ -267,7 +267,7 @@ TEST_F(FolderKeysTest, TheKeyboardLaunchFollowsTheTilesRuleForTheHomeApplication
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     calls.clear();
-    FolderAppButton::hooks().startAccessing = [&c](const QUrl&) { return c.accessStarts; };
+    launch.access = [&c](const QUrl&) { return c.accessStarts; };
     openThreePages();
     AppInfo app = view->cachedPages[0][0];
     app.path = c.path;

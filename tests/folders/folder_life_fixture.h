@@ -108,6 +108,7 @@ class FolderLifeTest : public ::testing::Test {
     environment.pacer = paging.pacer.get();
     environment.pagingHooks = &pagingHooks;
     environment.printLine = [this](const QString& line) { printed << line; };
+    environment.tileLaunch = tileLaunch;
     view = std::make_shared<FolderDetailView>(
         folder, [this] { events << QStringLiteral("onClose"); }, [](const AppInfo&) {}, o.keyboardNavigationActive,
         o.skipInitialOpenAnimation, o.sourceFrame, std::nullopt, 0.0, o.usesLayerZoom, servicesRecord, std::move(environment));
@@ -143,6 +144,7 @@ class FolderLifeTest : public ::testing::Test {
   std::shared_ptr<FolderViewServices> servicesRecord = std::make_shared<FolderViewServices>();
   FolderViewServices& services = *servicesRecord;
   PagingHooks pagingHooks;
+  TileLaunch* tileLaunch = nullptr;  // how the view's tiles launch; none: the program's
   RecordingZoomTransition zoom;
   Folder folder;
   std::shared_ptr<kit::Window> window;

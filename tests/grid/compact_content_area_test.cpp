@@ -442,13 +442,11 @@ TEST_F(CompactContentAreaTest, TheLauncherStyleOffersTheAppStoreForTheTextAsType
 // forms of the results (tiles and list) make the same row.
 TEST_F(CompactContentAreaTest, TheStoreRowShowsTheAppStoresIcon) {
   settings->setMacOSLauncherStyle(true);
-  const IconCacheHooks savedHooks = iconCacheHooks();
   const QString store = QStringLiteral("/System/Applications/App Store %1.app").arg(QUuid::createUuid().toString());
-  iconCacheHooks().workspaceIcon = [store](const QString& path) {
-    QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(path == store ? QColor(0, 120, 255) : QColor(Qt::red));
-    return icon;
-  };
+  // The workspace's icon of the bundle, as the icon cache holds it once it was asked.
+  QImage storeIcon(64, 64, QImage::Format_ARGB32_Premultiplied);
+  storeIcon.fill(QColor(0, 120, 255));
+  IconCache::shared().store(store, storeIcon);
   const auto drawn = [](kit::View& row) {
     QImage image(row.bounds().size().toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -486,7 +484,7 @@ TEST_F(CompactContentAreaTest, TheStoreRowShowsTheAppStoresIcon) {
     }
     grid->clearSearch();
   }
-  iconCacheHooks() = savedHooks;
+  IconCache::shared().pruneKeys(store);
 }
 
 TEST_F(CompactContentAreaTest, TheListFormOfTheResultsTakesTheKeyboardSelectionOnlyWhileKeysNavigate) {

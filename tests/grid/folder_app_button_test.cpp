@@ -22,6 +22,7 @@
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
 #include "status/app_store_update_progress_manager.h"
+#include "support/fake_tile_launch.h"
 #include "grid/tile_progress_views.h"
 
 #include <QDir>
@@ -56,7 +57,6 @@ class FolderAppButtonTest : public ::testing::Test {
 
     savedSeams = mainGridTileSeams();
     savedFolderSeams = folderTileSeams();
-    savedHooks = FolderAppButton::hooks();
     savedLaunch = appLaunchServices();
     MainGridTileSeams& s = mainGridTileSeams();
     s = {};
@@ -83,16 +83,12 @@ class FolderAppButtonTest : public ::testing::Test {
       tile.setDragging(true);
     };
     folderTileSeams().completeDrag = [this](FolderAppButton&, QPointF, QPointF) { calls << QStringLiteral("completeDrag"); };
-    FolderAppButton::Hooks& h = FolderAppButton::hooks();
-    h = {};
-    h.isFlying = [] { return false; };
-    h.prepare = [this](const AppInfo& app, const QString&, double, double) { calls << "prepare " + app.name; };
-    h.startFlight = [this](const AppInfo& app, const QString& marker, bool, double, double) {
+    launch.prepared = [this](const AppInfo& app, const QString&) { calls << "prepare " + app.name; };
+    launch.flight = [this](const AppInfo& app, const QString& marker) {
       calls << "flight " + app.name + " " + marker.section('-', 0, 0);
       return true;
     };
-    h.print = [this](const QString& line) { printed << line; };
-    h.launch = [this](const QUrl& url, const std::optional<QUrl>& base, bool defer, bool record) {
+    launch.launched = [this](const QUrl& url, const std::optional<QUrl>& base, bool defer, bool record) {
       calls << QStringLiteral("launch %1 base=%2 %3 %4")
                    .arg(url.toLocalFile(), base ? base->toLocalFile() : QStringLiteral("-"))
                    .arg(defer)
@@ -103,7 +99,6 @@ class FolderAppButtonTest : public ::testing::Test {
     tiles.clear();
     mainGridTileSeams() = savedSeams;
     folderTileSeams() = savedFolderSeams;
-    FolderAppButton::hooks() = savedHooks;
     appLaunchServices() = savedLaunch;
     catalogue.reset();
     settings.reset();
@@ -119,9 +114,16 @@ class FolderAppButtonTest : public ::testing::Test {
     config.layout.rowHeight = 110;
     config.layout.iconTextSpacing = 8;
     config.onAppLaunch = [this] { calls << QStringLiteral("onAppLaunch"); };
-    auto tile = std::make_shared<FolderAppButton>(config, TileEnvironment{catalogue.get(), settings.get()});
+    auto tile = std::make_shared<FolderAppButton>(config, environment());
     tiles.push_back(tile);
     return tile;
+  }
+  // The test's catalogue, settings, launch and output.
+  TileEnvironment environment(GridUndoHistory* undoHistory = nullptr) {
+    TileEnvironment environment{catalogue.get(), settings.get(), undoHistory};
+    environment.launch = &launch;
+    environment.printLine = [this](const QString& line) { printed << line; };
+    return environment;
   }
   void post(const QString& name, const QVariantMap& info = {}) { backend.notificationCenter().post(name, {}, info); }
   void advance(double seconds) { backend.virtualClock().advance(seconds); }
@@ -132,7 +134,7 @@ class FolderAppButtonTest : public ::testing::Test {
   Folder folder;
   MainGridTileSeams savedSeams;
   FolderTileSeams savedFolderSeams;
-  FolderAppButton::Hooks savedHooks;
+  FakeTileLaunch launch;
   AppLaunchServices savedLaunch;
   std::vector<std::shared_ptr<FolderAppButton>> tiles;
   QStringList calls, printed;
@@ -252,13 +254,13 @@ TEST_F(FolderAppButtonTest, RefusedFolderAccessEndsTheClickWithoutFlightOrClose)
   backend.standardUserDefaults().set(QStringLiteral("UserApplicationsBookmark"),
                                      kit::makeSecurityScopedBookmark(folderPath));
   auto tile = makeTile(application(QStringLiteral("Notes"), folderPath + "/Notes.app"));
-  FolderAppButton::hooks().startAccessing = [](const QUrl&) { return false; };
+  launch.access = [](const QUrl&) { return false; };
   tile->handleClick();
   EXPECT_EQ(calls, (QStringList{"commandClick open folder", "hold 0.3", "applyAppVisibility"}));
   EXPECT_EQ(printed.last(), "Failed to start accessing security-scoped resource for app launch");
 
   calls.clear();
-  FolderAppButton::hooks().startAccessing = nullptr;
+  launch.access = nullptr;
   auto granted = makeTile(application(QStringLiteral("Maps"), folderPath + "/Maps.app"));
   granted->handleClick();
   EXPECT_TRUE(calls.contains("launch " + folderPath + "/Maps.app base=" + folderPath + " 1 1"))
@@ -268,7 +270,9 @@ TEST_F(FolderAppButtonTest, RefusedFolderAccessEndsTheClickWithoutFlightOrClose)
 TEST_F(FolderAppButtonTest, TheFormerDirectLaunchNowGoesThroughTheCataloguesLaunch) {
   // Neither real glass nor the presentation-options mode: the branch that used to open the URL
   // itself and never looked at the answer.
-  FolderAppButton::hooks().launch = nullptr;
+  launch.launched = [](const QUrl& url, const std::optional<QUrl>& base, bool hold, bool record) {
+    programTileLaunch().launch(url, base, hold, record);
+  };
   appLaunchServices() = {};
   appLaunchServices().noteLaunch = [this](const QString& path) { calls << "noteLaunch " + path; };
   appLaunchServices().handDockBack = [this](const QString& reason) { calls << "handDockBack " + reason; };
@@ -560,7 +564,7 @@ class FolderTileActionsTest : public FolderAppButtonTest {
     config.layout.iconSize = 60;
     config.layout.rowHeight = 110;
     config.onAppRemove = [this](const AppInfo& removed) { calls << QStringLiteral("onAppRemove ") + removed.name; };
-    auto tile = std::make_shared<FolderAppButton>(config, TileEnvironment{catalogue.get(), settings.get(), history.get()});
+    auto tile = std::make_shared<FolderAppButton>(config, environment(history.get()));
     tiles.push_back(tile);
     return tile;
   }

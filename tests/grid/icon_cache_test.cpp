@@ -16,17 +16,19 @@ QImage solidImage(QColor colour, int side = 64) {
 
 class IconCacheTest : public ::testing::Test {
  protected:
-  explicit IconCacheTest(kit::TestBackend::Options options = {}) : backend(options) {
-    saved = iconCacheHooks();
-    iconCacheHooks() = {};
-    iconCacheHooks().showDynamicCalendarIcon = [this] { return calendarSetting; };
-    iconCacheHooks().mainScreenScale = [this] { return scale; };
-    iconCacheHooks().workspaceIcon = [this](const QString& path) {
-      workspaceRequests << path;
-      return solidImage(Qt::red);
-    };
+  explicit IconCacheTest(kit::TestBackend::Options options = {}) : backend(options) {}
+
+  // The main screen at `scale` pixels per point, or no screen.
+  void setMainScreenScale(std::optional<double> scale) {
+    QList<kit::ScreenInfo> screens;
+    if (scale) {
+      kit::ScreenInfo main;
+      main.frame = main.visibleFrame = QRectF(0, 0, 1440, 900);
+      main.backingScale = *scale;
+      screens << main;
+    }
+    backend.simulatedScreens().setScreens(screens);
   }
-  ~IconCacheTest() override { iconCacheHooks() = saved; }
 
   template <typename F>
   auto onQueue(IconCache& cache, F&& f) {
@@ -36,10 +38,11 @@ class IconCacheTest : public ::testing::Test {
   }
 
   kit::TestBackend backend;
-  IconCacheHooks saved;
-  bool calendarSetting = false;
-  std::optional<double> scale = 2.0;
   QStringList workspaceRequests;
+  const IconCache::WorkspaceIcon workspace = [this](const QString& path, int, int) {
+    workspaceRequests << path;
+    return solidImage(Qt::red);
+  };
 };
 
 TEST_F(IconCacheTest, CapacityIsNeverBelowFifty) {
@@ -51,7 +54,7 @@ TEST_F(IconCacheTest, CapacityIsNeverBelowFifty) {
 }
 
 TEST_F(IconCacheTest, EvictsTheLeastRecentlyUsedAndOnlyOnNewKeys) {
-  IconCache cache(400);
+  IconCache cache(400, workspace);
   const QImage image = solidImage(Qt::blue);
   cache.queue().sync([&] {
     for (int i = 0; i < 400; ++i) cache.store(QStringLiteral("/A%1.app").arg(i), image);
@@ -73,7 +76,7 @@ TEST_F(IconCacheTest, EvictsTheLeastRecentlyUsedAndOnlyOnNewKeys) {
 }
 
 TEST_F(IconCacheTest, PruneRemovesThePathAndItsSizedKeysOnly) {
-  IconCache cache(50);
+  IconCache cache(50, workspace);
   const QImage image = solidImage(Qt::blue);
   cache.queue().sync([&] {
     for (const char* key : {"/A.app", "/A.app#166", "/A.app#65", "/A.app2", "/A.app/Contents", "/B.app#166"})
@@ -96,9 +99,9 @@ TEST_F(IconCacheTest, PixelSizes) {
                         {1e12, 2, 4096}};
   for (const Case& c : cases) EXPECT_EQ(IconCache::pixelSize(c.points, c.scale), c.pixels) << c.points << " " << c.scale;
 
-  scale = std::nullopt;  // no main screen: a 2x screen is assumed
+  setMainScreenScale(std::nullopt);  // no main screen: a 2x screen is assumed
   EXPECT_EQ(IconCache::pixelSize(64), 166);
-  scale = 1.0;
+  setMainScreenScale(1.0);
   EXPECT_EQ(IconCache::pixelSize(50), 65);
   EXPECT_EQ(IconCache::sizedKey(QStringLiteral("/A.app"), 166), QStringLiteral("/A.app#166"));
 }
@@ -116,21 +119,22 @@ TEST_F(IconCacheTest, RasterizeDrawsASquareBitmap) {
 }
 
 TEST_F(IconCacheTest, WorkspaceIsAskedOncePerPath) {
-  IconCache cache(50);
+  IconCache cache(50, workspace);
   cache.icon(QStringLiteral("/A.app"), std::nullopt);
   cache.icon(QStringLiteral("/A.app"), std::nullopt);
   EXPECT_EQ(workspaceRequests, QStringList{"/A.app"});
   EXPECT_TRUE(cache.cachedIcon(QStringLiteral("/A.app")));
 }
 
-TEST_F(IconCacheTest, LiveCalendarIconReplacesTheCachedOneWhenTheSettingIsOn) {
-  IconCache cache(50);
+TEST_F(IconCacheTest, ALiveIconReplacesTheCachedOneWhileItAnswers) {
+  IconCache cache(50, workspace);
   const QString calendar = QStringLiteral("/System/Applications/Calendar.app");
-  iconCacheHooks().liveCalendarIcon = [&](const QString& path, const std::optional<QString>&) -> std::optional<QImage> {
-    if (path == calendar) return solidImage(Qt::yellow);
+  bool calendarSetting = false;
+  cache.setLiveIcon([&](const QString& path, const std::optional<QString>&) -> std::optional<QImage> {
+    if (calendarSetting && path == calendar) return solidImage(Qt::yellow);
     return std::nullopt;
-  };
-  cache.icon(calendar, QStringLiteral("com.apple.iCal"));  // setting off: the workspace's icon
+  });
+  cache.icon(calendar, QStringLiteral("com.apple.iCal"));  // no live icon: the workspace's icon
   EXPECT_EQ(cache.cachedIcon(calendar)->pixel(0, 0), QColor(Qt::red).rgb());
 
   calendarSetting = true;
@@ -141,7 +145,7 @@ TEST_F(IconCacheTest, LiveCalendarIconReplacesTheCachedOneWhenTheSettingIsOn) {
 }
 
 TEST_F(IconCacheTest, SizedIconGivesAPlaceholderThenTheBitmap) {
-  IconCache cache(50);
+  IconCache cache(50, workspace);
   const QImage source = solidImage(Qt::blue, 256);
   // The test backend runs queue work inline: the bitmap exists as soon as the miss returns.
   const QImage first = cache.sizedIcon(QStringLiteral("/A.app"), source, 64);
@@ -165,7 +169,7 @@ TEST_F(IconCacheTest, SizedIconGivesAPlaceholderThenTheBitmap) {
 }
 
 TEST_F(IconCacheTest, PrefetchCountsPresenceAsUse) {
-  IconCache cache(50);
+  IconCache cache(50, workspace);
   const QImage source = solidImage(Qt::blue);
   cache.prefetchSizedIcons({{"/A.app", source}, {"/B.app", source}}, 100);
   EXPECT_EQ(onQueue(cache, [&] { return cache.keysByRecency(); }), (QStringList{"/B.app#100", "/A.app#100"}));
@@ -176,7 +180,7 @@ TEST_F(IconCacheTest, PrefetchCountsPresenceAsUse) {
 }
 
 TEST_F(IconCacheTest, ASourceAtTheSizeIsStoredWithoutDrawingAndAnotherSourceDrawsAgain) {
-  IconCache cache(50);
+  IconCache cache(50, workspace);
   // Decoded at the tile's size: the bitmap is the source itself.
   const QImage decoded = solidImage(Qt::blue, 100);
   const quint64 drawn = IconCache::rasterizedCount();
@@ -233,7 +237,7 @@ class IconCacheThreadedTest : public IconCacheTest {
 };
 
 TEST_F(IconCacheThreadedTest, TwoMissesBeforeTheBitmapDrawItOnce) {
-  IconCache cache(50);
+  IconCache cache(50, workspace);
   const QImage source = solidImage(Qt::blue);
   QSemaphore gate;
   IconCache::rasterQueue().async([&] { gate.acquire(); });  // hold the raster queue

@@ -14,6 +14,7 @@
 #include "kit/test_backend.h"
 #include "layout/layout_test_support.h"
 #include "settings/settings_manager.h"
+#include "support/fake_tile_launch.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -26,14 +27,10 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
  protected:
   NonDraggableAppButtonTest() {
     savedSeams = mainGridTileSeams();
-    savedFlight = NonDraggableAppButton::flightHooks();
     savedOutput = NonDraggableAppButton::standardOutput();
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     NonDraggableAppButton::standardOutput() = [this](const QString& line) { printed << line; };
-    NonDraggableAppButton::flightHooks().isFlying = [] { return false; };
-    NonDraggableAppButton::flightHooks().prepare = [](const AppInfo&, const QString&, double, double) {};
-    NonDraggableAppButton::flightHooks().start = [this](const AppInfo& app, const QString& marker, bool, double,
-                                                        double) {
+    launch.flight = [this](const AppInfo& app, const QString& marker) {
       flights << app.name + " " + marker.section('-', 0, 0);
       return true;
     };
@@ -43,7 +40,6 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
   }
   ~NonDraggableAppButtonTest() override {
     mainGridTileSeams() = savedSeams;
-    NonDraggableAppButton::flightHooks() = savedFlight;
     NonDraggableAppButton::standardOutput() = savedOutput;
   }
 
@@ -57,7 +53,9 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     config.layout.rowHeight = 110;
     config.globalIndex = globalIndex;
     config.favoriteActions = std::move(favorites);
-    return std::make_shared<NonDraggableAppButton>(config, TileEnvironment{catalogue.get(), settings.get()});
+    TileEnvironment environment{catalogue.get(), settings.get()};
+    environment.launch = &launch;
+    return std::make_shared<NonDraggableAppButton>(config, environment);
   }
   static FavoriteTileActions favorite() { return {false, [] {}, [] {}, [] {}}; }
 
@@ -66,7 +64,7 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
   }
 
   MainGridTileSeams savedSeams;
-  NonDraggableAppButton::FlightHooks savedFlight;
+  FakeTileLaunch launch;
   std::function<void(const QString&)> savedOutput;
   std::unique_ptr<SettingsManager> settings;
   AppInfo safari;
@@ -272,8 +270,8 @@ TEST_F(NonDraggableAppButtonTest, InCompactModeThePressDarkensAfterItsDelayOrAtO
   settings->setCompactMode(true);
   int prepared = 0;
   bool flying = false;
-  NonDraggableAppButton::flightHooks().prepare = [&](const AppInfo&, const QString&, double, double) { ++prepared; };
-  NonDraggableAppButton::flightHooks().isFlying = [&] { return flying; };
+  launch.prepared = [&](const AppInfo&, const QString&) { ++prepared; };
+  launch.flying = [&] { return flying; };
   auto tile = makeTile(safari, 0);
 
   tile->beginPress();
