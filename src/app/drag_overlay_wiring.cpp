@@ -157,9 +157,15 @@ void installDragOverlayWiring(AppManager& catalogue) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
   DragOverlayModel& folder = DragOverlayModel::folder();
   FolderDragOutGeometry& out = FolderDragOutGeometry::shared();
-  DragOverlayModel::hooks().setIconDragSessionActive = [](bool active) {
-    GlobalEventManager::shared().isIconDragSessionActive = active;
-  };
+  // The input hub keeps the flag that an icon drag runs; the shared overlays are connected once.
+  static const bool sessionFlagConnected = [&grid, &folder] {
+    for (DragOverlayModel* model : {&grid, &folder, &DragOverlayModel::springDrag()}) {
+      QObject::connect(model, &DragOverlayModel::iconDragSessionChanged, model,
+                       [](bool active) { GlobalEventManager::shared().isIconDragSessionActive = active; });
+    }
+    return true;
+  }();
+  (void)sessionFlagConnected;
 
   MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.overlayIsIconShrunk = [&grid] { return grid.isIconShrunk(); };

@@ -254,14 +254,12 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
     FolderPageSeams pages = FolderPageSeams::shared();
     MainGridPagingSeams paging = MainGridPagingSeams::shared();
     MainGridDragSeams drag = MainGridDragSeams::shared();
-    DragOverlayModel::Hooks hooks = DragOverlayModel::hooks();
     AppMultiSelectionEnvironment selection = AppMultiSelection::shared().environment();
     ~SavedOverlaySeams() {
       FolderViewSeams::shared() = folder;
       FolderPageSeams::shared() = pages;
       MainGridPagingSeams::shared() = paging;
       MainGridDragSeams::shared() = drag;
-      DragOverlayModel::hooks() = hooks;
       AppMultiSelection::shared().environment() = selection;
     }
   } savedOverlaySeams;
@@ -826,14 +824,12 @@ class DragOverlayWiringTest : public MainGridWiringTest {
   DragOverlayWiringTest()
       : savedPaging(MainGridPagingSeams::shared()),
         savedFolder(FolderViewSeams::shared()),
-        savedPages(FolderPageSeams::shared()),
-        savedHooks(DragOverlayModel::hooks()) {}
+        savedPages(FolderPageSeams::shared()) {}
   ~DragOverlayWiringTest() override {
     DragOverlayModel::mainGrid().reset();
     MainGridPagingSeams::shared() = savedPaging;
     FolderViewSeams::shared() = savedFolder;
     FolderPageSeams::shared() = savedPages;
-    DragOverlayModel::hooks() = savedHooks;
   }
 
   static GridDragOverlayView* findOverlay(kit::View* view, int page) {
@@ -849,7 +845,6 @@ class DragOverlayWiringTest : public MainGridWiringTest {
   MainGridPagingSeams savedPaging;
   FolderViewSeams savedFolder;
   FolderPageSeams savedPages;
-  DragOverlayModel::Hooks savedHooks;
 };
 
 TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {

@@ -43,7 +43,6 @@ class SpringDragWiringTest : public ShellTest {
         savedPages(FolderPageSeams::shared()),
         savedFolderDrag(FolderTileDragSeams::shared()),
         savedSpring(SpringFolderDragSeams::shared()),
-        savedHooks(DragOverlayModel::hooks()),
         savedTiles(mainGridTileSeams()) {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
@@ -71,7 +70,6 @@ class SpringDragWiringTest : public ShellTest {
     FolderPageSeams::shared() = savedPages;
     FolderTileDragSeams::shared() = savedFolderDrag;
     SpringFolderDragSeams::shared() = savedSpring;
-    DragOverlayModel::hooks() = savedHooks;
     mainGridTileSeams() = savedTiles;
     delegate.reset();
     store.reset();
@@ -84,7 +82,6 @@ class SpringDragWiringTest : public ShellTest {
   FolderPageSeams savedPages;
   FolderTileDragSeams savedFolderDrag;
   SpringFolderDragSeams savedSpring;
-  DragOverlayModel::Hooks savedHooks;
   MainGridTileSeams savedTiles;
   void showGridWithFolder();
   void springOpenFolderUnderA();
