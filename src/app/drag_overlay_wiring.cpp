@@ -10,7 +10,8 @@
 #include "dragdrop/folder_drag_out_geometry.h"
 #include "dragdrop/grid_drag_overlay_view.h"
 #include "dragdrop/group_drag_flights.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
+#include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/spring_folder_state_look.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_seams.h"
@@ -195,7 +196,7 @@ void installDragOverlayWiring(AppManager& catalogue) {
     if (const auto id = folder.draggedAppId()) folder.endDrag(*id);
   };
   // The main-grid tile drag moves the lifted icon, changes its look and lets it depart.
-  MainGridDragSeams& drag = MainGridDragSeams::shared();
+  MainGridDragPeers& drag = MainGridTileDrag::shared().peers();
   drag.overlayBeginDrag = [&grid](const AppInfo& app, int page, int slot, QPointF offset) {
     grid.beginDrag(app, page, slot, offset);
   };

@@ -43,7 +43,7 @@
 #include "dragdrop/group_drag_count_badge.h"
 #include "dragdrop/group_drag_flights.h"
 #include "dragdrop/group_drag_flights_view.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "app/selection_wiring.h"
 #include "grid/tile_badges.h"
@@ -253,13 +253,13 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
     FolderViewSeams folder = FolderViewSeams::shared();
     FolderPageSeams pages = FolderPageSeams::shared();
     MainGridPagingSeams paging = MainGridPagingSeams::shared();
-    MainGridDragSeams drag = MainGridDragSeams::shared();
+    MainGridDragPeers drag = MainGridTileDrag::shared().peers();
     AppMultiSelectionEnvironment selection = AppMultiSelection::shared().environment();
     ~SavedOverlaySeams() {
       FolderViewSeams::shared() = folder;
       FolderPageSeams::shared() = pages;
       MainGridPagingSeams::shared() = paging;
-      MainGridDragSeams::shared() = drag;
+      MainGridTileDrag::shared().peers() = drag;
       AppMultiSelection::shared().environment() = selection;
     }
   } savedOverlaySeams;
@@ -964,7 +964,7 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   catalogue->setApps(apps);
   advance(0);
   const MainGridTileSeams savedTiles = mainGridTileSeams();
-  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
   AppMultiSelection& selection = AppMultiSelection::shared();
   const AppMultiSelectionEnvironment savedSelection = selection.environment();
   // In the program's order: the overlays, then the tile drag over them.
@@ -1077,7 +1077,7 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   selection.clearSelection();
   selection.environment() = savedSelection;
   flights.beginSession();
-  MainGridDragSeams::shared() = savedDrag;
+  MainGridTileDrag::shared().peers() = savedDrag;
   mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }
@@ -1106,7 +1106,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
   catalogue->setApps(apps);
   advance(0);
   const MainGridTileSeams savedTiles = mainGridTileSeams();
-  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
   // The tiles read this catalogue, and the page they show through the drag's preview.
   mainGridTileSeams().catalogue = catalogue.get();
   installDragOverlayWiring(*catalogue);
@@ -1166,7 +1166,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
 
   for (kit::Window* w : mainWindows()) w->close();
   advance(1);
-  MainGridDragSeams::shared() = savedDrag;
+  MainGridTileDrag::shared().peers() = savedDrag;
   mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }
@@ -1195,7 +1195,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPag
   catalogue->setApps(apps);
   advance(0);
   const MainGridTileSeams savedTiles = mainGridTileSeams();
-  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
   mainGridTileSeams().catalogue = catalogue.get();
   installDragOverlayWiring(*catalogue);
   installDragPreviewWiring(*catalogue);
@@ -1249,7 +1249,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPag
 
   for (kit::Window* w : mainWindows()) w->close();
   advance(1);
-  MainGridDragSeams::shared() = savedDrag;
+  MainGridTileDrag::shared().peers() = savedDrag;
   mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }
