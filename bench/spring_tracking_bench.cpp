@@ -47,7 +47,7 @@ void BM_SpringTrackMainGridFullPage(benchmark::State& state) {
 
   GridDragPreview mainPreview, folderPreview;
   DragOverlayModel mainOverlay, folderOverlay, springOverlay;
-  SpringFolderDragSeams seams;
+  SpringFolderDragPeers seams;
   SpringFolderDrag::Environment e;
   e.catalogue = &catalogue;
   e.settings = &settings;
@@ -57,8 +57,7 @@ void BM_SpringTrackMainGridFullPage(benchmark::State& state) {
   e.mainOverlay = &mainOverlay;
   e.folderOverlay = &folderOverlay;
   e.springOverlay = &springOverlay;
-  e.seams = &seams;
-  SpringFolderDrag spring(e);
+  SpringFolderDrag spring(seams, e);
   LayoutInfo layout;
   layout.iconSize = 128;
   layout.cellWidth = 200;

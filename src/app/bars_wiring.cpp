@@ -10,7 +10,8 @@
 #include "bars/launcher_favorites_row.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/app_multi_selection.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
+#include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/spring_folder_drag.h"
 #include "dragdrop/spring_folder_state_look.h"
 #include "folders/folder_tile_drag.h"
@@ -67,7 +68,7 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   // The drags: the favourites row's gaps and the folder-bar buttons under the pointer.
   FavoritesRowDropTarget& row = FavoritesRowDropTarget::shared();
   FolderBarDropTargets& bar = FolderBarDropTargets::shared();
-  MainGridDragSeams& drag = MainGridDragSeams::shared();
+  MainGridDragPeers& drag = MainGridTileDrag::shared().peers();
   drag.favoritesUpdateHover = [&row](QPointF point) { return row.rowFrame && row.updateHover(point); };
   drag.favoritesInsertionIndex = [&row](QPointF point) { return row.insertionIndex(point); };
   drag.favoritesClearHover = [&row] { row.setHoverIndex(std::nullopt); };
@@ -77,16 +78,16 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   };
   drag.folderBarFolderId = [&bar](QPointF point) { return bar.folderId(point.x(), point.y()); };
   drag.setTargetedFolder = [&bar](std::optional<QUuid> id) { bar.setTargetedFolder(id); };
-  FolderTileDragSeams::shared().folderBarFolderId = [&bar](QPointF point) {
+  FolderTileDrag::shared().peers().folderBarFolderId = [&bar](QPointF point) {
     return bar.folderId(point.x(), point.y()).first;
   };
-  SpringFolderDragSeams& spring = SpringFolderDragSeams::shared();
+  SpringFolderDragPeers& spring = SpringFolderDrag::shared().peers();
   spring.favoritesRowShown = [&row] { return row.rowFrame.has_value(); };
   spring.favoritesUpdateHover = [&row](std::optional<QPointF> point) { return row.updateHover(point); };
   spring.favoritesInsertionIndex = drag.favoritesInsertionIndex;
   spring.favoritesClearHover = drag.favoritesClearHover;
   spring.addFavorites = drag.addFavorites;
-  spring.folderBarFolderId = FolderTileDragSeams::shared().folderBarFolderId;
+  spring.folderBarFolderId = FolderTileDrag::shared().peers().folderBarFolderId;
   spring.setTargetedFolder = drag.setTargetedFolder;
 
   // Press-and-drag reordering of the folder buttons; the layout's undo waits while it runs.

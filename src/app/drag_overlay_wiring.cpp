@@ -10,7 +10,8 @@
 #include "dragdrop/folder_drag_out_geometry.h"
 #include "dragdrop/grid_drag_overlay_view.h"
 #include "dragdrop/group_drag_flights.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
+#include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/spring_folder_state_look.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_services.h"
@@ -156,9 +157,15 @@ void installDragOverlayWiring() { installDragOverlayWiring(AppManager::shared())
 void installDragOverlayWiring(AppManager& catalogue) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
   FolderDragOutGeometry& out = FolderDragOutGeometry::shared();
-  DragOverlayModel::hooks().setIconDragSessionActive = [](bool active) {
-    GlobalEventManager::shared().isIconDragSessionActive = active;
-  };
+  // The input hub keeps the flag that an icon drag runs; the shared overlays are connected once.
+  static const bool sessionFlagConnected = [&grid, &folder] {
+    for (DragOverlayModel* model : {&grid, &folder, &DragOverlayModel::springDrag()}) {
+      QObject::connect(model, &DragOverlayModel::iconDragSessionChanged, model,
+                       [](bool active) { GlobalEventManager::shared().isIconDragSessionActive = active; });
+    }
+    return true;
+  }();
+  (void)sessionFlagConnected;
 
   MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.overlayIsIconShrunk = [&grid] { return grid.isIconShrunk(); };
@@ -170,7 +177,7 @@ void installDragOverlayWiring(AppManager& catalogue) {
   MainGridPagingSeams::shared().dragOverlayHasDraggedApp = [&grid] { return grid.draggedApp().has_value(); };
 
   // The main-grid tile drag moves the lifted icon, changes its look and lets it depart.
-  MainGridDragSeams& drag = MainGridDragSeams::shared();
+  MainGridDragPeers& drag = MainGridTileDrag::shared().peers();
   drag.overlayBeginDrag = [&grid](const AppInfo& app, int page, int slot, QPointF offset) {
     grid.beginDrag(app, page, slot, offset);
   };

@@ -2,7 +2,8 @@
 
 #include "catalogue/app_manager.h"
 #include "dragdrop/grid_drag_preview.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
+#include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/spring_folder_state.h"
 #include "folders/folder_page_view.h"
 #include "folders/folder_view_services.h"
@@ -79,7 +80,7 @@ void installMainGridPreview() {
 // The main-grid tile drag drives the main grid's preview and enlarges folder tiles.
 void installTileDragPreview() {
   GridDragPreview& preview = GridDragPreview::mainGrid();
-  MainGridDragSeams& drag = MainGridDragSeams::shared();
+  MainGridDragPeers& drag = MainGridTileDrag::shared().peers();
   drag.seedPreview = [&preview](const DragPreviewSeed& seed) {
     GridDragPreview::Seed s;
     s.original = seed.original;

@@ -44,7 +44,7 @@ void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue) {
   drag.installTileSeams();
 
   // A tile dragged below the folder to the window's bottom leaves through the Dock-drag controller.
-  FolderTileDragSeams& seams = FolderTileDragSeams::shared();
+  FolderTileDragPeers& seams = drag.peers();
   seams.canDragToDock = [](std::optional<bool> dropMode) { return DockDragController::shared().canDragToDock(dropMode); };
   seams.beginDockDragSession = [](FolderAppButton&, const AppInfo& app, std::optional<bool> dropMode) {
     return DockDragController::shared().beginDragSession(app, {}, dropMode, true, true);

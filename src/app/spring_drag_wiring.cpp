@@ -9,7 +9,8 @@
 #include "dock/dock_drag_controller.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_preview.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
+#include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/spring_drag_copy_overlay.h"
 #include "dragdrop/spring_folder_drag.h"
 #include "folders/folder_tile_drag.h"
@@ -25,7 +26,7 @@
 namespace {
 
 // A folder drag's hand-over in the spring-loaded drag's terms.
-SpringHandoffClosure fromFolderDrag(FolderTileDragSeams::Handoff handOff) {
+SpringHandoffClosure fromFolderDrag(FolderTileDragPeers::Handoff handOff) {
   if (!handOff) return {};
   return [handOff = std::move(handOff)]() -> std::optional<SpringHandoff> {
     const std::optional<FolderDragHandoff> h = handOff();
@@ -58,7 +59,7 @@ void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalo
   environment.catalogue = &catalogue;
   spring.setEnvironment(std::move(environment));
 
-  SpringFolderDragSeams& seams = SpringFolderDragSeams::shared();
+  SpringFolderDragPeers& seams = spring.peers();
   GlobalEventManager& hub = GlobalEventManager::shared();
   seams.isDragDropModeActive = [&hub] { return hub.isDragDropModeActive; };
   seams.setIconDragSessionActive = [&hub](bool active) { hub.isIconDragSessionActive = active; };
@@ -79,7 +80,7 @@ void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalo
   seams.showsAppNames = [&settings] { return settings.showsAppNames(); };
 
   // The main-grid tile drag arms opens over folders and hands itself over when one fires.
-  MainGridDragSeams& tileDrag = MainGridDragSeams::shared();
+  MainGridDragPeers& tileDrag = MainGridTileDrag::shared().peers();
   tileDrag.armSpringOpen = [&spring](const Folder& folder, SpringHandoffClosure handOff) {
     spring.armSpringOpen(folder.id, std::move(handOff));
   };
@@ -89,12 +90,12 @@ void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalo
 
   // The folder's tile drag arms the close of a folder it left and the take-over at another
   // folder's button; the delays are the spring-loaded drag's own.
-  FolderTileDragSeams& folderDrag = FolderTileDragSeams::shared();
-  folderDrag.armSpringClose = [&spring](double, FolderTileDragSeams::Handoff handOff) {
+  FolderTileDragPeers& folderDrag = FolderTileDrag::shared().peers();
+  folderDrag.armSpringClose = [&spring](double, FolderTileDragPeers::Handoff handOff) {
     spring.armSpringClose(fromFolderDrag(std::move(handOff)));
   };
   folderDrag.cancelSpringClose = [&spring] { spring.cancelCloseArm(); };
-  folderDrag.armTakeOver = [&spring](double, FolderTileDragSeams::Handoff handOff) {
+  folderDrag.armTakeOver = [&spring](double, FolderTileDragPeers::Handoff handOff) {
     if (SpringHandoffClosure closure = fromFolderDrag(std::move(handOff))) spring.armTakeOver(std::move(closure));
   };
   folderDrag.cancelTakeOver = [&spring] { spring.releaseOverlayIfIdle(); };

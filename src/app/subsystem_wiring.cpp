@@ -29,7 +29,7 @@
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/folder_drag_out_geometry.h"
 #include "dragdrop/main_grid_drag_manager.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
 #include "app/onboarding_wiring.h"
 #include "app/option_sections_wiring.h"
 #include "app/paging_wiring.h"
@@ -172,9 +172,9 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   tiles.endDragOnDisappear = [&drag](DraggableAppButton& tile) { drag.tileDisappeared(tile); };
   tiles.cancelDragFromNotification = [&drag] { drag.cancelDrag(); };
 
-  // Ending a drag reaches the multi-selection and the folders bar through the drag's seams, as
+  // Ending a drag reaches the multi-selection and the folders bar through the drag's record, as
   // they are filled.
-  MainGridDragSeams& seams = MainGridDragSeams::shared();
+  MainGridDragPeers& seams = drag.peers();
   MainGridDragManager& manager = MainGridDragManager::shared();
   manager.endGroupDragSoon = [&seams] {
     if (seams.endGroupDragSoon) seams.endGroupDragSoon();

@@ -23,11 +23,6 @@ bool assign(T& field, const T& value) {
 
 }  // namespace
 
-DragOverlayModel::Hooks& DragOverlayModel::hooks() {
-  static Hooks hooks;
-  return hooks;
-}
-
 DragOverlayModel& DragOverlayModel::mainGrid() {
   static DragOverlayModel* model = new DragOverlayModel;
   return *model;
@@ -92,7 +87,7 @@ void DragOverlayModel::beginDrag(const AppInfo& app, int page, int slot, QPointF
   setFolderMoveInAnimating(false);
   setDepartureScale(std::nullopt);
   setDepartureOpacity(1);
-  if (hooks().setIconDragSessionActive) hooks().setIconDragSessionActive(true);
+  emit iconDragSessionChanged(true);
 }
 
 void DragOverlayModel::reset() {
@@ -110,9 +105,7 @@ void DragOverlayModel::endDrag(const QUuid& id) {
   if (!draggedApp_ || draggedApp_->id != id) return;
   kit::Transaction::withoutActions([this] { reset(); });
   // The spring-loaded overlay is left out: that drag sets the flag again itself while it runs.
-  if (!mainGrid().draggedApp_ && !folder().draggedApp_ && hooks().setIconDragSessionActive) {
-    hooks().setIconDragSessionActive(false);
-  }
+  if (!mainGrid().draggedApp_ && !folder().draggedApp_) emit iconDragSessionChanged(false);
 }
 
 std::optional<QPointF> DragOverlayModel::slotOrigin(int slot, double width, double cellWidth, double columnStride,

@@ -11,7 +11,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QUuid>
-#include <functional>
 #include <optional>
 
 class DragOverlayModel : public QObject {
@@ -27,12 +26,6 @@ class DragOverlayModel : public QObject {
     int columns = 0;
     friend bool operator==(const HostGeometry&, const HostGeometry&) = default;
   };
-
-  // The global input hub keeps the flag that an icon drag runs; it sits above this folder.
-  struct Hooks {
-    std::function<void(bool)> setIconDragSessionActive;
-  };
-  static Hooks& hooks();
 
   static DragOverlayModel& mainGrid();
   static DragOverlayModel& folder();
@@ -90,6 +83,9 @@ class DragOverlayModel : public QObject {
  signals:
   // Any published property changed.
   void changed();
+  // An icon drag began on this overlay (true), or ended here with neither the main grid's nor
+  // the folder's overlay showing a tile any more (false). The input hub keeps the flag.
+  void iconDragSessionChanged(bool active);
 
  private:
   void beginDeparture(double duration, std::optional<double> endScale, double factor);

@@ -2,7 +2,7 @@
 
 #include "catalogue/app_manager.h"
 #include "dragdrop/main_grid_drag_manager.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
 #include "grid/draggable_app_button.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -40,13 +40,14 @@ AppInfo folderTileRecord(const Folder& folder) {
 // Set-up
 
 MainGridTileDrag& MainGridTileDrag::shared() {
-  static MainGridTileDrag* drag = new MainGridTileDrag(MainGridDragSeams::shared());
+  static auto* peers = new MainGridDragPeers;
+  static auto* drag = new MainGridTileDrag(*peers);
   return *drag;
 }
 
-MainGridTileDrag::MainGridTileDrag(MainGridDragSeams& seams) : seams_(seams) {}
-MainGridTileDrag::MainGridTileDrag(MainGridDragSeams& seams, Environment environment)
-    : seams_(seams), env_(std::move(environment)) {}
+MainGridTileDrag::MainGridTileDrag(MainGridDragPeers& peers) : peers_(peers) {}
+MainGridTileDrag::MainGridTileDrag(MainGridDragPeers& peers, Environment environment)
+    : peers_(peers), env_(std::move(environment)) {}
 
 MainGridTileDrag::~MainGridTileDrag() {
   if (!kit::hasBackend()) return;
@@ -152,7 +153,7 @@ GridPageLayout MainGridTileDrag::movedLayout(const GridPageLayout& original, con
 // Start
 
 void MainGridTileDrag::beginDrag(DraggableAppButton& tile, QPointF translation, bool startedInDropMode) {
-  MainGridDragSeams& seams = this->seams();
+  MainGridDragPeers& seams = this->peers();
   kit::notificationCenter().post(QStringLiteral("cancelPreparedFolder"));
   // A drag of another tile still under way (its end never came) gives way to this one.
   if (s_.active) endState();
@@ -209,7 +210,7 @@ void MainGridTileDrag::seedDragPreview(DraggableAppButton& tile) {
   const QString key = gridLayoutKey(tile.app(), apps);
 
   QStringList candidates;
-  const auto group = seams().groupDrag ? seams().groupDrag() : std::nullopt;
+  const auto group = peers().groupDrag ? peers().groupDrag() : std::nullopt;
   if (group && group->anchorId == tile.app().id) {
     const QSet<QString> members(group->memberPaths.cbegin(), group->memberPaths.cend());
     for (const QString& k : layout.flattened()) {
@@ -231,13 +232,13 @@ void MainGridTileDrag::seedDragPreview(DraggableAppButton& tile) {
   const QStringList allKeys = tileKeys(apps);
   for (int i = 0; i < apps.size(); ++i) s_.itemsByKey.insert(allKeys[i], apps[i]);
 
-  if (seams().seedPreview) {
+  if (peers().seedPreview) {
     DragPreviewSeed seed{layout, keys, key, s_.pageIndex, s_.itemsByKey, {}};
     std::weak_ptr<int> alive = alive_;
     seed.rehover = [this, alive] {
       if (alive.lock()) rehover();
     };
-    seams().seedPreview(seed);
+    peers().seedPreview(seed);
   }
 }
 
@@ -247,7 +248,7 @@ void MainGridTileDrag::seedDragPreview(DraggableAppButton& tile) {
 void MainGridTileDrag::trackDrag(DraggableAppButton& tile, QPointF translation, QPointF) {
   if (!s_.active || tile.app().id != s_.app.id) return;
   lifted_.dragOffset = translation;
-  if (seams().overlayMove) seams().overlayMove(lifted_.isLifted, translation, 0);
+  if (peers().overlayMove) peers().overlayMove(lifted_.isLifted, translation, 0);
   evaluatePointer(translation);
   if (s_.active) updateDockHandOver(tile);
 }
@@ -259,7 +260,7 @@ void MainGridTileDrag::rehover() {
 }
 
 void MainGridTileDrag::evaluatePointer(QPointF offset) {
-  MainGridDragSeams& seams = this->seams();
+  MainGridDragPeers& seams = this->peers();
   if (seams.samplePointer) seams.samplePointer();
   if (seams.favoritesUpdateHover) {
     DraggableAppButton* t = tile();
@@ -297,7 +298,7 @@ void MainGridTileDrag::evaluatePointer(QPointF offset) {
 
 QList<std::pair<int, AppInfo>> MainGridTileDrag::shownItems(int page) const {
   const QList<AppInfo> tiles = catalogue().appsOnPage(page);
-  if (seams().shownItems) return seams().shownItems(page, tiles);
+  if (peers().shownItems) return peers().shownItems(page, tiles);
   QList<std::pair<int, AppInfo>> items;
   if (s_.original) {
     // Without a live preview the grid keeps its arrangement from before the drag.
@@ -314,8 +315,8 @@ QList<std::pair<int, AppInfo>> MainGridTileDrag::shownItems(int page) const {
 }
 
 bool MainGridTileDrag::skipsAsGroupMember(const AppInfo& item) const {
-  if (!seams().groupDrag) return false;
-  const auto group = seams().groupDrag();
+  if (!peers().groupDrag) return false;
+  const auto group = peers().groupDrag();
   return group && item.id != group->anchorId && group->memberIds.contains(item.id);
 }
 
@@ -360,11 +361,11 @@ std::optional<Folder> MainGridTileDrag::folderBarFolderUnderIcon(QPointF offset)
   if (!isCompact()) return std::nullopt;
   const QList<Folder>& folders = catalogue().folders();
   std::pair<std::optional<QUuid>, bool> answer{std::nullopt, false};
-  if (seams().folderBarFolderId) {
+  if (peers().folderBarFolderId) {
     DraggableAppButton* t = tile();
     kit::Window* window = t ? t->window() : nullptr;
     const QPointF at = window ? window->convertPointFromScreen(t->lastDragLocation()) : t ? t->lastDragLocation() : QPointF();
-    answer = seams().folderBarFolderId(at);
+    answer = peers().folderBarFolderId(at);
   }
   if (answer.second) {
     if (!answer.first) return std::nullopt;
@@ -420,7 +421,7 @@ void MainGridTileDrag::dropHoverFields() {
 
 void MainGridTileDrag::updateHover(QPointF offset) {
   if (s_.app.isFolderTile()) return;
-  MainGridDragSeams& seams = this->seams();
+  MainGridDragPeers& seams = this->peers();
   std::optional<AppInfo> candidate = tileUnderIcon(offset);
   if (isCompact()) {
     const std::optional<Folder> folder = folderBarFolderUnderIcon(offset);
@@ -518,24 +519,24 @@ void MainGridTileDrag::setLook(bool shrunk, bool badgeHidden, double duration) {
   if (lifted_.isIconShrunk == shrunk && lifted_.isDeleteBadgeHidden == badgeHidden) return;
   lifted_.isIconShrunk = shrunk;
   lifted_.isDeleteBadgeHidden = badgeHidden;
-  if (seams().overlayLook) seams().overlayLook(shrunk, badgeHidden, duration);
+  if (peers().overlayLook) peers().overlayLook(shrunk, badgeHidden, duration);
 }
 
 void MainGridTileDrag::moveLifted(bool lifted, QPointF offset, double duration) {
   lifted_.isLifted = lifted;
   lifted_.dragOffset = offset;
-  if (seams().overlayMove) seams().overlayMove(lifted, offset, duration);
+  if (peers().overlayMove) peers().overlayMove(lifted, offset, duration);
 }
 
 void MainGridTileDrag::cancelPendingLiftEffects() {
   cancel(shrinkWork_);
   cancel(badgeWork_);
-  if (seams().setExpandedFolder) seams().setExpandedFolder(std::nullopt);
+  if (peers().setExpandedFolder) peers().setExpandedFolder(std::nullopt);
 }
 
 void MainGridTileDrag::showHoverLook(const AppInfo& target) {
   if (s_.app.isFolderTile()) return;
-  MainGridDragSeams& seams = this->seams();
+  MainGridDragPeers& seams = this->peers();
   const std::optional<Folder> folder = hoveredFolder(target);
   if (!folder) {
     if (seams.setExpandedFolder) seams.setExpandedFolder(std::nullopt);
@@ -571,7 +572,7 @@ void MainGridTileDrag::shrinkLiftedIcon() {
 void MainGridTileDrag::endHoverLook() {
   cancel(shrinkWork_);
   cancel(badgeWork_);
-  if (seams().setExpandedFolder) seams().setExpandedFolder(std::nullopt);
+  if (peers().setExpandedFolder) peers().setExpandedFolder(std::nullopt);
   if (lifted_.isIconShrunk) {
     setLook(false, lifted_.isDeleteBadgeHidden, 0.3);
     // The badge comes back once the icon has grown.
@@ -603,7 +604,7 @@ void MainGridTileDrag::updatePreviewHover(QPointF offset) {
   const auto hover = slotUnder(s_.layout, *c, t->visiblePage(), t->rowsPerPage());
   if (!hover) return;
   s_.slotHover = hover;
-  if (seams().updatePreviewHover) seams().updatePreviewHover(hover->page, hover->slot, hover->side);
+  if (peers().updatePreviewHover) peers().updatePreviewHover(hover->page, hover->slot, hover->side);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -645,8 +646,8 @@ void MainGridTileDrag::followShownPage() {
   // The lifted icon belongs to the page now shown: the overlay over the pager draws it there, and
   // its copy of the tile takes that page. Some page turns fade out first and change the page later.
   DraggableAppButton* t = tile();
-  if (!s_.active || !t || !t->isDragging() || !seams().overlayShowOnPage) return;
-  seams().overlayShowOnPage(t->visiblePage());
+  if (!s_.active || !t || !t->isDragging() || !peers().overlayShowOnPage) return;
+  peers().overlayShowOnPage(t->visiblePage());
 }
 
 void MainGridTileDrag::cancelEdgeHold() {
@@ -655,7 +656,7 @@ void MainGridTileDrag::cancelEdgeHold() {
 }
 
 bool MainGridTileDrag::canDragToDock() const {
-  if (seams().canDragToDock) return seams().canDragToDock(s_.startedInDropMode);
+  if (peers().canDragToDock) return peers().canDragToDock(s_.startedInDropMode);
   if (!settings().draggingIconsToDock() || s_.startedInDropMode) return false;
   return !(env_.isDragDropModeActive && env_.isDragDropModeActive());
 }
@@ -679,7 +680,7 @@ void MainGridTileDrag::updateDockHandOver(DraggableAppButton& tile) {
 }
 
 void MainGridTileDrag::handToDock(DraggableAppButton& tile, kit::Window& window) {
-  MainGridDragSeams& seams = this->seams();
+  MainGridDragPeers& seams = this->peers();
   const AppInfo app = s_.app;
   const std::optional<bool> dropMode = tile.dragStartedInDropMode();
   tile.setDragWasCancelled(true);
@@ -724,11 +725,11 @@ void MainGridTileDrag::endOverlayDrag(const QUuid& id) {
     lifted_.isLifted = false;
     lifted_.dragOffset = QPointF();
   }
-  if (seams().overlayEndDrag) seams().overlayEndDrag(id);
+  if (peers().overlayEndDrag) peers().overlayEndDrag(id);
 }
 
 void MainGridTileDrag::resetPreview() {
-  if (seams().resetPreview) seams().resetPreview();
+  if (peers().resetPreview) peers().resetPreview();
 }
 
 void MainGridTileDrag::endState() {
@@ -742,7 +743,7 @@ void MainGridTileDrag::endState() {
 
 void MainGridTileDrag::cancelDrag() {
   if (!s_.active) return;
-  if (seams().cancelOpenArm) seams().cancelOpenArm();
+  if (peers().cancelOpenArm) peers().cancelOpenArm();
   clearHoverState();
   cancelEdgeHold();
   resetPreview();
@@ -754,7 +755,7 @@ void MainGridTileDrag::cancelDrag() {
 
 std::optional<SpringHandoff> MainGridTileDrag::handOffToSpring(DraggableAppButton& tile) {
   if (!tile.isDragging() || tile.dragWasCancelled()) return std::nullopt;
-  MainGridDragSeams& seams = this->seams();
+  MainGridDragPeers& seams = this->peers();
   const std::optional<QPointF> centre =
       seams.liftedIconCenter ? seams.liftedIconCenter(s_.layout.rowHeight) : std::nullopt;
   if (!centre) return std::nullopt;

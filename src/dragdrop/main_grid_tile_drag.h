@@ -28,7 +28,7 @@ class AppManager;
 class DraggableAppButton;
 class MainGridDragManager;
 class SettingsManager;
-struct MainGridDragSeams;
+struct MainGridDragPeers;
 struct Folder;
 
 namespace kit {
@@ -94,14 +94,15 @@ class MainGridTileDrag {
     bool isDeleteBadgeHidden = false;
   };
 
-  // The program's drag, over the shared record.
+  // The program's drag, over a record of its own that the composition root fills.
   static MainGridTileDrag& shared();
-  // `seams` reaches the overlay, the preview, the selection and the bars; it outlives the drag.
-  explicit MainGridTileDrag(MainGridDragSeams& seams);
-  MainGridTileDrag(MainGridDragSeams& seams, Environment environment);
+  // `peers` reaches the overlay, the preview, the selection and the bars; it outlives the drag.
+  explicit MainGridTileDrag(MainGridDragPeers& peers);
+  MainGridTileDrag(MainGridDragPeers& peers, Environment environment);
   ~MainGridTileDrag();
   // The composition root connects the shared drag to the input hub, the pager and the output.
   void setEnvironment(Environment environment) { env_ = std::move(environment); }
+  MainGridDragPeers& peers() const { return peers_; }
   MainGridTileDrag(const MainGridTileDrag&) = delete;
   MainGridTileDrag& operator=(const MainGridTileDrag&) = delete;
 
@@ -139,7 +140,6 @@ class MainGridTileDrag {
   SettingsManager& settings() const;
   AppGridPageStore& pageStore() const;
   MainGridDragManager& manager() const;
-  MainGridDragSeams& seams() const { return seams_; }
   DraggableAppButton* tile() const;
   bool isCompact() const;
   double now() const;
@@ -196,7 +196,7 @@ class MainGridTileDrag {
   kit::TimerId after(double seconds, std::function<void()> work);
   void cancel(kit::TimerId& timer);
 
-  MainGridDragSeams& seams_;
+  MainGridDragPeers& peers_;
   Environment env_;
   State s_;
   LiftedIcon lifted_;

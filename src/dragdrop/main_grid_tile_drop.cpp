@@ -4,7 +4,7 @@
 
 #include "catalogue/app_manager.h"
 #include "dragdrop/main_grid_drag_manager.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "grid/draggable_app_button.h"
 #include "kit/backend.h"
@@ -16,7 +16,7 @@
 #include <limits>
 
 std::optional<GridPageLayout> MainGridTileDrag::shownLayout() const {
-  if (seams().shownLayout) return seams().shownLayout();
+  if (peers().shownLayout) return peers().shownLayout();
   if (!s_.original) return std::nullopt;
   if (!s_.slotHover) return s_.original;
   return movedLayout(*s_.original, s_.keys, *s_.slotHover);
@@ -47,7 +47,7 @@ QList<AppInfo> MainGridTileDrag::draggedApps() const {
 
 void MainGridTileDrag::completeDrag(DraggableAppButton& tile) {
   if (!s_.active || tile.app().id != s_.app.id) return;
-  MainGridDragSeams& seams = this->seams();
+  MainGridDragPeers& seams = this->peers();
   if (seams.cancelOpenArm) seams.cancelOpenArm();
   cancel(hoverTimer_);
 
@@ -154,7 +154,7 @@ void MainGridTileDrag::scheduleFolderDrop(DraggableAppButton& tile, std::functio
   dropHoverFields();
   const int token = tile.dragSessionToken();
   const QUuid id = s_.app.id;
-  if (seams().overlayDepartIntoFolder) seams().overlayDepartIntoFolder();
+  if (peers().overlayDepartIntoFolder) peers().overlayDepartIntoFolder();
   std::weak_ptr<kit::View> weak = tile.weak_from_this();
   DraggableAppButton* raw = &tile;
   const double delay = 0.18 + (isCompact() ? 0 : 0.05);
@@ -166,7 +166,7 @@ void MainGridTileDrag::scheduleFolderDrop(DraggableAppButton& tile, std::functio
     endOverlayDrag(id);
     manager().endDrag();
     action();
-    if (seams().finishGroupDrop) seams().finishGroupDrop();
+    if (peers().finishGroupDrop) peers().finishGroupDrop();
     resetPreview();
     raw->setDragStartGlobalIndex(std::nullopt);
     catalogue().endDragging();
@@ -208,7 +208,7 @@ void MainGridTileDrag::dropOntoApp(std::optional<GridPageLayout> layout, const Q
 }
 
 void MainGridTileDrag::finishReorderDrop(DraggableAppButton& tile) {
-  MainGridDragSeams& seams = this->seams();
+  MainGridDragPeers& seams = this->peers();
   cancelEdgeHold();
   if (seams.commitPendingReorder) seams.commitPendingReorder();
 
@@ -288,9 +288,9 @@ void MainGridTileDrag::commitReorderDrop(DraggableAppButton& tile, bool changed,
     const bool idle = !env_.isMainPagerIdle || env_.isMainPagerIdle();
     if (idle && catalogue.pageState().currentPage() != landingPage) catalogue.pageState().setCurrentPage(landingPage);
   }
-  if (wasGroup && seams().endGroupDragAfterDrop) seams().endGroupDragAfterDrop();
-  if (changed && seams().landPreview) {
-    seams().landPreview();
+  if (wasGroup && peers().endGroupDragAfterDrop) peers().endGroupDragAfterDrop();
+  if (changed && peers().landPreview) {
+    peers().landPreview();
   } else {
     resetPreview();
   }

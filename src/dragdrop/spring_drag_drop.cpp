@@ -94,7 +94,7 @@ void SpringFolderDrag::drop() {
   DragCopyDiagnostics& t = trace();
   if (t.isEnabled()) logState(QStringLiteral("drop"), false);
 
-  SpringFolderDragSeams& s = seams();
+  SpringFolderDragPeers& s = peers();
   if (s.favoritesRowShown && s.favoritesRowShown() && s.favoritesInsertionIndex) {
     if (const std::optional<QPointF> point = pointerInContent()) {
       if (const std::optional<int> index = s.favoritesInsertionIndex(*point)) {
@@ -271,7 +271,7 @@ void SpringFolderDrag::cancelSession() {
 }
 
 void SpringFolderDrag::endSession(double delay) {
-  SpringFolderDragSeams& s = seams();
+  SpringFolderDragPeers& s = peers();
   if (s.favoritesClearHover) s.favoritesClearHover();
   endTileCopy();
   stopEdgeTimer();
@@ -386,7 +386,7 @@ void SpringFolderDrag::releaseFlights(const GridPageLayout& layout, int page, in
     f.columnStride = g.columnStride;
     f.rowStride = g.rowStride;
     f.iconSize = L.iconSize;
-    const bool titles = seams().showsAppNames ? seams().showsAppNames() : true;
+    const bool titles = peers().showsAppNames ? peers().showsAppNames() : true;
     f.setLabelStyle(GroupDragFlights::LabelStyle{L.fontSize, L.cellWidth, L.iconTextSpacing, titles ? 1.0 : 0.0});
   }
   const auto landingOffset = [layout, page, slot, &f](const QString& key) -> std::optional<QPointF> {
@@ -407,7 +407,7 @@ void SpringFolderDrag::commitMainPlacement(const CapturedDrop& captured, const G
   mainPreview().land();
   folderPreview().reset();
   finishGroup(true);
-  const bool idle = seams().isMainPagerIdle ? seams().isMainPagerIdle() : true;
+  const bool idle = peers().isMainPagerIdle ? peers().isMainPagerIdle() : true;
   AppManagerPageState& state = catalogue.pageState();
   if (idle && page != state.currentPage() && page < catalogue.pages().size()) state.setCurrentPage(page);
 }

@@ -83,16 +83,16 @@ std::optional<DragOverlayModel::HostGeometry> SpringFolderDrag::folderHostGeomet
 
 int SpringFolderDrag::viewedFolderPage() const {
   if (folderPreview().viewedPage) return folderPreview().viewedPage();
-  if (seams().folderSlideTarget) {
-    if (const std::optional<int> target = seams().folderSlideTarget()) return *target;
+  if (peers().folderSlideTarget) {
+    if (const std::optional<int> target = peers().folderSlideTarget()) return *target;
   }
   return catalogue().currentFolderPage;
 }
 
 int SpringFolderDrag::viewedMainPage() const {
   if (mainPreview().viewedPage) return mainPreview().viewedPage();
-  if (seams().mainSlideTarget) {
-    if (const std::optional<int> target = seams().mainSlideTarget()) return *target;
+  if (peers().mainSlideTarget) {
+    if (const std::optional<int> target = peers().mainSlideTarget()) return *target;
   }
   return catalogue().pageState().currentPage();
 }
@@ -103,7 +103,7 @@ bool SpringFolderDrag::isPointerFast() const { return gridPreview().isPointerFas
 // The favourites row and the Dock
 
 bool SpringFolderDrag::checkFavoritesRow() {
-  SpringFolderDragSeams& s = seams();
+  SpringFolderDragPeers& s = peers();
   if (!s.favoritesRowShown || !s.favoritesRowShown() || !s.favoritesUpdateHover) return false;
   if (!s.favoritesUpdateHover(pointerInContent())) return false;
   clearTarget(true);
@@ -119,7 +119,7 @@ bool SpringFolderDrag::checkFavoritesRow() {
 
 bool SpringFolderDrag::checkDockZone() {
   if (!app_) return false;
-  SpringFolderDragSeams& s = seams();
+  SpringFolderDragPeers& s = peers();
   if (dropMode_ || !s.canDragToDock || !s.canDragToDock(dropMode_)) return false;
   if (s.isDragDropModeActive && s.isDragDropModeActive()) return false;
   kit::Window* window = visibleMainWindow();
@@ -146,7 +146,7 @@ bool SpringFolderDrag::checkDockZone() {
   if (s.beginDockDragSession) {
     std::weak_ptr<int> alive = alive_;
     kit::mainQueue().async([this, alive, app, dropMode] {
-      if (alive.lock() && seams().beginDockDragSession) seams().beginDockDragSession(app, dropMode);
+      if (alive.lock() && peers().beginDockDragSession) peers().beginDockDragSession(app, dropMode);
     });
   }
   return true;
@@ -183,8 +183,8 @@ void SpringFolderDrag::trackMainGrid() {
 
 std::optional<SpringTarget> SpringFolderDrag::mainGridTarget(const DragOverlayModel::HostGeometry& g,
                                                              const LayoutInfo& L, double x, double y) {
-  if (isCompact() && seams().folderBarFolderId) {
-    const std::optional<QUuid> id = seams().folderBarFolderId(pointer_);
+  if (isCompact() && peers().folderBarFolderId) {
+    const std::optional<QUuid> id = peers().folderBarFolderId(pointer_);
     setTargetedFolder(id);
     if (id) {
       if (const std::optional<Folder> folder = AppManager::findFolder(*id, catalogue().folders())) {
@@ -276,8 +276,8 @@ void SpringFolderDrag::trackFolderGrid(const QUuid& folderId) {
 std::optional<SpringTarget> SpringFolderDrag::folderBarTarget(const QUuid& openFolderId) {
   const QPointF d = pointer_ - folderOpenPointer_;
   if (!areBarTargetsArmed_ && std::hypot(d.x(), d.y()) > kBarRearmDistance) areBarTargetsArmed_ = true;
-  if (!isCompact() || !areBarTargetsArmed_ || !seams().folderBarFolderId) return std::nullopt;
-  const std::optional<QUuid> id = seams().folderBarFolderId(pointer_);
+  if (!isCompact() || !areBarTargetsArmed_ || !peers().folderBarFolderId) return std::nullopt;
+  const std::optional<QUuid> id = peers().folderBarFolderId(pointer_);
   if (!id || *id == openFolderId) return std::nullopt;
   if (const std::optional<Folder> folder = AppManager::findFolder(*id, catalogue().folders())) {
     return folderRecordTarget(*folder);

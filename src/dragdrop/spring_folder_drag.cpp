@@ -34,22 +34,17 @@ QString gridText(const SpringGrid& grid) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Seams
+// What the drag reaches
 
-SpringFolderDragSeams& SpringFolderDragSeams::shared() {
-  static auto* seams = new SpringFolderDragSeams;
-  return *seams;
-}
-
-const QStringList& SpringFolderDragSeams::waitingEntries() {
+const QStringList& SpringFolderDragPeers::waitingEntries() {
   static const QStringList entries;
   return entries;
 }
 
-QStringList SpringFolderDragSeams::unsetEntries() const {
+QStringList SpringFolderDragPeers::unsetEntries() const {
   // A new entry must be added here too, or the check that every entry is filled cannot see it.
-  static_assert(sizeof(SpringFolderDragSeams) == 16 * sizeof(std::function<void()>),
-                "SpringFolderDragSeams::unsetEntries must name every entry");
+  static_assert(sizeof(SpringFolderDragPeers) == 16 * sizeof(std::function<void()>),
+                "SpringFolderDragPeers::unsetEntries must name every entry");
   QStringList unset;
   const auto note = [&unset](const auto& entry, const char* name) {
     if (!entry) unset << QString::fromLatin1(name);
@@ -77,14 +72,15 @@ QStringList SpringFolderDragSeams::unsetEntries() const {
 // Set-up
 
 SpringFolderDrag& SpringFolderDrag::shared() {
-  static auto* drag = new SpringFolderDrag;
+  static auto* peers = new SpringFolderDragPeers;
+  static auto* drag = new SpringFolderDrag(*peers);
   return *drag;
 }
 
-SpringFolderDrag::SpringFolderDrag() : SpringFolderDrag(Environment{}) {}
+SpringFolderDrag::SpringFolderDrag(SpringFolderDragPeers& peers) : SpringFolderDrag(peers, Environment{}) {}
 
-SpringFolderDrag::SpringFolderDrag(Environment environment)
-    : env_(std::move(environment)), copy_(iconLabelSpacing()) {}
+SpringFolderDrag::SpringFolderDrag(SpringFolderDragPeers& peers, Environment environment)
+    : peers_(peers), env_(std::move(environment)), copy_(iconLabelSpacing()) {}
 
 SpringFolderDrag::~SpringFolderDrag() {
   for (kit::TimerId* t : {&openArmTimer_, &closeArmTimer_, &takeOverTimer_, &edgeTimer_, &pendingTargetTimer_}) {
@@ -134,9 +130,6 @@ GroupDragFlights& SpringFolderDrag::flights() const {
 }
 DragCopyDiagnostics& SpringFolderDrag::trace() const {
   return env_.trace ? *env_.trace : DragCopyDiagnostics::shared();
-}
-SpringFolderDragSeams& SpringFolderDrag::seams() const {
-  return env_.seams ? *env_.seams : SpringFolderDragSeams::shared();
 }
 
 bool SpringFolderDrag::isCompact() const { return settings().compactMode(); }
@@ -204,7 +197,7 @@ void SpringFolderDrag::ensureOverlay() {
 }
 
 void SpringFolderDrag::setTargetedFolder(std::optional<QUuid> folderId) {
-  if (seams().setTargetedFolder) seams().setTargetedFolder(folderId);
+  if (peers().setTargetedFolder) peers().setTargetedFolder(folderId);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -400,7 +393,7 @@ void SpringFolderDrag::start(const Handoff& handoff) {
   dropMode_ = handoff.dropMode;
   areBarTargetsArmed_ = true;
   isActive_ = true;
-  if (seams().setIconDragSessionActive) seams().setIconDragSessionActive(true);
+  if (peers().setIconDragSessionActive) peers().setIconDragSessionActive(true);
 
   GridDragPreview& preview = home_.isMain() ? mainPreview() : folderPreview();
   QStringList kept;
@@ -455,7 +448,7 @@ void SpringFolderDrag::endTileCopy() {
   DragOverlayModel* former = tileCopy_;
   tileCopy_ = nullptr;
   kit::Transaction::withoutActions([&] { former->endDrag(app_->id); });
-  if (isActive_ && seams().setIconDragSessionActive) seams().setIconDragSessionActive(true);
+  if (isActive_ && peers().setIconDragSessionActive) peers().setIconDragSessionActive(true);
 }
 
 // ---------------------------------------------------------------------------------------------

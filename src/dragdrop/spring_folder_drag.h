@@ -44,9 +44,10 @@ namespace kit {
 class Window;
 }
 
-// What the spring-loaded drag reaches in subsystems built around it. An empty entry answers as
-// an idle, absent piece would: no favourites row, no folders bar, no Dock, the pagers at rest.
-struct SpringFolderDragSeams {
+// What the spring-loaded drag reaches in subsystems built around it, one record per drag. An empty
+// entry answers as an idle, absent piece would: no favourites row, no folders bar, no Dock, the
+// pagers at rest.
+struct SpringFolderDragPeers {
   // The favourites row, at a point of the main window's content (top-left origin). Whether the row
   // is on screen; the hover at a point, or cleared for none (true: the point is over the row); the
   // insertion index at a point; adding applications at an index (one undo step of its own).
@@ -73,7 +74,6 @@ struct SpringFolderDragSeams {
   // Whether titles are shown under the icons (the flights' labels).
   std::function<bool()> showsAppNames;
 
-  static SpringFolderDragSeams& shared();
   // The entries the composition root cannot fill yet, their subsystems not being built.
   static const QStringList& waitingEntries();
   QStringList unsetEntries() const;
@@ -102,7 +102,6 @@ class SpringFolderDrag {
     AppGroupDrag* groupDrag = nullptr;
     GroupDragFlights* flights = nullptr;
     DragCopyDiagnostics* trace = nullptr;
-    SpringFolderDragSeams* seams = nullptr;
     // The copy's overlay, made on first need (empty: a SpringDragCopyOverlay).
     std::function<std::unique_ptr<SpringDragCopyOverlay>()> makeOverlay;
   };
@@ -130,13 +129,17 @@ class SpringFolderDrag {
   static constexpr double kGroupGlide = 0.34;
   static constexpr double kPlacementGap = 0.03;
 
+  // The program's drag, over a record of its own that the composition root fills.
   static SpringFolderDrag& shared();
-  SpringFolderDrag();
-  explicit SpringFolderDrag(Environment environment);
+  // `peers` reaches the favourites row, the folders bar, the input hub, the Dock and the pagers;
+  // it outlives the drag.
+  explicit SpringFolderDrag(SpringFolderDragPeers& peers);
+  SpringFolderDrag(SpringFolderDragPeers& peers, Environment environment);
   ~SpringFolderDrag();
   SpringFolderDrag(const SpringFolderDrag&) = delete;
   SpringFolderDrag& operator=(const SpringFolderDrag&) = delete;
   void setEnvironment(Environment environment);
+  SpringFolderDragPeers& peers() const { return peers_; }
 
   // --- State others read
   bool isActive() const { return isActive_; }
@@ -251,7 +254,6 @@ class SpringFolderDrag {
   AppGroupDrag& groupDrag() const;
   GroupDragFlights& flights() const;
   DragCopyDiagnostics& trace() const;
-  SpringFolderDragSeams& seams() const;
   bool isCompact() const;
   double now() const;
   double iconLabelSpacing() const;
@@ -298,6 +300,7 @@ class SpringFolderDrag {
   void cancel(kit::TimerId& timer);
   void withAnimation(double duration, bool easeOut, const std::function<void()>& change);
 
+  SpringFolderDragPeers& peers_;
   Environment env_;
   std::optional<QUuid> openArmFolderId_;
   kit::TimerId openArmTimer_ = 0;

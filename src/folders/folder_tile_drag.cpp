@@ -46,22 +46,17 @@ QPointF inWindow(const kit::View& tile, QPointF screenPoint) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Seams
+// What the drag reaches
 
-FolderTileDragSeams& FolderTileDragSeams::shared() {
-  static FolderTileDragSeams* seams = new FolderTileDragSeams;
-  return *seams;
-}
-
-const QStringList& FolderTileDragSeams::waitingEntries() {
+const QStringList& FolderTileDragPeers::waitingEntries() {
   static const QStringList entries;
   return entries;
 }
 
-QStringList FolderTileDragSeams::unsetEntries() const {
+QStringList FolderTileDragPeers::unsetEntries() const {
   // A new entry must be added here too, or the check that every entry is filled cannot see it.
-  static_assert(sizeof(FolderTileDragSeams) == 7 * sizeof(std::function<void()>),
-                "FolderTileDragSeams::unsetEntries must name every entry");
+  static_assert(sizeof(FolderTileDragPeers) == 7 * sizeof(std::function<void()>),
+                "FolderTileDragPeers::unsetEntries must name every entry");
   QStringList unset;
   const auto note = [&unset](const auto& entry, const char* name) {
     if (!entry) unset << QString::fromLatin1(name);
@@ -80,13 +75,14 @@ QStringList FolderTileDragSeams::unsetEntries() const {
 // Set-up
 
 FolderTileDrag& FolderTileDrag::shared() {
-  static FolderTileDrag* drag = new FolderTileDrag(FolderTileDragSeams::shared());
+  static auto* peers = new FolderTileDragPeers;
+  static auto* drag = new FolderTileDrag(*peers);
   return *drag;
 }
 
-FolderTileDrag::FolderTileDrag(FolderTileDragSeams& seams) : seams_(seams) {}
-FolderTileDrag::FolderTileDrag(FolderTileDragSeams& seams, Environment environment)
-    : seams_(seams), env_(std::move(environment)) {}
+FolderTileDrag::FolderTileDrag(FolderTileDragPeers& peers) : peers_(peers) {}
+FolderTileDrag::FolderTileDrag(FolderTileDragPeers& peers, Environment environment)
+    : peers_(peers), env_(std::move(environment)) {}
 
 FolderTileDrag::~FolderTileDrag() {
   if (!kit::hasBackend()) return;
@@ -336,10 +332,10 @@ void FolderTileDrag::rehover() {
 }
 
 void FolderTileDrag::trackDrag(QPointF translation, QPointF location) {
-  FolderTileDragSeams& seams = this->seams();
+  FolderTileDragPeers& seams = this->peers();
   const bool movable = !s_.app.isEmptyIcon;
   std::weak_ptr<int> alive = alive_;
-  const FolderTileDragSeams::Handoff handoff = [this, alive]() -> std::optional<FolderDragHandoff> {
+  const FolderTileDragPeers::Handoff handoff = [this, alive]() -> std::optional<FolderDragHandoff> {
     if (!alive.lock()) return std::nullopt;
     return handOffDrag();
   };
@@ -452,7 +448,7 @@ void FolderTileDrag::setDockActivationVisible(bool visible) {
 void FolderTileDrag::armDockBelowBox(double y) {
   FolderAppButton* t = tile();
   const std::optional<bool> dropMode = t ? t->dragStartedInDropMode() : std::nullopt;
-  const bool allowed = seams().canDragToDock && seams().canDragToDock(dropMode);
+  const bool allowed = peers().canDragToDock && peers().canDragToDock(dropMode);
   const QRectF k = geometry().keepZoneGlobal;
   if (!isCompact() && !s_.app.isEmptyIcon && allowed && k.height() > 1 && k.bottom() < y) {
     if (s_.isFolderDockArmed || dockHoldTimer_) return;
@@ -486,7 +482,7 @@ bool FolderTileDrag::tryDockDrag() {
   FolderAppButton* t = tile();
   if (!s_.active || !t) return false;
   const std::optional<bool> dropMode = t->dragStartedInDropMode();
-  const bool allowed = seams().canDragToDock && seams().canDragToDock(dropMode);
+  const bool allowed = peers().canDragToDock && peers().canDragToDock(dropMode);
   if (!allowed || !(isCompact() || s_.isFolderDockArmed)) {
     setDockActivationVisible(false);
     return false;
@@ -510,7 +506,7 @@ bool FolderTileDrag::tryDockDrag() {
   FolderAppButton& tile = *t;
   const AppInfo app = s_.app;
   tile.setDragWasCancelled(true);
-  if (seams().cancelSpringClose) seams().cancelSpringClose();
+  if (peers().cancelSpringClose) peers().cancelSpringClose();
   cancelEdgeHold();
   disarmDockBelowBox();
   groupDrag().endGroupDragSoon();
@@ -525,7 +521,7 @@ bool FolderTileDrag::tryDockDrag() {
   window->endHostingViewDrag(s_.lastDragGlobalPoint - overlay().dragOffset());
   std::weak_ptr<kit::View> weak = tile.weak_from_this();
   FolderAppButton* raw = &tile;
-  kit::mainQueue().async([weak, raw, app, dropMode, begin = seams().beginDockDragSession] {
+  kit::mainQueue().async([weak, raw, app, dropMode, begin = peers().beginDockDragSession] {
     if (weak.expired() || !begin) return;
     begin(*raw, app, dropMode);
   });
@@ -539,8 +535,8 @@ void FolderTileDrag::completeDrag(FolderAppButton& tile, QPointF, QPointF screen
   if (!s_.active || tile.app().id != s_.app.id) return;
   const QPointF location = inWindow(tile, screenLocation);
   s_.lastDragGlobalPoint = location;
-  if (seams().cancelSpringClose) seams().cancelSpringClose();
-  if (seams().cancelTakeOver) seams().cancelTakeOver();
+  if (peers().cancelSpringClose) peers().cancelSpringClose();
+  if (peers().cancelTakeOver) peers().cancelTakeOver();
   cancelEdgeHold();
   disarmDockBelowBox();
   const bool nearEdge = !s_.didFolderEdgePageSwitch && geometry().isNearSideEdge(location, edgeBand(s_.layout));
@@ -745,7 +741,7 @@ std::optional<FolderDragHandoff> FolderTileDrag::handOffDrag() {
 void FolderTileDrag::cancelDrag(FolderAppButton& tile) {
   if (!s_.active || tile.app().id != s_.app.id || tile.config().isOverlay || !tile.isDragging()) return;
   if (s_.isHandedToSpringDrag) return;
-  if (seams().cancelSpringClose) seams().cancelSpringClose();
+  if (peers().cancelSpringClose) peers().cancelSpringClose();
   tile.setDragWasCancelled(true);
   cancelEdgeHold();
   disarmDockBelowBox();

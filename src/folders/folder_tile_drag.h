@@ -49,10 +49,10 @@ struct FolderDragHandoff {
   bool dropMode = false;
 };
 
-// What the folder drag reaches in pieces built around it. Empty entries answer as an idle,
+// What the folder drag reaches in pieces built around it, one record per drag. Empty entries answer as an idle,
 // absent piece would: no spring-loaded drag takes over, no folders-bar button is under the
 // pointer, the Dock is not offered.
-struct FolderTileDragSeams {
+struct FolderTileDragPeers {
   using Handoff = std::function<std::optional<FolderDragHandoff>()>;
   // The spring-loaded drag: closing the folder under a drag that left it (after `delay`), taking
   // a drag over onto another folder's button, cancelling both.
@@ -68,7 +68,6 @@ struct FolderTileDragSeams {
   std::function<bool(std::optional<bool> dropMode)> canDragToDock;
   std::function<bool(FolderAppButton&, const AppInfo&, std::optional<bool> dropMode)> beginDockDragSession;
 
-  static FolderTileDragSeams& shared();
   // The entries the composition root cannot fill yet, their subsystems not being built.
   static const QStringList& waitingEntries();
   QStringList unsetEntries() const;
@@ -117,16 +116,17 @@ class FolderTileDrag {
     QHash<QString, AppInfo> itemsByKey;
   };
 
-  // The program's drag, over the shared record.
+  // The program's drag, over a record of its own that the composition root fills.
   static FolderTileDrag& shared();
-  // `seams` reaches the overlay, the spring-loaded close, the take-over and the Dock drag; it
+  // `peers` reaches the spring-loaded close, the take-over, the folders bar and the Dock drag; it
   // outlives the drag.
-  explicit FolderTileDrag(FolderTileDragSeams& seams);
-  FolderTileDrag(FolderTileDragSeams& seams, Environment environment);
+  explicit FolderTileDrag(FolderTileDragPeers& peers);
+  FolderTileDrag(FolderTileDragPeers& peers, Environment environment);
   ~FolderTileDrag();
   FolderTileDrag(const FolderTileDrag&) = delete;
   FolderTileDrag& operator=(const FolderTileDrag&) = delete;
   void setEnvironment(Environment environment) { env_ = std::move(environment); }
+  FolderTileDragPeers& peers() const { return peers_; }
   // Connects the folder tiles' drag seams to this drag.
   void installTileSeams();
 
@@ -168,7 +168,6 @@ class FolderTileDrag {
   AppMultiSelection& selection() const;
   AppGroupDrag& groupDrag() const;
   GroupDragFlights& flights() const;
-  FolderTileDragSeams& seams() const { return seams_; }
   kit::NotificationCenter& notifications() const;
   FolderAppButton* tile() const;
   bool isCompact() const;
@@ -201,7 +200,7 @@ class FolderTileDrag {
   kit::TimerId after(double seconds, std::function<void()> work);
   void cancel(kit::TimerId& timer);
 
-  FolderTileDragSeams& seams_;
+  FolderTileDragPeers& peers_;
   Environment env_;
   State s_;
   std::weak_ptr<kit::View> tile_;

@@ -43,7 +43,8 @@
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/app_multi_selection.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
+#include "dragdrop/main_grid_tile_drag.h"
 #include "folders/folder_detail_view.h"
 #include "folders/folder_hover_prepare.h"
 #include "dragdrop/spring_folder_drag.h"
@@ -190,19 +191,19 @@ TEST_F(CompositionRootProcess, DISABLED_FileActionHooks) {
 
 TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
   ASSERT_TRUE(lock);
-  EXPECT_EQ(MainGridDragSeams::shared().unsetEntries(), MainGridDragSeams::waitingEntries());
+  EXPECT_EQ(MainGridTileDrag::shared().peers().unsetEntries(), MainGridDragPeers::waitingEntries());
   const MainGridTileSeams& tiles = mainGridTileSeams();
   EXPECT_TRUE(tiles.beginDrag && tiles.updateDrag && tiles.completeDrag);
   EXPECT_TRUE(tiles.endDragOnDisappear && tiles.cancelDragFromNotification);
   const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
   EXPECT_TRUE(paging.mainGridDragManagerIsDragging && paging.dragSourcePageIndex);
   // The drag inside an open folder.
-  EXPECT_EQ(FolderTileDragSeams::shared().unsetEntries(), FolderTileDragSeams::waitingEntries());
+  EXPECT_EQ(FolderTileDrag::shared().peers().unsetEntries(), FolderTileDragPeers::waitingEntries());
   const FolderTileSeams& folderTiles = folderTileSeams();
   EXPECT_TRUE(folderTiles.beginDrag && folderTiles.continueDrag && folderTiles.completeDrag);
   EXPECT_TRUE(folderTiles.cancelDrag && folderTiles.tileDisappeared && folderTiles.moveApps);
   // The spring-loaded drag behind both.
-  EXPECT_EQ(SpringFolderDragSeams::shared().unsetEntries(), SpringFolderDragSeams::waitingEntries());
+  EXPECT_EQ(SpringFolderDrag::shared().peers().unsetEntries(), SpringFolderDragPeers::waitingEntries());
   EXPECT_TRUE(paging.springDragActive && paging.springDragActiveOnMainGrid && paging.publishMainGridLayout);
   EXPECT_TRUE(makeFolderViewServices()->springFolderDragPreview);
 }
@@ -566,9 +567,9 @@ TEST_F(CompositionRootProcess, DISABLED_DockDrag) {
   GlobalEventManager& hub = GlobalEventManager::shared();
   for (const bool rearranging : {true, false}) {
     hub.isDragDropModeActive = rearranging;
-    EXPECT_EQ(MainGridDragSeams::shared().canDragToDock(std::nullopt), !rearranging);
-    EXPECT_EQ(FolderTileDragSeams::shared().canDragToDock(std::nullopt), !rearranging);
-    EXPECT_FALSE(SpringFolderDragSeams::shared().canDragToDock(true)) << "a drag begun in the rearranging mode";
+    EXPECT_EQ(MainGridTileDrag::shared().peers().canDragToDock(std::nullopt), !rearranging);
+    EXPECT_EQ(FolderTileDrag::shared().peers().canDragToDock(std::nullopt), !rearranging);
+    EXPECT_FALSE(SpringFolderDrag::shared().peers().canDragToDock(true)) << "a drag begun in the rearranging mode";
   }
 
   const std::shared_ptr<kit::View> grid = services->makeMainGridView();

@@ -9,7 +9,7 @@
 #include "app/subsystem_wiring.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/grid_drag_preview.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "layout/app_grid_page_store.h"
 #include "kit/window_server_testing.h"
@@ -32,7 +32,7 @@ class DragPreviewWiringTest : public ShellTest {
       : savedPaging(MainGridPagingSeams::shared()),
         savedFolderPages(FolderPageSeams::shared()),
         savedTiles(mainGridTileSeams()),
-        savedDrag(MainGridDragSeams::shared()) {
+        savedDrag(MainGridTileDrag::shared().peers()) {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
@@ -51,7 +51,7 @@ class DragPreviewWiringTest : public ShellTest {
     MainGridPagingSeams::shared() = savedPaging;
     FolderPageSeams::shared() = savedFolderPages;
     mainGridTileSeams() = savedTiles;
-    MainGridDragSeams::shared() = savedDrag;
+    MainGridTileDrag::shared().peers() = savedDrag;
   }
 
   static PagedGridView* findGrid(kit::View* view) {
@@ -80,7 +80,7 @@ class DragPreviewWiringTest : public ShellTest {
   MainGridPagingSeams savedPaging;
   FolderPageSeams savedFolderPages;
   MainGridTileSeams savedTiles;
-  MainGridDragSeams savedDrag;
+  MainGridDragPeers savedDrag;
   std::unique_ptr<AppManager> catalogue;
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
@@ -228,7 +228,7 @@ TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBli
 }
 
 TEST_F(DragPreviewWiringTest, TheTileDragDrivesTheMainGridsPreviewThroughItsSeams) {
-  MainGridDragSeams& drag = MainGridDragSeams::shared();
+  MainGridDragPeers& drag = MainGridTileDrag::shared().peers();
   DragPreviewSeed seed;
   seed.original = {{{"A", "B", "C"}, {"D"}}, 3};
   seed.keys = {"A"};

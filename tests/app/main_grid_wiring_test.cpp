@@ -43,7 +43,7 @@
 #include "dragdrop/group_drag_count_badge.h"
 #include "dragdrop/group_drag_flights.h"
 #include "dragdrop/group_drag_flights_view.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "app/selection_wiring.h"
 #include "grid/tile_badges.h"
@@ -252,14 +252,12 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   struct SavedOverlaySeams {
     FolderPageSeams pages = FolderPageSeams::shared();
     MainGridPagingSeams paging = MainGridPagingSeams::shared();
-    MainGridDragSeams drag = MainGridDragSeams::shared();
-    DragOverlayModel::Hooks hooks = DragOverlayModel::hooks();
+    MainGridDragPeers drag = MainGridTileDrag::shared().peers();
     AppMultiSelectionEnvironment selection = AppMultiSelection::shared().environment();
     ~SavedOverlaySeams() {
       FolderPageSeams::shared() = pages;
       MainGridPagingSeams::shared() = paging;
-      MainGridDragSeams::shared() = drag;
-      DragOverlayModel::hooks() = hooks;
+      MainGridTileDrag::shared().peers() = drag;
       AppMultiSelection::shared().environment() = selection;
     }
   } savedOverlaySeams;
@@ -823,13 +821,11 @@ class DragOverlayWiringTest : public MainGridWiringTest {
  protected:
   DragOverlayWiringTest()
       : savedPaging(MainGridPagingSeams::shared()),
-        savedPages(FolderPageSeams::shared()),
-        savedHooks(DragOverlayModel::hooks()) {}
+        savedPages(FolderPageSeams::shared()) {}
   ~DragOverlayWiringTest() override {
     DragOverlayModel::mainGrid().reset();
     MainGridPagingSeams::shared() = savedPaging;
     FolderPageSeams::shared() = savedPages;
-    DragOverlayModel::hooks() = savedHooks;
   }
 
   static GridDragOverlayView* findOverlay(kit::View* view, int page) {
@@ -844,7 +840,6 @@ class DragOverlayWiringTest : public MainGridWiringTest {
 
   MainGridPagingSeams savedPaging;
   FolderPageSeams savedPages;
-  DragOverlayModel::Hooks savedHooks;
 };
 
 TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {
@@ -964,7 +959,7 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   catalogue->setApps(apps);
   advance(0);
   const MainGridTileSeams savedTiles = mainGridTileSeams();
-  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
   AppMultiSelection& selection = AppMultiSelection::shared();
   const AppMultiSelectionEnvironment savedSelection = selection.environment();
   // In the program's order: the overlays, then the tile drag over them.
@@ -1077,7 +1072,7 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   selection.clearSelection();
   selection.environment() = savedSelection;
   flights.beginSession();
-  MainGridDragSeams::shared() = savedDrag;
+  MainGridTileDrag::shared().peers() = savedDrag;
   mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }
@@ -1106,7 +1101,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
   catalogue->setApps(apps);
   advance(0);
   const MainGridTileSeams savedTiles = mainGridTileSeams();
-  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
   // The tiles read this catalogue, and the page they show through the drag's preview.
   mainGridTileSeams().catalogue = catalogue.get();
   installDragOverlayWiring(*catalogue);
@@ -1166,7 +1161,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
 
   for (kit::Window* w : mainWindows()) w->close();
   advance(1);
-  MainGridDragSeams::shared() = savedDrag;
+  MainGridTileDrag::shared().peers() = savedDrag;
   mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }
@@ -1195,7 +1190,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPag
   catalogue->setApps(apps);
   advance(0);
   const MainGridTileSeams savedTiles = mainGridTileSeams();
-  const MainGridDragSeams savedDrag = MainGridDragSeams::shared();
+  const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
   mainGridTileSeams().catalogue = catalogue.get();
   installDragOverlayWiring(*catalogue);
   installDragPreviewWiring(*catalogue);
@@ -1249,7 +1244,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPag
 
   for (kit::Window* w : mainWindows()) w->close();
   advance(1);
-  MainGridDragSeams::shared() = savedDrag;
+  MainGridTileDrag::shared().peers() = savedDrag;
   mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }

@@ -10,7 +10,7 @@
 #include "catalogue/app_manager.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_preview.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "dragdrop/spring_folder_drag.h"
 #include "dragdrop/spring_folder_state.h"
@@ -36,12 +36,11 @@ namespace {
 class SpringDragWiringTest : public ShellTest {
  protected:
   SpringDragWiringTest()
-      : savedDrag(MainGridDragSeams::shared()),
+      : savedDrag(MainGridTileDrag::shared().peers()),
         savedPaging(MainGridPagingSeams::shared()),
         savedPages(FolderPageSeams::shared()),
-        savedFolderDrag(FolderTileDragSeams::shared()),
-        savedSpring(SpringFolderDragSeams::shared()),
-        savedHooks(DragOverlayModel::hooks()),
+        savedFolderDrag(FolderTileDrag::shared().peers()),
+        savedSpring(SpringFolderDrag::shared().peers()),
         savedTiles(mainGridTileSeams()) {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
@@ -63,24 +62,22 @@ class SpringDragWiringTest : public ShellTest {
     DragOverlayModel::folder().reset();
     GridDragPreview::mainGrid().reset();
     GridDragPreview::folder().reset();
-    MainGridDragSeams::shared() = savedDrag;
+    MainGridTileDrag::shared().peers() = savedDrag;
     MainGridPagingSeams::shared() = savedPaging;
     FolderPageSeams::shared() = savedPages;
-    FolderTileDragSeams::shared() = savedFolderDrag;
-    SpringFolderDragSeams::shared() = savedSpring;
-    DragOverlayModel::hooks() = savedHooks;
+    FolderTileDrag::shared().peers() = savedFolderDrag;
+    SpringFolderDrag::shared().peers() = savedSpring;
     mainGridTileSeams() = savedTiles;
     delegate.reset();
     store.reset();
     catalogue.reset();
   }
 
-  MainGridDragSeams savedDrag;
+  MainGridDragPeers savedDrag;
   MainGridPagingSeams savedPaging;
   FolderPageSeams savedPages;
-  FolderTileDragSeams savedFolderDrag;
-  SpringFolderDragSeams savedSpring;
-  DragOverlayModel::Hooks savedHooks;
+  FolderTileDragPeers savedFolderDrag;
+  SpringFolderDragPeers savedSpring;
   MainGridTileSeams savedTiles;
   void showGridWithFolder();
   void springOpenFolderUnderA();

@@ -21,20 +21,21 @@ AppInfo tile(const QString& name) {
 class DragOverlayModelTest : public ::testing::Test {
  protected:
   DragOverlayModelTest() {
-    saved = DragOverlayModel::hooks();
-    DragOverlayModel::hooks().setIconDragSessionActive = [this](bool on) { sessionActive = on; };
     DragOverlayModel::mainGrid().reset();
     DragOverlayModel::folder().reset();
+    for (DragOverlayModel* model : {&DragOverlayModel::mainGrid(), &DragOverlayModel::folder()}) {
+      QObject::connect(model, &DragOverlayModel::iconDragSessionChanged, &receiver,
+                       [this](bool on) { sessionActive = on; });
+    }
   }
   ~DragOverlayModelTest() override {
     DragOverlayModel::mainGrid().reset();
     DragOverlayModel::folder().reset();
-    DragOverlayModel::hooks() = saved;
   }
 
   kit::TestBackend backend;
-  DragOverlayModel::Hooks saved;
   std::optional<bool> sessionActive;
+  QObject receiver;  // the connections end with the test
 };
 
 TEST_F(DragOverlayModelTest, TheIconDragFlagLastsUntilBothGridOverlaysHaveEnded) {

@@ -50,8 +50,7 @@ class SpringDragTest : public TileDragTest {
     e.transit = &transit;
     e.flights = &flights;
     e.trace = trace.get();
-    e.seams = &springSeams;
-    spring = std::make_unique<SpringFolderDrag>(e);
+    spring = std::make_unique<SpringFolderDrag>(springPeers, e);
     spring->setMainGridLayout(layout());
     // The overlay draws the main grid's 7 columns of 120-point cells 20 points apart.
     mainOverlay.setHostGeometry({QRectF(0, 0, 960, 700), 120, 140, 140, 7});
@@ -139,7 +138,7 @@ class SpringDragTest : public TileDragTest {
   SpringFolderTransit transit;
   GroupDragFlights flights;
   std::unique_ptr<DragCopyDiagnostics> trace;
-  SpringFolderDragSeams springSeams;
+  SpringFolderDragPeers springPeers;
   std::unique_ptr<SpringFolderDrag> spring;
   kit::ObserverToken notificationToken = 0;
   QStringList posted;

@@ -5,7 +5,7 @@
 
 #include "catalogue/app_manager.h"
 #include "dragdrop/main_grid_drag_manager.h"
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
 #include "dragdrop/main_grid_tile_drag.h"
 #include "grid/draggable_app_button.h"
 #include "kit/notification_center.h"
@@ -136,7 +136,7 @@ class TileDragTest : public ::testing::Test {
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<AppGridPageStore> store;
   MainGridDragManager manager;
-  MainGridDragSeams seams;
+  MainGridDragPeers seams;
   std::unique_ptr<MainGridTileDrag> drag;
   MainGridTileSeams savedTileSeams;
   std::shared_ptr<kit::Window> window;

@@ -211,7 +211,7 @@ class FolderTileDragTest : public ::testing::Test {
   std::unique_ptr<AppMultiSelection> selection;
   GroupDragFlights flights;
   std::unique_ptr<AppGroupDrag> group;
-  FolderTileDragSeams seams;
+  FolderTileDragPeers seams;
   FolderDragManager manager;
   std::unique_ptr<FolderTileDrag> drag;
   FolderTileSeams savedTileSeams;

@@ -222,9 +222,9 @@ TEST_F(FolderTileDragTest, TheDockNeverArmsForAShortVisitAnEmptyTileOrADragStart
 TEST_F(FolderTileDragTest, OutsideTheBoxTheSpringCloseIsArmedAndItsHandOffTakesTheDragOver) {
   openFolder(QStringLiteral("A B C"));
   std::optional<double> armedDelay;
-  FolderTileDragSeams::Handoff handoff;
+  FolderTileDragPeers::Handoff handoff;
   int cancels = 0;
-  seams.armSpringClose = [&](double delay, FolderTileDragSeams::Handoff h) {
+  seams.armSpringClose = [&](double delay, FolderTileDragPeers::Handoff h) {
     armedDelay = delay;
     handoff = std::move(h);
   };

@@ -1,20 +1,15 @@
-#include "dragdrop/main_grid_drag_seams.h"
+#include "dragdrop/main_grid_drag_peers.h"
 
-MainGridDragSeams& MainGridDragSeams::shared() {
-  static MainGridDragSeams* seams = new MainGridDragSeams;
-  return *seams;
-}
-
-const QStringList& MainGridDragSeams::waitingEntries() {
+const QStringList& MainGridDragPeers::waitingEntries() {
   // The Dock's own controller comes later.
   static const QStringList entries;
   return entries;
 }
 
-QStringList MainGridDragSeams::unsetEntries() const {
+QStringList MainGridDragPeers::unsetEntries() const {
   // A new entry must be added here too, or the check that every entry is filled cannot see it.
-  static_assert(sizeof(MainGridDragSeams) == 39 * sizeof(std::function<void()>),
-                "MainGridDragSeams::unsetEntries must name every entry");
+  static_assert(sizeof(MainGridDragPeers) == 39 * sizeof(std::function<void()>),
+                "MainGridDragPeers::unsetEntries must name every entry");
   QStringList unset;
   const auto note = [&unset](const auto& entry, const char* name) {
     if (!entry) unset << QString::fromLatin1(name);

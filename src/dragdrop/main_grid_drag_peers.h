@@ -1,8 +1,8 @@
 #pragma once
 // What the main-grid tile drag needs of the pieces that sit around it: the live reorder preview,
 // the lifted icon's overlay, the multi-selection, the spring-loaded folders, the favourites row,
-// the folders bar and the Dock. Each entry is filled by its subsystem in the composition root; an
-// empty entry answers as an idle, absent piece would, and the drag still reorders, makes folders,
+// the folders bar and the Dock, one record per drag. The composition root fills the program's
+// drag's record, each subsystem's entries from its wiring; an empty entry answers as an idle, absent piece would, and the drag still reorders, makes folders,
 // fills folders and turns pages on its own.
 
 #include "catalogue/app_info.h"
@@ -40,7 +40,7 @@ struct TileGroupDrag {
   QStringList memberPaths;
 };
 
-struct MainGridDragSeams {
+struct MainGridDragPeers {
   // The live reorder preview of the main grid (its reorder timer, speed gate and reflow).
   std::function<void(const DragPreviewSeed&)> seedPreview;
   std::function<void()> samplePointer;
@@ -105,7 +105,6 @@ struct MainGridDragSeams {
                      bool rememberGesture, bool checkFirst)>
       beginDockDragSession;
 
-  static MainGridDragSeams& shared();
   // The entries the composition root cannot fill yet, their subsystems not being built.
   static const QStringList& waitingEntries();
   // The names of the entries that are not filled, in declaration order.
