@@ -1,10 +1,13 @@
 // Desktop entries, the desktop's own records of installed applications.
 
+#include <glib.h>
+
 #include "catalogue/desktop_entry_apps.h"
 #include "fuzz_targets.h"
 #include "kit/backend.h"
 #include "kit/desktop_entries.h"
 #include "kit/desktop_entry_command.h"
+#include "kit/desktop_entry_file.h"
 #include "kit/window_list.h"
 #include "make_sample_apps/sample_apps.h"
 #include "targets/target_list.h"
@@ -16,7 +19,55 @@
 
 namespace fuzzing {
 
+namespace {
+
+std::optional<QString> takenText(gchar* text) {
+  if (!text) return std::nullopt;
+  const QString out = QString::fromUtf8(text);
+  g_free(text);
+  return out;
+}
+
+// The entry read by the program's reader and by GLib's key-file parser, which the desktop reads
+// it with: both read it or neither does, and every value the program looks at is the same.
+void readAsGLibDoes(const QByteArray& input) {
+  struct Owned {
+    GKeyFile* file = g_key_file_new();
+    ~Owned() { g_key_file_free(file); }
+  } glib;
+  const char* group = "Desktop Entry";
+  const bool glibRead =
+      g_key_file_load_from_data(glib.file, input.constData(), gsize(input.size()), G_KEY_FILE_NONE, nullptr) &&
+      g_key_file_has_group(glib.file, group);
+  QString why;
+  const std::optional<kit::DesktopEntryGroup> ours = kit::DesktopEntryGroup::parse(input, &why);
+  mustHold(ours.has_value() == glibRead, "the reader takes or refuses an entry as GLib does");
+  if (!ours) return;
+  const QList<QByteArray> languages = kit::desktopEntryLanguages();
+  for (const char* key : {"Type", "Name", "Exec", "TryExec", "Icon", "StartupWMClass", "OnlyShowIn", "NotShowIn",
+                          "Hidden", "NoDisplay", "Terminal", "DBusActivatable", "Path"}) {
+    mustHold(ours->string(key) == takenText(g_key_file_get_string(glib.file, group, key, nullptr)),
+             "a string value reads as GLib reads it");
+    mustHold(ours->localeString(key, languages) ==
+                 takenText(g_key_file_get_locale_string(glib.file, group, key, nullptr, nullptr)),
+             "a localised value reads as GLib reads it");
+    mustHold(ours->boolean(key) == bool(g_key_file_get_boolean(glib.file, group, key, nullptr)),
+             "a boolean reads as GLib reads it");
+    gchar** items = g_key_file_get_string_list(glib.file, group, key, nullptr, nullptr);
+    std::optional<QStringList> list;
+    if (items) {
+      list.emplace();
+      for (gchar** p = items; *p; ++p) *list << QString::fromUtf8(*p);
+      g_strfreev(items);
+    }
+    mustHold(ours->list(key) == list, "a list reads as GLib reads it");
+  }
+}
+
+}  // namespace
+
 void run_desktop_entry(const QByteArray& input) {
+  readAsGLibDoes(input);
   const QString folder = kit::paths().dataHome + QStringLiteral("/applications");
   QDir().mkpath(folder);
   const QString path = folder + QStringLiteral("/org.example.Fuzz.desktop");
@@ -37,6 +88,11 @@ QList<QByteArray> seeds_desktop_entry() {
       "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\nGenericName=Text\n"
       "Exec=editor %F --flag \"quoted arg\"\nIcon=accessories-text-editor\nTerminal=false\n"
       "OnlyShowIn=GNOME;KDE;\nCategories=Utility;\n\n[Desktop Action new]\nName=New\nExec=editor --new\n")};
+  // The key-file rules at work: CRLF lines, blanks around '=', escapes, lists, a group again.
+  seeds << QByteArrayLiteral(
+      "# comment\r\n[Desktop Entry]\r\nEncoding=UTF-8\r\nType = Application\r\nName[de_DE@euro]=Bearbeiter\r\n"
+      "Name=Edit\\sor\\t\\\\\r\nExec=editor\r\nNotShowIn=a\\;b;c;;\r\nHidden=true \r\n[Other]\r\nX=1\r\n"
+      "[Desktop Entry]\r\nName=Again\r\nIcon=\\x");
   QTemporaryDir root;
   if (sampleapps::writeSampleEntries(root.path(), sampleapps::sampleEntries().mid(0, 2)).bundles > 0) {
     for (const auto& entry : sampleapps::sampleEntries().mid(0, 2)) {

@@ -5,6 +5,7 @@
 #include "diagnostics/log_manager.h"
 #include "kit/backend.h"
 #include "kit/desktop_entries.h"
+#include "kit/desktop_entry_file.h"
 #include "kit/dispatch_queue.h"
 #include "kit/paths.h"
 
@@ -51,23 +52,34 @@ QString desktopEntryIdentifier(const QString& path, const kit::Paths& paths) {
 QList<AppInfo> desktopEntryApps(const kit::Paths& paths, QStringList* walked) {
   // A scan is when newly installed applications show up; their icons may be new as well.
   kit::forgetDesktopIconIndex();
-  const QList<kit::DesktopEntryFile> files = kit::findDesktopEntryFiles(kit::desktopApplicationFolders(paths), walked);
-  const QStringList desktops = kit::currentDesktops();
-  // Each file is read and its record built on a thread of its own, while one more thread indexes
-  // the icon theme. GIO reads one entry at a time, whatever the threads; the icons of the entries
-  // read are decoded meanwhile, and only the first of them waits for the index.
-  QList<std::optional<AppInfo>> built(files.size());
-  kit::concurrentPerform(files.isEmpty() ? 0 : files.size() + 1, [&](qsizetype task) {
+  // One thread indexes the icon theme while the other lists the folders and reads every entry
+  // file (on threads of their own): the icons, the only ones to need the index, come after.
+  QList<std::optional<kit::DesktopEntry>> entries;
+  kit::concurrentPerform(2, [&](qsizetype task) {
     if (task == 0) {
       kit::prepareDesktopIconIndex(kit::paths());  // where the icon lookups look
       return;
     }
-    const std::optional<kit::DesktopEntry> entry = kit::readShownDesktopEntry(files[task - 1], desktops);
-    if (!entry) return;
-    {
-      std::lock_guard lock(gIconNamesMutex);
-      gIconNames.insert(entry->path, entry->icon);
+    const QList<kit::DesktopEntryFile> files =
+        kit::findDesktopEntryFiles(kit::desktopApplicationFolders(paths), walked);
+    const QStringList desktops = kit::currentDesktops();
+    const QList<QByteArray> languages = kit::desktopEntryLanguages();
+    entries.resize(files.size());
+    kit::concurrentPerform(files.size(), [&](qsizetype i) {
+      entries[i] = kit::readShownDesktopEntry(files[i], desktops, languages);
+    });
+  });
+  {
+    std::lock_guard lock(gIconNamesMutex);
+    for (const std::optional<kit::DesktopEntry>& entry : entries) {
+      if (entry) gIconNames.insert(entry->path, entry->icon);
     }
+  }
+  // Each record, its icon decoded, is built on a thread of its own.
+  QList<std::optional<AppInfo>> built(entries.size());
+  kit::concurrentPerform(entries.size(), [&](qsizetype i) {
+    const std::optional<kit::DesktopEntry>& entry = entries[i];
+    if (!entry) return;
     AppInfo app;
     app.id = QUuid::createUuid();
     app.name = entry->name;
@@ -76,11 +88,11 @@ QList<AppInfo> desktopEntryApps(const kit::Paths& paths, QStringList* walked) {
     if (const auto& icon = recordImageSources().icon) app.icon = icon(entry->path, app.bundleIdentifier);
     app.category = AppManager::categoryForAppName(entry->name);
     app.isAlias = false;
-    built[task - 1] = std::move(app);
+    built[i] = std::move(app);
   });
   // The records keep the files' order; the entries not shown leave no record.
   QList<AppInfo> apps;
-  apps.reserve(files.size());
+  apps.reserve(built.size());
   for (std::optional<AppInfo>& app : built) {
     if (app) apps << std::move(*app);
   }

@@ -4,6 +4,7 @@
 #include "kit/desktop_entries.h"
 
 #include "kit/desktop_entry_command.h"
+#include "kit/desktop_entry_file.h"
 #include "kit/environment.h"
 #include "kit/paths.h"
 #include "kit/session_log_sink.h"
@@ -34,27 +35,16 @@
 namespace kit {
 namespace {
 
-// Owners of GLib objects, so that every return path frees them.
-struct KeyFileFree {
-  void operator()(GKeyFile* k) const { g_key_file_free(k); }
-};
+// The owner of a GLib error, so that every return path frees it.
 struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
 };
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileFree>;
 
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
 QString takeString(gchar* text) {
   const QString out = fromUtf8(text);
   g_free(text);
-  return out;
-}
-
-QStringList takeStringList(gchar** list) {
-  QStringList out;
-  for (gchar** p = list; p && *p; ++p) out << QString::fromUtf8(*p);
-  g_strfreev(list);
   return out;
 }
 
@@ -67,20 +57,10 @@ void skip(const QString& path, const QString& why) {
   reportToSessionLog(QStringLiteral("DESKTOP ENTRIES: Skipping %1: %2").arg(path, why));
 }
 
-// The entry's values come from the key file itself, not from a GDesktopAppInfo: making one has GIO
-// index every applications folder first, and its index follows folder links without end, so one
-// link loop there held every scan for good. The rules below are the ones GIO applies.
-QString desktopString(GKeyFile* keyFile, const char* key) {
-  return takeString(g_key_file_get_string(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
-}
-
-bool desktopBoolean(GKeyFile* keyFile, const char* key) {
-  return g_key_file_get_boolean(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
-}
-
-QStringList desktopList(GKeyFile* keyFile, const char* key) {
-  return takeStringList(g_key_file_get_string_list(keyFile, G_KEY_FILE_DESKTOP_GROUP, key, nullptr, nullptr));
-}
+// The entry's values come from the entry file itself, not from a GDesktopAppInfo: making one has
+// GIO index every applications folder first, and its index follows folder links without end, so
+// one link loop there held every scan for good. The rules below are the ones GIO applies.
+QString desktopString(const DesktopEntryGroup& group, const char* key) { return group.string(key).value_or(QString()); }
 
 bool installedProgram(const QByteArray& program) {
   gchar* found = g_find_program_in_path(program.constData());
@@ -105,34 +85,25 @@ bool shownIn(const DesktopEntryValues& values, const QStringList& desktops) {
   return values.onlyShowIn.isEmpty();
 }
 
-// The values of the key file's [Desktop Entry] group that the program reads; nothing when the
-// file does not parse or has no such group (`why` says which).
-std::optional<DesktopEntryValues> readEntryValues(const QString& path, QString* why) {
-  KeyFilePtr keyFile(g_key_file_new());
-  GError* error = nullptr;
-  const QByteArray encoded = QFile::encodeName(path);
-  if (!g_key_file_load_from_file(keyFile.get(), encoded.constData(), G_KEY_FILE_NONE, &error)) {
-    *why = QStringLiteral("does not parse (%1)").arg(errorText(error));
-    return std::nullopt;
-  }
-  if (!g_key_file_has_group(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP)) {
-    *why = QStringLiteral("has no [Desktop Entry] group");
-    return std::nullopt;
-  }
-  GKeyFile* file = keyFile.get();
+// The values of the entry file's [Desktop Entry] group that the program reads, the Name in the
+// first of `languages` it has; nothing when the file does not parse or has no such group (`why`
+// says which).
+std::optional<DesktopEntryValues> readEntryValues(const QString& path, const QList<QByteArray>& languages,
+                                                  QString* why) {
+  const std::optional<DesktopEntryGroup> group = DesktopEntryGroup::read(path, why);
+  if (!group) return std::nullopt;
   DesktopEntryValues values;
-  values.type = takeString(g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr));
-  values.tryExec = desktopString(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
-  values.exec = desktopString(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
-  values.name = takeString(
-      g_key_file_get_locale_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
-  values.icon = desktopString(file, G_KEY_FILE_DESKTOP_KEY_ICON);
-  values.startupWMClass = desktopString(file, G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
-  values.dbusActivatable = desktopBoolean(file, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
-  values.hidden = desktopBoolean(file, G_KEY_FILE_DESKTOP_KEY_HIDDEN);
-  values.noDisplay = desktopBoolean(file, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY);
-  values.onlyShowIn = desktopList(file, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN);
-  values.notShowIn = desktopList(file, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN);
+  values.type = desktopString(*group, G_KEY_FILE_DESKTOP_KEY_TYPE);
+  values.tryExec = desktopString(*group, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+  values.exec = desktopString(*group, G_KEY_FILE_DESKTOP_KEY_EXEC);
+  values.name = group->localeString(G_KEY_FILE_DESKTOP_KEY_NAME, languages).value_or(QString());
+  values.icon = desktopString(*group, G_KEY_FILE_DESKTOP_KEY_ICON);
+  values.startupWMClass = desktopString(*group, G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
+  values.dbusActivatable = group->boolean(G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE);
+  values.hidden = group->boolean(G_KEY_FILE_DESKTOP_KEY_HIDDEN);
+  values.noDisplay = group->boolean(G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY);
+  values.onlyShowIn = group->list(G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN).value_or(QStringList());
+  values.notShowIn = group->list(G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN).value_or(QStringList());
   return values;
 }
 
@@ -198,12 +169,13 @@ struct Parsed {
 
 // Reads one entry file. `why` receives the reason when it cannot be used at all (as opposed to
 // being deliberately not shown).
-Parsed parseEntry(const QString& path, const QString& id, const QStringList& desktops, QString* why) {
-  // GLib reads the environment as it goes (PATH for the programs, the language variables for
-  // the localised name), and the scans parse on worker threads.
+Parsed parseEntry(const QString& path, const QString& id, const QStringList& desktops,
+                  const QList<QByteArray>& languages, QString* why) {
+  // GLib reads PATH as it looks for the entry's programs, and the scans read entries on worker
+  // threads.
   const EnvironmentReading reading;
   Parsed parsed;
-  if (const std::optional<DesktopEntryValues> values = readEntryValues(path, why)) {
+  if (const std::optional<DesktopEntryValues> values = readEntryValues(path, languages, why)) {
     parsed.entry = desktopEntryFromValues(*values, path, id, desktops, &parsed.shown, why);
   }
   return parsed;
@@ -458,9 +430,10 @@ QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders, QStrin
   return out;
 }
 
-std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, const QStringList& desktops) {
+std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, const QStringList& desktops,
+                                                  const QList<QByteArray>& languages) {
   QString why;
-  Parsed parsed = parseEntry(file.path, file.id, desktops, &why);
+  Parsed parsed = parseEntry(file.path, file.id, desktops, languages, &why);
   if (!why.isEmpty()) {
     skip(file.path, why);
     return std::nullopt;
@@ -472,15 +445,16 @@ std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, 
 
 QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QStringList& desktops) {
   QList<DesktopEntry> out;
+  const QList<QByteArray> languages = desktopEntryLanguages();
   for (const DesktopEntryFile& file : findDesktopEntryFiles(folders)) {
-    if (auto entry = readShownDesktopEntry(file, desktops)) out << std::move(*entry);
+    if (auto entry = readShownDesktopEntry(file, desktops, languages)) out << std::move(*entry);
   }
   return out;
 }
 
 std::optional<DesktopEntry> readDesktopEntryFile(const QString& path) {
   QString why;
-  Parsed parsed = parseEntry(path, QFileInfo(path).fileName(), {}, &why);
+  Parsed parsed = parseEntry(path, QFileInfo(path).fileName(), {}, desktopEntryLanguages(), &why);
   return parsed.entry;
 }
 
@@ -589,8 +563,7 @@ bool activateOverBus(const QString& id, QString* error) {
 }  // namespace
 
 std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
-  // The launch hands the environment to the new process and looks up its program in PATH; GLib
-  // reads the language variables for the name.
+  // The launch hands the environment to the new process and looks up its program in PATH.
   const EnvironmentReading reading;
   // Started from the entry's own values: a GDesktopAppInfo would have GIO index every
   // applications folder first, which never ends on a folder link loop.
@@ -598,41 +571,37 @@ std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
     if (error) *error = QStringLiteral("The entry \u201c%1\u201d cannot be started: %2.").arg(path, why);
     return std::nullopt;
   };
-  KeyFilePtr keyFile(g_key_file_new());
-  GError* failure = nullptr;
-  const QByteArray encoded = QFile::encodeName(path);
-  if (!g_key_file_load_from_file(keyFile.get(), encoded.constData(), G_KEY_FILE_NONE, &failure)) {
-    return fail(QStringLiteral("it cannot be read (%1)").arg(errorText(failure)));
-  }
-  if (desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TYPE) != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) {
+  QString unreadable;
+  const std::optional<DesktopEntryGroup> group = DesktopEntryGroup::read(path, &unreadable);
+  if (!group) return fail(QStringLiteral("it cannot be read (%1)").arg(unreadable));
+  if (desktopString(*group, G_KEY_FILE_DESKTOP_KEY_TYPE) != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) {
     return fail(QStringLiteral("it is no application"));
   }
-  const QByteArray tryExec = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TRY_EXEC).toUtf8();
+  const QByteArray tryExec = desktopString(*group, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC).toUtf8();
   if (!tryExec.isEmpty() && !installedProgram(tryExec)) return fail(QStringLiteral("its program is not installed"));
   // An application the bus starts is asked there, as the desktop does; its Exec is for desktops
   // without that.
-  if (desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) {
+  if (group->boolean(G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) {
     QString why;
     if (activateOverBus(QFileInfo(path).fileName(), &why)) return qint64(0);
     return fail(why);
   }
   DesktopEntryFields fields;
-  fields.name = takeString(g_key_file_get_locale_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
-                                                        G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
-  fields.icon = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_ICON).trimmed();
+  fields.name = group->localeString(G_KEY_FILE_DESKTOP_KEY_NAME, desktopEntryLanguages()).value_or(QString());
+  fields.icon = desktopString(*group, G_KEY_FILE_DESKTOP_KEY_ICON).trimmed();
   fields.location = path;
   QString why;
   std::optional<QStringList> command =
-      desktopEntryCommand(desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_EXEC), fields, &why);
+      desktopEntryCommand(desktopString(*group, G_KEY_FILE_DESKTOP_KEY_EXEC), fields, &why);
   if (!command) return fail(why);
-  if (desktopBoolean(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_TERMINAL)) {
+  if (group->boolean(G_KEY_FILE_DESKTOP_KEY_TERMINAL)) {
     command = inTerminal(*command);
     if (!command) return fail(QStringLiteral("it runs in a terminal, and none is installed"));
   }
   QProcess process;
   process.setProgram(command->takeFirst());
   process.setArguments(*command);
-  const QString folder = desktopString(keyFile.get(), G_KEY_FILE_DESKTOP_KEY_PATH);
+  const QString folder = desktopString(*group, G_KEY_FILE_DESKTOP_KEY_PATH);
   if (!folder.isEmpty()) process.setWorkingDirectory(folder);
   process.setStandardInputFile(QProcess::nullDevice());
   qint64 pid = 0;

@@ -1,12 +1,14 @@
 #pragma once
 // The desktop's own installed applications: desktop entries in the XDG data folders, read with
-// GLib's key-file parser and the desktop's rules, launched from their own values, and the icon
+// the key-file rules (desktop_entry_file.h) and the desktop's rules, launched from their own values, and the icon
 // theme files their icons name.
 //
 // GIO's headers stay in the source file: one of its structures has a member named `signals`,
 // which Qt's keyword macro breaks.
 
 #include <QString>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -29,7 +31,7 @@ struct DesktopEntry {
   bool isUserEntry = false;  // found in the user's own applications folder (XDG_DATA_HOME)
 };
 
-// What an entry file's [Desktop Entry] group says, as the key-file parser gives it (the Name in
+// What an entry file's [Desktop Entry] group says, as the key-file reader gives it (the Name in
 // the user's language, lists split at ';').
 struct DesktopEntryValues {
   QString type;
@@ -65,7 +67,8 @@ QStringList desktopApplicationFolders(const Paths& paths);
 QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QStringList& currentDesktops);
 
 // The same in two steps, so that the files can be read in parallel: the entry files by their
-// names alone (shadowing applied, unreadable folders logged), then each file on its own.
+// names alone (shadowing applied, unreadable folders logged), then each file on its own, its
+// Name in the first of `languages` it has (desktopEntryLanguages(), taken once for all files).
 // Subfolders are read through links too, each real folder once: the first path that reaches a
 // folder (real subfolders before linked ones) gives its entries their IDs. `walked`, when given,
 // receives every folder given and every subfolder read.
@@ -75,7 +78,8 @@ struct DesktopEntryFile {
   bool isUserEntry = false;
 };
 QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders, QStringList* walked = nullptr);
-std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, const QStringList& currentDesktops);
+std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, const QStringList& currentDesktops,
+                                                  const QList<QByteArray>& languages);
 
 // XDG_CURRENT_DESKTOP of this process, split at ':'.
 QStringList currentDesktops();
