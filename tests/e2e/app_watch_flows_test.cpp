@@ -116,12 +116,13 @@ TEST_F(AppWatchFlows, AnEntryInstalledWhileHiddenIsATileAtTheNextShowAndLaunches
   EXPECT_TRUE(waitUntil([&] { return layoutHoldsZebra(); })) << "no tile for the new entry\n" << why();
   session->display().type(QStringLiteral("Zebra"));
   ASSERT_TRUE(waitUntil([&] { return zebraPixels() > 2000; })) << "the new entry's tile is not drawn\n" << why();
+  EXPECT_TRUE(session->responsive()) << why();
   waitForStillScreen(session->display());
 
   session->display().key(QStringLiteral("Return"));
   EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(mark); })) << "the new entry did not start\n" << why();
   EXPECT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launch left the launcher up\n" << why();
-  EXPECT_TRUE(session->responsive()) << why();
+  EXPECT_TRUE(session->running()) << why();
 }
 
 }  // namespace
