@@ -43,6 +43,14 @@ class AppWatchFlows : public LauncherFlow {
     ASSERT_FALSE(launcherShown()) << "the launcher did not hide\n" << why();
   }
 
+  // Writes the icon the entry names, in the session's folder; its path, empty if it cannot.
+  QString zebraIcon() {
+    const QString icon = session->root() + QStringLiteral("/zebra.png");
+    QImage picture(128, 128, QImage::Format_RGB32);
+    picture.fill(QColor(240, 20, 240));
+    return picture.save(icon) ? icon : QString();
+  }
+
   // Whether the saved page layouts hold a tile of the entry.
   bool layoutHoldsZebra() {
     const QVariant stored = session->settings().value(QStringLiteral("AppGridPageLayouts"));
@@ -63,10 +71,8 @@ class AppWatchFlows : public LauncherFlow {
 
 TEST_F(AppWatchFlows, AnEntryInstalledWhileShownIsATileAtTheNextShowAndOneRemovedWhileHiddenIsGone) {
   ASSERT_NO_FATAL_FAILURE(setUpSession());
-  const QString icon = session->root() + QStringLiteral("/zebra.png");
-  QImage picture(128, 128, QImage::Format_RGB32);
-  picture.fill(QColor(240, 20, 240));
-  ASSERT_TRUE(picture.save(icon));
+  const QString icon = zebraIcon();
+  ASSERT_FALSE(icon.isEmpty());
   ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why();
   ASSERT_TRUE(session->waitForOutput(QStringLiteral("APP LOAD: Completed loadApps()"))) << why();
   ASSERT_TRUE(launcherShown());
@@ -97,10 +103,8 @@ TEST_F(AppWatchFlows, AnEntryInstalledWhileShownIsATileAtTheNextShowAndOneRemove
 
 TEST_F(AppWatchFlows, AnEntryInstalledWhileHiddenIsATileAtTheNextShowAndLaunches) {
   ASSERT_NO_FATAL_FAILURE(setUpSession());
-  const QString icon = session->root() + QStringLiteral("/zebra.png");
-  QImage picture(128, 128, QImage::Format_RGB32);
-  picture.fill(QColor(240, 20, 240));
-  ASSERT_TRUE(picture.save(icon));
+  const QString icon = zebraIcon();
+  ASSERT_FALSE(icon.isEmpty());
   // The entry's program leaves a mark when it runs.
   const QString mark = session->root() + QStringLiteral("/zebra-ran");
   const QString program = session->root() + QStringLiteral("/zebra-notes");
