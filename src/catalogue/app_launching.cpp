@@ -35,6 +35,14 @@ kit::Workspace& launchWorkspace() {
   return w ? *w : kit::workspace();
 }
 
+kit::WindowList& launchWindowList() {
+  kit::WindowList* list = appLaunchServices().windowList;
+  return list ? *list : kit::windowList();
+}
+
+// Where a launch's disk work runs (the entry's reading, the process table): never the main thread.
+kit::DispatchQueue& launchWorkQueue() { return kit::DispatchQueue::global(kit::QualityOfService::UserInitiated); }
+
 bool isOn(const std::function<bool()>& flag) { return flag && flag(); }
 
 QString comparablePath(const QUrl& url) {
@@ -61,6 +69,9 @@ struct LaunchContext {
   // no bundle fallback behind it.
   bool isDesktopEntry = false;
   std::optional<kit::DesktopEntry> desktopEntry;  // nothing when the entry no longer reads
+  // Taken on the main thread when the launch starts, for the steps that run on a worker.
+  kit::Workspace* workspace = nullptr;
+  kit::WindowList* windowList = nullptr;
 };
 
 void reportEntryFailure(const LaunchContext& launch, const QString& why) {
@@ -68,14 +79,10 @@ void reportEntryFailure(const LaunchContext& launch, const QString& why) {
                                .arg(launch.displayName, launch.resolvedURL.toLocalFile(), why));
 }
 
-kit::WindowList& launchWindowList() {
-  kit::WindowList* list = appLaunchServices().windowList;
-  return list ? *list : kit::windowList();
-}
-
+// Reads the process table and the window list: on a worker.
 bool stillRunning(const LaunchContext& launch) {
   const QString resolved = comparablePath(launch.resolvedURL);
-  for (const kit::WorkspaceApplication& app : launchWorkspace().runningApplications()) {
+  for (const kit::WorkspaceApplication& app : launch.workspace->runningApplications()) {
     if (app.isTerminated) continue;
     if (app.bundleURL && comparablePath(*app.bundleURL) == resolved) return true;
     // A bundle's process carries the bundle's name. A desktop entry's Name is no process name:
@@ -86,15 +93,15 @@ bool stillRunning(const LaunchContext& launch) {
   // Programs that hand their work to a process of their own and leave (or that run through a
   // wrapper) show themselves by their windows.
   if (launch.desktopEntry) {
-    for (const kit::ClientWindow& window : launchWindowList().clientWindows()) {
+    for (const kit::ClientWindow& window : launch.windowList->clientWindows()) {
       if (kit::showsDesktopEntry(window, *launch.desktopEntry)) return true;
     }
   }
   return false;
 }
 
-void quickQuitCheck(const LaunchContext& launch) {
-  if (stillRunning(launch)) {
+void quickQuitCheckDone(const LaunchContext& launch, bool running) {
+  if (running) {
     endScope(launch.scopedFolderURL,
              QStringLiteral("Stopped accessing security-scoped resource after app launch (NSWorkspace success)"));
     return;
@@ -109,6 +116,14 @@ void quickQuitCheck(const LaunchContext& launch) {
             .arg(launch.displayName));
   AppManager::openWithCommandInBackground(launch.resolvedURL, launch.displayName, launch.scopedFolderURL,
                                           launch.deferActivation);
+}
+
+// Whether the application still runs is asked on a worker; what follows runs on the main thread.
+void quickQuitCheck(const LaunchContext& launch) {
+  launchWorkQueue().async([launch] {
+    const bool running = stillRunning(launch);
+    kit::mainQueue().async([launch, running] { quickQuitCheckDone(launch, running); });
+  });
 }
 
 void completeLaunch(const LaunchContext& launch, const kit::WorkspaceOpenResult& result) {
@@ -173,15 +188,23 @@ void AppManager::launchApp(const QUrl& applicationURL, const std::optional<QUrl>
     if (presentationOptions && services.blankMenuBarForLaunch) services.blankMenuBarForLaunch();
   }
 
+  launch.workspace = &launchWorkspace();
+  launch.windowList = &launchWindowList();
   launch.isDesktopEntry = isDesktopEntryPath(path);
-  if (launch.isDesktopEntry) {
-    launch.desktopEntry = kit::readDesktopEntryFile(path);
-    if (launch.desktopEntry) launch.displayName = launch.desktopEntry->name;
+  if (!launch.isDesktopEntry) {
+    const kit::WorkspaceOpenResult result = launch.workspace->openApplication(resolved, !launch.deferActivation);
+    kit::mainQueue().async([launch, result] { completeLaunch(launch, result); });
+    return;
   }
-  const kit::WorkspaceOpenResult result =
-      launch.isDesktopEntry ? launchWorkspace().openDesktopEntry(resolved, launch.displayName, !launch.deferActivation)
-                               : launchWorkspace().openApplication(resolved, !launch.deferActivation);
-  kit::mainQueue().async([launch, result] { completeLaunch(launch, result); });
+  // The entry is read, and its program started from it, on a worker; the launch goes on on the
+  // main thread with what they gave.
+  launchWorkQueue().async([launch]() mutable {
+    launch.desktopEntry = kit::readDesktopEntryFile(launch.resolvedURL.toLocalFile());
+    if (launch.desktopEntry) launch.displayName = launch.desktopEntry->name;
+    const kit::WorkspaceOpenResult result =
+        launch.workspace->openDesktopEntry(launch.resolvedURL, launch.displayName, !launch.deferActivation);
+    kit::mainQueue().async([launch, result] { completeLaunch(launch, result); });
+  });
 }
 
 void AppManager::openWithCommandInBackground(const QUrl& bundleURL, const QString& displayName,

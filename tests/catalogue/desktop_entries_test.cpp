@@ -6,7 +6,9 @@
 #include "catalogue/desktop_entry_apps.h"
 #include "catalogue_fixture.h"
 #include "kit/desktop_entries.h"
+#include "kit/window_list.h"
 #include "kit/workspace.h"
+#include "support/held_executor.h"
 #include "support/scoped_env.h"
 
 #include <QDeadlineTimer>
@@ -316,6 +318,63 @@ TEST_F(DesktopEntryLaunchTest, FailedLaunchIsLoggedAndNotRetried) {
   EXPECT_EQ(logCount(line), before + 1);
   EXPECT_TRUE(printed.isEmpty());
   EXPECT_TRUE(backend.recordingRunner().calls().isEmpty());
+}
+
+// The main thread only hands the launch over: the entry is read and its program started on a
+// worker, and so is the later look at the process table; each step ends on the main thread with
+// what the worker found.
+TEST_F(DesktopEntryLaunchTest, TheEntryAndTheProcessTableAreReadOnAWorker) {
+  auto worker = std::make_shared<HeldExecutor>();
+  kit::TestBackend held{{.inlineDispatch = false, .executor = worker}};
+  QStringList started;
+  int processTableReads = 0;
+  kit::Workspace::ProcessProbe probe;
+  probe.isAlive = [](qint64) { return false; };
+  probe.systemProcesses = [&] {
+    ++processTableReads;
+    return std::vector<kit::WorkspaceApplication>{};
+  };
+  probe.startDesktopEntry = [&](const QString& path, QString*) {
+    started << path;
+    return std::optional<qint64>(4242);
+  };
+  kit::Workspace pretend(probe);
+  kit::installWorkspace(&pretend);
+  kit::SimulatedWindowList windows;
+  appLaunchServices().windowList = &windows;
+  appLaunchServices().usesRealLiquidGlass = [] { return true; };
+  appLaunchServices().retryQuickQuitLaunches = [] { return true; };
+  QStringList registered;
+  appLaunchServices().registerLaunchedApp = [&](const std::optional<kit::WorkspaceApplication>& app,
+                                                const QString& name) { registered << name + (app ? "+app" : ""); };
+  const QString entry = system + "/viewer.desktop";
+  writeEntry(entry, "Type=Application\nName=Viewer\nExec=true\n");
+  const QString quit = "LAUNCH: Renamed Viewer (" + entry + ") could not be started: it quit within moments of starting";
+  const int quitsBefore = logCount(quit);
+
+  AppManager::launchApp(QUrl::fromLocalFile(entry), std::nullopt, true, true);
+  // What the worker reads is the entry as it is when the worker runs.
+  writeEntry(entry, "Type=Application\nName=Renamed Viewer\nExec=true\n");
+  held.virtualClock().runUntilIdle();
+  EXPECT_TRUE(started.isEmpty());
+  EXPECT_TRUE(registered.isEmpty());
+  ASSERT_EQ(worker->held(), 1u);
+
+  worker->runHeld();
+  EXPECT_EQ(started, QStringList{entry});
+  EXPECT_TRUE(registered.isEmpty()) << "the launch finished off the main thread";
+  held.virtualClock().advance(0);
+  EXPECT_EQ(registered, QStringList{"Renamed Viewer+app"});
+
+  // The quick-quit check comes due and asks the worker.
+  held.virtualClock().advance(1.5);
+  EXPECT_EQ(processTableReads, 0);
+  ASSERT_EQ(worker->held(), 1u);
+  worker->runHeld();
+  EXPECT_EQ(processTableReads, 1);
+  EXPECT_EQ(logCount(quit), quitsBefore);
+  held.virtualClock().runUntilIdle();
+  EXPECT_EQ(logCount(quit), quitsBefore + 1);
 }
 
 // For real: field codes without files expand to nothing, the rest reaches the program as

@@ -4,40 +4,14 @@
 
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
-#include "kit/executor.h"
 #include "kit/property_list.h"
 #include "kit/test_backend.h"
+#include "support/held_executor.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
-#include <vector>
 
 namespace {
-
-// Holds the work given to it until the test runs it, on the test's own thread; work given while
-// it runs (a scan's parallel parts) runs at once.
-class HeldExecutor final : public kit::Executor {
- public:
-  void run(std::function<void()> task) override {
-    if (running_) {
-      task();
-    } else {
-      held_.push_back(std::move(task));
-    }
-  }
-  void runHeld() {
-    running_ = true;
-    std::vector<std::function<void()>> tasks;
-    tasks.swap(held_);
-    for (auto& task : tasks) task();
-    running_ = false;
-  }
-  size_t held() const { return held_.size(); }
-
- private:
-  bool running_ = false;
-  std::vector<std::function<void()>> held_;
-};
 
 class LoadWorkerTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 // Applications installed and removed while the launcher runs, as a user meets them: an entry
-// written while the launcher shows is a tile once the launcher is shown again, and an entry
-// removed while it is hidden is gone at the next show.
+// written while the launcher shows is a tile once the launcher is shown again, an entry removed
+// while it is hidden is gone at the next show, and one written while it is hidden is a tile at the
+// next show that starts its application.
 
 #include "e2e/harness/launcher_flow.h"
 
@@ -42,6 +43,14 @@ class AppWatchFlows : public LauncherFlow {
     ASSERT_FALSE(launcherShown()) << "the launcher did not hide\n" << why();
   }
 
+  // Writes the icon the entry names, in the session's folder; its path, empty if it cannot.
+  QString zebraIcon() {
+    const QString icon = session->root() + QStringLiteral("/zebra.png");
+    QImage picture(128, 128, QImage::Format_RGB32);
+    picture.fill(QColor(240, 20, 240));
+    return picture.save(icon) ? icon : QString();
+  }
+
   // Whether the saved page layouts hold a tile of the entry.
   bool layoutHoldsZebra() {
     const QVariant stored = session->settings().value(QStringLiteral("AppGridPageLayouts"));
@@ -62,10 +71,8 @@ class AppWatchFlows : public LauncherFlow {
 
 TEST_F(AppWatchFlows, AnEntryInstalledWhileShownIsATileAtTheNextShowAndOneRemovedWhileHiddenIsGone) {
   ASSERT_NO_FATAL_FAILURE(setUpSession());
-  const QString icon = session->root() + QStringLiteral("/zebra.png");
-  QImage picture(128, 128, QImage::Format_RGB32);
-  picture.fill(QColor(240, 20, 240));
-  ASSERT_TRUE(picture.save(icon));
+  const QString icon = zebraIcon();
+  ASSERT_FALSE(icon.isEmpty());
   ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why();
   ASSERT_TRUE(session->waitForOutput(QStringLiteral("APP LOAD: Completed loadApps()"))) << why();
   ASSERT_TRUE(launcherShown());
@@ -91,6 +98,34 @@ TEST_F(AppWatchFlows, AnEntryInstalledWhileShownIsATileAtTheNextShowAndOneRemove
   ASSERT_FALSE(waitForStillScreen(session->display()).isNull()) << why();
   session->saveScreenshot(QStringLiteral("zebra-gone"));
   EXPECT_EQ(zebraPixels(), 0) << "the removed entry is still drawn\n" << why();
+  EXPECT_TRUE(session->running()) << why();
+}
+
+TEST_F(AppWatchFlows, AnEntryInstalledWhileHiddenIsATileAtTheNextShowAndLaunches) {
+  ASSERT_NO_FATAL_FAILURE(setUpSession());
+  const QString icon = zebraIcon();
+  ASSERT_FALSE(icon.isEmpty());
+  // The entry's program leaves a mark when it runs.
+  const QString mark = session->root() + QStringLiteral("/zebra-ran");
+  const QString program = session->root() + QStringLiteral("/zebra-notes");
+  ASSERT_TRUE(writeFile(program, "#!/bin/sh\necho ran > '" + mark.toUtf8() + "'\n"));
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+  ASSERT_TRUE(session->start()) << session->lastError().toStdString() << '\n' << why();
+  ASSERT_TRUE(session->waitForOutput(QStringLiteral("APP LOAD: Completed loadApps()"))) << why();
+
+  ASSERT_NO_FATAL_FAILURE(hide());
+  ASSERT_TRUE(writeFile(zebra(), "[Desktop Entry]\nType=Application\nName=Zebra Notes\nExec=" + program.toUtf8() +
+                                     "\nIcon=" + icon.toUtf8() + "\n"));
+  ASSERT_NO_FATAL_FAILURE(showAgain());
+  EXPECT_TRUE(waitUntil([&] { return layoutHoldsZebra(); })) << "no tile for the new entry\n" << why();
+  session->display().type(QStringLiteral("Zebra"));
+  ASSERT_TRUE(waitUntil([&] { return zebraPixels() > 2000; })) << "the new entry's tile is not drawn\n" << why();
+  EXPECT_TRUE(session->responsive()) << why();
+  waitForStillScreen(session->display());
+
+  session->display().key(QStringLiteral("Return"));
+  EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(mark); })) << "the new entry did not start\n" << why();
+  EXPECT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launch left the launcher up\n" << why();
   EXPECT_TRUE(session->running()) << why();
 }
 
