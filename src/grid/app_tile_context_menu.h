@@ -15,6 +15,7 @@
 class AppManager;
 class GridUndoHistory;
 class SettingsManager;
+class TileMenuServices;
 
 namespace kit {
 class Menu;
@@ -27,6 +28,9 @@ struct TileEnvironment {
   SettingsManager* settings = nullptr;
   GridUndoHistory* undoHistory = nullptr;
   kit::UserDefaults* defaults = nullptr;
+  // What the menu asks of the multi-selection and the favourites row (none: the menu offers no
+  // favourites).
+  std::shared_ptr<TileMenuServices> menus;
 
   AppManager& appManager() const;
   SettingsManager& settingsManager() const;
