@@ -57,10 +57,6 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   };
   add.allAvailableApps = [&catalogue] { return catalogue.allAvailableApps(); };
   add.store = &store;
-  TileMenuServices& menus = tileMenuServices();
-  menus.addToFavoritesMenuItem = [](const QString& path) { return AddToFavoritesAction::menuItem(path); };
-  menus.addableFavoriteApps = [&store](const QList<AppInfo>& apps) { return store.addableApps(apps); };
-  menus.addFavoriteApps = [&store](const QList<AppInfo>& apps, qsizetype index) { store.add(apps, index); };
   AppMultiSelection::shared().environment().favoritesMenuItem = [](const QList<AppInfo>& apps, const QString& title) {
     return AddToFavoritesAction::menuItems(apps, title);
   };
@@ -124,11 +120,12 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   hub.scrollHorizontallyUnderPointer = [](const kit::Event&, kit::Window&, double) { return false; };
 }
 
-void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue) {
+void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
+                         std::shared_ptr<TileMenuServices> tileMenus) {
   services.keyboard.favoritesRowApps = [](const QList<AppInfo>& apps) {
     return FavoriteAppsStore::shared().rowApps(apps);
   };
-  services.makeFavoritesRow = [&settings, &catalogue](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
+  services.makeFavoritesRow = [&settings, &catalogue, tileMenus](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
     LauncherFavoritesRow::Environment env;
     env.allAvailableApps = [&catalogue] { return catalogue.allAvailableApps(); };
     env.observeCatalogue = [&catalogue](std::function<void()> appsChanged, std::function<void()> renameEnded) {
@@ -162,6 +159,7 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     env.tiles.catalogue = &catalogue;
     env.tiles.settings = &settings;
     env.tiles.undoHistory = &GridUndoHistory::shared();
+    env.tiles.menus = tileMenus;
     return std::make_shared<LauncherFavoritesRow>(LauncherFavoritesRow::Config{}, std::move(env),
                                                   FavoriteAppsStore::shared(), FavoritesRowDropTarget::shared());
   };

@@ -5,11 +5,16 @@
 
 #include "grid/paged_grid_view.h"
 
+#include <memory>
+
 class AppManager;
 class SettingsManager;
+class TileMenuServices;
 
 void installBarsWiring(SettingsManager& settings, AppManager& catalogue);
-// The grid's bars (its favourites row and folders bar) and the keyboard's favourites.
-void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue);
+// The grid's bars (its favourites row and folders bar) and the keyboard's favourites; the row's
+// tile menus ask `tileMenus`.
+void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
+                         std::shared_ptr<TileMenuServices> tileMenus);
 // The keyboard's reach into the row once the grid exists.
 void connectGridBars(PagedGridView& grid);

@@ -71,11 +71,12 @@ void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue,
 }
 
 void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
-                              WindowControl& control) {
-  services.makeLauncherList = [&settings, &catalogue](const LauncherListRequest& request) -> kit::ViewPtr {
+                              WindowControl& control, std::shared_ptr<TileMenuServices> tileMenus) {
+  services.makeLauncherList = [&settings, &catalogue, tileMenus](const LauncherListRequest& request) -> kit::ViewPtr {
     LauncherAppList::Environment environment{&catalogue, &settings};
     environment.notifications = gRowBadges;
     environment.dockDrag = &DockDragController::shared();
+    environment.tileMenus = tileMenus;
     return std::make_shared<LauncherAppList>(request, programListSelection(), environment);
   };
   services.makeSearchHeaderDropZone = [] { return std::make_shared<LauncherHeaderDropZone>(); };

@@ -5,9 +5,12 @@
 
 #include "grid/paged_grid_view.h"
 
+#include <memory>
+
 class AppManager;
 class AppNotificationManager;
 class SettingsManager;
+class TileMenuServices;
 class WindowControl;
 
 // `notifications`: the counts the rows show on their icons, as the grid's tiles do (none: no
@@ -16,6 +19,6 @@ void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue,
                                AppNotificationManager* notifications);
 // The grid's list: made once per list shown, then handed each new request; the App Store's
 // opening (the store row's search, the header's glyph), which closes the launcher through
-// `control`, and the header's way to the settings.
+// `control`, and the header's way to the settings. The rows' menus ask `tileMenus`.
 void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
-                              WindowControl& control);
+                              WindowControl& control, std::shared_ptr<TileMenuServices> tileMenus);

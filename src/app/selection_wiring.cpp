@@ -7,7 +7,6 @@
 #include "grid/ease_in_out_animation.h"
 #include "grid/folder_app_button.h"
 #include "grid/main_grid_paging.h"
-#include "grid/tile_menu_services.h"
 #include "kit/gesture.h"
 #include "layout/grid_editing_seams.h"
 
@@ -53,14 +52,6 @@ void installMultiSelectionSeams(AppMultiSelection& selection, AppManager& catalo
   folderTileSeams().handleCommandClick = [s](const AppInfo& app, const QUuid& folderId) {
     return s->handleCommandClick(app, Scope::folder(folderId));
   };
-
-  TileMenuServices& menus = tileMenuServices();
-  menus.prepareContextMenu = [s](const QUuid& id) { return s->prepareContextMenu(id); };
-  menus.makeBulkMenu = [s](const QList<TileMenuFolderChoice>& destinations, bool pageMoves) {
-    return s->makeBulkMenu(destinations, pageMoves);
-  };
-  menus.setContextMenuAppId = [s](const QUuid& id) { s->setContextMenuAppId(id); };
-  menus.clearContextMenuApp = [s] { s->clearContextMenuApp(); };
 
   AppManager::EditingSeams& editing = catalogue.editingSeams();
   editing.clearSelection = [s] { s->clearSelection(); };

@@ -4,6 +4,7 @@
 #include "app/dock_wiring.h"
 #include "app/bars_wiring.h"
 #include "app/launcher_list_wiring.h"
+#include "app/program_tile_menus.h"
 #include "app/drag_preview_wiring.h"
 #include "app/folder_tile_icon.h"
 #include "app/grid_keyboard_wiring.h"
@@ -14,6 +15,7 @@
 #include "app/trigger_wiring.h"
 #include "app/window_control.h"
 #include "app/window_presentation_wiring.h"
+#include "bars/favorite_apps_store.h"
 #include "dock/launchpad_dock_controller.h"
 #include "backup/layout_backup_manager.h"
 #include "catalogue/app_launching.h"
@@ -73,6 +75,8 @@
 #include "window/gesture_window_presenter.h"
 
 namespace {
+
+void sessionLog(const QString& line) { LogManager::shared().log(line); }
 
 // The launcher window's scroll and key paging: what the input hub reads of the settings, the
 // catalogue, the pagers and the window.
@@ -328,14 +332,18 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   tiles.closeAfterAppLaunch = [] { WindowControl::shared().closeAfterAppLaunch(); };
   tiles.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
   tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
-  installMainGridTileMenus();
+  // The tiles' file actions, which close the launcher first as a launch does; the main grid's
+  // and the folders' tile menus offer them with the selection's bulk menu and the favourites.
+  const std::shared_ptr<AppFileActions> fileActions =
+      makeAppFileActions(SettingsManager::shared(), WindowControl::shared(), sessionLog);
+  AppMultiSelection::shared().environment().fileActions = fileActions;
+  installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(AppMultiSelection::shared(),
+                                                                     FavoriteAppsStore::shared(), fileActions));
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
   installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
   installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared());
   // Drags preview their reflow on the grid's and the open folder's pages.
   installDragPreviewWiring(catalogue);
-  installAppFileActions(SettingsManager::shared(), WindowControl::shared(),
-                        [](const QString& line) { LogManager::shared().log(line); });
   installWindowPresentationWiring();
   installDockWiring();
 
@@ -419,8 +427,12 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
       hub.isDragDropModeActive = false;
     };
     fillGridKeyboardServices(services.keyboard, catalogue);
-    fillGridBarServices(services, settings, catalogue);
-    fillLauncherListServices(services, settings, catalogue, control);
+    // The menus of the grid's favourites row and list: the program's selection and favourites,
+    // and file actions that close the launcher through `control`.
+    auto tileMenus = std::make_shared<ProgramTileMenuServices>(
+        AppMultiSelection::shared(), FavoriteAppsStore::shared(), makeAppFileActions(settings, control, sessionLog));
+    fillGridBarServices(services, settings, catalogue, tileMenus);
+    fillLauncherListServices(services, settings, catalogue, control, tileMenus);
     fillGridStatusServices(services);
     services.mainGridPager = pager;
     // The search over the installed applications (hidden ones only when the setting says so);
@@ -522,8 +534,9 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   };
 }
 
-void installAppFileActions(SettingsManager& settings, WindowControl& control, std::function<void(const QString&)> log) {
-  AppFileActionServices& files = appFileActionServices();
+std::shared_ptr<AppFileActions> makeAppFileActions(SettingsManager& settings, WindowControl& control,
+                                                   std::function<void(const QString&)> log) {
+  AppFileActionServices files;
   files.showMoreOptionsInContextMenus = [&settings] { return settings.showMoreOptionsInContextMenus(); };
   files.quitOnWindowClose = [&settings] { return settings.quitOnWindowClose(); };
   files.usesRealLiquidGlass = [&settings] { return settings.usesRealLiquidGlass(); };
@@ -542,6 +555,7 @@ void installAppFileActions(SettingsManager& settings, WindowControl& control, st
   files.handDockBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };
   files.revealInFileManager = [](const QList<QUrl>& urls) { return kit::application().revealInFileManager(urls); };
   files.log = std::move(log);
-  installAppFileActionWindows();
+  fillAppFileActionWindows(files);
+  return std::make_shared<AppFileActions>(std::move(files));
 }
 

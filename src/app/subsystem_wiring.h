@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class AppFileActions;
 class AppManager;
 class AppRelaunch;
 struct FolderViewServices;
@@ -71,7 +72,8 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
 
 // The tiles' file actions (Show in Finder, Get Info, Quick Look) over `settings`, the window
 // control that closes the launcher first, and the session log `log`; with their two windows.
-void installAppFileActions(SettingsManager& settings, WindowControl& control, std::function<void(const QString&)> log);
+std::shared_ptr<AppFileActions> makeAppFileActions(SettingsManager& settings, WindowControl& control,
+                                                   std::function<void(const QString&)> log);
 
 // The main grid's tile drag behind the tiles' drag seams, over `settings` and `catalogue`: the
 // shared drag, its manager's place in the grid's paging, and the drag out to the Dock.

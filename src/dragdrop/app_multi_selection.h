@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class AppFileActions;
 class AppGridPageStore;
 class AppManager;
 class SettingsManager;
@@ -69,6 +70,8 @@ struct AppMultiSelectionEnvironment {
   std::function<std::shared_ptr<kit::MenuItem>(const QList<AppInfo>& apps, const QString& title)> favoritesMenuItem;
   // One undo step before a layout change (empty: the shared undo history's).
   std::function<void()> recordUndoStep;
+  // Show in Finder, Get Info and Quick Look of the bulk menu (none: they do nothing).
+  std::shared_ptr<AppFileActions> fileActions;
 };
 
 class AppMultiSelection : public QObject {

@@ -360,16 +360,18 @@ QStringList pathsOf(const QList<AppInfo>& apps) {
 void AppMultiSelection::showSelectionInFinder() {
   const QStringList paths = pathsOf(selectedNonEmptyApps());
   clearSelection();
-  showInFinderAfterClose(paths);
+  if (env_.fileActions) env_.fileActions->showInFinderAfterClose(paths);
 }
 
 void AppMultiSelection::getInfoForSelection() {
   const QStringList paths = pathsOf(selectedNonEmptyApps());
   clearSelection();
-  getInfoAfterClose(paths);
+  if (env_.fileActions) env_.fileActions->getInfoAfterClose(paths);
 }
 
-void AppMultiSelection::quickLookSelection() { AppQuickLookController::shared().preview(pathsOf(selectedNonEmptyApps())); }
+void AppMultiSelection::quickLookSelection() {
+  if (env_.fileActions) env_.fileActions->quickLookAt(pathsOf(selectedNonEmptyApps()));
+}
 
 void AppMultiSelection::hideSelectedApps() {
   const QList<AppInfo> apps = selectedNonEmptyApps();

@@ -28,9 +28,12 @@ QList<QUrl> fileURLs(const QStringList& paths) {
   return urls;
 }
 
-// Closes the launcher as a launch does, then runs `action` at once or once the window has gone.
-void closeLauncherThen(std::function<void()> action) {
-  const AppFileActionServices& s = appFileActionServices();
+}  // namespace
+
+AppFileActions::AppFileActions(AppFileActionServices services) : services_(std::move(services)) {}
+
+void AppFileActions::closeLauncherThen(std::function<void()> action) {
+  const AppFileActionServices& s = services_;
   run(s.closeAfterAppLaunch);
   run(s.applyAppVisibility);
   if (s.handDockBack) s.handDockBack(QStringLiteral("an app launch"));
@@ -45,13 +48,6 @@ void closeLauncherThen(std::function<void()> action) {
     return;
   }
   action();
-}
-
-}  // namespace
-
-AppFileActionServices& appFileActionServices() {
-  static AppFileActionServices services;
-  return services;
 }
 
 const QStringList& AppFileActionServices::waitingEntries() {
@@ -86,26 +82,25 @@ QStringList AppFileActionServices::unsetEntries() const {
   return unset;
 }
 
-void appendFileActionItems(kit::Menu& menu, const QString& path) {
-  if (!ask(appFileActionServices().showMoreOptionsInContextMenus)) return;
+void AppFileActions::appendItems(kit::Menu& menu, const QString& path) {
+  if (!ask(services_.showMoreOptionsInContextMenus)) return;
+  using ItemAction = void (AppFileActions::*)(const kit::MenuItem&);
   struct Entry {
     const char* title;
-    void (SingleAppMenuTarget::*action)(const kit::MenuItem&);
+    ItemAction action;
     const char* actionName;
   };
   const Entry entries[] = {
-      {QT_TRANSLATE_NOOP("AppFileActions", "Show in Finder"), &SingleAppMenuTarget::showInFinder,
-       "showInFinder:"},
-      {QT_TRANSLATE_NOOP("AppFileActions", "Get Info"), &SingleAppMenuTarget::getInfo, "getInfo:"},
-      {QT_TRANSLATE_NOOP("AppFileActions", "Quick Look"), &SingleAppMenuTarget::quickLook,
-       "quickLook:"},
+      {QT_TRANSLATE_NOOP("AppFileActions", "Show in Finder"), &AppFileActions::showInFinder, "showInFinder:"},
+      {QT_TRANSLATE_NOOP("AppFileActions", "Get Info"), &AppFileActions::getInfo, "getInfo:"},
+      {QT_TRANSLATE_NOOP("AppFileActions", "Quick Look"), &AppFileActions::quickLook, "quickLook:"},
   };
   for (const Entry& entry : entries) {
     // The platform's symbol images do not exist here: the items show no image.
     auto item = kit::MenuItem::create(
         kit::localized(kMenuContext, entry.title, "Context menu item"),
-        [action = entry.action](kit::MenuItem& sender) { (SingleAppMenuTarget::shared().*action)(sender); }, QString(),
-        QString::fromLatin1(entry.actionName));
+        [self = shared_from_this(), action = entry.action](kit::MenuItem& sender) { ((*self).*action)(sender); },
+        QString(), QString::fromLatin1(entry.actionName));
     item->setRepresentedObject(path);
     item->setEnabled(true);
     menu.addItem(item);
@@ -113,42 +108,37 @@ void appendFileActionItems(kit::Menu& menu, const QString& path) {
   menu.addItem(kit::MenuItem::separator());
 }
 
-SingleAppMenuTarget& SingleAppMenuTarget::shared() {
-  static SingleAppMenuTarget target;
-  return target;
-}
-
-QStringList SingleAppMenuTarget::paths(const kit::MenuItem& sender) {
+QStringList AppFileActions::paths(const kit::MenuItem& sender) {
   const QVariant& object = sender.representedObject();
   if (object.typeId() != QMetaType::QString) return {};
   return {object.toString()};
 }
 
-void SingleAppMenuTarget::showInFinder(const kit::MenuItem& sender) { showInFinderAfterClose(paths(sender)); }
-void SingleAppMenuTarget::getInfo(const kit::MenuItem& sender) { getInfoAfterClose(paths(sender)); }
-void SingleAppMenuTarget::quickLook(const kit::MenuItem& sender) { AppQuickLookController::shared().preview(paths(sender)); }
+void AppFileActions::showInFinder(const kit::MenuItem& sender) { showInFinderAfterClose(paths(sender)); }
+void AppFileActions::getInfo(const kit::MenuItem& sender) { getInfoAfterClose(paths(sender)); }
+void AppFileActions::quickLook(const kit::MenuItem& sender) { quickLookAt(paths(sender)); }
 
-void showInFinderAfterClose(const QStringList& paths) {
+void AppFileActions::showInFinderAfterClose(const QStringList& paths) {
   const QList<QUrl> urls = fileURLs(paths);
   if (urls.isEmpty()) return;
-  closeLauncherThen([urls] { revealInFinder(urls); });
+  closeLauncherThen([self = shared_from_this(), urls] { self->revealInFinder(urls); });
 }
 
-void getInfoAfterClose(const QStringList& paths) {
+void AppFileActions::getInfoAfterClose(const QStringList& paths) {
   if (paths.isEmpty()) return;
-  closeLauncherThen([paths] { showFinderInfo(paths); });
+  closeLauncherThen([self = shared_from_this(), paths] { self->showFinderInfo(paths); });
 }
 
-void revealInFinder(const QList<QUrl>& fileURLs) {
-  if (const auto& reveal = appFileActionServices().revealInFileManager) {
+void AppFileActions::revealInFinder(const QList<QUrl>& fileURLs) {
+  if (const auto& reveal = services_.revealInFileManager) {
     reveal(fileURLs);
     return;
   }
   kit::application().revealInFileManager(fileURLs);
 }
 
-void showFinderInfo(const QStringList& paths) {
-  const AppFileActionServices& s = appFileActionServices();
+void AppFileActions::showFinderInfo(const QStringList& paths) {
+  const AppFileActionServices& s = services_;
   if (!s.showInfoWindows) {
     if (s.log) s.log(QStringLiteral("Get Info: the Finder/Show Info service failed"));
     return;
@@ -216,11 +206,15 @@ AppQuickLookController& AppQuickLookController::shared() {
   return controller;
 }
 
-void AppQuickLookController::preview(const QStringList& paths) {
+bool AppQuickLookController::preview(const QStringList& paths) {
   const QList<QUrl> urls = fileURLs(paths);
-  if (urls.isEmpty()) return;
+  if (urls.isEmpty()) return false;
   urls_ = urls;
-  run(appFileActionServices().showPreviewPanel);
+  return true;
+}
+
+void AppFileActions::quickLookAt(const QStringList& paths) {
+  if (AppQuickLookController::shared().preview(paths)) run(services_.showPreviewPanel);
 }
 
 std::optional<QUrl> AppQuickLookController::previewItem(int index) const {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kit {
@@ -17,8 +18,9 @@ class Menu;
 class MenuItem;
 }  // namespace kit
 
-// What the file actions ask of the rest of the program. The composition root fills the shared
-// set; tests fill their own. Unfilled entries do nothing and answer false.
+// What the file actions ask of the rest of the program, given to AppFileActions when it is made:
+// the composition root fills the program's, tests fill their own. Unfilled entries do nothing
+// and answer false.
 struct AppFileActionServices {
   std::function<bool()> showMoreOptionsInContextMenus;
   std::function<bool()> quitOnWindowClose;
@@ -38,7 +40,7 @@ struct AppFileActionServices {
   std::function<bool(const QList<QUrl>&)> revealInFileManager;
   // Shows the information window of each path (default: none is shown).
   std::function<void(const QStringList& paths)> showInfoWindows;
-  // Shows the preview panel on the controller's items (default: none is shown).
+  // Shows the preview panel on the shared quick-look controller's items (default: none is shown).
   std::function<void()> showPreviewPanel;
   std::function<void(const QString& line)> log;  // the session log
 
@@ -48,30 +50,38 @@ struct AppFileActionServices {
   // The names of the entries that are not filled, in declaration order.
   QStringList unsetEntries() const;
 };
-AppFileActionServices& appFileActionServices();
 
-// Adds "Show in Finder", "Get Info" and "Quick Look" for one application, then a separator,
-// when the context menus show more options.
-void appendFileActionItems(kit::Menu& menu, const QString& path);
-
-// The target of the file-action menu items: each item carries the application's path as its
-// represented object.
-class SingleAppMenuTarget {
+// The file actions over one set of services. Always made with std::make_shared: the menu items
+// and the actions deferred until the window has gone keep it.
+class AppFileActions : public std::enable_shared_from_this<AppFileActions> {
  public:
-  static SingleAppMenuTarget& shared();
+  explicit AppFileActions(AppFileActionServices services);
+  const AppFileActionServices& services() const { return services_; }
+
+  // Adds "Show in Finder", "Get Info" and "Quick Look" for one application, then a separator,
+  // when the context menus show more options. Each item carries the application's path as its
+  // represented object.
+  void appendItems(kit::Menu& menu, const QString& path);
+  // What the items do with their sender; an item without a path does nothing.
   void showInFinder(const kit::MenuItem& sender);
   void getInfo(const kit::MenuItem& sender);
   void quickLook(const kit::MenuItem& sender);
 
- private:
-  static QStringList paths(const kit::MenuItem& sender);
-};
+  void showInFinderAfterClose(const QStringList& paths);
+  void getInfoAfterClose(const QStringList& paths);
+  void revealInFinder(const QList<QUrl>& fileURLs);
+  // Opens the information window of each path.
+  void showFinderInfo(const QStringList& paths);
+  // Shows the preview panel on the paths, the first shown first; nothing for none.
+  void quickLookAt(const QStringList& paths);
 
-void showInFinderAfterClose(const QStringList& paths);
-void getInfoAfterClose(const QStringList& paths);
-void revealInFinder(const QList<QUrl>& fileURLs);
-// Opens the information window of each path.
-void showFinderInfo(const QStringList& paths);
+ private:
+  // Closes the launcher as a launch does, then runs `action` at once or once the window has gone.
+  void closeLauncherThen(std::function<void()> action);
+  static QStringList paths(const kit::MenuItem& sender);
+
+  AppFileActionServices services_;
+};
 
 // What the information window shows of an application.
 struct AppFileInfo {
@@ -101,7 +111,8 @@ QString formattedFileSize(qint64 bytes);
 class AppQuickLookController {
  public:
   static AppQuickLookController& shared();
-  void preview(const QStringList& paths);
+  // Takes the paths as the items; false (and the items kept) for none.
+  bool preview(const QStringList& paths);
   const QList<QUrl>& urls() const { return urls_; }
   int numberOfPreviewItems() const { return int(urls_.size()); }
   // None outside the items.

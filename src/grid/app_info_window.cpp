@@ -129,7 +129,7 @@ void AppInfoView::draw(QPainter& painter) {
   }
 }
 
-void showAppInfoWindows(const QStringList& paths) {
+void showAppInfoWindows(const QStringList& paths, const std::function<void(const QString&)>& log) {
   Registry& r = registry();
   double cascade = 0;
   for (const QString& path : paths) {
@@ -157,12 +157,8 @@ void showAppInfoWindows(const QStringList& paths) {
     r.windows[path] = OpenWindow{window, std::move(delegate)};
     // The window may be closed, and its view gone, before the count arrives.
     std::weak_ptr<AppInfoView> weakView = view;
-    countSizeOnDisk(path, [weakView, path](std::optional<qint64> bytes) {
-      if (!bytes) {
-        if (const auto& log = appFileActionServices().log) {
-          log(QStringLiteral("Get Info: could not count the size of %1: it does not exist").arg(path));
-        }
-      }
+    countSizeOnDisk(path, [weakView, path, log](std::optional<qint64> bytes) {
+      if (!bytes && log) log(QStringLiteral("Get Info: could not count the size of %1: it does not exist").arg(path));
       if (const auto view = weakView.lock()) view->setSizeOnDisk(bytes);
     });
   }

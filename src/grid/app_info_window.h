@@ -36,8 +36,9 @@ class AppInfoView : public kit::View {
   bool countingSize_ = true;
 };
 
-// Opens (or brings forward) the window of each path.
-void showAppInfoWindows(const QStringList& paths);
+// Opens (or brings forward) the window of each path; a path whose size cannot be counted (it
+// does not exist) is said so to `log`, the session log.
+void showAppInfoWindows(const QStringList& paths, const std::function<void(const QString&)>& log);
 // The window open for a path, if any.
 kit::Window* appInfoWindow(const QString& path);
 // Closes every information window.

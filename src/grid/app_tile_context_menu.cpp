@@ -133,7 +133,6 @@ std::optional<Folder> AppTileContextMenu::containingFolder(const AppInfo& app, c
 std::shared_ptr<kit::Menu> AppTileContextMenu::makeMenu() const {
   auto menu = makeContextMenu();
   const AppTileContextMenu self = *this;
-  const TileMenuServices& services = tileMenuServices();
 
   if (favoriteActions) {
     const FavoriteTileActions actions = *favoriteActions;
@@ -153,7 +152,7 @@ std::shared_ptr<kit::Menu> AppTileContextMenu::makeMenu() const {
 
   if (!isFolderTile() && !isEmptyTile()) {
     if (!favoriteActions && isFavoritesRowEnabled()) {
-      const bool addable = !services.addableFavorites({app}).isEmpty();
+      const bool addable = environment.menus && !environment.menus->addableFavorites({app}).isEmpty();
       menu->addItem(button(menuText("Add to Favorites", "Context menu item: put the app in the favorite apps row"),
                            "star", [self] { self.addToFavorites(); }, addable));
     }
@@ -209,10 +208,10 @@ void AppTileContextMenu::editFolder() const {
 }
 
 void AppTileContextMenu::addToFavorites() const {
-  const TileMenuServices& services = tileMenuServices();
-  const QList<AppInfo> addable = services.addableFavorites({app});
-  if (addable.isEmpty() || !services.addFavoriteApps) return;
-  services.addFavoriteApps(addable, std::numeric_limits<qsizetype>::max());
+  if (!environment.menus) return;
+  const QList<AppInfo> addable = environment.menus->addableFavorites({app});
+  if (addable.isEmpty()) return;
+  environment.menus->addFavoriteApps(addable, std::numeric_limits<qsizetype>::max());
 }
 
 void AppTileContextMenu::newFolder() const {
@@ -279,9 +278,15 @@ void AppTileContextMenu::removeFolder() const {
   catalogue.refreshApps(true, false);
 }
 
-void AppTileContextMenu::showInFinder() const { showInFinderAfterClose({app.path}); }
-void AppTileContextMenu::getInfo() const { getInfoAfterClose({app.path}); }
-void AppTileContextMenu::quickLook() const { AppQuickLookController::shared().preview({app.path}); }
+void AppTileContextMenu::showInFinder() const {
+  if (environment.menus) environment.menus->fileActions().showInFinderAfterClose({app.path});
+}
+void AppTileContextMenu::getInfo() const {
+  if (environment.menus) environment.menus->fileActions().getInfoAfterClose({app.path});
+}
+void AppTileContextMenu::quickLook() const {
+  if (environment.menus) environment.menus->fileActions().quickLookAt({app.path});
+}
 
 void AppTileContextMenu::hideApp() const {
   AppManager* catalogue = &environment.appManager();

@@ -16,6 +16,7 @@ class AppManager;
 class GridUndoHistory;
 class SettingsManager;
 class TileLaunch;
+class TileMenuServices;
 
 namespace kit {
 class Menu;
@@ -30,6 +31,9 @@ struct TileEnvironment {
   kit::UserDefaults* defaults = nullptr;
   TileLaunch* launch = nullptr;                   // none: programTileLaunch()
   std::function<void(const QString&)> printLine;  // the tile's standard output; none: kit::printLine
+  // What the menu asks of the multi-selection and the favourites row (none: the menu offers no
+  // favourites).
+  std::shared_ptr<TileMenuServices> menus;
 
   AppManager& appManager() const;
   TileLaunch& tileLaunch() const;

@@ -12,24 +12,22 @@ namespace {
 // the open tile while the menu is tracked.
 class MenuKeeper : public kit::MenuDelegate {
  public:
+  explicit MenuKeeper(TileMenuServices& services) : services(services) {}
+  TileMenuServices& services;
   std::shared_ptr<ContextMenuTarget> target;
   QUuid appId;
-  void menuWillOpen(kit::Menu&) override {
-    if (const auto& set = tileMenuServices().setContextMenuAppId) set(appId);
-  }
-  void menuDidClose(kit::Menu&) override {
-    if (const auto& clear = tileMenuServices().clearContextMenuApp) clear();
-  }
+  void menuWillOpen(kit::Menu&) override { services.setContextMenuAppId(appId); }
+  void menuDidClose(kit::Menu&) override { services.clearContextMenuApp(); }
 };
 
 // The menu of `value` with its callbacks kept alive by a hidden item.
 template <typename Model>
-std::shared_ptr<kit::Menu> makeKeptMenu(const Model& value) {
+std::shared_ptr<kit::Menu> makeKeptMenu(const Model& value, TileMenuServices& services) {
   auto target = std::make_shared<typename Model::MenuCallbacks>();
   value.syncTarget(*target);
-  std::shared_ptr<kit::Menu> menu = value.buildMenu(target);
+  std::shared_ptr<kit::Menu> menu = value.buildMenu(target, services);
   if (!menu) return nullptr;
-  auto keeper = std::make_shared<MenuKeeper>();
+  auto keeper = std::make_shared<MenuKeeper>(services);
   keeper->target = target;
   keeper->appId = value.appId;
   // A bulk menu that brings its own delegate records the open tile itself.
@@ -43,11 +41,19 @@ std::shared_ptr<kit::Menu> makeKeptMenu(const Model& value) {
 
 }  // namespace
 
-std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value) { return makeKeptMenu(value); }
+std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value, TileMenuServices& services) {
+  return makeKeptMenu(value, services);
+}
 
-std::shared_ptr<kit::Menu> makeFolderTileMenu(const FolderAppStableContextMenu& value) { return makeKeptMenu(value); }
+std::shared_ptr<kit::Menu> makeFolderTileMenu(const FolderAppStableContextMenu& value, TileMenuServices& services) {
+  return makeKeptMenu(value, services);
+}
 
-void installMainGridTileMenus() {
-  mainGridTileSeams().makeContextMenu = makeMainGridTileMenu;
-  folderTileSeams().makeContextMenu = makeFolderTileMenu;
+void installMainGridTileMenus(std::shared_ptr<TileMenuServices> services) {
+  mainGridTileSeams().makeContextMenu = [services](const MainGridAppStableContextMenu& value) {
+    return makeMainGridTileMenu(value, *services);
+  };
+  folderTileSeams().makeContextMenu = [services](const FolderAppStableContextMenu& value) {
+    return makeFolderTileMenu(value, *services);
+  };
 }

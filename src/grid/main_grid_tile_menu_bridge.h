@@ -5,14 +5,16 @@
 
 #include <memory>
 
+class TileMenuServices;
 namespace kit {
 class Menu;
 }  // namespace kit
 class MainGridAppStableContextMenu;
 class FolderAppStableContextMenu;
 
-std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value);
+// `services` outlives the menu.
+std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value, TileMenuServices& services);
 // The same for a tile inside an open folder.
-std::shared_ptr<kit::Menu> makeFolderTileMenu(const FolderAppStableContextMenu& value);
-// Makes the main-grid tiles and the folders' tiles build their menus with these.
-void installMainGridTileMenus();
+std::shared_ptr<kit::Menu> makeFolderTileMenu(const FolderAppStableContextMenu& value, TileMenuServices& services);
+// Makes the main-grid tiles and the folders' tiles build their menus with these, over `services`.
+void installMainGridTileMenus(std::shared_ptr<TileMenuServices> services);

@@ -93,8 +93,7 @@ void closeQuickLookPanel() {
   if (s.panel) s.panel->orderOut();
 }
 
-void installAppFileActionWindows() {
-  AppFileActionServices& services = appFileActionServices();
-  services.showInfoWindows = showAppInfoWindows;
+void fillAppFileActionWindows(AppFileActionServices& services) {
+  services.showInfoWindows = [log = services.log](const QStringList& paths) { showAppInfoWindows(paths, log); };
   services.showPreviewPanel = showQuickLookPanel;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+struct AppFileActionServices;
 namespace kit {
 class Window;
 }
@@ -36,5 +37,6 @@ void showQuickLookPanel();
 kit::Window* quickLookPanel();
 void closeQuickLookPanel();
 
-// Makes the file actions open these two windows.
-void installAppFileActionWindows();
+// Makes the file actions of `services` open these two windows; the information window says to
+// the services' log what it could not count.
+void fillAppFileActionWindows(AppFileActionServices& services);

@@ -56,8 +56,8 @@ void addPageMoves(kit::Menu& menu, const std::shared_ptr<Target>& target, bool c
 // The file actions (when shown), "Hide App", "Rename App" and "Delete App".
 template <typename Target>
 void addAppActions(kit::Menu& menu, const std::shared_ptr<Target>& target, const QString& appPath,
-                   bool isDeleteDisabled) {
-  appendFileActionItems(menu, appPath);
+                   bool isDeleteDisabled, TileMenuServices& services) {
+  services.fileActions().appendItems(menu, appPath);
   menu.addItem(makeContextMenuItem("Hide App", "hideApp:", "eye.slash", target, &Target::hideApp));
   menu.addItem(
       makeContextMenuItem("Rename App", "renameApp:", "character.cursor.ibeam", target, &Target::renameApp));
@@ -65,29 +65,25 @@ void addAppActions(kit::Menu& menu, const std::shared_ptr<Target>& target, const
       makeContextMenuItem("Delete App", "deleteApp:", "trash", target, &Target::deleteApp, !isDeleteDisabled));
 }
 
-void addAddToFavorites(kit::Menu& menu, const QString& appPath) {
-  if (auto item = tileMenuServices().addToFavoritesItem(appPath)) menu.addItem(item);
+void addAddToFavorites(kit::Menu& menu, const QString& appPath, TileMenuServices& services) {
+  if (auto item = services.addToFavoritesItem(appPath)) menu.addItem(item);
 }
 
 // The installer shared by both menus: the target is the view's callbacks, the menu is the bulk
 // menu or the tile's own, and the open tile is recorded with the multi-selection.
 template <typename Value>
-StableAppKitContextMenuInstaller tileInstaller(const Value& value) {
+StableAppKitContextMenuInstaller tileInstaller(const Value& value, TileMenuServices& services) {
   using Callbacks = typename Value::MenuCallbacks;
   StableAppKitContextMenuInstaller installer;
   installer.makeTarget = [] { return std::make_shared<Callbacks>(); };
   installer.syncTarget = [value](ContextMenuTarget& target) {
     if (auto* callbacks = dynamic_cast<Callbacks*>(&target)) value.syncTarget(*callbacks);
   };
-  installer.buildMenu = [value](const std::shared_ptr<ContextMenuTarget>& target) {
-    return value.buildMenu(std::dynamic_pointer_cast<Callbacks>(target));
+  installer.buildMenu = [value, &services](const std::shared_ptr<ContextMenuTarget>& target) {
+    return value.buildMenu(std::dynamic_pointer_cast<Callbacks>(target), services);
   };
-  installer.onMenuOpen = [appId = value.appId] {
-    if (const auto& set = tileMenuServices().setContextMenuAppId) set(appId);
-  };
-  installer.onMenuClose = [] {
-    if (const auto& clear = tileMenuServices().clearContextMenuApp) clear();
-  };
+  installer.onMenuOpen = [appId = value.appId, &services] { services.setContextMenuAppId(appId); };
+  installer.onMenuClose = [&services] { services.clearContextMenuApp(); };
   return installer;
 }
 
@@ -123,14 +119,14 @@ void MainGridAppStableContextMenu::syncTarget(MenuCallbacks& target) const {
   target.onDeleteApp = onDeleteApp;
 }
 
-std::shared_ptr<kit::Menu> MainGridAppStableContextMenu::buildMenu(const std::shared_ptr<MenuCallbacks>& target) const {
-  const TileMenuServices& services = tileMenuServices();
-  if (services.showsBulkMenu(appId) && services.makeBulkMenu) return services.makeBulkMenu(folders, true);
-  return makeTileMenu(target);
+std::shared_ptr<kit::Menu> MainGridAppStableContextMenu::buildMenu(const std::shared_ptr<MenuCallbacks>& target,
+                                                  TileMenuServices& services) const {
+  if (services.showsBulkMenu(appId)) return services.makeBulkMenu(folders, true);
+  return makeTileMenu(target, services);
 }
 
-std::shared_ptr<kit::Menu> MainGridAppStableContextMenu::makeTileMenu(
-    const std::shared_ptr<MenuCallbacks>& target) const {
+std::shared_ptr<kit::Menu> MainGridAppStableContextMenu::makeTileMenu(const std::shared_ptr<MenuCallbacks>& target,
+                                                                     TileMenuServices& services) const {
   auto menu = makeContextMenu();
   if (isFolderApp) {
     menu->addItem(makeContextMenuItem("Edit Folder", "editFolder:", "square.and.pencil", target,
@@ -148,17 +144,19 @@ std::shared_ptr<kit::Menu> MainGridAppStableContextMenu::makeTileMenu(
     menu->addItem(makeContextMenuItem("Remove Empty Icon", "removeEmptyIcon:", "xmark.circle", target,
                                       &MenuCallbacks::removeEmptyIcon));
   } else {
-    addAddToFavorites(*menu, appPath);
+    addAddToFavorites(*menu, appPath, services);
     menu->addItem(makeContextSubmenuItem(
         "Add to Folder", "folder.badge.plus",
         folderSubmenu(folders, target, &MenuCallbacks::addToFolder, "addToFolder:")));
     menu->addItem(kit::MenuItem::separator());
-    addAppActions(*menu, target, appPath, isDeleteDisabled);
+    addAppActions(*menu, target, appPath, isDeleteDisabled, services);
   }
   return menu;
 }
 
-StableAppKitContextMenuInstaller MainGridAppStableContextMenu::installer() const { return tileInstaller(*this); }
+StableAppKitContextMenuInstaller MainGridAppStableContextMenu::installer(TileMenuServices& services) const {
+  return tileInstaller(*this, services);
+}
 
 // --- Folder
 
@@ -188,16 +186,17 @@ void FolderAppStableContextMenu::syncTarget(MenuCallbacks& target) const {
   target.onDeleteApp = onDeleteApp;
 }
 
-std::shared_ptr<kit::Menu> FolderAppStableContextMenu::buildMenu(const std::shared_ptr<MenuCallbacks>& target) const {
-  const TileMenuServices& services = tileMenuServices();
-  if (services.showsBulkMenu(appId) && services.makeBulkMenu) return services.makeBulkMenu(destinations, true);
-  return makeTileMenu(target);
+std::shared_ptr<kit::Menu> FolderAppStableContextMenu::buildMenu(const std::shared_ptr<MenuCallbacks>& target,
+                                                  TileMenuServices& services) const {
+  if (services.showsBulkMenu(appId)) return services.makeBulkMenu(destinations, true);
+  return makeTileMenu(target, services);
 }
 
-std::shared_ptr<kit::Menu> FolderAppStableContextMenu::makeTileMenu(const std::shared_ptr<MenuCallbacks>& target) const {
+std::shared_ptr<kit::Menu> FolderAppStableContextMenu::makeTileMenu(const std::shared_ptr<MenuCallbacks>& target,
+                                                                   TileMenuServices& services) const {
   auto menu = makeContextMenu();
   if (!isEmptyIcon) {
-    addAddToFavorites(*menu, appPath);
+    addAddToFavorites(*menu, appPath, services);
     menu->addItem(makeContextMenuItem("Remove from Folder", "removeFromFolder:", "xmark.circle", target,
                                       &MenuCallbacks::removeFromFolder));
     menu->addItem(makeContextSubmenuItem(
@@ -211,9 +210,11 @@ std::shared_ptr<kit::Menu> FolderAppStableContextMenu::makeTileMenu(const std::s
     menu->addItem(makeContextMenuItem("Remove Empty Icon", "removeEmptyIcon:", "xmark.circle", target,
                                       &MenuCallbacks::removeEmptyIcon));
   } else {
-    addAppActions(*menu, target, appPath, isDeleteDisabled);
+    addAppActions(*menu, target, appPath, isDeleteDisabled, services);
   }
   return menu;
 }
 
-StableAppKitContextMenuInstaller FolderAppStableContextMenu::installer() const { return tileInstaller(*this); }
+StableAppKitContextMenuInstaller FolderAppStableContextMenu::installer(TileMenuServices& services) const {
+  return tileInstaller(*this, services);
+}

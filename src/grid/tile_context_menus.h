@@ -5,8 +5,9 @@
 // order and which are enabled, and routes the chosen item to its action. A tile that belongs to a
 // selection of two or more tiles gets the selection's bulk menu instead.
 //
-// Use: build the value on each update of the tile and call install(tile, slot); the slot keeps
-// the transparent right-click view laid over the tile (its target survives the updates).
+// Use: build the value on each update of the tile and call install(tile, slot, services); the slot
+// keeps the transparent right-click view laid over the tile (its target survives the updates).
+// `services` (the multi-selection and the favourites row) must outlive the installed menu.
 
 #include "grid/context_menu_installer.h"
 #include "grid/tile_menu_services.h"
@@ -73,13 +74,15 @@ class MainGridAppStableContextMenu {
   // Copies this value's actions into the target.
   void syncTarget(MenuCallbacks& target) const;
   // The bulk menu when the tile is part of a multi-selection, else the tile's own menu.
-  std::shared_ptr<kit::Menu> buildMenu(const std::shared_ptr<MenuCallbacks>& target) const;
+  std::shared_ptr<kit::Menu> buildMenu(const std::shared_ptr<MenuCallbacks>& target,
+                                       TileMenuServices& services) const;
   // The tile's own menu, its items sent to `target`.
-  std::shared_ptr<kit::Menu> makeTileMenu(const std::shared_ptr<MenuCallbacks>& target) const;
+  std::shared_ptr<kit::Menu> makeTileMenu(const std::shared_ptr<MenuCallbacks>& target,
+                                          TileMenuServices& services) const;
 
-  StableAppKitContextMenuInstaller installer() const;
-  void install(kit::View& tile, std::shared_ptr<PassThroughRightClickNSView>& slot) const {
-    installer().install(tile, slot);
+  StableAppKitContextMenuInstaller installer(TileMenuServices& services) const;
+  void install(kit::View& tile, std::shared_ptr<PassThroughRightClickNSView>& slot, TileMenuServices& services) const {
+    installer(services).install(tile, slot);
   }
 };
 
@@ -127,11 +130,13 @@ class FolderAppStableContextMenu {
   };
 
   void syncTarget(MenuCallbacks& target) const;
-  std::shared_ptr<kit::Menu> buildMenu(const std::shared_ptr<MenuCallbacks>& target) const;
-  std::shared_ptr<kit::Menu> makeTileMenu(const std::shared_ptr<MenuCallbacks>& target) const;
+  std::shared_ptr<kit::Menu> buildMenu(const std::shared_ptr<MenuCallbacks>& target,
+                                       TileMenuServices& services) const;
+  std::shared_ptr<kit::Menu> makeTileMenu(const std::shared_ptr<MenuCallbacks>& target,
+                                          TileMenuServices& services) const;
 
-  StableAppKitContextMenuInstaller installer() const;
-  void install(kit::View& tile, std::shared_ptr<PassThroughRightClickNSView>& slot) const {
-    installer().install(tile, slot);
+  StableAppKitContextMenuInstaller installer(TileMenuServices& services) const;
+  void install(kit::View& tile, std::shared_ptr<PassThroughRightClickNSView>& slot, TileMenuServices& services) const {
+    installer(services).install(tile, slot);
   }
 };

@@ -1,16 +1,15 @@
 #pragma once
-// What the tile context menus ask of the multi-selection and the favourites row. The subsystems
-// fill the shared set when they exist; tests fill their own. Until then every entry answers as
-// an empty selection and an unavailable favourites row would.
+// What the tile context menus ask of the multi-selection, the favourites row and the file actions.
+// The composition root implements it over the program's objects; tests implement their own.
 
 #include "catalogue/app_info.h"
 
 #include <QList>
 #include <QString>
 #include <QUuid>
-#include <functional>
 #include <memory>
 
+class AppFileActions;
 namespace kit {
 class Menu;
 class MenuItem;
@@ -23,33 +22,28 @@ struct TileMenuFolderChoice {
   friend bool operator==(const TileMenuFolderChoice&, const TileMenuFolderChoice&) = default;
 };
 
-struct TileMenuServices {
-  // Multi-selection (AppMultiSelection): true when a selection of two or more tiles holds the
-  // tile; a selection that does not hold it is cleared.
-  std::function<bool(const QUuid& appId)> prepareContextMenu;
+class TileMenuServices {
+ public:
+  virtual ~TileMenuServices() = default;
+
+  // Multi-selection: true when a selection of two or more tiles holds the tile; a selection that
+  // does not hold it is cleared.
+  virtual bool showsBulkMenu(const QUuid& appId) = 0;
   // The bulk-actions menu of the current selection, with the folders to offer and the page moves.
-  std::function<std::shared_ptr<kit::Menu>(const QList<TileMenuFolderChoice>& destinations, bool includesPageMoves)>
-      makeBulkMenu;
+  virtual std::shared_ptr<kit::Menu> makeBulkMenu(const QList<TileMenuFolderChoice>& destinations,
+                                                  bool includesPageMoves) = 0;
   // The tile whose context menu is open, and its clearing when the menu closes.
-  std::function<void(const QUuid& appId)> setContextMenuAppId;
-  std::function<void()> clearContextMenuApp;
+  virtual void setContextMenuAppId(const QUuid& appId) = 0;
+  virtual void clearContextMenuApp() = 0;
 
-  // Favourites row (AddToFavoritesAction): an "Add to Favorites" item with its own target, or
-  // none when the application cannot be added.
-  std::function<std::shared_ptr<kit::MenuItem>(const QString& path)> addToFavoritesMenuItem;
+  // Favourites row: an "Add to Favorites" item with its own target, or none when the application
+  // cannot be added.
+  virtual std::shared_ptr<kit::MenuItem> addToFavoritesItem(const QString& path) = 0;
+  // Those of the apps that can still go into the row, and adding apps at an index (clamped to the
+  // row, so the largest index appends).
+  virtual QList<AppInfo> addableFavorites(const QList<AppInfo>& apps) = 0;
+  virtual void addFavoriteApps(const QList<AppInfo>& apps, qsizetype index) = 0;
 
-  // Favourites store (FavoriteAppsStore): those of the apps that can still go into the row, and
-  // adding apps at an index (clamped to the row, so the largest index appends).
-  std::function<QList<AppInfo>(const QList<AppInfo>& apps)> addableFavoriteApps;
-  std::function<void(const QList<AppInfo>& apps, qsizetype index)> addFavoriteApps;
-
-  // Calls that answer as the idle subsystem when an entry is not filled in.
-  bool showsBulkMenu(const QUuid& appId) const { return prepareContextMenu && prepareContextMenu(appId); }
-  std::shared_ptr<kit::MenuItem> addToFavoritesItem(const QString& path) const {
-    return addToFavoritesMenuItem ? addToFavoritesMenuItem(path) : nullptr;
-  }
-  QList<AppInfo> addableFavorites(const QList<AppInfo>& apps) const {
-    return addableFavoriteApps ? addableFavoriteApps(apps) : QList<AppInfo>{};
-  }
+  // Show in Finder, Get Info and Quick Look.
+  virtual AppFileActions& fileActions() = 0;
 };
-TileMenuServices& tileMenuServices();

@@ -611,7 +611,7 @@ void LauncherAppList::refreshRows() {
       rows_.erase(it);
     } else {
       row = std::make_shared<LauncherAppListRow>(catalogue(), settings(), menuTarget(), selection_, env_.notifications,
-                                                  env_.dockDrag);
+                                                  env_.dockDrag, env_.tileMenus);
       document_->addSubview(row);
       kit::Transaction::withoutActions([&] {
         row->setFrame(QRectF(kHorizontalPadding, kVerticalPadding + p * kRowPitch, width - 2 * kHorizontalPadding,

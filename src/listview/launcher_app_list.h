@@ -73,6 +73,9 @@ class LauncherAppList : public kit::View {
     AppNotificationManager* notifications = nullptr;
     // The controller the rows' drags leave the window through (none: the shared one).
     DockDragController* dockDrag = nullptr;
+    // What the rows' menus ask of the multi-selection and the favourites row (none: the menus
+    // offer no favourites).
+    std::shared_ptr<TileMenuServices> tileMenus;
   };
 
   static constexpr double kRowPitch = 56;

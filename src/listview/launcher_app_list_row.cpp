@@ -77,13 +77,15 @@ std::optional<QString> launcherRowBadgeText(int count) {
 
 LauncherAppListRow::LauncherAppListRow(AppManager& catalogue, SettingsManager& settings,
                                        LauncherListMenuTarget& menuTarget, std::shared_ptr<const LauncherListSelection> selection,
-                                       const AppNotificationManager* notifications, DockDragController* dockDrag)
+                                       const AppNotificationManager* notifications, DockDragController* dockDrag,
+                                       std::shared_ptr<TileMenuServices> tileMenus)
     : catalogue_(catalogue),
       settings_(settings),
       menuTarget_(menuTarget),
       selection_(std::move(selection)),
       notifications_(notifications),
-      dockDrag_(dockDrag) {
+      dockDrag_(dockDrag),
+      tileMenus_(std::move(tileMenus)) {
   addTrackingArea(kit::TrackingArea{});
   auto part = [this](const QString& name) {
     kit::LayerPtr l = kit::Layer::create(name);
@@ -459,6 +461,7 @@ std::shared_ptr<kit::Menu> LauncherAppListRow::menuForEvent(const kit::Event&) {
   menu.allowsRename = true;
   menu.environment.catalogue = &catalogue_;
   menu.environment.settings = &settings_;
+  menu.environment.menus = tileMenus_;
   return menu.makeMenu();
 }
 

@@ -84,10 +84,11 @@ class LauncherAppListRow : public kit::View {
   static constexpr double kDragThreshold = 4;
 
   // `notifications`: the counts read from the Dock (none: no count badges). `dockDrag`: the
-  // controller the icon's drags leave through (none: the shared one).
+  // controller the icon's drags leave through (none: the shared one). `tileMenus`: what the row's
+  // menu asks of the multi-selection and the favourites row (none: no favourites offered).
   LauncherAppListRow(AppManager& catalogue, SettingsManager& settings, LauncherListMenuTarget& menuTarget,
                      std::shared_ptr<const LauncherListSelection> selection, const AppNotificationManager* notifications = nullptr,
-                     DockDragController* dockDrag = nullptr);
+                     DockDragController* dockDrag = nullptr, std::shared_ptr<TileMenuServices> tileMenus = {});
   ~LauncherAppListRow() override;
 
   const LauncherAppListRowInputs& inputs() const { return inputs_; }
@@ -143,6 +144,7 @@ class LauncherAppListRow : public kit::View {
   std::shared_ptr<const LauncherListSelection> selection_;
   const AppNotificationManager* notifications_;
   DockDragController* dockDrag_;
+  std::shared_ptr<TileMenuServices> tileMenus_;
   LauncherAppListRowInputs inputs_;
   bool hovered_ = false;
   bool dragSessionStarted_ = false;

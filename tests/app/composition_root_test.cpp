@@ -61,7 +61,7 @@
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paging_hooks.h"
 #include "search/auto_focus_search_field.h"
-#include "grid/tile_menu_services.h"
+#include "app/program_tile_menus.h"
 #include "kit/menu.h"
 #include "layout/app_grid_page_store.h"
 #include "layout/grid_editing_seams.h"
@@ -186,7 +186,9 @@ TEST_F(CompositionRootProcess, DISABLED_WallpaperRefresh) {
 
 TEST_F(CompositionRootProcess, DISABLED_FileActionHooks) {
   ASSERT_TRUE(lock);
-  EXPECT_EQ(appFileActionServices().unsetEntries(), AppFileActionServices::waitingEntries());
+  const std::shared_ptr<AppFileActions>& files = AppMultiSelection::shared().environment().fileActions;
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->services().unsetEntries(), AppFileActionServices::waitingEntries());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
@@ -394,8 +396,6 @@ TEST_F(CompositionRootProcess, DISABLED_BarsHooks) {
   const AppManager::EditingSeams& editing = AppManager::shared().editingSeams();
   EXPECT_TRUE(editing.favoriteSlots && editing.favoriteRemovedKeys && editing.restoreFavorites);
   EXPECT_TRUE(AppManager::shared().hooks().removeFavoriteSlots);
-  const TileMenuServices& menus = tileMenuServices();
-  EXPECT_TRUE(menus.addToFavoritesMenuItem && menus.addableFavoriteApps && menus.addFavoriteApps);
   const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
   EXPECT_TRUE(hub.isOverFoldersBar && hub.isOverFavoritesRow && hub.scrollHorizontallyUnderPointer);
   // The compact launcher-style grid shows its favourites row in its column.
@@ -634,8 +634,8 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
                             bool(tiles.suppressBackgroundCloseUntil), bool(folderTileSeams().handleCommandClick)}) {
     EXPECT_TRUE(filled);
   }
-  const TileMenuServices& menus = tileMenuServices();
-  EXPECT_TRUE(menus.prepareContextMenu && menus.makeBulkMenu && menus.setContextMenuAppId && menus.clearContextMenuApp);
+  ProgramTileMenuServices menus(AppMultiSelection::shared(), FavoriteAppsStore::shared(),
+                                std::make_shared<AppFileActions>(AppFileActionServices{}));
   const AppManager::EditingSeams& editing = AppManager::shared().editingSeams();
   EXPECT_TRUE(editing.clearSelection && editing.departThenPerform);
   const MainGridPagingSeams& paging = MainGridPagingSeams::shared();

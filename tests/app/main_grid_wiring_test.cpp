@@ -8,7 +8,9 @@
 
 #include "app/grid_keyboard_wiring.h"
 #include "app/drag_preview_wiring.h"
+#include "app/program_tile_menus.h"
 #include "app/subsystem_wiring.h"
+#include "bars/favorite_apps_store.h"
 #include "bars/bookmark_button.h"
 #include "bars/bookmarks_section_view.h"
 #include "catalogue/app_manager.h"
@@ -71,7 +73,6 @@ class MainGridWiringTest : public ShellTest {
   ~MainGridWiringTest() override {
     if (installedFileActions) {
       closeAppInfoWindows();
-      appFileActionServices() = savedFileActions;
       mainGridTileSeams() = savedTileSeams;
     }
     for (kit::Window* w : mainWindows()) w->close();
@@ -98,8 +99,7 @@ class MainGridWiringTest : public ShellTest {
   // The program's tiles and file actions over this fixture's settings, window control and log,
   // one application bundle of 5000 bytes on the only page, and the compact window showing it.
   kit::Window& showGridWithFileActions() {
-    savedFileActions = appFileActionServices();
-    savedTileSeams = mainGridTileSeams();
+      savedTileSeams = mainGridTileSeams();
     installedFileActions = true;
     bundle = backend.root() + QStringLiteral("/Applications/Sample.app");
     QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
@@ -114,8 +114,9 @@ class MainGridWiringTest : public ShellTest {
     advance(0);
     catalogue->setPages({{app}});
     shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
-    installMainGridTileMenus();
-    installAppFileActions(*settings, *control, logger());
+    tileFileActions = makeAppFileActions(*settings, *control, logger());
+    installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(AppMultiSelection::shared(),
+                                                                       FavoriteAppsStore::shared(), tileFileActions));
     makeDelegate().showMainWindow();
     advance(1.2);
     kit::Window& window = *mainWindows().front();
@@ -144,7 +145,7 @@ class MainGridWiringTest : public ShellTest {
 
   std::unique_ptr<AppManager> catalogue;
   bool installedFileActions = false;
-  AppFileActionServices savedFileActions;
+  std::shared_ptr<AppFileActions> tileFileActions;
   MainGridTileSeams savedTileSeams;
   QString bundle;
   std::shared_ptr<PresentationCadenceMonitor> monitor;
@@ -242,7 +243,6 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   tile.icon.fill(Qt::lightGray);
   tile.path = QStringLiteral("folder_") + uuidString(folder.id);
   // The tiles read this fixture's catalogue and settings.
-  savedFileActions = appFileActionServices();
   savedTileSeams = mainGridTileSeams();
   installedFileActions = true;
   mainGridTileSeams().catalogue = catalogue.get();
@@ -361,7 +361,6 @@ TEST_F(MainGridWiringTest, ThePageDotsFadeInWhenAFoldersCloseLands) {
   other.id = QUuid::createUuid();
   other.name = QStringLiteral("Other");
   other.path = QStringLiteral("/Applications/Other.app");
-  savedFileActions = appFileActionServices();
   savedTileSeams = mainGridTileSeams();
   installedFileActions = true;
   mainGridTileSeams().catalogue = catalogue.get();
@@ -426,7 +425,6 @@ TEST_F(MainGridWiringTest, AClassicFolderFadesTheGridLayersBehindItThroughTheSha
   tile.id = QUuid::createUuid();
   tile.name = folder.name;
   tile.path = QStringLiteral("folder_") + uuidString(folder.id);
-  savedFileActions = appFileActionServices();
   savedTileSeams = mainGridTileSeams();
   installedFileActions = true;
   mainGridTileSeams().catalogue = catalogue.get();
@@ -482,7 +480,6 @@ TEST_F(MainGridWiringTest, AnOpenFoldersPagesTurnByKeysAndWheelAndEscapeClosesIt
   tile.id = QUuid::createUuid();
   tile.name = folder.name;
   tile.path = QStringLiteral("folder_") + uuidString(folder.id);
-  savedFileActions = appFileActionServices();
   savedTileSeams = mainGridTileSeams();
   installedFileActions = true;
   mainGridTileSeams().catalogue = catalogue.get();
@@ -617,7 +614,7 @@ TEST_F(MainGridWiringTest, ABackgroundTapOnTheGridHidesTheWindowThroughTheWindow
 TEST_F(MainGridWiringTest, ATilesMenuOffersTheFileActionsAndShowInFinderClosesTheLauncher) {
   kit::Window& window = showGridWithFileActions();
   // Only the entries whose subsystems do not exist yet are left unfilled.
-  EXPECT_EQ(appFileActionServices().unsetEntries(), AppFileActionServices::waitingEntries());
+  EXPECT_EQ(tileFileActions->services().unsetEntries(), AppFileActionServices::waitingEntries());
   const QStringList fileActions{QStringLiteral("Show in Finder"), QStringLiteral("Get Info"), QStringLiteral("Quick Look")};
 
   settings->setShowMoreOptionsInContextMenus(false);

@@ -24,8 +24,9 @@ namespace {
 class FileActionWindowsTest : public ::testing::Test {
  protected:
   FileActionWindowsTest() {
-    saved = appFileActionServices();
-    installAppFileActionWindows();
+    services.log = [this](const QString& line) { logged << line; };
+    fillAppFileActionWindows(services);
+    actions = std::make_shared<AppFileActions>(services);
     bundle = backend.root() + QStringLiteral("/Sample.app");
     QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
     QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
@@ -48,11 +49,12 @@ class FileActionWindowsTest : public ::testing::Test {
   ~FileActionWindowsTest() override {
     closeAppInfoWindows();
     closeQuickLookPanel();
-    appFileActionServices() = saved;
   }
 
   kit::TestBackend backend;
-  AppFileActionServices saved;
+  QStringList logged;
+  AppFileActionServices services;
+  std::shared_ptr<AppFileActions> actions;
   QString bundle;
   qint64 plistBytes = 0;
 };
@@ -63,7 +65,7 @@ AppInfoView* infoView(const QString& path) {
 }
 
 TEST_F(FileActionWindowsTest, GetInfoShowsNamePathIdentifierVersionAndSize) {
-  showFinderInfo({bundle});
+  actions->showFinderInfo({bundle});
   kit::Window* window = appInfoWindow(bundle);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
@@ -86,7 +88,7 @@ TEST_F(FileActionWindowsTest, GetInfoShowsNamePathIdentifierVersionAndSize) {
   EXPECT_EQ(view->rows()[3].second, formattedFileSize(5000 + plistBytes));
 
   // Asking again brings the same window forward.
-  showFinderInfo({bundle});
+  actions->showFinderInfo({bundle});
   EXPECT_EQ(appInfoWindow(bundle), window);
   window->performClose();
   backend.virtualClock().runUntilIdle();
@@ -95,7 +97,7 @@ TEST_F(FileActionWindowsTest, GetInfoShowsNamePathIdentifierVersionAndSize) {
 
 TEST_F(FileActionWindowsTest, SizeCountedOnAWorkerThreadReachesTheWindow) {
   kit::TestBackend threaded(kit::TestBackend::Options{false});
-  showFinderInfo({bundle});
+  actions->showFinderInfo({bundle});
   AppInfoView* view = infoView(bundle);
   ASSERT_NE(view, nullptr);
   QDeadlineTimer deadline(20000);
@@ -109,8 +111,6 @@ TEST_F(FileActionWindowsTest, SizeCountedOnAWorkerThreadReachesTheWindow) {
 
 TEST_F(FileActionWindowsTest, ASizeArrivingAfterTheWindowClosedIsDropped) {
   kit::TestBackend threaded(kit::TestBackend::Options{false});
-  QStringList logged;
-  appFileActionServices().log = [&](const QString& line) { logged << line; };
   const QString gone = backend.root() + QStringLiteral("/Gone.app");
 
   // Hold the counts back until both windows have closed and their views are gone.
@@ -121,7 +121,7 @@ TEST_F(FileActionWindowsTest, ASizeArrivingAfterTheWindowClosedIsDropped) {
   const auto openGate = qScopeGuard([&] {
     if (gate.available() == 0 && !counted) gate.release();
   });
-  showFinderInfo({bundle, gone});
+  actions->showFinderInfo({bundle, gone});
   queue.asyncBarrier([&] { counted = true; });  // runs once both counts are done
   ASSERT_TRUE(infoView(bundle) && infoView(gone));
   EXPECT_TRUE(infoView(bundle)->isCountingSize());
@@ -140,7 +140,7 @@ TEST_F(FileActionWindowsTest, ASizeArrivingAfterTheWindowClosedIsDropped) {
   // A path that is not there is said so, whether or not its window is still open.
   EXPECT_EQ(logged, QStringList{"Get Info: could not count the size of " + gone + ": it does not exist"});
 
-  showFinderInfo({gone});
+  actions->showFinderInfo({gone});
   QDeadlineTimer again(20000);
   while (infoView(gone)->isCountingSize() && !again.hasExpired()) {
     threaded.virtualClock().runUntilIdle();
@@ -152,7 +152,7 @@ TEST_F(FileActionWindowsTest, ASizeArrivingAfterTheWindowClosedIsDropped) {
 
 TEST_F(FileActionWindowsTest, QuickLookShowsTheIconAndNameAndClosesWithSpaceOrEscape) {
   for (quint16 key : {kit::KeyCode::space, kit::KeyCode::escape}) {
-    AppQuickLookController::shared().preview({bundle});
+    actions->quickLookAt({bundle});
     kit::Window* panel = quickLookPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->level(), AppQuickLookController::kPanelLevel);

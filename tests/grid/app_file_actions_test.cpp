@@ -12,9 +12,7 @@ namespace {
 class AppFileActionTest : public ::testing::Test {
  protected:
   AppFileActionTest() {
-    saved = appFileActionServices();
-    AppFileActionServices& s = appFileActionServices();
-    s = {};
+    AppFileActionServices& s = services;
     s.showMoreOptionsInContextMenus = [this] { return moreOptions; };
     s.quitOnWindowClose = [this] { return quitOnClose; };
     s.usesRealLiquidGlass = [this] { return liquidGlass; };
@@ -38,10 +36,11 @@ class AppFileActionTest : public ::testing::Test {
     s.showPreviewPanel = [this] { calls << "preview"; };
     s.log = [this](const QString& line) { calls << "log: " + line; };
   }
-  ~AppFileActionTest() override { appFileActionServices() = saved; }
+  // The actions over the services as they stand.
+  std::shared_ptr<AppFileActions> actions() const { return std::make_shared<AppFileActions>(services); }
 
   kit::TestBackend backend;
-  AppFileActionServices saved;
+  AppFileActionServices services;
   bool moreOptions = true, quitOnClose = false, liquidGlass = false, presentationOptions = false;
   QStringList calls;
   std::function<void()> pending;
@@ -52,11 +51,12 @@ const QStringList kClosing{"closeAfterAppLaunch", "applyAppVisibility", "handDoc
 TEST_F(AppFileActionTest, MenuItemsAppearOnlyWithMoreOptions) {
   auto menu = kit::Menu::create();
   moreOptions = false;
-  appendFileActionItems(*menu, QStringLiteral("/Applications/Mail.app"));
+  actions()->appendItems(*menu, QStringLiteral("/Applications/Mail.app"));
   EXPECT_EQ(menu->numberOfItems(), 0);
 
   moreOptions = true;
-  appendFileActionItems(*menu, QStringLiteral("/Applications/Mail.app"));
+  // The items keep the actions that made them.
+  actions()->appendItems(*menu, QStringLiteral("/Applications/Mail.app"));
   ASSERT_EQ(menu->numberOfItems(), 4);
   const QStringList titles{"Show in Finder", "Get Info", "Quick Look"};
   const QStringList actions{"showInFinder:", "getInfo:", "quickLook:"};
@@ -80,9 +80,11 @@ TEST_F(AppFileActionTest, MenuItemsAppearOnlyWithMoreOptions) {
 TEST_F(AppFileActionTest, ItemsWithoutAPathDoNothing) {
   auto item = kit::MenuItem::create(QStringLiteral("Get Info"));
   item->setRepresentedObject(42);
-  SingleAppMenuTarget::shared().getInfo(*item);
-  SingleAppMenuTarget::shared().showInFinder(*item);
-  AppQuickLookController::shared().preview({});
+  const std::shared_ptr<AppFileActions> files = actions();
+  files->getInfo(*item);
+  files->showInFinder(*item);
+  files->quickLook(*item);
+  files->quickLookAt({});
   EXPECT_TRUE(calls.isEmpty());
 }
 
@@ -105,7 +107,8 @@ TEST_F(AppFileActionTest, ActionsRunAtOnceOrAfterTheWindowHides) {
     liquidGlass = c.liquidGlass;
     presentationOptions = c.presentationOptions;
     quitOnClose = c.quitOnClose;
-    showInFinderAfterClose({QStringLiteral("/A.app")});
+    // Nothing else keeps these actions: a deferred step keeps them until it has run.
+    actions()->showInFinderAfterClose({QStringLiteral("/A.app")});
     EXPECT_EQ(calls, kClosing + c.expected) << c.name;
     if (c.deferred) {
       ASSERT_TRUE(pending) << c.name;
@@ -117,22 +120,24 @@ TEST_F(AppFileActionTest, ActionsRunAtOnceOrAfterTheWindowHides) {
 
 TEST_F(AppFileActionTest, DeferredActionRunsNowWhenNoLaunchIsUnderWay) {
   liquidGlass = true;
-  appFileActionServices().isLaunchingExternalApp = [] { return false; };
-  getInfoAfterClose({QStringLiteral("/A.app"), QStringLiteral("/B.app")});
+  services.isLaunchingExternalApp = [] { return false; };
+  const std::shared_ptr<AppFileActions> files = actions();
+  files->getInfoAfterClose({QStringLiteral("/A.app"), QStringLiteral("/B.app")});
   EXPECT_EQ(calls, (kClosing + QStringList{"beginExternalAppLaunch", "pending", "activatePending"}));
-  getInfoAfterClose({});
+  files->getInfoAfterClose({});
   EXPECT_EQ(calls.size(), 6);
 }
 
 TEST_F(AppFileActionTest, InformationWithoutAWindowIsLogged) {
-  appFileActionServices().showInfoWindows = nullptr;
-  showFinderInfo({QStringLiteral("/A.app")});
+  services.showInfoWindows = nullptr;
+  actions()->showFinderInfo({QStringLiteral("/A.app")});
   EXPECT_EQ(calls, QStringList{"log: Get Info: the Finder/Show Info service failed"});
 }
 
 TEST_F(AppFileActionTest, QuickLookServesEveryItemFirstOneFirst) {
   AppQuickLookController controller;
-  controller.preview({QStringLiteral("/A.app"), QStringLiteral("/B.app")});
+  EXPECT_FALSE(controller.preview({}));
+  EXPECT_TRUE(controller.preview({QStringLiteral("/A.app"), QStringLiteral("/B.app")}));
   EXPECT_EQ(controller.numberOfPreviewItems(), 2);
   EXPECT_EQ(controller.previewItem(0), QUrl::fromLocalFile("/A.app"));
   EXPECT_EQ(controller.previewItem(1), QUrl::fromLocalFile("/B.app"));

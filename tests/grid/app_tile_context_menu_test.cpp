@@ -1,8 +1,8 @@
 // The context menu of search results and favourites tiles: its items for each kind of tile, and
 // the actions that change the catalogue.
 
+#include "fake_tile_menu_services.h"
 #include "grid/app_tile_context_menu.h"
-#include "grid/tile_menu_services.h"
 #include "kit/alert.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -24,7 +25,6 @@ using layout_test::CatalogueFixture;
 class AppTileContextMenuTest : public CatalogueFixture {
  protected:
   AppTileContextMenuTest() {
-    savedServices = tileMenuServices();
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     history = std::make_unique<GridUndoHistory>(*catalogue);
     // Names outside the platform's own applications, whose deletion is always refused.
@@ -33,7 +33,6 @@ class AppTileContextMenuTest : public CatalogueFixture {
     work = makeFolder(QStringLiteral("Work"), {slack});
   }
   ~AppTileContextMenuTest() override {
-    tileMenuServices() = savedServices;
     history.reset();
     settings.reset();
   }
@@ -57,7 +56,7 @@ class AppTileContextMenuTest : public CatalogueFixture {
     AppTileContextMenu menu;
     menu.app = tile;
     menu.favoriteActions = std::move(favorites);
-    menu.environment = {catalogue.get(), settings.get(), history.get(), &backend.standardUserDefaults()};
+    menu.environment = {catalogue.get(), settings.get(), history.get(), &backend.standardUserDefaults(), menus};
     return menu;
   }
   QStringList lines(const AppTileContextMenu& menu) { return describeMenu(*menu.makeMenu()); }
@@ -70,7 +69,7 @@ class AppTileContextMenuTest : public CatalogueFixture {
 
   kit::TestWindowServer& server() { return backend.testWindowServer(); }
 
-  TileMenuServices savedServices;
+  std::shared_ptr<FakeTileMenuServices> menus = std::make_shared<FakeTileMenuServices>();
   std::unique_ptr<SettingsManager> settings;
   std::unique_ptr<GridUndoHistory> history;
   AppInfo firefox, slack;
@@ -108,7 +107,7 @@ TEST_F(AppTileContextMenuTest, EachKindOfTileGetsItsItemsInOrder) {
 
 TEST_F(AppTileContextMenuTest, FavouritesTilesOfferPinningAndNeverAddToFavorites) {
   enableFavoritesRow();
-  tileMenuServices().addableFavoriteApps = [](const QList<AppInfo>& apps) { return apps; };
+  menus->addable = [](const QList<AppInfo>& apps) { return apps; };
   FavoriteTileActions pinned{true, [] {}, [] {}, [] {}};
   const QStringList head{"(Pin)", "Unpin", "Remove from Favorites", "-", "Add to Folder", "  New folder"};
   EXPECT_EQ(lines(menuFor(firefox, pinned)).mid(0, 6), head);
@@ -117,7 +116,15 @@ TEST_F(AppTileContextMenuTest, FavouritesTilesOfferPinningAndNeverAddToFavorites
 
   // A search result offers the row while the row is in use, disabled when nothing can be added.
   EXPECT_EQ(lines(menuFor(firefox)).first(), QStringLiteral("Add to Favorites"));
-  tileMenuServices().addableFavoriteApps = [](const QList<AppInfo>&) { return QList<AppInfo>{}; };
+  // Choosing it appends the app to the row.
+  QList<std::pair<QString, qsizetype>> added;
+  menus->added = [&](const QList<AppInfo>& apps, qsizetype index) {
+    for (const AppInfo& a : apps) added.append({a.name, index});
+  };
+  menuFor(firefox).makeMenu()->items().front()->performAction();
+  EXPECT_EQ(added, (QList<std::pair<QString, qsizetype>>{{QStringLiteral("Firefox"),
+                                                          std::numeric_limits<qsizetype>::max()}}));
+  menus->addable = [](const QList<AppInfo>&) { return QList<AppInfo>{}; };
   EXPECT_EQ(lines(menuFor(firefox)).first(), QStringLiteral("(Add to Favorites)"));
   settings->setCompactMode(false);
   EXPECT_EQ(lines(menuFor(firefox)).first(), QStringLiteral("Add to Folder"));

@@ -1,12 +1,12 @@
 // The context menus of main-grid and folder tiles: items, order and enabling, the routing of the
 // chosen item, the bulk menu of a selection and the open tile recorded while a menu is up.
 
+#include "fake_tile_menu_services.h"
 #include "grid/app_file_actions.h"
 #include "grid/context_menu_symbols.h"
 #include "grid/draggable_app_button.h"
 #include "grid/main_grid_tile_menu_bridge.h"
 #include "grid/tile_context_menus.h"
-#include "grid/tile_menu_services.h"
 #include "kit/menu.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
@@ -24,13 +24,9 @@ const TileMenuFolderChoice kGames{QUuid::createUuid(), QStringLiteral("Games")};
 class TileContextMenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedServices = tileMenuServices();
-    savedFileActions = appFileActionServices();
-    appFileActionServices().showMoreOptionsInContextMenus = [this] { return showFileActions; };
-  }
-  void TearDown() override {
-    tileMenuServices() = savedServices;
-    appFileActionServices() = savedFileActions;
+    AppFileActionServices files;
+    files.showMoreOptionsInContextMenus = [this] { return showFileActions; };
+    services.files = std::make_shared<AppFileActions>(std::move(files));
   }
 
   MainGridAppStableContextMenu mainGridMenu() {
@@ -70,12 +66,11 @@ class TileContextMenusTest : public ::testing::Test {
   QStringList lines(const Value& value) {
     auto target = std::make_shared<typename Value::MenuCallbacks>();
     value.syncTarget(*target);
-    return describeMenu(*value.buildMenu(target));
+    return describeMenu(*value.buildMenu(target, services));
   }
 
   kit::TestBackend backend;
-  TileMenuServices savedServices;
-  AppFileActionServices savedFileActions;
+  FakeTileMenuServices services;
   bool showFileActions = true;
   QStringList ran;
 };
@@ -131,7 +126,7 @@ TEST_F(TileContextMenusTest, FolderMenusListTheirItemsInOrder) {
 }
 
 TEST_F(TileContextMenusTest, AddToFavoritesComesFirstAmongTheAppItemsWhenTheRowOffersIt) {
-  tileMenuServices().addToFavoritesMenuItem = [](const QString& path) -> std::shared_ptr<kit::MenuItem> {
+  services.favoritesItem = [](const QString& path) -> std::shared_ptr<kit::MenuItem> {
     if (path.contains(QStringLiteral("Safari"))) return kit::MenuItem::create(QStringLiteral("Add to Favorites"));
     return nullptr;
   };
@@ -147,7 +142,7 @@ TEST_F(TileContextMenusTest, ChosenItemsCallTheirActionsAndFolderItemsPassTheFol
   const MainGridAppStableContextMenu value = mainGridMenu();
   auto target = std::make_shared<MainGridAppStableContextMenu::MenuCallbacks>();
   value.syncTarget(*target);
-  auto menu = value.buildMenu(target);
+  auto menu = value.buildMenu(target, services);
   for (const char* title : {"Move to Next Page", "Move to Previous Page", "New folder", "Games", "Hide App",
                             "Rename App", "Delete App"}) {
     ASSERT_TRUE(findMenuItem(*menu, QString::fromLatin1(title))->performAction()) << title;
@@ -163,7 +158,7 @@ TEST_F(TileContextMenusTest, ChosenItemsCallTheirActionsAndFolderItemsPassTheFol
 
   auto folderTarget = std::make_shared<FolderAppStableContextMenu::MenuCallbacks>();
   folderMenu().syncTarget(*folderTarget);
-  auto inFolder = folderMenu().buildMenu(folderTarget);
+  auto inFolder = folderMenu().buildMenu(folderTarget, services);
   findMenuItem(*inFolder, QStringLiteral("Games"))->performAction();
   findMenuItem(*inFolder, QStringLiteral("Remove from Folder"))->performAction();
   findMenuItem(*inFolder, QStringLiteral("Rename App"))->performAction();  // a no-op in a fresh target
@@ -173,7 +168,7 @@ TEST_F(TileContextMenusTest, ChosenItemsCallTheirActionsAndFolderItemsPassTheFol
 TEST_F(TileContextMenusTest, ItemsOutliveNoTargetAndSendNothingOnceItIsGone) {
   auto target = std::make_shared<MainGridAppStableContextMenu::MenuCallbacks>();
   mainGridMenu().syncTarget(*target);
-  auto menu = mainGridMenu().buildMenu(target);
+  auto menu = mainGridMenu().buildMenu(target, services);
   target.reset();
   findMenuItem(*menu, QStringLiteral("Hide App"))->performAction();
   EXPECT_TRUE(ran.isEmpty());
@@ -183,24 +178,24 @@ TEST_F(TileContextMenusTest, ASelectionOfSeveralTilesShowsTheBulkMenuAndTheOpenT
   QList<QUuid> selection{kAppId, QUuid::createUuid(), QUuid::createUuid()};
   std::optional<QUuid> contextMenuAppId;
   QList<TileMenuFolderChoice> bulkDestinations;
-  tileMenuServices().prepareContextMenu = [&](const QUuid& id) {
+  services.prepareContextMenu = [&](const QUuid& id) {
     if (!selection.contains(id)) selection.clear();
     return selection.size() >= 2 && selection.contains(id);
   };
-  tileMenuServices().makeBulkMenu = [&](const QList<TileMenuFolderChoice>& destinations, bool pageMoves) {
+  services.bulkMenu = [&](const QList<TileMenuFolderChoice>& destinations, bool pageMoves) {
     bulkDestinations = destinations;
     EXPECT_TRUE(pageMoves);
     return kit::Menu::create(QStringLiteral("Bulk"));
   };
-  tileMenuServices().setContextMenuAppId = [&](const QUuid& id) { contextMenuAppId = id; };
-  tileMenuServices().clearContextMenuApp = [&] { contextMenuAppId.reset(); };
+  services.menuOpened = [&](const QUuid& id) { contextMenuAppId = id; };
+  services.menuClosed = [&] { contextMenuAppId.reset(); };
 
   auto window = kit::Window::create(QRectF(0, 0, 300, 300));
   auto tile = std::make_shared<kit::View>(QRectF(10, 10, 80, 80));
   window->contentView()->addSubview(tile);
   window->makeKeyAndOrderFront();
   std::shared_ptr<PassThroughRightClickNSView> overlay;
-  mainGridMenu().install(*tile, overlay);
+  mainGridMenu().install(*tile, overlay, services);
 
   std::optional<QUuid> seenWhileOpen;
   kit::TestWindowServer& server = backend.testWindowServer();
@@ -217,7 +212,7 @@ TEST_F(TileContextMenusTest, ASelectionOfSeveralTilesShowsTheBulkMenuAndTheOpenT
   // A tile outside the selection clears it and shows its own menu.
   MainGridAppStableContextMenu outside = mainGridMenu();
   outside.appId = QUuid::createUuid();
-  outside.install(*tile, overlay);
+  outside.install(*tile, overlay, services);
   server.mouse(kit::EventType::rightMouseDown, QPointF(30, 30));
   EXPECT_TRUE(selection.isEmpty());
   EXPECT_EQ(server.shownMenus().last(), QString());
@@ -231,7 +226,7 @@ TEST_F(TileContextMenusTest, ItemsShowSymbolsOnlyOnSystemsWhoseMenusDo) {
   backend.testWindowServer().setSymbolImage(QStringLiteral("trash"), trash);
   const auto deleteItemImage = [&] {
     auto target = std::make_shared<MainGridAppStableContextMenu::MenuCallbacks>();
-    auto menu = mainGridMenu().buildMenu(target);
+    auto menu = mainGridMenu().buildMenu(target, services);
     QImage image;
     for (const auto& item : menu->items()) {
       if (item->actionName() == QStringLiteral("deleteApp:")) image = item->image();
@@ -256,10 +251,10 @@ TEST_F(TileContextMenusTest, TheMenuBuiltFromAGridTilesModelMatchesTheInstalledO
   value.canMovePrevious = false;
   std::optional<QUuid> contextMenuAppId;
   std::optional<QUuid> seenWhileOpen;
-  tileMenuServices().setContextMenuAppId = [&](const QUuid& id) { contextMenuAppId = id; };
-  tileMenuServices().clearContextMenuApp = [&] { contextMenuAppId.reset(); };
+  services.menuOpened = [&](const QUuid& id) { contextMenuAppId = id; };
+  services.menuClosed = [&] { contextMenuAppId.reset(); };
 
-  std::shared_ptr<kit::Menu> menu = makeMainGridTileMenu(value);
+  std::shared_ptr<kit::Menu> menu = makeMainGridTileMenu(value, services);
   EXPECT_EQ(describeMenu(*menu), lines(value));
 
   backend.testWindowServer().setMenuChooser([&](kit::Menu& shown) {

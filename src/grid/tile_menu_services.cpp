@@ -1,6 +1,0 @@
-#include "grid/tile_menu_services.h"
-
-TileMenuServices& tileMenuServices() {
-  static TileMenuServices services;
-  return services;
-}
