@@ -120,7 +120,12 @@ void installFolderPreview() {
     preview.isPagingInFlight = std::move(inFlight);
     preview.isOpenWorkPending = std::move(openWorkPending);
   };
-  FolderPageSeams& pages = FolderPageSeams::shared();
+}
+
+}  // namespace
+
+void fillFolderPagePreview(FolderPageServices& pages) {
+  GridDragPreview& preview = GridDragPreview::folder();
   pages.pageCells = [&preview](int page, const QList<AppInfo>& committed) {
     return std::optional(preview.buildPreviewPages(page, committed));
   };
@@ -131,8 +136,6 @@ void installFolderPreview() {
   };
   pages.removeDragPreviewObserver = [&preview](int token) { preview.removeObserver(token); };
 }
-
-}  // namespace
 
 void installDragPreviewWiring(AppManager& catalogue) {
   installMainGridPreview();

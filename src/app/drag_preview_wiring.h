@@ -4,8 +4,11 @@
 
 class AppManager;
 class PagedGridView;
+struct FolderPageServices;
 
 // `catalogue`'s grid editing learns when a drag is previewed.
 void installDragPreviewWiring(AppManager& catalogue);
+// What an open folder's pages read of the folder's drag preview: its cells, page count and changes.
+void fillFolderPagePreview(FolderPageServices& pages);
 // The folder open in the compact window previews drags on the folder's preview too.
 void connectCompactFolderDragPreview(PagedGridView& grid);

@@ -55,7 +55,6 @@
 #include "grid/page_dots.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
-#include "grid/paging_hooks.h"
 #include "grid/quick_look_panel.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -134,9 +133,6 @@ void installGlobalEventWiring() {
   folder.lastKeyboardNavigationUptime = [] { return GlobalEventManager::shared().lastKeyboardNavigationUptime; };
   folder.setLastKeyboardNavigationUptime = [](double uptime) {
     GlobalEventManager::shared().lastKeyboardNavigationUptime = uptime;
-  };
-  FolderPageSeams::shared().lastKeyboardNavigationUptime = [] {
-    return std::optional<double>(GlobalEventManager::shared().lastKeyboardNavigationUptime);
   };
 }
 
@@ -218,7 +214,7 @@ void installFolderZoomWiring() {
   LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
   FolderViewSeams::shared().zoomTransition = [&zoom]() -> FolderZoomTransition* { return &zoom; };
   // Page changes of the open folder keep its content drawing while the container hosts it.
-  PagingHooks::shared().keepFolderZoomRendering = [&zoom](double seconds) { zoom.keepRendering(seconds); };
+  LaunchpadPager::folder().hooks().keepFolderZoomRendering = [&zoom](double seconds) { zoom.keepRendering(seconds); };
   // The input hub's paging waits for a closing folder's container to go.
   GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
   hub.isFolderZoomClosing = [&zoom] { return zoom.phase() == FolderZoomTransition::Phase::closing; };
@@ -383,6 +379,9 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   catalogue.editingSeams().isFolderNameField = isFolderNameField;
   // The grid asks for the layered folder zoom: it must be there.
   installFolderZoomWiring();
+  // The pagers the grid is given read the program's input hub and search field, as the shared ones.
+  if (pager) installPagerHooks(*pager);
+  if (folderPager) installPagerHooks(*folderPager);
   return [&settings, &catalogue, &control, pager, pacer, folderPager]() -> std::shared_ptr<kit::View> {
     PagedGridView::Services services;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
@@ -481,6 +480,14 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
       environment.folderPager = folderPager.get();
       // The folder's page changes are paced with the grid's own (none: the program's shared one).
       environment.pacer = pacer.get();
+      environment.keepZoomRendering = [](double seconds) { LayeredFolderZoom::shared().keepRendering(seconds); };
+      FolderPageServices& pages = environment.pageServices;
+      fillFolderPagePreview(pages);
+      fillFolderPageDragOut(pages);
+      fillFolderPageSelection(AppMultiSelection::shared(), pages);
+      pages.lastKeyboardNavigationUptime = [] {
+        return std::optional<double>(GlobalEventManager::shared().lastKeyboardNavigationUptime);
+      };
       environment.printLine = request.printLine;
       auto folder = std::make_shared<FolderDetailView>(
           request.folder, request.onClose, request.onAppRemove, request.keyboardNavigationActive,

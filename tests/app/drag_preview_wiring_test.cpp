@@ -31,7 +31,6 @@ class DragPreviewWiringTest : public ShellTest {
   DragPreviewWiringTest()
       : savedPaging(MainGridPagingSeams::shared()),
         savedFolder(FolderViewSeams::shared()),
-        savedFolderPages(FolderPageSeams::shared()),
         savedTiles(mainGridTileSeams()),
         savedDrag(MainGridDragSeams::shared()) {
     AppManager::Settings catalogueSettings;
@@ -51,7 +50,6 @@ class DragPreviewWiringTest : public ShellTest {
     catalogue.reset();
     MainGridPagingSeams::shared() = savedPaging;
     FolderViewSeams::shared() = savedFolder;
-    FolderPageSeams::shared() = savedFolderPages;
     mainGridTileSeams() = savedTiles;
     MainGridDragSeams::shared() = savedDrag;
   }
@@ -81,7 +79,6 @@ class DragPreviewWiringTest : public ShellTest {
 
   MainGridPagingSeams savedPaging;
   FolderViewSeams savedFolder;
-  FolderPageSeams savedFolderPages;
   MainGridTileSeams savedTiles;
   MainGridDragSeams savedDrag;
   std::unique_ptr<AppManager> catalogue;
@@ -221,10 +218,12 @@ TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBli
   EXPECT_TRUE(seams.folderDragPreviewHoldsOriginalLayout());
   EXPECT_EQ(seams.folderDragPreviewPageCount(), 1);
   EXPECT_TRUE(seams.ensureFolderDragPreviewPage(1));
-  EXPECT_TRUE(FolderPageSeams::shared().dragPreviewHoldsProvisionalPage());
+  FolderPageServices pages;
+  fillFolderPagePreview(pages);
+  EXPECT_TRUE(pages.dragPreviewHoldsProvisionalPage());
   EXPECT_TRUE(catalogue->editingSeams().isPreviewingDrag());
   preview.reset();
-  EXPECT_FALSE(FolderPageSeams::shared().dragPreviewHoldsProvisionalPage());
+  EXPECT_FALSE(pages.dragPreviewHoldsProvisionalPage());
   EXPECT_EQ(seams.folderDragPreviewPageCount(), std::nullopt);
 }
 

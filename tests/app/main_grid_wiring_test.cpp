@@ -251,14 +251,12 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   // The folder view publishes where its icons lie through the overlays' wiring, as in the program.
   struct SavedOverlaySeams {
     FolderViewSeams folder = FolderViewSeams::shared();
-    FolderPageSeams pages = FolderPageSeams::shared();
     MainGridPagingSeams paging = MainGridPagingSeams::shared();
     MainGridDragSeams drag = MainGridDragSeams::shared();
     DragOverlayModel::Hooks hooks = DragOverlayModel::hooks();
     AppMultiSelectionEnvironment selection = AppMultiSelection::shared().environment();
     ~SavedOverlaySeams() {
       FolderViewSeams::shared() = folder;
-      FolderPageSeams::shared() = pages;
       MainGridPagingSeams::shared() = paging;
       MainGridDragSeams::shared() = drag;
       DragOverlayModel::hooks() = hooks;
@@ -826,13 +824,11 @@ class DragOverlayWiringTest : public MainGridWiringTest {
   DragOverlayWiringTest()
       : savedPaging(MainGridPagingSeams::shared()),
         savedFolder(FolderViewSeams::shared()),
-        savedPages(FolderPageSeams::shared()),
         savedHooks(DragOverlayModel::hooks()) {}
   ~DragOverlayWiringTest() override {
     DragOverlayModel::mainGrid().reset();
     MainGridPagingSeams::shared() = savedPaging;
     FolderViewSeams::shared() = savedFolder;
-    FolderPageSeams::shared() = savedPages;
     DragOverlayModel::hooks() = savedHooks;
   }
 
@@ -848,7 +844,6 @@ class DragOverlayWiringTest : public MainGridWiringTest {
 
   MainGridPagingSeams savedPaging;
   FolderViewSeams savedFolder;
-  FolderPageSeams savedPages;
   DragOverlayModel::Hooks savedHooks;
 };
 

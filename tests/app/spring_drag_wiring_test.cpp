@@ -40,7 +40,6 @@ class SpringDragWiringTest : public ShellTest {
       : savedDrag(MainGridDragSeams::shared()),
         savedPaging(MainGridPagingSeams::shared()),
         savedFolder(FolderViewSeams::shared()),
-        savedPages(FolderPageSeams::shared()),
         savedFolderDrag(FolderTileDragSeams::shared()),
         savedSpring(SpringFolderDragSeams::shared()),
         savedHooks(DragOverlayModel::hooks()),
@@ -68,7 +67,6 @@ class SpringDragWiringTest : public ShellTest {
     MainGridDragSeams::shared() = savedDrag;
     MainGridPagingSeams::shared() = savedPaging;
     FolderViewSeams::shared() = savedFolder;
-    FolderPageSeams::shared() = savedPages;
     FolderTileDragSeams::shared() = savedFolderDrag;
     SpringFolderDragSeams::shared() = savedSpring;
     DragOverlayModel::hooks() = savedHooks;
@@ -81,7 +79,6 @@ class SpringDragWiringTest : public ShellTest {
   MainGridDragSeams savedDrag;
   MainGridPagingSeams savedPaging;
   FolderViewSeams savedFolder;
-  FolderPageSeams savedPages;
   FolderTileDragSeams savedFolderDrag;
   SpringFolderDragSeams savedSpring;
   DragOverlayModel::Hooks savedHooks;

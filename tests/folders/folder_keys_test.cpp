@@ -19,12 +19,11 @@ namespace {
 class FolderKeysTest : public FolderLifeTest {
  protected:
   FolderKeysTest() {
-    savedPageSeams = FolderPageSeams::shared();
     savedTileSeams = mainGridTileSeams();
     savedButtonHooks = FolderAppButton::hooks();
     // The program-wide record of the last navigation key, as the wiring keeps it beside the hub.
     seams.setLastKeyboardNavigationUptime = [this](double uptime) { lastNavigation = uptime; };
-    FolderPageSeams::shared().lastKeyboardNavigationUptime = [this] { return std::optional(lastNavigation); };
+    pageServices.lastKeyboardNavigationUptime = [this] { return std::optional(lastNavigation); };
     mainGridTileSeams().extendLaunchAnimationHold = [this](double s) { calls << QStringLiteral("hold %1").arg(s); };
     mainGridTileSeams().closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
     mainGridTileSeams().applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
@@ -42,7 +41,6 @@ class FolderKeysTest : public FolderLifeTest {
   ~FolderKeysTest() override {
     backend.notificationCenter().removeObserver(triggerToken);
     backend.notificationCenter().removeObserver(refocusToken);
-    FolderPageSeams::shared() = savedPageSeams;
     mainGridTileSeams() = savedTileSeams;
     FolderAppButton::hooks() = savedButtonHooks;
   }
@@ -69,7 +67,6 @@ class FolderKeysTest : public FolderLifeTest {
     return view->displayedPage();
   }
 
-  FolderPageSeams savedPageSeams;
   MainGridTileSeams savedTileSeams;
   FolderAppButton::Hooks savedButtonHooks;
   double lastNavigation = -std::numeric_limits<double>::infinity();
