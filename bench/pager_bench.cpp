@@ -23,7 +23,6 @@
 #include "grid/main_grid_paging.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
-#include "grid/paging_hooks.h"
 #include "kit/dispatch_queue.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
@@ -87,10 +86,8 @@ void BM_PageSlideFrames(benchmark::State& state) {
   PageTransitionFramePacer::Environment pacerEnvironment;
   pacerEnvironment.log = [](const QString&) {};
   const auto pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
-  PagingHooks hooks;
   LaunchpadPager::Environment environment;
   environment.pacer = pacer.get();
-  environment.hooks = &hooks;
   const auto pager = LaunchpadPager::create(std::move(environment));
 
   int current = 0;
@@ -182,10 +179,8 @@ void BM_MainGridPageSlideFrames(benchmark::State& state) {
   PageTransitionFramePacer::Environment pacerEnvironment;
   pacerEnvironment.log = [](const QString&) {};
   const auto pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
-  PagingHooks hooks;
   LaunchpadPager::Environment pagerEnvironment;
   pagerEnvironment.pacer = pacer.get();
-  pagerEnvironment.hooks = &hooks;
   const auto pager = LaunchpadPager::create(std::move(pagerEnvironment));
   AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
   QList<QList<AppInfo>> pages;
@@ -270,11 +265,9 @@ void BM_CompactFolderPageSlideFrames(benchmark::State& state) {
   PageTransitionFramePacer::Environment pacerEnvironment;
   pacerEnvironment.log = [](const QString&) {};
   const auto pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
-  PagingHooks hooks;
   auto makePager = [&] {
     LaunchpadPager::Environment environment;
     environment.pacer = pacer.get();
-    environment.hooks = &hooks;
     environment.compactMode = [] { return true; };
     return LaunchpadPager::create(std::move(environment));
   };
@@ -389,7 +382,6 @@ struct FolderPagingBench {
     pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
     LaunchpadPager::Environment pagerEnvironment;
     pagerEnvironment.pacer = pacer.get();
-    pagerEnvironment.hooks = &hooks;
     pagerEnvironment.compactMode = [] { return false; };
     pager = LaunchpadPager::create(std::move(pagerEnvironment));
 
@@ -401,7 +393,6 @@ struct FolderPagingBench {
     environment.pageStore = store.get();
     environment.folderPager = pager.get();
     environment.pacer = pacer.get();
-    environment.pagingHooks = &hooks;
     environment.printLine = [](const QString&) {};
     view = std::make_shared<FolderDetailView>(folder, [] {}, [](const AppInfo&) {}, false, true, std::nullopt,
                                               std::nullopt, 0.0, false, folderServices, std::move(environment));
@@ -440,7 +431,6 @@ struct FolderPagingBench {
   std::unique_ptr<AppManager> catalogue;
   std::unique_ptr<AppGridPageStore> store;
   std::shared_ptr<PageTransitionFramePacer> pacer;
-  PagingHooks hooks;
   std::shared_ptr<const FolderViewServices> folderServices = std::make_shared<const FolderViewServices>();
   std::shared_ptr<LaunchpadPager> pager;
   Folder folder;

@@ -236,8 +236,10 @@ void installDragOverlayWiring(AppManager& catalogue) {
     selection.setGroupDrag(std::nullopt);
     selection.clearSelection();
   };
+}
 
-  FolderPageSeams& pages = FolderPageSeams::shared();
+void fillFolderPageDragOut(FolderPageServices& pages) {
+  FolderDragOutGeometry& out = FolderDragOutGeometry::shared();
   pages.overlayHostRefreshToken = [&out] { return out.overlayHostRefreshToken(); };
   pages.setWindowBoundsGlobal = [&out](const QRectF& bounds) { out.windowBoundsGlobal = bounds; };
 }

@@ -109,9 +109,10 @@ void installTileDragPreview() {
   drag.expandedFolderId = [] { return FolderSpringBlink::shared().expandedFolderId(); };
 }
 
-void installFolderPreview() {
+}  // namespace
+
+void fillFolderPagePreview(FolderPageServices& pages) {
   GridDragPreview& preview = GridDragPreview::folder();
-  FolderPageSeams& pages = FolderPageSeams::shared();
   pages.pageCells = [&preview](int page, const QList<AppInfo>& committed) {
     return std::optional(preview.buildPreviewPages(page, committed));
   };
@@ -122,8 +123,6 @@ void installFolderPreview() {
   };
   pages.removeDragPreviewObserver = [&preview](int token) { preview.removeObserver(token); };
 }
-
-}  // namespace
 
 void fillFolderDragPreviewServices(FolderViewServices& folder) {
   GridDragPreview& preview = GridDragPreview::folder();
@@ -141,7 +140,6 @@ void fillFolderDragPreviewServices(FolderViewServices& folder) {
 void installDragPreviewWiring(AppManager& catalogue) {
   installMainGridPreview();
   installTileDragPreview();
-  installFolderPreview();
   catalogue.editingSeams().dragPreviewActive = [] {
     return GridDragPreview::mainGrid().isActive() || GridDragPreview::folder().isActive();
   };

@@ -4,11 +4,14 @@
 
 class AppManager;
 class PagedGridView;
+struct FolderPageServices;
 struct FolderViewServices;
 
 // `catalogue`'s grid editing learns when a drag is previewed.
 void installDragPreviewWiring(AppManager& catalogue);
 // An open folder's view reads and drives the folder's preview.
 void fillFolderDragPreviewServices(FolderViewServices& folder);
+// What an open folder's pages read of the folder's drag preview: its cells, page count and changes.
+void fillFolderPagePreview(FolderPageServices& pages);
 // The folder open in the compact window previews drags on the folder's preview too.
 void connectCompactFolderDragPreview(PagedGridView& grid);

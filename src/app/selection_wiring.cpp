@@ -93,8 +93,11 @@ void installMultiSelectionSeams(AppMultiSelection& selection, AppManager& catalo
         },
         false);
   };
+}
 
-  FolderPageSeams& folder = FolderPageSeams::shared();
+void fillFolderPageSelection(AppMultiSelection& selection, FolderPageServices& folder) {
+  AppMultiSelection* s = &selection;
+  using Scope = AppMultiSelection::Scope;
   folder.updateBandSelection = [s](const QString& owner, const FolderBandScope& scope,
                                    const FolderTileFrameList& frames, const kit::DragValue& value) {
     s->updateBandSelection(

@@ -4,5 +4,8 @@
 
 class AppManager;
 class AppMultiSelection;
+struct FolderPageServices;
 
 void installMultiSelectionSeams(AppMultiSelection& selection, AppManager& catalogue);
+// An open folder's rubber band and page changes select and clear through `selection`.
+void fillFolderPageSelection(AppMultiSelection& selection, FolderPageServices& folder);

@@ -58,7 +58,6 @@
 #include "grid/page_dots.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
-#include "grid/paging_hooks.h"
 #include "grid/quick_look_panel.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -121,9 +120,6 @@ void installGlobalEventWiring() {
   // The grid's page drag gesture sets the flag that keeps scroll events away from paging.
   MainGridPagingSeams::shared().setDragPagingActive = [](bool active) {
     GlobalEventManager::shared().isDragPagingActive = active;
-  };
-  FolderPageSeams::shared().lastKeyboardNavigationUptime = [] {
-    return std::optional<double>(GlobalEventManager::shared().lastKeyboardNavigationUptime);
   };
 }
 
@@ -204,7 +200,7 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
 void installFolderZoomWiring() {
   LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
   // Page changes of the open folder keep its content drawing while the container hosts it.
-  PagingHooks::shared().keepFolderZoomRendering = [&zoom](double seconds) { zoom.keepRendering(seconds); };
+  LaunchpadPager::folder().hooks().keepFolderZoomRendering = [&zoom](double seconds) { zoom.keepRendering(seconds); };
   // The input hub's paging waits for a closing folder's container to go.
   GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
   hub.isFolderZoomClosing = [&zoom] { return zoom.phase() == FolderZoomTransition::Phase::closing; };
@@ -409,6 +405,9 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   catalogue.editingSeams().isFolderNameField = isFolderNameField;
   // The grid asks for the layered folder zoom: it must be there.
   installFolderZoomWiring();
+  // The pagers the grid is given read the program's input hub and search field, as the shared ones.
+  if (pager) installPagerHooks(*pager);
+  if (folderPager) installPagerHooks(*folderPager);
   // The open folders' views share one record of what they reach.
   std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
   return [&settings, &catalogue, &control, pager, pacer, folderPager,
@@ -514,6 +513,14 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
       environment.folderPager = folderPager.get();
       // The folder's page changes are paced with the grid's own (none: the program's shared one).
       environment.pacer = pacer.get();
+      environment.keepZoomRendering = [](double seconds) { LayeredFolderZoom::shared().keepRendering(seconds); };
+      FolderPageServices& pages = environment.pageServices;
+      fillFolderPagePreview(pages);
+      fillFolderPageDragOut(pages);
+      fillFolderPageSelection(AppMultiSelection::shared(), pages);
+      pages.lastKeyboardNavigationUptime = [] {
+        return std::optional<double>(GlobalEventManager::shared().lastKeyboardNavigationUptime);
+      };
       environment.printLine = request.printLine;
       auto folder = std::make_shared<FolderDetailView>(
           request.folder, request.onClose, request.onAppRemove, request.keyboardNavigationActive,

@@ -13,6 +13,7 @@ class AppManager;
 class AppRelaunch;
 struct FolderViewServices;
 class ShellSettingsSystem;
+struct FolderPageServices;
 namespace kit {
 class View;
 }
@@ -39,6 +40,8 @@ void installDragOverlayWiring();
 void fillFolderDragOverlayServices(FolderViewServices& view);
 // Over `catalogue` in place of the shared one (the group drag reads its pages).
 void installDragOverlayWiring(AppManager& catalogue);
+// What an open folder's pages reach of the drag-out geometry.
+void fillFolderPageDragOut(FolderPageServices& pages);
 // Forms the main grid's group drag led by `tile` and starts its flights from `catalogue`'s pages.
 void beginMainGridGroupDrag(const AppInfo& tile, AppManager& catalogue);
 

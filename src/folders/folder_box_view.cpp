@@ -161,17 +161,15 @@ void FolderDetailView::handleOutsideTap() {
 
 void FolderDetailView::recordOverlayBounds(const QRectF& frame) {
   overlayBounds = frame;
-  if (const FolderPageSeams& seams = FolderPageSeams::shared(); seams.setWindowBoundsGlobal) {
-    seams.setWindowBoundsGlobal(frame);
-  }
+  if (pageServices_.setWindowBoundsGlobal) pageServices_.setWindowBoundsGlobal(frame);
 }
 
 void FolderDetailView::clearSelectionOnPageChange() {
-  const FolderPageSeams& seams = FolderPageSeams::shared();
-  if (seams.clearSelection) seams.clearSelection();
+  const FolderPageServices& services = pageServices_;
+  if (services.clearSelection) services.clearSelection();
   if (!selectedAppIndex) return;
-  const double last = seams.lastKeyboardNavigationUptime && seams.lastKeyboardNavigationUptime()
-                          ? *seams.lastKeyboardNavigationUptime()
+  const double last = services.lastKeyboardNavigationUptime && services.lastKeyboardNavigationUptime()
+                          ? *services.lastKeyboardNavigationUptime()
                           : -std::numeric_limits<double>::infinity();
   if (clock().mediaTime() - last < kKeyboardSelectionHold) return;
   selectedAppIndex.reset();
@@ -201,8 +199,8 @@ void FolderDetailView::recordBoxFrame(const QRectF& frame) {
 }
 
 int FolderDetailView::boxPageCount() const {
-  if (const FolderPageSeams& seams = FolderPageSeams::shared(); seams.dragPreviewPageCount) {
-    if (const auto count = seams.dragPreviewPageCount()) return *count;
+  if (pageServices_.dragPreviewPageCount) {
+    if (const auto count = pageServices_.dragPreviewPageCount()) return *count;
   }
   return static_cast<int>(cachedPages.size());
 }

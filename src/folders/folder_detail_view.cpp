@@ -44,7 +44,8 @@ FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose
       services_(std::move(services)),
       folderPager_(environment.folderPager ? environment.folderPager : &LaunchpadPager::folder()),
       pacer_(environment.pacer),
-      pagingHooks_(environment.pagingHooks),
+      keepZoomRendering_(std::move(environment.keepZoomRendering)),
+      pageServices_(std::move(environment.pageServices)),
       clock_(environment.clock ? environment.clock : &kit::clock()),
       mainQueue_(environment.mainQueue ? environment.mainQueue : &kit::mainQueue()),
       notificationCenter_(environment.notificationCenter ? environment.notificationCenter

@@ -11,6 +11,7 @@
 
 #include "catalogue/app_info.h"
 #include "folders/folder_launchpad_preload_hooks.h"
+#include "folders/folder_page_view.h"
 #include "folders/folder_view_services.h"
 #include "grid/folder_drag_manager.h"
 #include "grid/grid_layout_metrics.h"
@@ -46,7 +47,6 @@ class PageTransitionFramePacer;
 class SettingsManager;
 class TileLaunch;
 enum class GridArrowDirection;
-struct PagingHooks;
 
 // Wheel and trackpad paging state of one folder view, and the steps asked for while it opens.
 class FolderScrollInputState {
@@ -81,7 +81,10 @@ struct FolderDetailEnvironment {
   AppGridPageStore* pageStore = nullptr;  // none: the one that follows the catalogue, if any
   LaunchpadPager* folderPager = nullptr;
   PageTransitionFramePacer* pacer = nullptr;
-  PagingHooks* pagingHooks = nullptr;
+  // Keeps the folder zoom's container laying out for the given seconds (none: nothing to keep).
+  std::function<void(double seconds)> keepZoomRendering;
+  // What its pages reach of the drag preview, the drag-out geometry and the multi-selection.
+  FolderPageServices pageServices;
   kit::Clock* clock = nullptr;
   kit::MainQueue* mainQueue = nullptr;
   kit::NotificationCenter* notificationCenter = nullptr;
@@ -104,7 +107,7 @@ class FolderDetailView : public kit::View {
   const FolderViewServices& services() const { return *services_; }
   LaunchpadPager& folderPager() const { return *folderPager_; }
   PageTransitionFramePacer& pacer() const;
-  PagingHooks& pagingHooks() const;
+  const FolderPageServices& pageServices() const { return pageServices_; }
   kit::Clock& clock() const { return *clock_; }
   kit::MainQueue& mainQueue() const { return *mainQueue_; }
   kit::NotificationCenter& notificationCenter() const { return *notificationCenter_; }
@@ -428,7 +431,8 @@ class FolderDetailView : public kit::View {
   std::shared_ptr<const FolderViewServices> services_;
   LaunchpadPager* folderPager_;
   PageTransitionFramePacer* pacer_;
-  PagingHooks* pagingHooks_;
+  std::function<void(double)> keepZoomRendering_;
+  FolderPageServices pageServices_;
   kit::Clock* clock_;
   kit::MainQueue* mainQueue_;
   kit::NotificationCenter* notificationCenter_;

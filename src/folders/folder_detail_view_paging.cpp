@@ -11,7 +11,6 @@
 #include "grid/launchpad_pager.h"
 #include "grid/page_slide_curve.h"
 #include "grid/page_transition_frame_pacer.h"
-#include "grid/paging_hooks.h"
 #include "kit/animation.h"
 #include "kit/clock.h"
 #include "kit/transaction.h"
@@ -52,8 +51,6 @@ void withEaseInOut(double duration, const std::function<void()>& work) {
 PageTransitionFramePacer& FolderDetailView::pacer() const {
   return pacer_ ? *pacer_ : PageTransitionFramePacer::shared();
 }
-
-PagingHooks& FolderDetailView::pagingHooks() const { return pagingHooks_ ? *pagingHooks_ : PagingHooks::shared(); }
 
 // --- What the page strip asks
 
@@ -187,7 +184,7 @@ void FolderDetailView::paceChange(const QString& label, double duration, double 
   folderPageTransitionEndsAt =
       std::max(folderPageTransitionEndsAt, clock().now().addMSecs(static_cast<qint64>(hold * 1000)));
   pacer().paceTransition(label, duration, kPacerStopAfter);
-  if (const PagingHooks& hooks = pagingHooks(); hooks.keepFolderZoomRendering) hooks.keepFolderZoomRendering(hold);
+  if (keepZoomRendering_) keepZoomRendering_(hold);
 }
 
 void FolderDetailView::cancelStandardChanges() {

@@ -21,11 +21,6 @@ constexpr double kPageDragMinimumDistance = 20;
 
 }  // namespace
 
-FolderPageSeams& FolderPageSeams::shared() {
-  static FolderPageSeams seams;
-  return seams;
-}
-
 FolderTileFrameList folderBandTileFrames(const FolderDetailView& owner, const QSizeF& size) {
   FolderTileFrameList frames;
   if (owner.currentPage < 0 || owner.currentPage >= owner.cachedPages.size()) return frames;
@@ -74,19 +69,16 @@ FolderPageView::FolderPageView(FolderDetailView& owner, int pageIndex)
           [&owner](int page, const QRectF& frame, const FolderLayoutInfo& layout) {
             owner.publishOverlayHost(page, frame, layout);
           },
-          [] {
-            const FolderPageSeams& seams = FolderPageSeams::shared();
-            return seams.overlayHostRefreshToken ? seams.overlayHostRefreshToken() : 0;
-          })) {
+          [token = owner.pageServices().overlayHostRefreshToken] { return token ? token() : 0; })) {
   addSubview(reporter_);
   addSubview(grid_);
   effectsToken_ = owner_.contentEffects.observe([this] { applyLaunchSlide(); });
   // A drag preview's reflow of this page re-derives its cells, inside the reflow's animation.
-  if (const FolderPageSeams& seams = FolderPageSeams::shared(); seams.observeDragPreview) {
-    const int token = seams.observeDragPreview([this](std::optional<int> page) {
+  if (const FolderPageServices& services = owner_.pageServices(); services.observeDragPreview) {
+    const int token = services.observeDragPreview([this](std::optional<int> page) {
       if (page == pageIndex_ && !ownerAlive_.expired()) update();
     });
-    stopObservingDragPreview_ = [remove = seams.removeDragPreviewObserver, token] {
+    stopObservingDragPreview_ = [remove = services.removeDragPreviewObserver, token] {
       if (remove) remove(token);
     };
   }
@@ -110,7 +102,9 @@ void FolderPageView::update() {
   const QList<AppInfo> committed =
       pageIndex_ < owner_.cachedPages.size() ? owner_.cachedPages[pageIndex_] : QList<AppInfo>();
   std::optional<QList<GridPageCell>> cells;
-  if (const FolderPageSeams& seams = FolderPageSeams::shared(); seams.pageCells) cells = seams.pageCells(pageIndex_, committed);
+  if (const FolderPageServices& services = owner_.pageServices(); services.pageCells) {
+    cells = services.pageCells(pageIndex_, committed);
+  }
   if (!cells) {
     cells.emplace();
     for (const AppInfo& app : committed) cells->append(GridPageCell{app, {}});
@@ -190,21 +184,21 @@ FolderStripBackground::~FolderStripBackground() {
 }
 
 FolderBandScope FolderStripBackground::bandScope() const {
-  const FolderPageSeams& seams = FolderPageSeams::shared();
-  const bool provisional = seams.dragPreviewHoldsProvisionalPage && seams.dragPreviewHoldsProvisionalPage();
+  const FolderPageServices& services = owner_.pageServices();
+  const bool provisional = services.dragPreviewHoldsProvisionalPage && services.dragPreviewHoldsProvisionalPage();
   if (owner_.isClosing || provisional) return {};
   return {owner_.folder.id};
 }
 
 void FolderStripBackground::bandChanged(const kit::DragValue& value) {
-  const FolderPageSeams& seams = FolderPageSeams::shared();
-  if (!seams.updateBandSelection) return;
-  seams.updateBandSelection(QStringLiteral("folder"), bandScope(), folderBandTileFrames(owner_, bounds().size()), value);
+  const FolderPageServices& services = owner_.pageServices();
+  if (!services.updateBandSelection) return;
+  services.updateBandSelection(QStringLiteral("folder"), bandScope(), folderBandTileFrames(owner_, bounds().size()), value);
 }
 
 void FolderStripBackground::bandEnded() {
-  const FolderPageSeams& seams = FolderPageSeams::shared();
-  if (seams.endBandSelection) seams.endBandSelection();
+  const FolderPageServices& services = owner_.pageServices();
+  if (services.endBandSelection) services.endBandSelection();
 }
 
 void FolderStripBackground::pageDragChanged(const kit::DragValue& value) {

@@ -30,9 +30,9 @@ struct FolderBandScope {
 using FolderTileFrameList = QList<QPair<QUuid, QRectF>>;
 
 // What the box's views reach in subsystems built later (the drag preview, the drag-out geometry,
-// the multi-selection). Empty members answer as an idle program: no preview, no band, nothing to
-// refresh.
-struct FolderPageSeams {
+// the multi-selection). Each folder view is given its own record by whoever makes it; empty
+// members answer as an idle program: no preview, no band, nothing to refresh.
+struct FolderPageServices {
   // GridDragPreview of the folder: the cells it shows for a page (none: the committed apps), the
   // page count it publishes, and whether it holds a provisional page.
   std::function<std::optional<QList<GridPageCell>>(int page, const QList<AppInfo>& committed)> pageCells;
@@ -53,8 +53,6 @@ struct FolderPageSeams {
   std::function<void()> clearSelection;
   // GlobalEventManager: uptime of the last keyboard navigation (none: never).
   std::function<std::optional<double>()> lastKeyboardNavigationUptime;
-
-  static FolderPageSeams& shared();
 };
 
 // The frames the rubber band tests against, in the strip layer's coordinates (`size` is the

@@ -3,7 +3,6 @@
 #include "grid/page_dots.h"
 #include "grid/launchpad_layer_paging_view.h"
 #include "grid/page_transition_frame_pacer.h"
-#include "grid/paging_hooks.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/transaction.h"
@@ -56,7 +55,7 @@ LaunchpadPager::LaunchpadPager(Environment environment)
       application_(environment.application),
       screens_(environment.screens),
       pacer_(environment.pacer),
-      hooks_(environment.hooks),
+      hooks_(std::move(environment.hooks)),
       compactMode_(std::move(environment.compactMode)) {
   if (!compactMode_) compactMode_ = [] { return false; };
 }
@@ -71,8 +70,6 @@ double LaunchpadPager::now() const { return clock_.mediaTime(); }
 PageTransitionFramePacer& LaunchpadPager::pacer() const {
   return pacer_ ? *pacer_ : PageTransitionFramePacer::shared();
 }
-
-const PagingHooks& LaunchpadPager::hooks() const { return hooks_ ? *hooks_ : PagingHooks::shared(); }
 
 bool LaunchpadPager::iconDragActive() const { return hooks().iconDragActive(); }
 

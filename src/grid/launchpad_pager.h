@@ -6,6 +6,7 @@
 // tiles: the surface attaches itself as the host and accepts or refuses each target. Trackpad,
 // wheel and mouse-drag input (launchpad_pager_input.cpp) move the same object.
 
+#include "grid/paging_hooks.h"
 #include "kit/event.h"
 #include "kit/event_monitor.h"
 #include "kit/main_queue.h"
@@ -25,7 +26,6 @@ class Screens;
 class LaunchpadDotsView;
 class LaunchpadLayerPagingView;
 class PageTransitionFramePacer;
-struct PagingHooks;
 
 // The surface attached to a pager.
 struct LaunchpadPagerHost {
@@ -57,14 +57,15 @@ class LaunchpadPager : public std::enable_shared_from_this<LaunchpadPager> {
     double travel = 0;
   };
 
-  // What a pager needs from the program; empty members take the running program's.
+  // What a pager needs from the program; null services take the running program's, and empty
+  // hooks answer as an idle program.
   struct Environment {
     kit::Clock* clock = nullptr;
     kit::MainQueue* mainQueue = nullptr;
     kit::Application* application = nullptr;  // local event monitors and the mouse location
     kit::Screens* screens = nullptr;
     PageTransitionFramePacer* pacer = nullptr;
-    PagingHooks* hooks = nullptr;
+    PagingHooks hooks;
     std::function<bool()> compactMode;        // SettingsManager.compactMode
   };
 
@@ -144,13 +145,16 @@ class LaunchpadPager : public std::enable_shared_from_this<LaunchpadPager> {
   void registerDotsView(const std::shared_ptr<LaunchpadDotsView>& view);
   std::vector<std::shared_ptr<LaunchpadDotsView>> dotsViews() const;
 
+  // What this pager asks of the subsystems above it; the composition root fills it.
+  PagingHooks& hooks() { return hooks_; }
+  const PagingHooks& hooks() const { return hooks_; }
+
   // The pacer this pager's slides run at full rate with; the surface it pages paces its own
   // page input with it too.
   PageTransitionFramePacer& pacer() const;
 
  private:
   double now() const;
-  const PagingHooks& hooks() const;
   bool iconDragActive() const;
   void publish(const std::function<void()>& change);
   void setSlideTarget(std::optional<int> target);
@@ -195,7 +199,7 @@ class LaunchpadPager : public std::enable_shared_from_this<LaunchpadPager> {
   kit::Application* application_;
   kit::Screens* screens_;
   PageTransitionFramePacer* pacer_;
-  PagingHooks* hooks_;
+  PagingHooks hooks_;
   std::function<bool()> compactMode_;
 
   std::optional<int> slideTarget_;

@@ -1,7 +1,7 @@
 #pragma once
-// What the paging engine asks of subsystems that sit above it (global event handling, search,
-// the folder zoom). Those subsystems fill these in when they start; until then the answers are
-// the quiet ones: no icon drag, nothing to resynchronise, nothing to keep rendering.
+// What one pager asks of subsystems that sit above it (global event handling, search, the folder
+// zoom). The composition root fills the record of each pager it hands out; empty members answer
+// as an idle program: no icon drag, nothing to resynchronise, nothing to keep rendering.
 
 #include <functional>
 
@@ -18,7 +18,4 @@ struct PagingHooks {
   std::function<void(double seconds)> keepFolderZoomRendering;
 
   bool iconDragActive() const { return isIconDragSessionActive && isIconDragSessionActive(); }
-
-  // The hooks of the running program.
-  static PagingHooks& shared();
 };

@@ -55,11 +55,11 @@
 #include "grid/draggable_app_button.h"
 #include "grid/icon_cache.h"
 #include "grid/folder_app_button.h"
+#include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
 #include "triggers/global_event_manager.h"
 #include "grid/page_transition_frame_pacer.h"
-#include "grid/paging_hooks.h"
 #include "search/auto_focus_search_field.h"
 #include "app/program_tile_menus.h"
 #include "kit/menu.h"
@@ -152,6 +152,18 @@ class CompositionRootProcess : public ::testing::Test {
     }
   }
 
+  // What the root hands to a folder view that a main grid it makes opens.
+  FolderPageServices openedFolderPageServices() const {
+    const std::shared_ptr<kit::View> view = services->makeMainGridView();
+    auto* grid = dynamic_cast<PagedGridView*>(view.get());
+    if (!grid) return {};
+    FolderOverlayRequest request;
+    request.folder.id = QUuid::createUuid();
+    const kit::ViewPtr overlay = grid->services().makeFolderOverlay(request);
+    auto* folder = dynamic_cast<FolderDetailView*>(overlay.get());
+    return folder ? folder->pageServices() : FolderPageServices();
+  }
+
   static int countLogLines(const QString& line) {
     return static_cast<int>(LogManager::shared().getAllLogs().count(line));
   }
@@ -222,7 +234,7 @@ TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
   }
   const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
   const FolderViewServices& folder = *folderServices;
-  const FolderPageSeams& pages = FolderPageSeams::shared();
+  const FolderPageServices pages = openedFolderPageServices();
   for (const bool set : {bool(folder.folderDragPreviewHoldsOriginalLayout), bool(folder.folderDragPreviewPageCount),
                          bool(folder.ensureFolderDragPreviewPage), bool(folder.installFolderDragPreviewHooks),
                          bool(pages.pageCells), bool(pages.dragPreviewPageCount),
@@ -449,7 +461,7 @@ TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {
   const FolderViewServices& folder = *folderServices;
   ASSERT_TRUE(folder.zoomTransition);
   EXPECT_EQ(folder.zoomTransition(), &LayeredFolderZoom::shared());
-  EXPECT_TRUE(PagingHooks::shared().keepFolderZoomRendering);
+  EXPECT_TRUE(LaunchpadPager::folder().hooks().keepFolderZoomRendering);
   const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
   EXPECT_TRUE(hub.isFolderZoomClosing && hub.runAfterFolderClose);
   EXPECT_FALSE(hub.isFolderZoomClosing());
@@ -641,8 +653,9 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
   const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
   EXPECT_TRUE(paging.installMainGridWindowFrames && paging.updateBandSelection && paging.endBandSelection &&
               paging.updateCompactFolderBandSelection);
-  const FolderPageSeams& folder = FolderPageSeams::shared();
+  const FolderPageServices folder = openedFolderPageServices();
   EXPECT_TRUE(folder.updateBandSelection && folder.endBandSelection && folder.clearSelection);
+  EXPECT_TRUE(folder.overlayHostRefreshToken && folder.setWindowBoundsGlobal && folder.lastKeyboardNavigationUptime);
 
   // Two selected tiles get the bulk menu, whose command moves them through the shared page store.
   QList<AppInfo> apps;
@@ -684,12 +697,14 @@ TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
     }
     return names;
   };
-  const PagingHooks& p = PagingHooks::shared();
   static_assert(sizeof(PagingHooks) == 3 * sizeof(std::function<void()>), "name every entry of PagingHooks below");
-  EXPECT_EQ(unset({{"isIconDragSessionActive", bool(p.isIconDragSessionActive)},
-                   {"syncSearchCaretInSubviews", bool(p.syncSearchCaretInSubviews)},
-                   {"keepFolderZoomRendering", bool(p.keepFolderZoomRendering)}}),
-            QStringList());
+  for (const LaunchpadPager* pager : {&LaunchpadPager::mainGrid(), &LaunchpadPager::compactFolder(), &LaunchpadPager::folder()}) {
+    const PagingHooks& p = pager->hooks();
+    EXPECT_EQ(unset({{"isIconDragSessionActive", bool(p.isIconDragSessionActive)},
+                     {"syncSearchCaretInSubviews", bool(p.syncSearchCaretInSubviews)}}),
+              QStringList());
+  }
+  EXPECT_TRUE(LaunchpadPager::folder().hooks().keepFolderZoomRendering);
 
   const AppManager::Hooks& c = AppManager::shared().hooks();
   static_assert(sizeof(AppManager::Hooks) == 10 * sizeof(std::function<void()>),
@@ -729,7 +744,7 @@ TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
 TEST_F(CompositionRootProcess, DISABLED_PagingAndPacing) {
   ASSERT_TRUE(lock);
   GlobalEventManager& hub = GlobalEventManager::shared();
-  const PagingHooks& paging = PagingHooks::shared();
+  const PagingHooks& paging = LaunchpadPager::mainGrid().hooks();
   for (const bool dragging : {true, false}) {
     hub.isIconDragSessionActive = dragging;
     EXPECT_EQ(paging.iconDragActive(), dragging);

@@ -30,7 +30,6 @@ class DragPreviewWiringTest : public ShellTest {
  protected:
   DragPreviewWiringTest()
       : savedPaging(MainGridPagingSeams::shared()),
-        savedFolderPages(FolderPageSeams::shared()),
         savedTiles(mainGridTileSeams()),
         savedDrag(MainGridTileDrag::shared().peers()) {
     AppManager::Settings catalogueSettings;
@@ -49,7 +48,6 @@ class DragPreviewWiringTest : public ShellTest {
     delegate.reset();
     catalogue.reset();
     MainGridPagingSeams::shared() = savedPaging;
-    FolderPageSeams::shared() = savedFolderPages;
     mainGridTileSeams() = savedTiles;
     MainGridTileDrag::shared().peers() = savedDrag;
   }
@@ -78,7 +76,6 @@ class DragPreviewWiringTest : public ShellTest {
   }
 
   MainGridPagingSeams savedPaging;
-  FolderPageSeams savedFolderPages;
   MainGridTileSeams savedTiles;
   MainGridDragPeers savedDrag;
   std::unique_ptr<AppManager> catalogue;
@@ -220,10 +217,12 @@ TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBli
   EXPECT_TRUE(seams.folderDragPreviewHoldsOriginalLayout());
   EXPECT_EQ(seams.folderDragPreviewPageCount(), 1);
   EXPECT_TRUE(seams.ensureFolderDragPreviewPage(1));
-  EXPECT_TRUE(FolderPageSeams::shared().dragPreviewHoldsProvisionalPage());
+  FolderPageServices pages;
+  fillFolderPagePreview(pages);
+  EXPECT_TRUE(pages.dragPreviewHoldsProvisionalPage());
   EXPECT_TRUE(catalogue->editingSeams().isPreviewingDrag());
   preview.reset();
-  EXPECT_FALSE(FolderPageSeams::shared().dragPreviewHoldsProvisionalPage());
+  EXPECT_FALSE(pages.dragPreviewHoldsProvisionalPage());
   EXPECT_EQ(seams.folderDragPreviewPageCount(), std::nullopt);
 }
 

@@ -250,12 +250,10 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   // The folder view publishes where its icons lie through the overlays' wiring, as in the program.
   struct SavedOverlaySeams {
-    FolderPageSeams pages = FolderPageSeams::shared();
     MainGridPagingSeams paging = MainGridPagingSeams::shared();
     MainGridDragPeers drag = MainGridTileDrag::shared().peers();
     AppMultiSelectionEnvironment selection = AppMultiSelection::shared().environment();
     ~SavedOverlaySeams() {
-      FolderPageSeams::shared() = pages;
       MainGridPagingSeams::shared() = paging;
       MainGridTileDrag::shared().peers() = drag;
       AppMultiSelection::shared().environment() = selection;
@@ -817,12 +815,10 @@ TEST_F(MainGridWiringTest, TheFolderButtonsWriteTheirNamesInTheTilesTitleColourA
 class DragOverlayWiringTest : public MainGridWiringTest {
  protected:
   DragOverlayWiringTest()
-      : savedPaging(MainGridPagingSeams::shared()),
-        savedPages(FolderPageSeams::shared()) {}
+      : savedPaging(MainGridPagingSeams::shared()) {}
   ~DragOverlayWiringTest() override {
     DragOverlayModel::mainGrid().reset();
     MainGridPagingSeams::shared() = savedPaging;
-    FolderPageSeams::shared() = savedPages;
   }
 
   static GridDragOverlayView* findOverlay(kit::View* view, int page) {
@@ -836,7 +832,6 @@ class DragOverlayWiringTest : public MainGridWiringTest {
   }
 
   MainGridPagingSeams savedPaging;
-  FolderPageSeams savedPages;
 };
 
 TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {

@@ -38,7 +38,6 @@ class SpringDragWiringTest : public ShellTest {
   SpringDragWiringTest()
       : savedDrag(MainGridTileDrag::shared().peers()),
         savedPaging(MainGridPagingSeams::shared()),
-        savedPages(FolderPageSeams::shared()),
         savedFolderDrag(FolderTileDrag::shared().peers()),
         savedSpring(SpringFolderDrag::shared().peers()),
         savedTiles(mainGridTileSeams()) {
@@ -64,7 +63,6 @@ class SpringDragWiringTest : public ShellTest {
     GridDragPreview::folder().reset();
     MainGridTileDrag::shared().peers() = savedDrag;
     MainGridPagingSeams::shared() = savedPaging;
-    FolderPageSeams::shared() = savedPages;
     FolderTileDrag::shared().peers() = savedFolderDrag;
     SpringFolderDrag::shared().peers() = savedSpring;
     mainGridTileSeams() = savedTiles;
@@ -75,7 +73,6 @@ class SpringDragWiringTest : public ShellTest {
 
   MainGridDragPeers savedDrag;
   MainGridPagingSeams savedPaging;
-  FolderPageSeams savedPages;
   FolderTileDragPeers savedFolderDrag;
   SpringFolderDragPeers savedSpring;
   MainGridTileSeams savedTiles;

@@ -360,16 +360,16 @@ TEST_F(FolderBoxViewTest, PageStripDragsSwitchPagesPastAThirtiethOfTheWidthAndWr
 }
 
 TEST_F(FolderBoxViewTest, TheRubberBandSelectsInTheFolderUnlessItCloses) {
-  FolderDetailView& v = open(addFolder(apps(9)));
-  present(v);
   std::optional<FolderBandScope> scope;
   FolderTileFrameList frames;
-  FolderPageSeams::shared().updateBandSelection = [&](const QString& owner, const FolderBandScope& s,
-                                                      const FolderTileFrameList& f, const kit::DragValue&) {
+  pageServices.updateBandSelection = [&](const QString& owner, const FolderBandScope& s, const FolderTileFrameList& f,
+                                         const kit::DragValue&) {
     EXPECT_EQ(owner, QStringLiteral("folder"));
     scope = s;
     frames = f;
   };
+  FolderDetailView& v = open(addFolder(apps(9)));
+  present(v);
   FolderStripBackground& strip = *presentation->box()->pageArea()->stripBackground();
   strip.bandChanged({});
   ASSERT_TRUE(scope);
@@ -381,14 +381,13 @@ TEST_F(FolderBoxViewTest, TheRubberBandSelectsInTheFolderUnlessItCloses) {
   v.isClosing = true;
   strip.bandChanged({});
   EXPECT_FALSE(scope->folderId) << "a band started while closing selects in the main grid";
-  FolderPageSeams::shared() = {};
 }
 
 TEST_F(FolderBoxViewTest, APageChangeClearsTheKeyboardSelectionUnlessAKeyMovedItWithinASecond) {
+  std::optional<double> lastKey;
+  pageServices.lastKeyboardNavigationUptime = [&] { return lastKey; };
   FolderDetailView& v = open(addFolder(apps(35 * 2)));
   present(v);
-  std::optional<double> lastKey;
-  FolderPageSeams::shared().lastKeyboardNavigationUptime = [&] { return lastKey; };
   v.selectedAppIndex = 3;
   v.isKeyboardNavigationActive = true;
   settings->setPageSwitchingStyle(PageSwitchingStyle::none);
@@ -404,7 +403,6 @@ TEST_F(FolderBoxViewTest, APageChangeClearsTheKeyboardSelectionUnlessAKeyMovedIt
   rerender();
   EXPECT_FALSE(v.selectedAppIndex);
   EXPECT_FALSE(v.isKeyboardNavigationActive);
-  FolderPageSeams::shared() = {};
 }
 
 TEST_F(FolderBoxViewTest, LaunchSlideRisesTheCurrentPageOnlyInTheBuildUpStyle) {
@@ -433,12 +431,12 @@ TEST_F(FolderBoxViewTest, LaunchSlideRisesTheCurrentPageOnlyInTheBuildUpStyle) {
 }
 
 TEST_F(FolderBoxViewTest, ReportersReportOncePerMoveAndAgainOnARefresh) {
+  int token = 0;
+  pageServices.overlayHostRefreshToken = [&] { return token; };
   FolderDetailView& v = open(addFolder(apps(35 * 2)));
   present(v);
   v.renderFolderGridContent = true;
   v.allowAdjacentPagesDuringPaging = true;
-  int token = 0;
-  FolderPageSeams::shared().overlayHostRefreshToken = [&] { return token; };
   QList<FolderDragOutHost> hosts;
   services.publishDragOutHost = [&](const FolderDragOutHost& host) { hosts << host; };
   rerender();
@@ -461,7 +459,6 @@ TEST_F(FolderBoxViewTest, ReportersReportOncePerMoveAndAgainOnARefresh) {
   ++token;
   reporter->reportIfChanged();
   EXPECT_EQ(reporter->reportCount(), afterMove + 1);
-  FolderPageSeams::shared() = {};
 }
 
 TEST_F(FolderBoxViewTest, TheTitleStandsAboveTheBoxOnlyWhereTitlesShow) {

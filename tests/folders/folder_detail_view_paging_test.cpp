@@ -45,7 +45,7 @@ bool nearlyEqual(const QRectF& a, const QRectF& b) {
 class FolderPagingTest : public FolderLifeTest {
  protected:
   FolderPagingTest() {
-    pagingHooks.keepFolderZoomRendering = [this](double seconds) { kept << seconds; };
+    keepZoomRendering = [this](double seconds) { kept << seconds; };
   }
 
   int appsFor(int pages) const { return 7 * settings->normalModeRows() * (pages - 1) + 1; }

@@ -20,11 +20,10 @@ namespace {
 class FolderKeysTest : public FolderLifeTest {
  protected:
   FolderKeysTest() {
-    savedPageSeams = FolderPageSeams::shared();
     savedTileSeams = mainGridTileSeams();
     // The program-wide record of the last navigation key, as the wiring keeps it beside the hub.
     services.setLastKeyboardNavigationUptime = [this](double uptime) { lastNavigation = uptime; };
-    FolderPageSeams::shared().lastKeyboardNavigationUptime = [this] { return std::optional(lastNavigation); };
+    pageServices.lastKeyboardNavigationUptime = [this] { return std::optional(lastNavigation); };
     mainGridTileSeams().extendLaunchAnimationHold = [this](double s) { calls << QStringLiteral("hold %1").arg(s); };
     mainGridTileSeams().closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
     mainGridTileSeams().applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
@@ -43,7 +42,6 @@ class FolderKeysTest : public FolderLifeTest {
   ~FolderKeysTest() override {
     backend.notificationCenter().removeObserver(triggerToken);
     backend.notificationCenter().removeObserver(refocusToken);
-    FolderPageSeams::shared() = savedPageSeams;
     mainGridTileSeams() = savedTileSeams;
   }
 
@@ -69,7 +67,6 @@ class FolderKeysTest : public FolderLifeTest {
     return view->displayedPage();
   }
 
-  FolderPageSeams savedPageSeams;
   MainGridTileSeams savedTileSeams;
   FakeTileLaunch launch;
   double lastNavigation = -std::numeric_limits<double>::infinity();

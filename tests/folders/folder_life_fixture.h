@@ -7,7 +7,6 @@
 #include "folders/folder_detail_view.h"
 #include "grid/grid_notifications.h"
 #include "grid/paged_grid_state.h"
-#include "grid/paging_hooks.h"
 #include "kit/test_backend.h"
 #include "kit/window.h"
 #include "layout/app_grid_page_store.h"
@@ -106,7 +105,8 @@ class FolderLifeTest : public ::testing::Test {
     environment.pageStore = store.get();
     environment.folderPager = paging.pager.get();
     environment.pacer = paging.pacer.get();
-    environment.pagingHooks = &pagingHooks;
+    environment.keepZoomRendering = keepZoomRendering;
+    environment.pageServices = pageServices;
     environment.printLine = [this](const QString& line) { printed << line; };
     environment.tileLaunch = tileLaunch;
     view = std::make_shared<FolderDetailView>(
@@ -143,8 +143,10 @@ class FolderLifeTest : public ::testing::Test {
   std::unique_ptr<AppGridPageStore> store;
   std::shared_ptr<FolderViewServices> servicesRecord = std::make_shared<FolderViewServices>();
   FolderViewServices& services = *servicesRecord;
-  PagingHooks pagingHooks;
   TileLaunch* tileLaunch = nullptr;  // how the view's tiles launch; none: the program's
+  // Handed to the view when it is built.
+  std::function<void(double seconds)> keepZoomRendering;
+  FolderPageServices pageServices;
   RecordingZoomTransition zoom;
   Folder folder;
   std::shared_ptr<kit::Window> window;

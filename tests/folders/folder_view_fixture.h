@@ -1,12 +1,11 @@
 #pragma once
 // An open folder's view over its own settings, catalogue, page store, services and folder pager on
 // the test backend, with a 1440 x 900 main screen. `open()` makes the view for one folder of the
-// catalogue; `services` starts idle and a test fills what it needs, before or after the view is
-// made.
+// catalogue; `services` and `pageServices` start idle and a test fills what it needs, `services`
+// before or after the view is made, `pageServices` before `open()`.
 
 #include "catalogue/app_manager.h"
 #include "folders/folder_detail_view.h"
-#include "grid/paging_hooks.h"
 #include "kit/test_backend.h"
 #include "layout/app_grid_page_store.h"
 #include "settings/settings_manager.h"
@@ -71,7 +70,7 @@ class FolderViewTest : public ::testing::Test {
     e.pageStore = store.get();
     e.folderPager = paging->pager.get();
     e.pacer = paging->pacer.get();
-    e.pagingHooks = &pagingHooks;
+    e.pageServices = pageServices;
     e.printLine = [this](const QString& line) { printed << line; };
     return e;
   }
@@ -91,7 +90,7 @@ class FolderViewTest : public ::testing::Test {
   std::unique_ptr<GridPagingParts> paging;
   std::shared_ptr<FolderViewServices> servicesRecord = std::make_shared<FolderViewServices>();
   FolderViewServices& services = *servicesRecord;
-  PagingHooks pagingHooks;
+  FolderPageServices pageServices;
   std::shared_ptr<FolderDetailView> view;
   int closes = 0;
   QStringList removed, printed;

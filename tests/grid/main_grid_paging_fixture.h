@@ -8,7 +8,6 @@
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
 #include "grid/page_transition_frame_pacer.h"
-#include "grid/paging_hooks.h"
 #include "grid/presented_cadence_monitor.h"
 #include "kit/test_backend.h"
 #include "support/grid_paging_parts.h"
@@ -62,7 +61,6 @@ class MainGridPagingFixture : public ::testing::Test {
 
   MainGridPagingFixture() {
     LaunchpadPager::Environment pagerEnvironment;
-    pagerEnvironment.hooks = &hooks;
     const GridPagingParts parts([this] { return compact; }, std::move(pagerEnvironment));
     monitor = parts.monitor;
     pacer = parts.pacer;
@@ -126,7 +124,6 @@ class MainGridPagingFixture : public ::testing::Test {
   kit::VirtualClock& clock = backend.virtualClock();
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
-  PagingHooks hooks;
   std::shared_ptr<LaunchpadPager> pager;
   std::unique_ptr<AppManager> catalogue;
   MainGridPagingSeams seams;

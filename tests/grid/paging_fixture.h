@@ -5,7 +5,6 @@
 #include "grid/launchpad_layer_paging_view.h"
 #include "grid/launchpad_pager.h"
 #include "grid/page_transition_frame_pacer.h"
-#include "grid/paging_hooks.h"
 #include "grid/presented_cadence_monitor.h"
 #include "kit/application.h"
 #include "kit/test_backend.h"
@@ -60,10 +59,9 @@ class PagingFixture : public ::testing::Test {
     pacerEnvironment.thermalState = [this] { return thermalState; };
     pacerEnvironment.isLowPowerModeEnabled = [this] { return lowPower; };
     pacer = PageTransitionFramePacer::create(std::move(pacerEnvironment));
-    hooks.isIconDragSessionActive = [this] { return iconDrag; };
     LaunchpadPager::Environment environment;
     environment.pacer = pacer.get();
-    environment.hooks = &hooks;
+    environment.hooks.isIconDragSessionActive = [this] { return iconDrag; };
     environment.compactMode = [this] { return compactMode; };
     pager = LaunchpadPager::create(std::move(environment));
   }
@@ -99,7 +97,6 @@ class PagingFixture : public ::testing::Test {
   kit::VirtualClock& clock = backend.virtualClock();
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
-  PagingHooks hooks;
   std::shared_ptr<LaunchpadPager> pager;
   FakePagingHost host;
   std::shared_ptr<LaunchpadLayerPagingView> view;

@@ -1,6 +1,0 @@
-#include "grid/paging_hooks.h"
-
-PagingHooks& PagingHooks::shared() {
-  static PagingHooks hooks;
-  return hooks;
-}
