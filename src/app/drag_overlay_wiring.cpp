@@ -156,6 +156,7 @@ void installDragOverlayWiring() { installDragOverlayWiring(AppManager::shared())
 
 void installDragOverlayWiring(AppManager& catalogue) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
+  DragOverlayModel& folder = DragOverlayModel::folder();
   FolderDragOutGeometry& out = FolderDragOutGeometry::shared();
   // The input hub keeps the flag that an icon drag runs; the shared overlays are connected once.
   static const bool sessionFlagConnected = [&grid, &folder] {

@@ -63,12 +63,7 @@ LauncherListSelection programListSelection() {
 
 }  // namespace
 
-void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
-                               AppNotificationManager* notifications) {
-  gRowBadges = notifications;
-  (void)catalogue;
-  (void)control;
-}
+void installLauncherListWiring(AppNotificationManager* notifications) { gRowBadges = notifications; }
 
 void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
                               WindowControl& control, std::shared_ptr<TileMenuServices> tileMenus) {

@@ -15,8 +15,7 @@ class WindowControl;
 
 // `notifications`: the counts the rows show on their icons, as the grid's tiles do (none: no
 // count badges).
-void installLauncherListWiring(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
-                               AppNotificationManager* notifications);
+void installLauncherListWiring(AppNotificationManager* notifications);
 // The grid's list: made once per list shown, then handed each new request; the App Store's
 // opening (the store row's search, the header's glyph), which closes the launcher through
 // `control`, and the header's way to the settings. The rows' menus ask `tileMenus`.

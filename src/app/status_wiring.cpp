@@ -22,7 +22,7 @@
 
 namespace {
 
-void installCalendarIcon(bool watchMachine) {
+void installCalendarIcon() {
   CalendarLiveIcon& calendar = CalendarLiveIcon::shared();
   // Icon lookups run off the main thread: they read the icon's copy of the setting.
   IconCache::shared().setLiveIcon(
@@ -135,7 +135,7 @@ void syncAppStoreProgress() {
 }
 
 void installStatusWiring(bool watchMachine) {
-  installCalendarIcon(watchMachine);
+  installCalendarIcon();
   installUpdateDots();
   installAppStoreProgress(watchMachine);
 }

@@ -344,8 +344,7 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   installDockWiring();
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
-  installLauncherListWiring(SettingsManager::shared(), AppManager::shared(), WindowControl::shared(),
-                            &appNotificationManager());
+  installLauncherListWiring(&appNotificationManager());
   MainGridViewFactory makeMainGridView =
       installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
   // The Options tab's relaunch, settings window and chosen icon: the program's own, for its life.

@@ -175,7 +175,7 @@ void appendVariants(QList<QByteArray>& out, const QByteArray& locale) {
   const QByteArray territory = locale.mid(territoryAt, codesetAt - territoryAt);
   const QByteArray codeset = locale.mid(codesetAt, modifierAt - codesetAt);
   const QByteArray modifier = locale.mid(modifierAt);
-  enum : unsigned { kCodeset = 1, kTerritory = 2, kModifier = 4 };
+  constexpr unsigned kCodeset = 1, kTerritory = 2, kModifier = 4;
   const unsigned mask = (dot >= 0 ? kCodeset : 0) | (underscore >= 0 ? kTerritory : 0) | (at >= 0 ? kModifier : 0);
   for (unsigned j = 0; j <= mask; ++j) {
     const unsigned i = mask - j;

@@ -54,7 +54,7 @@ class LauncherListWiringTest : public ShellTest {
   ~LauncherListWiringTest() override {
     for (kit::Window* w : mainWindows()) w->close();
     delegate.reset();
-    installLauncherListWiring(*settings, *catalogue, *control, nullptr);
+    installLauncherListWiring(nullptr);
     notifications.reset();
     catalogue.reset();
   }
@@ -64,7 +64,7 @@ class LauncherListWiringTest : public ShellTest {
     settings->setMacOSLauncherStyle(true);
     settings->setLauncherContentLayout(LauncherContentLayout::list);
     advance(0);
-    installLauncherListWiring(*settings, *catalogue, *control, notifications.get());
+    installLauncherListWiring(notifications.get());
     shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
     makeDelegate().showMainWindow();
     advance(1.2);
