@@ -68,7 +68,9 @@ void installLauncherListWiring(AppNotificationManager* notifications) { gRowBadg
 void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
                               WindowControl& control, std::shared_ptr<TileMenuServices> tileMenus) {
   services.makeLauncherList = [&settings, &catalogue, tileMenus](const LauncherListRequest& request) -> kit::ViewPtr {
-    LauncherAppList::Environment environment{&catalogue, &settings};
+    LauncherAppList::Environment environment;
+    environment.catalogue = &catalogue;
+    environment.settings = &settings;
     environment.notifications = gRowBadges;
     environment.dockDrag = &DockDragController::shared();
     environment.tileMenus = tileMenus;
