@@ -2,6 +2,7 @@
 // the shared objects, hands the start-up to the application delegate and runs the main loop.
 
 #include "app/app_delegate.h"
+#include "app/program_launch_host.h"
 #include "app/app_folder_watching.h"
 #include "app/launch_presentation_gate.h"
 #include "app/reopen_request.h"
@@ -52,7 +53,8 @@ int main(int argc, char* argv[]) {
     kit::DistributedNotificationCenter& distributed = kit::backend().distributedNotificationCenter();
     const auto instanceLock = acquireInstanceLock(kit::paths().runtime);
     if (instanceLock) {
-      const ComposedProgram program = installCompositionRoot(*instanceLock);
+      static ProgramLaunchHost launchHost;
+      const ComposedProgram program = installCompositionRoot(*instanceLock, launchHost);
 
       // The desktop's menu bar gets the main menu once the first window shows its content: making
       // the bar is slow work the first frame need not wait for.

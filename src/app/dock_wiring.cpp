@@ -16,7 +16,6 @@
 #include "dock/launchpad_dock_controller.h"
 #include "folders/folder_view_services.h"
 #include "folders/folder_zoom_transition.h"
-#include "catalogue/app_launching.h"
 #include "kit/dock_stand_in.h"
 #include "settings/notification_badge_switch.h"
 #include "triggers/global_event_manager.h"
@@ -44,7 +43,7 @@ const QString kDesktopEntryId = QStringLiteral("tilefold.desktop");
 void logLine(const QString& line) { LogManager::shared().log(line); }
 
 void launchFromMenu(const QString& path) {
-  AppManager::launchApp(QUrl::fromLocalFile(path), std::nullopt, false, true);
+  AppManager::shared().launchApp(QUrl::fromLocalFile(path), std::nullopt, false, true);
 }
 
 }  // namespace
@@ -201,8 +200,6 @@ void installDockWiring() {
   // The Dock's auto-hide follows the full-screen launcher; every way out hands it back.
   QObject::connect(&SettingsManager::shared(), &SettingsManager::launchpadDockRefreshRequested,
                    &SettingsManager::shared(), [] { launchpadDockController().refresh(); }, Qt::DirectConnection);
-  auto handBack = [](const QString& reason) { launchpadDockController().handDockBack(reason); };
-  appLaunchServices().handDockBack = handBack;
   LayeredFolderZoom::shared().steps().folderWillOpen = [] { launchpadDockController().folderWillOpen(); };
   GlobalEventManager::shared().hooks().isFullScreenFolderOpening = [] {
     const LaunchpadDockController& dock = launchpadDockController();

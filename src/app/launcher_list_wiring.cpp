@@ -85,7 +85,7 @@ void fillLauncherListServices(PagedGridView::Services& services, SettingsManager
   store->closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
   store->applyAppVisibility = [&control] { control.applyAppVisibility(); };
   store->launchApp = [](const QUrl& url, bool hold, bool record) {
-    AppManager::launchApp(url, std::nullopt, hold, record);
+    AppManager::shared().launchApp(url, std::nullopt, hold, record);
   };
   store->usesRealLiquidGlass = [&settings] { return settings.usesRealLiquidGlass(); };
   services.openAppStoreSearch = [store](const QString& query) { openAppStoreSearch(*store, query); };

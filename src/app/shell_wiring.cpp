@@ -50,7 +50,7 @@ std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFol
   return kit::InstanceLock::tryAcquire(runtimeFolder + QStringLiteral("/tilefold.lock"));
 }
 
-ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock) {
+ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock, AppLaunchHost& launchHost) {
   installEnglishStrings();
   // The settings object is made first and asks the running system while it is built; the system
   // lives as long as the program.
@@ -58,6 +58,7 @@ ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock) {
       new ShellSettingsSystem(kit::paths().home + QStringLiteral("/.config/autostart/tilefold.desktop"));
   SettingsManager::provideSharedSystem(*system);
   connectSettingsToShell(SettingsManager::shared());
+  AppManager::provideSharedLaunchHost(launchHost);
   // Creating the catalogue starts the first scan of the installed applications. Its page
   // layout store follows it before that scan can finish on the main queue.
   LogManager::shared().setCatalogueSource(&AppManager::shared());

@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+class AppLaunchHost;
 class AppManager;
 class AppRelaunch;
 class SettingsManager;
@@ -25,10 +26,11 @@ std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFol
 
 // Builds the program's shared objects and connects them, in start-up order, for the instance
 // that holds `instanceLock`; a relaunch that has to start the next instance itself lets go of
-// the lock first. What it returns lives as long as the program.
+// the lock first. The shared catalogue's launches go through `launchHost`, which lives as long as
+// the program. What it returns lives as long as the program.
 struct ComposedProgram {
   ShellServices& services;  // what the application delegate starts and asks of the subsystems
   AppRelaunch& relaunch;    // the program's relaunch, for the shell's commands
 };
-ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock);
+ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock, AppLaunchHost& launchHost);
 

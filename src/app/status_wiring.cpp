@@ -1,7 +1,6 @@
 #include "app/status_wiring.h"
 
 #include "app/dock_wiring.h"
-#include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "grid/draggable_app_button.h"
 #include "grid/folder_app_button.h"
@@ -51,7 +50,6 @@ void installUpdateDots() {
   AppUpdateIndicatorManager& dots = AppUpdateIndicatorManager::shared();
   QObject::connect(&SettingsManager::shared(), &SettingsManager::updateIndicatorsEnabledChanged, &dots,
                    [&dots](bool enabled) { dots.setEnabled(enabled); }, Qt::DirectConnection);
-  appLaunchServices().noteLaunch = [&dots](const QString& path) { dots.noteLaunch(path); };
   AppManager& catalogue = AppManager::shared();
   catalogue.operationHooks.refreshLastUsedDates = [&dots] { dots.refreshLastUsedDates(); };
   catalogue.operationHooks.showUpdateDots = [] { return SettingsManager::shared().showUpdateDots(); };
@@ -86,7 +84,6 @@ void installAppStoreProgress(bool watchMachine) {
         }
       },
       Qt::DirectConnection);
-  appLaunchServices().isTrackingInstall = [&progress](const QString& path) { return progress.isTracking(path); };
   MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.togglePauseResume = [&progress](const AppInfo& tile) { return progress.togglePauseResume(tile); };
   tiles.consumeAppearingTile = [&progress](const AppInfo& tile) { return progress.consumeAppearingTile(tile.id); };

@@ -18,9 +18,7 @@
 #include "bars/favorite_apps_store.h"
 #include "dock/launchpad_dock_controller.h"
 #include "backup/layout_backup_manager.h"
-#include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
-#include "catalogue/launch_stats.h"
 #include "diagnostics/folder_zoom_diagnostics.h"
 #include "diagnostics/log_manager.h"
 #include "dock/dock_drag_controller.h"
@@ -305,21 +303,6 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   // Undo records from now on; the catalogue's hooks lead to it.
   GridUndoHistory::shared();
   installPagingWiring(catalogue);
-
-  AppLaunchServices& launch = appLaunchServices();
-  launch.recordLaunch = [](const QUrl& url) { AppLaunchStats::shared().recordLaunch(url); };
-  launch.retryQuickQuitLaunches = [] { return SettingsManager::shared().retryQuickQuitLaunches(); };
-  launch.usesRealLiquidGlass = [] { return SettingsManager::shared().usesRealLiquidGlass(); };
-  launch.beginExternalAppLaunch = [] { SettingsManager::shared().beginExternalAppLaunch(); };
-  // The launched program comes forward by what its launch reported: its process and bundle.
-  launch.registerLaunchedApp = [](const std::optional<kit::WorkspaceApplication>& app, const QString& name) {
-    std::optional<LaunchedApplication> launched;
-    if (app) {
-      launched = LaunchedApplication{app->processIdentifier, app->bundleURL ? app->bundleURL->toLocalFile() : QString(),
-                                     name, true};
-    }
-    WindowControl::shared().registerLaunchedApp(launched, name);
-  };
 
   // The main grid's tiles: the shell's launch hold and closing, their menus, the launch flight
   // and the windows of the file actions.

@@ -6,7 +6,6 @@
 #include "app/dock_wiring.h"
 #include "app/window_control.h"
 #include "app/window_presentation_wiring.h"
-#include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "folders/folder_zoom_container_view.h"
@@ -143,8 +142,4 @@ void installWindowPresentationWiring() {
   reveal.isGestureActive = [presenter] { return !presenter().isIdle(); };
   // Made now so that the height changes' corner radius follows the settings from the start.
   CompactWindowHeightController::shared();
-
-  AppLaunchServices& launch = appLaunchServices();
-  launch.presentationOptionsActive = [] { return wiredFullScreenPresentation().isActiveWithPresentationOptions(); };
-  launch.blankMenuBarForLaunch = [] { wiredFullScreenPresentation().blankMenuBarForLaunch(); };
 }

@@ -21,29 +21,20 @@ namespace {
 
 constexpr double kQuickQuitCheckDelay = 1.5;
 
-void print(const QString& line) {
-  const auto& printer = appLaunchServices().print;
-  if (printer) {
-    printer(line);
+void print(AppLaunchHost* host, const QString& line) {
+  if (host) {
+    host->print(line);
     return;
   }
   kit::printLine(line);
 }
 
-kit::Workspace& launchWorkspace() {
-  kit::Workspace* w = appLaunchServices().workspace;
-  return w ? *w : kit::workspace();
-}
+kit::Workspace& launchWorkspace(AppLaunchHost* host) { return host ? host->workspace() : kit::workspace(); }
 
-kit::WindowList& launchWindowList() {
-  kit::WindowList* list = appLaunchServices().windowList;
-  return list ? *list : kit::windowList();
-}
+kit::WindowList& launchWindowList(AppLaunchHost* host) { return host ? host->windowList() : kit::windowList(); }
 
 // Where a launch's disk work runs (the entry's reading, the process table): never the main thread.
 kit::DispatchQueue& launchWorkQueue() { return kit::DispatchQueue::global(kit::QualityOfService::UserInitiated); }
-
-bool isOn(const std::function<bool()>& flag) { return flag && flag(); }
 
 QString comparablePath(const QUrl& url) {
   const QString path = url.toLocalFile();
@@ -51,14 +42,39 @@ QString comparablePath(const QUrl& url) {
   return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
-void endScope(const std::optional<QUrl>& scoped, const QString& message) {
+void endScope(AppLaunchHost* host, const std::optional<QUrl>& scoped, const QString& message) {
   if (!scoped) return;
   kit::stopAccessingSecurityScopedResource(*scoped);
-  print(message);
+  print(host, message);
+}
+
+void launchWithOpenCommand(AppLaunchHost* host, const QUrl& bundleURL, const QString& displayName,
+                           const std::optional<QUrl>& scopedFolderURL, bool deferActivation) {
+  // The bundle's path, not its name: another application of the same name must not start.
+  const QString path = bundleURL.toLocalFile();
+  QString error;
+  if (!launchWorkspace(host).openWithFallbackLauncher(kit::backend().commandRunner(), path, &error)) {
+    LogManager::shared().log(
+        QStringLiteral("LAUNCH: fallback launch of %1 failed (%2): %3").arg(displayName, path, error));
+  }
+  if (deferActivation && host) {
+    kit::mainQueue().async([host, displayName] { host->registerLaunchedApp(std::nullopt, displayName); });
+  }
+  endScope(host, scopedFolderURL,
+           QStringLiteral("Stopped accessing security-scoped resource after fallback CLI app launch"));
+}
+
+// The fallback launch in the background; the application is found by its bundle path.
+void openWithCommandInBackground(AppLaunchHost* host, const QUrl& bundleURL, const QString& displayName,
+                                 const std::optional<QUrl>& scopedFolderURL, bool deferActivation) {
+  launchWorkQueue().async([host, bundleURL, displayName, scopedFolderURL, deferActivation] {
+    launchWithOpenCommand(host, bundleURL, displayName, scopedFolderURL, deferActivation);
+  });
 }
 
 // What one launch carries from the call to its later steps.
 struct LaunchContext {
+  AppLaunchHost* host = nullptr;
   QString displayName;
   QUrl resolvedURL;
   std::optional<QUrl> scopedFolderURL;
@@ -102,19 +118,19 @@ bool stillRunning(const LaunchContext& launch) {
 
 void quickQuitCheckDone(const LaunchContext& launch, bool running) {
   if (running) {
-    endScope(launch.scopedFolderURL,
+    endScope(launch.host, launch.scopedFolderURL,
              QStringLiteral("Stopped accessing security-scoped resource after app launch (NSWorkspace success)"));
     return;
   }
   if (launch.isDesktopEntry) {
     // The desktop's launcher already did all there is to do; a second try would fail alike.
     reportEntryFailure(launch, QStringLiteral("it quit within moments of starting"));
-    endScope(launch.scopedFolderURL, QStringLiteral("Stopped accessing security-scoped resource after app launch"));
+    endScope(launch.host, launch.scopedFolderURL, QStringLiteral("Stopped accessing security-scoped resource after app launch"));
     return;
   }
-  print(QStringLiteral("NSWorkspace launch appears to have closed quickly for %1. Falling back to /usr/bin/open -a.")
+  print(launch.host, QStringLiteral("NSWorkspace launch appears to have closed quickly for %1. Falling back to /usr/bin/open -a.")
             .arg(launch.displayName));
-  AppManager::openWithCommandInBackground(launch.resolvedURL, launch.displayName, launch.scopedFolderURL,
+  openWithCommandInBackground(launch.host, launch.resolvedURL, launch.displayName, launch.scopedFolderURL,
                                           launch.deferActivation);
 }
 
@@ -129,67 +145,62 @@ void quickQuitCheck(const LaunchContext& launch) {
 void completeLaunch(const LaunchContext& launch, const kit::WorkspaceOpenResult& result) {
   if (!result.succeeded() && launch.isDesktopEntry) {
     reportEntryFailure(launch, result.errorDescription);
-    endScope(launch.scopedFolderURL, QStringLiteral("Stopped accessing security-scoped resource after failed app launch"));
+    endScope(launch.host, launch.scopedFolderURL, QStringLiteral("Stopped accessing security-scoped resource after failed app launch"));
     return;
   }
   if (!result.succeeded()) {
-    print(QStringLiteral("NSWorkspace primary launch failed for %1: %2. Falling back to /usr/bin/open -a.")
+    print(launch.host, QStringLiteral("NSWorkspace primary launch failed for %1: %2. Falling back to /usr/bin/open -a.")
               .arg(launch.displayName, result.errorDescription));
-    AppManager::openWithCommandInBackground(launch.resolvedURL, launch.displayName, launch.scopedFolderURL,
+    openWithCommandInBackground(launch.host, launch.resolvedURL, launch.displayName, launch.scopedFolderURL,
                                             launch.deferActivation);
     return;
   }
   LaunchContext opened = launch;
   opened.runningApplication = result.application;
-  const auto& services = appLaunchServices();
-  if (opened.deferActivation && services.registerLaunchedApp) {
-    services.registerLaunchedApp(opened.runningApplication, opened.displayName);
-  }
+  if (opened.deferActivation && opened.host) opened.host->registerLaunchedApp(opened.runningApplication, opened.displayName);
   if (opened.retryQuickQuits) {
     kit::mainQueue().after(kQuickQuitCheckDelay, [opened] { quickQuitCheck(opened); });
     return;
   }
-  endScope(opened.scopedFolderURL,
+  endScope(opened.host, opened.scopedFolderURL,
            QStringLiteral("Stopped accessing security-scoped resource after app launch (NSWorkspace success, "
                           "quick-quit retry disabled)"));
 }
 
 }  // namespace
 
-AppLaunchServices& appLaunchServices() {
-  static AppLaunchServices services;
-  return services;
-}
-
 void AppManager::launchApp(const QUrl& applicationURL, const std::optional<QUrl>& scopedFolderURL, bool launcherHold,
                            bool recordLaunch) {
-  const AppLaunchServices& services = appLaunchServices();
+  AppLaunchHost* host = launchHost_;
   QUrl resolved = applicationURL;
   if (const auto target = resolveAliasTargetPath(applicationURL.toLocalFile())) resolved = QUrl::fromLocalFile(*target);
   const QString path = resolved.toLocalFile();
 
-  if (services.isTrackingInstall && services.isTrackingInstall(path)) {
+  if (host && host->isTrackingInstall(path)) {
     if (scopedFolderURL) kit::stopAccessingSecurityScopedResource(*scopedFolderURL);
     return;
   }
-  if (recordLaunch && services.recordLaunch) services.recordLaunch(resolved);
-  if (services.noteLaunch) services.noteLaunch(path);
-  if (services.handDockBack) services.handDockBack(QStringLiteral("an app launch"));
+  if (host) {
+    if (recordLaunch) host->recordLaunch(resolved);
+    host->noteLaunch(path);
+    host->handDockBack(QStringLiteral("an app launch"));
+  }
 
   LaunchContext launch;
+  launch.host = host;
   launch.displayName = QFileInfo(path).completeBaseName();
   launch.resolvedURL = resolved;
   launch.scopedFolderURL = scopedFolderURL;
-  launch.retryQuickQuits = isOn(services.retryQuickQuitLaunches);
-  const bool presentationOptions = isOn(services.presentationOptionsActive);
-  launch.deferActivation = (launcherHold && isOn(services.usesRealLiquidGlass)) || presentationOptions;
+  launch.retryQuickQuits = host && host->retryQuickQuitLaunches();
+  const bool presentationOptions = host && host->presentationOptionsActive();
+  launch.deferActivation = (launcherHold && host && host->usesRealLiquidGlass()) || presentationOptions;
   if (launch.deferActivation) {
-    if (services.beginExternalAppLaunch) services.beginExternalAppLaunch();
-    if (presentationOptions && services.blankMenuBarForLaunch) services.blankMenuBarForLaunch();
+    host->beginExternalAppLaunch();
+    if (presentationOptions) host->blankMenuBarForLaunch();
   }
 
-  launch.workspace = &launchWorkspace();
-  launch.windowList = &launchWindowList();
+  launch.workspace = &launchWorkspace(host);
+  launch.windowList = &launchWindowList(host);
   launch.isDesktopEntry = isDesktopEntryPath(path);
   if (!launch.isDesktopEntry) {
     const kit::WorkspaceOpenResult result = launch.workspace->openApplication(resolved, !launch.deferActivation);
@@ -205,30 +216,4 @@ void AppManager::launchApp(const QUrl& applicationURL, const std::optional<QUrl>
         launch.workspace->openDesktopEntry(launch.resolvedURL, launch.displayName, !launch.deferActivation);
     kit::mainQueue().async([launch, result] { completeLaunch(launch, result); });
   });
-}
-
-void AppManager::openWithCommandInBackground(const QUrl& bundleURL, const QString& displayName,
-                                             const std::optional<QUrl>& scopedFolderURL, bool deferActivation) {
-  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
-      .async([bundleURL, displayName, scopedFolderURL, deferActivation] {
-        launchWithOpenCommand(bundleURL, displayName, scopedFolderURL, deferActivation);
-      });
-}
-
-void AppManager::launchWithOpenCommand(const QUrl& bundleURL, const QString& displayName,
-                                       const std::optional<QUrl>& scopedFolderURL, bool deferActivation) {
-  // The bundle's path, not its name: another application of the same name must not start.
-  const QString path = bundleURL.toLocalFile();
-  QString error;
-  if (!launchWorkspace().openWithFallbackLauncher(kit::backend().commandRunner(), path, &error)) {
-    LogManager::shared().log(
-        QStringLiteral("LAUNCH: fallback launch of %1 failed (%2): %3").arg(displayName, path, error));
-  }
-  if (deferActivation) {
-    kit::mainQueue().async([displayName] {
-      const auto& services = appLaunchServices();
-      if (services.registerLaunchedApp) services.registerLaunchedApp(std::nullopt, displayName);
-    });
-  }
-  endScope(scopedFolderURL, QStringLiteral("Stopped accessing security-scoped resource after fallback CLI app launch"));
 }

@@ -1,34 +1,44 @@
 #pragma once
-// What launching an application asks of the rest of the program. The composition root fills
-// the shared set; tests fill their own. Unfilled entries count nothing, defer nothing and
-// track no installs; the launch road's lines go to the standard output.
+// What launching an application asks of the layers above the catalogue: the launch statistics,
+// the App Store progress, the update dots, the Dock, the settings and the window control. A
+// catalogue is given its host when it is made (the shared one gets the host the composition root
+// provides); tests give their own. Without a host a launch counts nothing, defers nothing and
+// tracks no installs, opens through the program's workspace, and the launch road's lines go to
+// the standard output.
 
 #include "kit/workspace.h"
 
 #include <QString>
 #include <QUrl>
-#include <functional>
 #include <optional>
 
 namespace kit {
 class WindowList;
 }
 
-struct AppLaunchServices {
-  kit::Workspace* workspace = nullptr;  // null: kit::workspace()
-  kit::WindowList* windowList = nullptr;  // null: kit::windowList()
-  std::function<void(const QUrl&)> recordLaunch;            // the launch statistics
-  std::function<bool(const QString&)> isTrackingInstall;    // App Store progress of a path
-  std::function<void(const QString&)> noteLaunch;           // update dots
-  std::function<void(const QString& reason)> handDockBack;  // the Dock
-  std::function<bool()> retryQuickQuitLaunches;
-  std::function<bool()> usesRealLiquidGlass;
-  std::function<bool()> presentationOptionsActive;  // full screen active in presentation-options mode
-  std::function<void()> beginExternalAppLaunch;
-  std::function<void()> blankMenuBarForLaunch;
-  // The launched application (when known) and its display name, for deferred activation.
-  std::function<void(const std::optional<kit::WorkspaceApplication>&, const QString& name)> registerLaunchedApp;
-  std::function<void(const QString&)> print;  // the launch road's lines; null: standard output
-};
+class AppLaunchHost {
+ public:
+  virtual ~AppLaunchHost() = default;
 
-AppLaunchServices& appLaunchServices();
+  // Where applications are opened and running ones are found, and the windows they show.
+  virtual kit::Workspace& workspace() = 0;
+  virtual kit::WindowList& windowList() = 0;
+  // The launch statistics.
+  virtual void recordLaunch(const QUrl& url) = 0;
+  // The App Store is installing the application at the path: the launch waits for it.
+  virtual bool isTrackingInstall(const QString& path) = 0;
+  // The update dots.
+  virtual void noteLaunch(const QString& path) = 0;
+  // The Dock comes back.
+  virtual void handDockBack(const QString& reason) = 0;
+  virtual bool retryQuickQuitLaunches() = 0;
+  virtual bool usesRealLiquidGlass() = 0;
+  // Full screen is active in its presentation-options mode.
+  virtual bool presentationOptionsActive() = 0;
+  virtual void beginExternalAppLaunch() = 0;
+  virtual void blankMenuBarForLaunch() = 0;
+  // The launched application (when known) and its display name, for deferred activation.
+  virtual void registerLaunchedApp(const std::optional<kit::WorkspaceApplication>& app, const QString& name) = 0;
+  // The launch road's lines.
+  virtual void print(const QString& line) = 0;
+};

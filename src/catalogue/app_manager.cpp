@@ -46,11 +46,18 @@ std::atomic<bool> AppManager::didLocalizeNamesThisLaunch{false};
 
 namespace {
 std::atomic<AppManager*> gSharedCatalogue{nullptr};
+AppLaunchHost* gSharedLaunchHost = nullptr;
+}
+
+void AppManager::provideSharedLaunchHost(AppLaunchHost& host) {
+  // Too late once the shared catalogue exists: it took its host when it was made.
+  if (gSharedCatalogue.load()) qWarning("AppManager: the launch host was given after the shared catalogue was made");
+  gSharedLaunchHost = &host;
 }
 
 AppManager& AppManager::shared() {
   static AppManager* instance = [] {
-    auto* catalogue = new AppManager(kit::standardUserDefaults(), sharedSettings(), false);
+    auto* catalogue = new AppManager(kit::standardUserDefaults(), sharedSettings(), false, gSharedLaunchHost);
     gSharedCatalogue = catalogue;
     // The first load starts once the instance can be found, so its completion reaches the
     // page layout store that the composition root puts over it.
@@ -62,8 +69,8 @@ AppManager& AppManager::shared() {
 
 AppManager* AppManager::sharedIfCreated() { return gSharedCatalogue.load(); }
 
-AppManager::AppManager(kit::UserDefaults& defaults, Settings settings, bool startLoading)
-    : defaults_(defaults), settings_(std::move(settings)), lastUpdateTime_(kit::clock().now()),
+AppManager::AppManager(kit::UserDefaults& defaults, Settings settings, bool startLoading, AppLaunchHost* launchHost)
+    : defaults_(defaults), settings_(std::move(settings)), launchHost_(launchHost), lastUpdateTime_(kit::clock().now()),
       unreadableApps_(std::make_unique<RejectedDefaultsValue>(appsKey)),
       unreadableFolders_(std::make_unique<RejectedDefaultsValue>(foldersKey)) {
   if (settings_.showDynamicCalendarIcon() && hooks_.scheduleCalendarRefresh) hooks_.scheduleCalendarRefresh();

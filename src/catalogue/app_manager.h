@@ -27,6 +27,7 @@ class UserDefaults;
 }
 class CataloguePageStore;
 class RejectedDefaultsValue;
+class AppLaunchHost;
 
 // The main grid's current page. Assigning the current value again notifies nobody.
 class AppManagerPageState : public QObject {
@@ -92,8 +93,11 @@ class AppManager : public QObject, public CatalogueReportSource {
   static AppManager& shared();
   // The shared catalogue when something has created it, else null; never creates it.
   static AppManager* sharedIfCreated();
-  // A catalogue over the given defaults; `startLoading` false leaves out the initial load.
-  explicit AppManager(kit::UserDefaults& defaults, Settings settings = {}, bool startLoading = true);
+  // A catalogue over the given defaults; `startLoading` false leaves out the initial load. Its
+  // launches go through `launchHost` (none: see catalogue/app_launching.h), which outlives it and
+  // the launches it starts.
+  explicit AppManager(kit::UserDefaults& defaults, Settings settings = {}, bool startLoading = true,
+                      AppLaunchHost* launchHost = nullptr);
   ~AppManager() override;
 
   Hooks& hooks() { return hooks_; }
@@ -390,17 +394,13 @@ class AppManager : public QObject, public CatalogueReportSource {
   };
   OperationHooks operationHooks;
 
-  // What a launch asks of the rest of the program: `appLaunchServices()` (catalogue/app_launching.h).
-
   // --- launching
-  static void launchApp(const QUrl& applicationURL, const std::optional<QUrl>& scopedFolderURL, bool launcherHold,
-                        bool recordLaunch);
-  // The fallback launch in the background; the application is found by its bundle path.
-  static void openWithCommandInBackground(const QUrl& bundleURL, const QString& displayName,
-                                          const std::optional<QUrl>& scopedFolderURL, bool deferActivation);
-  // The fallback launch itself, on the calling thread.
-  static void launchWithOpenCommand(const QUrl& bundleURL, const QString& displayName,
-                                    const std::optional<QUrl>& scopedFolderURL, bool deferActivation);
+  // The shared catalogue's launch host; given by the composition root before the shared
+  // catalogue is made.
+  static void provideSharedLaunchHost(AppLaunchHost& host);
+  // Launches through this catalogue's host (catalogue/app_launching.h).
+  void launchApp(const QUrl& applicationURL, const std::optional<QUrl>& scopedFolderURL, bool launcherHold,
+                 bool recordLaunch);
 
   // --- refresh
   void refreshApps(bool skipDiskReload = false, bool forceDiskReload = false);
@@ -537,6 +537,7 @@ class AppManager : public QObject, public CatalogueReportSource {
 
   kit::UserDefaults& defaults_;
   Settings settings_;
+  AppLaunchHost* launchHost_ = nullptr;
   Hooks hooks_;
   QList<AppInfo> apps_;
   QList<QList<AppInfo>> pages_;

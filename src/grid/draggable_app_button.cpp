@@ -627,7 +627,7 @@ void DraggableAppButton::performTap() {
   startLaunchFlight();
   if (seams.closeAfterAppLaunch) seams.closeAfterAppLaunch();
   if (seams.applyAppVisibility) seams.applyAppVisibility();
-  AppManager::launchApp(url, std::nullopt, settings.usesRealLiquidGlass(), true);
+  tileCatalogue().launchApp(url, std::nullopt, settings.usesRealLiquidGlass(), true);
 }
 
 void DraggableAppButton::startLaunchFlight() {

@@ -348,7 +348,7 @@ void NonDraggableAppButton::handleTap() {
   startLaunchFlight();
   if (seams.closeAfterAppLaunch) seams.closeAfterAppLaunch();
   if (seams.applyAppVisibility) seams.applyAppVisibility();
-  AppManager::launchApp(url, std::nullopt, environment_.settingsManager().usesRealLiquidGlass(), true);
+  catalogue.launchApp(url, std::nullopt, environment_.settingsManager().usesRealLiquidGlass(), true);
 }
 
 void NonDraggableAppButton::postShowFolderAndRelease(const QUuid& folderId) {

@@ -90,12 +90,17 @@ FolderTileFrames& FolderTileFrames::shared() {
 namespace {
 
 // Fills what the composition left empty with the program's own services or idle answers.
-void fillDefaults(PagedGridView::Services& s) {
+void fillDefaults(PagedGridView::Services& s, AppManager& catalogue) {
   if (!s.hideWindow) s.hideWindow = [](kit::Window&) {};
   if (!s.closeWindowAndQuit) s.closeWindowAndQuit = [](bool) {};
   if (!s.closeAfterAppLaunch) s.closeAfterAppLaunch = [] {};
   if (!s.applyAppVisibility) s.applyAppVisibility = [] {};
-  if (!s.launchApplication) s.launchApplication = &AppManager::launchApp;
+  if (!s.launchApplication) {
+    s.launchApplication = [&catalogue](const QUrl& url, const std::optional<QUrl>& scopedFolderURL, bool launcherHold,
+                                       bool recordLaunch) {
+      catalogue.launchApp(url, scopedFolderURL, launcherHold, recordLaunch);
+    };
+  }
   if (!s.togglePauseResume) s.togglePauseResume = [](const AppInfo&) { return false; };
   if (!s.suppressBackgroundCloseUntil) s.suppressBackgroundCloseUntil = [] { return std::optional<double>(); };
   if (!s.isDragDropModeActive) s.isDragDropModeActive = [] { return false; };
@@ -113,7 +118,7 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
       appManager_(appManager),
       services_(std::move(services)),
       observedCompactMode_(settings.compactMode()) {
-  fillDefaults(services_);
+  fillDefaults(services_, appManager);
   keyboard_ = std::make_unique<GridKeyboardLayer>(*this, services_.keyboard);
   heightControl_ = std::make_unique<CompactWindowHeightController>(settings_, &appManager_);
   if (!services_.resetKeyboardSelection) services_.resetKeyboardSelection = [this] { keyboard_->resetKeyboardSelection(); };

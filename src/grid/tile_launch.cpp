@@ -18,7 +18,7 @@ class ProgramTileLaunch final : public TileLaunch {
   }
   bool startAccessing(const QUrl& folder) override { return kit::startAccessingSecurityScopedResource(folder); }
   void launch(const QUrl& url, const std::optional<QUrl>& scopedBase, bool launcherHold, bool record) override {
-    AppManager::launchApp(url, scopedBase, launcherHold, record);
+    AppManager::shared().launchApp(url, scopedBase, launcherHold, record);
   }
 };
 

@@ -26,5 +26,5 @@ class TileLaunch {
   virtual void launch(const QUrl& url, const std::optional<QUrl>& scopedBase, bool launcherHold, bool record) = 0;
 };
 
-// The program's launch: the launch icon flight, the security scope and AppManager::launchApp.
+// The program's launch: the launch icon flight, the security scope and the shared catalogue's launch.
 TileLaunch& programTileLaunch();

@@ -12,6 +12,7 @@
 #include "app/app_relaunch.h"
 #include "app/dock_wiring.h"
 #include "app/launch_presentation_gate.h"
+#include "app/program_launch_host.h"
 #include "dock/app_notification_manager.h"
 #include "app/window_control.h"
 #include "dock/app_notification_manager.h"
@@ -39,7 +40,6 @@
 #include "kit/scroll_view.h"
 #include "bars/favorite_apps_store.h"
 #include "grid/grid_column_bar.h"
-#include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
 #include "dragdrop/app_multi_selection.h"
@@ -146,10 +146,16 @@ class CompositionRootProcess : public ::testing::Test {
     kit::installBackend(new kit::QtBackend);
     lock = acquireInstanceLock(kit::paths().runtime);
     if (lock) {
-      const ComposedProgram program = installCompositionRoot(*lock);
+      const ComposedProgram program = installCompositionRoot(*lock, launchHost());
       services = &program.services;
       relaunch = &program.relaunch;
     }
+  }
+
+  // The shared catalogue's launch host, which lives as long as the process, as the catalogue does.
+  static ProgramLaunchHost& launchHost() {
+    static ProgramLaunchHost host;
+    return host;
   }
 
   // What the root hands to a folder view that a main grid it makes opens.
@@ -282,11 +288,9 @@ TEST_F(CompositionRootProcess, DISABLED_LaunchPageHold) {
 
 TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   ASSERT_TRUE(lock);
-  EXPECT_TRUE(appLaunchServices().noteLaunch);
   EXPECT_TRUE(mainGridTileSeams().indicatorKind && folderTileSeams().indicatorKind);
   EXPECT_TRUE(tileProgressSeams().progressItem && tileProgressSeams().folderProgressItem &&
-              mainGridTileSeams().togglePauseResume && mainGridTileSeams().consumeAppearingTile &&
-              appLaunchServices().isTrackingInstall);
+              mainGridTileSeams().togglePauseResume && mainGridTileSeams().consumeAppearingTile);
   AppManager& catalogue = AppManager::shared();
   EXPECT_TRUE(catalogue.operationHooks.refreshLastUsedDates && catalogue.operationHooks.refreshUpdateDots &&
               catalogue.hooks().afterLoadFollowUps && catalogue.hooks().applyCachedCalendarIcon);
@@ -308,7 +312,7 @@ TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   app.path = QStringLiteral("/Applications/Sample.app");
   AppUpdateIndicatorManager& dots = AppUpdateIndicatorManager::shared();
   dots.noteInstalled({app.path});
-  appLaunchServices().noteLaunch(app.path);
+  launchHost().noteLaunch(app.path);
   dots.waitForQueue();
   EXPECT_TRUE(dots.recordsSnapshot().value(app.path).dismissed);
 }
@@ -345,14 +349,14 @@ TEST_F(CompositionRootProcess, DISABLED_AppStoreProgress) {
   const auto item = tileProgressSeams().progressItem(*tile);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->snapshot().fraction, 0.3);
-  EXPECT_TRUE(appLaunchServices().isTrackingInstall(path));
+  EXPECT_TRUE(launchHost().isTrackingInstall(path));
   EXPECT_TRUE(mainGridTileSeams().togglePauseResume(*tile));
   ASSERT_TRUE(QtBackendScope::waitFor([&] { return !controls.isEmpty(); }));
   EXPECT_EQ(controls, (QList<bool>{true}));
 
   SettingsManager::shared().setShowDockUpdateProgress(false);
   EXPECT_FALSE(appStoreProgressManager().isSubscribed());
-  EXPECT_FALSE(appLaunchServices().isTrackingInstall(path));
+  EXPECT_FALSE(launchHost().isTrackingInstall(path));
   EXPECT_FALSE(dockTileBridge().lastValue());
   publisher.unpublish(id);
 }
@@ -476,7 +480,6 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
   ASSERT_TRUE(lock);
   // The window control's closes go through the program's presenter and chrome.
   ProgramWindowHidingServices shell;
-  EXPECT_TRUE(appLaunchServices().presentationOptionsActive && appLaunchServices().blankMenuBarForLaunch);
   // A full-screen launcher window on the Qt backend: the chrome follows it, and a timed close
   // lands on the animator thread and hides it.
   SettingsManager::shared().setCompactMode(false);
@@ -522,7 +525,7 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   ASSERT_TRUE(lock);
   ShellServices& shell = *services;
   for (const bool set : {bool(notificationBadgeMonitoring()),
-                         bool(appLaunchServices().handDockBack), bool(mainGridTileSeams().badgeCount),
+                         bool(mainGridTileSeams().badgeCount),
                          bool(mainGridTileSeams().badgeCountForFolder), bool(makeFolderViewServices()->folderWillClose),
                          bool(makeFolderViewServices()->handDockBack),
                          bool(LayeredFolderZoom::shared().steps().folderWillOpen),

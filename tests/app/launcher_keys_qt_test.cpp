@@ -8,7 +8,6 @@
 #include "app/launch_presentation_gate.h"
 #include "app/shell_wiring.h"
 #include "app/window_control.h"
-#include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "grid/draggable_app_button.h"
 #include "grid/grid_notifications.h"
@@ -62,12 +61,8 @@ TEST_F(LauncherKeysProcess, DISABLED_ReturnLaunchesOnce) {
   ASSERT_TRUE(qtWindow);
 
   QStringList launched;
-  const AppLaunchServices saved = appLaunchServices();
   // The launch stops in the catalogue's launching before it starts a process.
-  appLaunchServices().isTrackingInstall = [&launched](const QString& path) {
-    launched << path;
-    return true;
-  };
+  launchHost().take = [&launched](const QString& path) { launched << path; };
   int launchAnimations = 0;
   const kit::ObserverToken observer = kit::notificationCenter().addObserver(
       GridNotification::triggerAppButtonAnimation, [&](const kit::Notification&) { ++launchAnimations; });
@@ -83,7 +78,7 @@ TEST_F(LauncherKeysProcess, DISABLED_ReturnLaunchesOnce) {
   EXPECT_EQ(launchAnimations, 1);
   EXPECT_EQ(launched, QStringList{third.path});
   kit::notificationCenter().removeObserver(observer);
-  appLaunchServices() = saved;
+  launchHost().take = nullptr;
 }
 
 TEST_F(LauncherKeysProcess, DISABLED_TypingAfterFolder) {

@@ -5,7 +5,6 @@
 #include "shell_fixture.h"
 
 #include "app/subsystem_wiring.h"
-#include "catalogue/app_launching.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/app_multi_selection.h"
 #include "kit/window_drag.h"
@@ -20,6 +19,7 @@
 #include "search/launchpad_search_chrome_model.h"
 #include "search/search_bar_view.h"
 #include "support/grid_paging_parts.h"
+#include "support/recording_launch_host.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +31,7 @@ class SearchWiringTest : public ShellTest {
   SearchWiringTest() {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
-    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false, &launchHost);
     const GridPagingParts paging([this] { return settings->compactMode(); });
     monitor = paging.monitor;
     pacer = paging.pacer;
@@ -105,6 +105,7 @@ class SearchWiringTest : public ShellTest {
     advance(1.0);  // past the double-click interval too
   }
 
+  RecordingLaunchHost launchHost;
   std::unique_ptr<AppManager> catalogue;
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
@@ -143,15 +144,14 @@ TEST_F(SearchWiringTest, TypedTextFindsTheAppsAndReturnLaunchesTheFirst) {
   EXPECT_TRUE(grid->searchResultsView());
 
   // The launch reaches the catalogue's launching, which stops here before starting a process.
-  const AppLaunchServices saved = appLaunchServices();
   QStringList launched;
-  appLaunchServices().isTrackingInstall = [&launched](const QString& path) {
+  launchHost.onIsTrackingInstall = [&launched](const QString& path) {
     launched << QFileInfo(path).fileName();
     return true;
   };
   key(window, kit::KeyCode::returnKey);
   advance(1.0);
-  appLaunchServices() = saved;
+  launchHost.onIsTrackingInstall = nullptr;
   EXPECT_EQ(launched, QStringList{QStringLiteral("Mail.app")});
 
   // The clear button empties the search; Escape in the field does the same for new text.

@@ -34,8 +34,8 @@ class CatalogueFixture : public ::testing::Test {
     f.write(bytes);
   }
 
-  std::unique_ptr<AppManager> makeCatalogue(AppManager::Settings settings = {}) {
-    return std::make_unique<AppManager>(backend.standardUserDefaults(), std::move(settings), false);
+  std::unique_ptr<AppManager> makeCatalogue(AppManager::Settings settings = {}, AppLaunchHost* launchHost = nullptr) {
+    return std::make_unique<AppManager>(backend.standardUserDefaults(), std::move(settings), false, launchHost);
   }
 
   // Runs a load to its end on the virtual clock.

@@ -9,6 +9,7 @@
 #include "kit/window_list.h"
 #include "kit/workspace.h"
 #include "support/held_executor.h"
+#include "support/recording_launch_host.h"
 #include "support/scoped_env.h"
 
 #include <QDeadlineTimer>
@@ -261,15 +262,14 @@ class DesktopEntryLaunchTest : public DesktopEntriesTest {
  protected:
   void SetUp() override {
     DesktopEntriesTest::SetUp();
-    saved = appLaunchServices();
-    appLaunchServices() = AppLaunchServices{};
-    appLaunchServices().print = [this](const QString& line) { printed << line; };
+    host.onPrint = [this](const QString& line) { printed << line; };
+    launcher = makeCatalogue({}, &host);
   }
   void TearDown() override {
-    appLaunchServices() = saved;
     kit::installWorkspace(nullptr);
   }
-  AppLaunchServices saved;
+  RecordingLaunchHost host;
+  std::unique_ptr<AppManager> launcher;
   QStringList printed;
 };
 
@@ -287,9 +287,9 @@ TEST_F(DesktopEntryLaunchTest, LaunchesThroughTheWorkspaceAndRecordsIt) {
   const QString entry = system + "/viewer.desktop";
   writeEntry(entry, "Type=Application\nName=Viewer\nExec=true %U\n");
   QList<QUrl> recorded;
-  appLaunchServices().recordLaunch = [&](const QUrl& url) { recorded << url; };
+  host.onRecordLaunch = [&](const QUrl& url) { recorded << url; };
 
-  AppManager::launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
+  launcher->launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
   backend.virtualClock().runUntilIdle();
 
   EXPECT_EQ(started, QStringList{entry});
@@ -312,7 +312,7 @@ TEST_F(DesktopEntryLaunchTest, FailedLaunchIsLoggedAndNotRetried) {
   const QString line = "LAUNCH: Gone (" + entry + ") could not be started: Failed to execute child process";
   const int before = logCount(line);
 
-  AppManager::launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
+  launcher->launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
   backend.virtualClock().runUntilIdle();
 
   EXPECT_EQ(logCount(line), before + 1);
@@ -341,18 +341,18 @@ TEST_F(DesktopEntryLaunchTest, TheEntryAndTheProcessTableAreReadOnAWorker) {
   kit::Workspace pretend(probe);
   kit::installWorkspace(&pretend);
   kit::SimulatedWindowList windows;
-  appLaunchServices().windowList = &windows;
-  appLaunchServices().usesRealLiquidGlass = [] { return true; };
-  appLaunchServices().retryQuickQuitLaunches = [] { return true; };
+  host.windowListOverride = &windows;
+  host.onUsesRealLiquidGlass = [] { return true; };
+  host.onRetryQuickQuitLaunches = [] { return true; };
   QStringList registered;
-  appLaunchServices().registerLaunchedApp = [&](const std::optional<kit::WorkspaceApplication>& app,
+  host.onRegisterLaunchedApp = [&](const std::optional<kit::WorkspaceApplication>& app,
                                                 const QString& name) { registered << name + (app ? "+app" : ""); };
   const QString entry = system + "/viewer.desktop";
   writeEntry(entry, "Type=Application\nName=Viewer\nExec=true\n");
   const QString quit = "LAUNCH: Renamed Viewer (" + entry + ") could not be started: it quit within moments of starting";
   const int quitsBefore = logCount(quit);
 
-  AppManager::launchApp(QUrl::fromLocalFile(entry), std::nullopt, true, true);
+  launcher->launchApp(QUrl::fromLocalFile(entry), std::nullopt, true, true);
   // What the worker reads is the entry as it is when the worker runs.
   writeEntry(entry, "Type=Application\nName=Renamed Viewer\nExec=true\n");
   held.virtualClock().runUntilIdle();
@@ -398,7 +398,7 @@ TEST_F(DesktopEntryLaunchTest, FieldCodesExpandForRealAndTheProgramRunsInItsPath
   writeEntry(entry, "Type=Application\nName=Args\nExec=" + script.toUtf8() +
                         " %U --name=%c \"two words\" ;echo %f %k %i\nIcon=args\nPath=" + work.toUtf8() + "\n");
 
-  AppManager::launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
+  launcher->launchApp(QUrl::fromLocalFile(entry), std::nullopt, false, true);
   backend.virtualClock().runUntilIdle();
 
   QDeadlineTimer deadline(10000);

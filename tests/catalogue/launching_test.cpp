@@ -1,5 +1,6 @@
 #include "catalogue/app_launching.h"
 #include "catalogue_fixture.h"
+#include "support/recording_launch_host.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -9,13 +10,11 @@ namespace {
 class LaunchingTest : public CatalogueFixture {
  protected:
   void SetUp() override {
-    saved = appLaunchServices();
-    appLaunchServices() = AppLaunchServices{};
-    appLaunchServices().print = [this](const QString& line) { printed << line; };
+    host.onPrint = [this](const QString& line) { printed << line; };
+    launcher = makeCatalogue({}, &host);
     apps = systemPath("/Applications");
   }
   void TearDown() override {
-    appLaunchServices() = saved;
     kit::installWorkspace(nullptr);
   }
 
@@ -43,7 +42,8 @@ class LaunchingTest : public CatalogueFixture {
 
   int logCount(const QString& text) const { return LogManager::shared().getAllLogs().count(text); }
 
-  AppLaunchServices saved;
+  RecordingLaunchHost host;
+  std::unique_ptr<AppManager> launcher;
   QString apps;
   QStringList printed;
   QStringList started;
@@ -59,9 +59,9 @@ TEST_F(LaunchingTest, OpensTheBundleExecutableForReal) {
   const QString marker = backend.root() + "/marker.txt";
   const QString bundle = writeScriptBundle("Marker", "echo launched >> '" + marker.toUtf8() + "'");
   QList<QUrl> recorded;
-  appLaunchServices().recordLaunch = [&](const QUrl& url) { recorded << url; };
+  host.onRecordLaunch = [&](const QUrl& url) { recorded << url; };
 
-  AppManager::launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
+  launcher->launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
   backend.virtualClock().runUntilIdle();
 
   // The process is real: wait for its side effect, not for a time.
@@ -78,7 +78,7 @@ TEST_F(LaunchingTest, MissingExecutableTakesTheFallbackWhichReportsItsFailure) {
   const QString bundle = writeBundle(apps, "Broken", "org.example.broken");  // no executable inside
   const int failuresBefore = logCount("LAUNCH: fallback launch of Broken failed");
 
-  AppManager::launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
+  launcher->launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
   backend.virtualClock().runUntilIdle();
 
   ASSERT_FALSE(printed.isEmpty());
@@ -98,7 +98,7 @@ TEST_F(LaunchingTest, ExecutableNameLeavingTheBundleIsRefusedAsAFailedLaunch) {
   const int refusalsBefore = logCount("WORKSPACE: Refused to start " + bundle);
   const int failuresBefore = logCount("LAUNCH: fallback launch of Escape failed");
 
-  AppManager::launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
+  launcher->launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
   backend.virtualClock().runUntilIdle();
 
   ASSERT_FALSE(printed.isEmpty());
@@ -116,7 +116,7 @@ TEST_F(LaunchingTest, FallbackFindsTheApplicationByItsBundlePath) {
   const QString bundle = writeScriptBundle("Other", "exit 0");
   kit::writePropertyListFile(bundle + "/Contents/Info.plist", QVariantMap{{"CFBundleName", "Other"}});
 
-  AppManager::launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
+  launcher->launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
   backend.virtualClock().runUntilIdle();
 
   EXPECT_TRUE(started.isEmpty());
@@ -149,10 +149,10 @@ TEST_F(LaunchingTest, QuickQuitRetryAndScopedFolderRoads) {
     backend.recordingRunner() = kit::RecordingCommandRunner{};
     printed.clear();
     alive = c.aliveAfterwards;
-    appLaunchServices().retryQuickQuitLaunches = [&] { return c.retry; };
+    host.onRetryQuickQuitLaunches = [&] { return c.retry; };
     const std::optional<QUrl> scope = c.scoped ? std::optional(QUrl::fromLocalFile(apps)) : std::nullopt;
 
-    AppManager::launchApp(QUrl::fromLocalFile(bundle), scope, false, true);
+    launcher->launchApp(QUrl::fromLocalFile(bundle), scope, false, true);
     backend.virtualClock().advance(1.4);
     EXPECT_TRUE(backend.recordingRunner().calls().isEmpty());
     backend.virtualClock().advance(0.1);
@@ -181,9 +181,9 @@ TEST_F(LaunchingTest, RunningUnderTheSameNameCountsAsRunning) {
   kit::Workspace named(probe);
   kit::installWorkspace(&named);
   const QString bundle = writeScriptBundle("Quick", "exit 0");
-  appLaunchServices().retryQuickQuitLaunches = [] { return true; };
+  host.onRetryQuickQuitLaunches = [] { return true; };
 
-  AppManager::launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
+  launcher->launchApp(QUrl::fromLocalFile(bundle), std::nullopt, false, true);
   backend.virtualClock().advance(1.5);
   EXPECT_TRUE(backend.recordingRunner().calls().isEmpty());
 }
@@ -196,15 +196,15 @@ TEST_F(LaunchingTest, LinkIsLaunchedAsItsTargetAndDeferredActivationIsRegistered
   QList<QUrl> recorded;
   QStringList registered;
   int begun = 0;
-  appLaunchServices().recordLaunch = [&](const QUrl& url) { recorded << url; };
-  appLaunchServices().usesRealLiquidGlass = [] { return true; };
-  appLaunchServices().beginExternalAppLaunch = [&] { ++begun; };
-  appLaunchServices().registerLaunchedApp = [&](const std::optional<kit::WorkspaceApplication>& app,
+  host.onRecordLaunch = [&](const QUrl& url) { recorded << url; };
+  host.onUsesRealLiquidGlass = [] { return true; };
+  host.onBeginExternalAppLaunch = [&] { ++begun; };
+  host.onRegisterLaunchedApp = [&](const std::optional<kit::WorkspaceApplication>& app,
                                                 const QString& name) {
     registered << name + (app ? "+app" : "");
   };
 
-  AppManager::launchApp(QUrl::fromLocalFile(link), std::nullopt, true, true);
+  launcher->launchApp(QUrl::fromLocalFile(link), std::nullopt, true, true);
   backend.virtualClock().runUntilIdle();
 
   EXPECT_EQ(recorded, QList<QUrl>{QUrl::fromLocalFile(bundle)});
@@ -218,11 +218,11 @@ TEST_F(LaunchingTest, InstallInProgressOnlyEndsTheScope) {
   const QString bundle = writeScriptBundle("Busy", "exit 0");
   int counted = 0;
   int dockHandBacks = 0;
-  appLaunchServices().isTrackingInstall = [&](const QString& path) { return path == bundle; };
-  appLaunchServices().recordLaunch = [&](const QUrl&) { ++counted; };
-  appLaunchServices().handDockBack = [&](const QString&) { ++dockHandBacks; };
+  host.onIsTrackingInstall = [&](const QString& path) { return path == bundle; };
+  host.onRecordLaunch = [&](const QUrl&) { ++counted; };
+  host.onHandDockBack = [&](const QString&) { ++dockHandBacks; };
 
-  AppManager::launchApp(QUrl::fromLocalFile(bundle), QUrl::fromLocalFile(apps), false, true);
+  launcher->launchApp(QUrl::fromLocalFile(bundle), QUrl::fromLocalFile(apps), false, true);
   backend.virtualClock().advance(5);
 
   EXPECT_EQ(counted, 0);

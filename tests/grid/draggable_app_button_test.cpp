@@ -4,7 +4,7 @@
 
 #include "grid/draggable_app_button.h"
 
-#include "catalogue/app_launching.h"
+#include "support/recording_launch_host.h"
 #include "catalogue/app_manager.h"
 #include "grid/launch_icon_flight.h"
 #include "grid/paged_grid_state.h"
@@ -57,10 +57,9 @@ class TileTest : public ::testing::Test {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogueSettings.normalModeRows = [this] { return settings->normalModeRows(); };
-    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false, &launchHost);
 
     savedSeams = mainGridTileSeams();
-    savedLaunch = appLaunchServices();
     MainGridTileSeams& s = mainGridTileSeams();
     s = {};
     s.catalogue = catalogue.get();
@@ -78,8 +77,8 @@ class TileTest : public ::testing::Test {
     s.closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
     s.applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
     s.closeMainWindow = [this](bool exit) { calls << QStringLiteral("closeMainWindow %1").arg(exit); };
-    appLaunchServices().noteLaunch = [this](const QString& path) { calls << QStringLiteral("launch ") + path; };
-    appLaunchServices().print = [](const QString&) {};
+    launchHost.onNoteLaunch = [this](const QString& path) { calls << QStringLiteral("launch ") + path; };
+    launchHost.onPrint = [](const QString&) {};
     showFolderObserver = backend.notificationCenter().addObserver(QStringLiteral("showFolder"), [this](const kit::Notification&) {
       calls << QStringLiteral("showFolder");
     });
@@ -97,7 +96,6 @@ class TileTest : public ::testing::Test {
     window->contentView()->removeAllSubviews();
     tiles.clear();
     mainGridTileSeams() = savedSeams;
-    appLaunchServices() = savedLaunch;
     catalogue.reset();
     settings.reset();
   }
@@ -135,9 +133,9 @@ class TileTest : public ::testing::Test {
   kit::TestBackend backend;
   std::function<bool()> savedReadiness;
   std::unique_ptr<SettingsManager> settings;
+  RecordingLaunchHost launchHost;
   std::unique_ptr<AppManager> catalogue;
   MainGridTileSeams savedSeams;
-  AppLaunchServices savedLaunch;
   std::shared_ptr<kit::Window> window;
   std::vector<std::shared_ptr<DraggableAppButton>> tiles;
   kit::ObserverToken showFolderObserver = 0;

@@ -5,7 +5,7 @@
 
 #include "grid/folder_app_button.h"
 
-#include "catalogue/app_launching.h"
+#include "support/recording_launch_host.h"
 #include "catalogue/app_manager.h"
 #include "grid/draggable_app_button.h"
 #include "grid/tile_context_menus.h"
@@ -50,14 +50,13 @@ class FolderAppButtonTest : public ::testing::Test {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogueSettings.normalModeRows = [this] { return settings->normalModeRows(); };
-    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
+    catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false, &launchHost);
     folder.id = QUuid::createUuid();
     folder.name = QStringLiteral("Tools");
     catalogue->setCurrentlyOpenFolder(folder);
 
     savedSeams = mainGridTileSeams();
     savedFolderSeams = folderTileSeams();
-    savedLaunch = appLaunchServices();
     MainGridTileSeams& s = mainGridTileSeams();
     s = {};
     s.isDragDropModeActive = [this] { return dropMode; };
@@ -99,7 +98,6 @@ class FolderAppButtonTest : public ::testing::Test {
     tiles.clear();
     mainGridTileSeams() = savedSeams;
     folderTileSeams() = savedFolderSeams;
-    appLaunchServices() = savedLaunch;
     catalogue.reset();
     settings.reset();
   }
@@ -130,12 +128,12 @@ class FolderAppButtonTest : public ::testing::Test {
 
   kit::TestBackend backend;
   std::unique_ptr<SettingsManager> settings;
+  RecordingLaunchHost launchHost;
   std::unique_ptr<AppManager> catalogue;
   Folder folder;
   MainGridTileSeams savedSeams;
   FolderTileSeams savedFolderSeams;
   FakeTileLaunch launch;
-  AppLaunchServices savedLaunch;
   std::vector<std::shared_ptr<FolderAppButton>> tiles;
   QStringList calls, printed;
   bool dropMode = false, suppressIconTap = false, deselectHeld = false, commandClick = false, downloading = false;
@@ -270,13 +268,12 @@ TEST_F(FolderAppButtonTest, RefusedFolderAccessEndsTheClickWithoutFlightOrClose)
 TEST_F(FolderAppButtonTest, TheFormerDirectLaunchNowGoesThroughTheCataloguesLaunch) {
   // Neither real glass nor the presentation-options mode: the branch that used to open the URL
   // itself and never looked at the answer.
-  launch.launched = [](const QUrl& url, const std::optional<QUrl>& base, bool hold, bool record) {
-    programTileLaunch().launch(url, base, hold, record);
+  launch.launched = [this](const QUrl& url, const std::optional<QUrl>& base, bool hold, bool record) {
+    catalogue->launchApp(url, base, hold, record);
   };
-  appLaunchServices() = {};
-  appLaunchServices().noteLaunch = [this](const QString& path) { calls << "noteLaunch " + path; };
-  appLaunchServices().handDockBack = [this](const QString& reason) { calls << "handDockBack " + reason; };
-  appLaunchServices().print = [](const QString&) {};
+  launchHost.onNoteLaunch = [this](const QString& path) { calls << "noteLaunch " + path; };
+  launchHost.onHandDockBack = [this](const QString& reason) { calls << "handDockBack " + reason; };
+  launchHost.onPrint = [](const QString&) {};
   auto tile = makeTile(application(QStringLiteral("Notes")));
   tile->handleClick();
   EXPECT_TRUE(calls.contains("noteLaunch /Applications/Notes.app")) << calls.join(", ").toStdString();

@@ -7,6 +7,7 @@
 
 #include "app/app_delegate.h"
 #include "app/launch_presentation_gate.h"
+#include "app/program_launch_host.h"
 #include "app/shell_menus_and_windows.h"
 #include "app/shell_wiring.h"
 #include "app/window_control.h"
@@ -92,6 +93,18 @@ class NoMenusAndWindows final : public ShellMenusAndWindows {
   void closeSettingsWindow() override {}
 };
 
+// The program's launch host, except that a test may take the launches: a taken launch is recorded
+// and goes no further, as one whose application the App Store still installs.
+class TakingLaunchHost final : public ProgramLaunchHost {
+ public:
+  std::function<void(const QString& path)> take;
+  bool isTrackingInstall(const QString& path) override {
+    if (!take) return ProgramLaunchHost::isTrackingInstall(path);
+    take(path);
+    return true;
+  }
+};
+
 class LauncherProgram : public ::testing::Test {
  protected:
   LauncherProgram() : LauncherProgram(nullptr) {}
@@ -109,7 +122,7 @@ class LauncherProgram : public ::testing::Test {
     kit::installBackend(new kit::QtBackend);
     lock = acquireInstanceLock(kit::paths().runtime);
     if (!lock) return;
-    const ComposedProgram program = installCompositionRoot(*lock);
+    const ComposedProgram program = installCompositionRoot(*lock, launchHost());
     ShellServices& services = program.services;
     relaunch = &program.relaunch;
     SettingsManager::shared().setCompactMode(false);
@@ -178,6 +191,12 @@ class LauncherProgram : public ::testing::Test {
       if (w->isVisible() && w->title() == window.title()) return w;
     }
     return nullptr;
+  }
+
+  // The shared catalogue's launch host, which lives as long as the process, as the catalogue does.
+  static TakingLaunchHost& launchHost() {
+    static TakingLaunchHost host;
+    return host;
   }
 
   TemporaryHome home;
