@@ -38,7 +38,7 @@ struct Scene {
   kit::TestBackend backend;
   SettingsManager settings{backend.standardUserDefaults()};
   AppManager catalogue{backend.standardUserDefaults(), AppManager::Settings{}, false};
-  GridUndoHistory undo{catalogue};
+  GridUndoHistory undo{catalogue, {}};
   AppsListIconCache icons;
   NoOptionSectionShell optionsShell;
   std::shared_ptr<kit::Window> window = kit::Window::create(QRectF(0, 0, kWindow.width(), kWindow.height()));

@@ -21,7 +21,6 @@
 #include "kit/backend.h"
 #include "kit/main_queue.h"
 #include "kit/window.h"
-#include "layout/grid_editing_seams.h"
 #include "layout/grid_undo_history.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
@@ -41,13 +40,7 @@ bool regionHolds(const std::weak_ptr<kit::View>& region, const kit::Event& event
 void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   FavoriteAppsStore& store = FavoriteAppsStore::shared();
 
-  // The layout's undo carries the row; hiding or trashing apps takes them out of it.
-  AppManager::EditingSeams& editing = catalogue.editingSeams();
-  editing.favoriteSlots = [&store] { return store.rowSlots(); };
-  editing.favoriteRemovedKeys = [&store] { return store.removedKeys(); };
-  editing.restoreFavorites = [&store](const QList<FavoriteSlot>& row, const QSet<QString>& removed) {
-    store.restoreUndoState(row, removed);
-  };
+  // Hiding or trashing apps takes them out of the row.
   catalogue.hooks().removeFavoriteSlots = [&store](const QSet<QString>& paths) { store.removeSlots(paths); };
 
   // "Add to Favorites" in the tile and selection menus.
@@ -105,7 +98,6 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
     AppMultiSelection& selection = AppMultiSelection::shared();
     if (selection.hasMouseMonitor()) selection.handleMonitoredMouse(event);
   };
-  editing.folderBarReorderActive = [&reorder] { return reorder.hasSession(); };
 
   // Wheel events over the bars of the compact window stay with the bars.
   GlobalEventHooks& hub = GlobalEventManager::shared().hooks();

@@ -10,7 +10,6 @@
 #include "grid/draggable_app_button.h"
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
-#include "layout/grid_editing_seams.h"
 
 #include <QHash>
 #include <algorithm>
@@ -137,12 +136,9 @@ void fillFolderDragPreviewServices(FolderViewServices& folder) {
   };
 }
 
-void installDragPreviewWiring(AppManager& catalogue) {
+void installDragPreviewWiring() {
   installMainGridPreview();
   installTileDragPreview();
-  catalogue.editingSeams().dragPreviewActive = [] {
-    return GridDragPreview::mainGrid().isActive() || GridDragPreview::folder().isActive();
-  };
   mainGridTileSeams().expandedFolderId = [] { return FolderSpringBlink::shared().expandedFolderId(); };
 }
 

@@ -2,13 +2,11 @@
 // Connects the drag previews of the main grid and of the open folder, and the spring-loaded
 // folders' blink state, to the views and pagers that read them.
 
-class AppManager;
 class PagedGridView;
 struct FolderPageServices;
 struct FolderViewServices;
 
-// `catalogue`'s grid editing learns when a drag is previewed.
-void installDragPreviewWiring(AppManager& catalogue);
+void installDragPreviewWiring();
 // An open folder's view reads and drives the folder's preview.
 void fillFolderDragPreviewServices(FolderViewServices& folder);
 // What an open folder's pages read of the folder's drag preview: its cells, page count and changes.

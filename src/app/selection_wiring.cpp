@@ -8,9 +8,8 @@
 #include "grid/folder_app_button.h"
 #include "grid/main_grid_paging.h"
 #include "kit/gesture.h"
-#include "layout/grid_editing_seams.h"
 
-void installMultiSelectionSeams(AppMultiSelection& selection, AppManager& catalogue) {
+void installMultiSelectionSeams(AppMultiSelection& selection) {
   AppMultiSelection* s = &selection;
   using Scope = AppMultiSelection::Scope;
 
@@ -53,12 +52,6 @@ void installMultiSelectionSeams(AppMultiSelection& selection, AppManager& catalo
     return s->handleCommandClick(app, Scope::folder(folderId));
   };
 
-  AppManager::EditingSeams& editing = catalogue.editingSeams();
-  editing.clearSelection = [s] { s->clearSelection(); };
-  editing.departThenPerform = [s](const QSet<QUuid>& ids, std::function<void()> pageSwitch,
-                                  std::function<void()> work) {
-    s->departThenPerform(ids, std::move(pageSwitch), std::move(work));
-  };
 
   MainGridPagingSeams& paging = MainGridPagingSeams::shared();
   paging.installMainGridWindowFrames = [s](std::function<QList<MainGridIconFrame>()> frames) {

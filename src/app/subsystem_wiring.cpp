@@ -13,11 +13,13 @@
 #include "app/settings_window_wiring.h"
 #include "app/status_wiring.h"
 #include "app/trigger_wiring.h"
+#include "app/undo_history_wiring.h"
 #include "app/window_control.h"
 #include "app/window_presentation_wiring.h"
 #include "bars/favorite_apps_store.h"
 #include "dock/launchpad_dock_controller.h"
 #include "backup/layout_backup_manager.h"
+#include "bars/folder_bar_reorder.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/folder_zoom_diagnostics.h"
 #include "diagnostics/log_manager.h"
@@ -138,7 +140,7 @@ void installMultiSelectionWiring() {
   mainGridTileSeams().suppressBackgroundCloseUntil = [](double mediaTime) {
     GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
   };
-  installMultiSelectionSeams(selection, AppManager::shared());
+  installMultiSelectionSeams(selection);
 }
 
 }  // namespace
@@ -301,7 +303,8 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   };
 
   // Undo records from now on; the catalogue's hooks lead to it.
-  GridUndoHistory::shared();
+  installUndoHistoryWiring(GridUndoHistory::shared(), FavoriteAppsStore::shared(), FolderBarReorder::shared(),
+                           AppMultiSelection::shared());
   installPagingWiring(catalogue);
 
   // The main grid's tiles: the shell's launch hold and closing, their menus, the launch flight
@@ -322,7 +325,7 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
   installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared());
   // Drags preview their reflow on the grid's and the open folder's pages.
-  installDragPreviewWiring(catalogue);
+  installDragPreviewWiring();
   installWindowPresentationWiring();
   installDockWiring();
 
@@ -383,8 +386,9 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   // The grid's tiles read the catalogue and the settings the grid is built over.
   mainGridTileSeams().catalogue = &catalogue;
   mainGridTileSeams().settings = &settings;
-  // The layout's undo leaves the text of the folder being renamed to the field's own undo.
-  catalogue.editingSeams().isFolderNameField = isFolderNameField;
+  // A tile drag's end clears global input's drag-paging flag.
+  QObject::connect(&catalogue, &AppManager::dropTargetCleared, &catalogue,
+                   [] { GlobalEventManager::shared().isDragPagingActive = false; });
   // The grid asks for the layered folder zoom: it must be there.
   installFolderZoomWiring();
   // The pagers the grid is given read the program's input hub and search field, as the shared ones.

@@ -10,7 +10,7 @@
 #include "kit/dispatch_queue.h"
 #include "kit/notification_center.h"
 #include "kit/pending_writes.h"
-#include "layout/grid_editing_seams.h"
+#include "layout/favorites_undo_state.h"
 
 #include <QDateTime>
 #include <QHash>

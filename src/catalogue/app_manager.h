@@ -325,13 +325,13 @@ class AppManager : public QObject, public CatalogueReportSource {
 
   // --- grid editing (src/layout/) ------------------------------------------------------------
   // BEGIN grid editing section
-  // What grid editing asks of subsystems built later (src/layout/grid_editing_seams.h).
-  struct EditingSeams;
-  EditingSeams& editingSeams();
   // The whole arrangement at one moment, kept by the undo history (src/layout/layout_snapshot.h).
   struct LayoutSnapshot;
-  // Writes a snapshot back into the catalogue, the page layout store and the favourites row.
-  void restoreLayoutSnapshot(const LayoutSnapshot& snapshot);
+  // What a restore hands to the pieces outside the catalogue (src/layout/layout_snapshot.h).
+  struct SnapshotRestoreSteps;
+  // Writes a snapshot back into the catalogue and the page layout store; `steps` sets the folder
+  // sort option and the favourites row.
+  void restoreLayoutSnapshot(const LayoutSnapshot& snapshot, const SnapshotRestoreSteps& steps);
   static bool isTileOfFolder(const Folder& folder, const AppInfo& tile);
 
   // Drag state and group moves (src/layout/tile_drag_state.cpp).
@@ -377,7 +377,6 @@ class AppManager : public QObject, public CatalogueReportSource {
   static bool canRemoveApp(const AppInfo& tile);
   static bool hasPathPrefix(const QString& prefix, const AppInfo& tile);
 
-  std::shared_ptr<EditingSeams> editingSeams_;
   // END grid editing section
 
   // --- catalogue operations and launching (src/catalogue/) -----------------------------------
@@ -487,6 +486,8 @@ class AppManager : public QObject, public CatalogueReportSource {
   void lastUpdateTimeChanged();
   // A load's scan was published: the folders whose listings it read, for a watch on them.
   void installedFoldersScanned(const QStringList& folders);
+  // A tile drag's drop target was cleared: the drag no longer turns pages.
+  void dropTargetCleared();
 
  private:
   // While set, a replaced icon leaves the pages for the caller to cut once.

@@ -11,7 +11,7 @@
 #include "kit/view.h"
 #include "kit/window.h"
 #include "kit/window_mover.h"
-#include "layout/grid_editing_seams.h"
+#include "layout/launcher_main_window.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "kit/application.h"
 #include "kit/backend.h"
-#include "layout/grid_editing_seams.h"
+#include "layout/launcher_main_window.h"
 
 FolderFirstClick& FolderFirstClick::shared() {
   static FolderFirstClick firstClick;

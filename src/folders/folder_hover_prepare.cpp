@@ -7,7 +7,7 @@
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/window.h"
-#include "layout/grid_editing_seams.h"
+#include "layout/launcher_main_window.h"
 #include "settings/settings_manager.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include "kit/standard_output.h"
 #include "kit/transaction.h"
 #include "kit/window.h"
-#include "layout/grid_editing_seams.h"
 #include "search/launcher_search_header.h"
 #include "settings/settings_manager.h"
 
@@ -158,13 +157,6 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
     paging_ = std::make_unique<MainGridPaging>(*this, std::move(environment));
   }
   paging_->attachPageSwipe(*pageArea_);
-  // Global input's drag-paging flag has one setter: the page switching's seam. The catalogue's
-  // editing code (which clears the flag when a tile drag ends) reaches it through that seam.
-  if (!appManager_.editingSeams().setDragPagingActive) {
-    appManager_.editingSeams().setDragPagingActive = [](bool active) {
-      if (const auto& set = MainGridPagingSeams::shared().setDragPagingActive) set(active);
-    };
-  }
   gridArea_->addSubview(pageArea_);
   // Behind everything in the column: the view that hands the grid's height requests over.
   heightController_ = std::make_shared<CompactWindowHeightControllerView>(*heightControl_);

@@ -36,20 +36,35 @@ QSet<QUuid> idsOf(const QList<QList<AppInfo>>& pages, qsizetype fromPage) {
 
 }  // namespace
 
+void GridUndoHistory::Environment::depart(const QSet<QUuid>& ids, std::function<void()> pageSwitch,
+                                          std::function<void()> work) const {
+  if (departThenPerform) {
+    departThenPerform(ids, std::move(pageSwitch), std::move(work));
+    return;
+  }
+  kit::mainQueue().after(0.12, [pageSwitch = std::move(pageSwitch), work = std::move(work)] {
+    if (pageSwitch) pageSwitch();
+    kit::mainQueue().after(0.5, [work] {
+      if (work) work();
+    });
+  });
+}
+
 GridUndoHistory& GridUndoHistory::shared() {
   static GridUndoHistory* instance = [] {
-    AppManager& catalogue = AppManager::shared();
-    catalogue.editingSeams().setFoldersListSortOption = [](FoldersListSortOption option) {
+    Environment environment;
+    environment.setFoldersListSortOption = [](FoldersListSortOption option) {
       SettingsManager::shared().setFoldersListSortOption(option);
     };
-    auto* history = new GridUndoHistory(catalogue);
+    auto* history = new GridUndoHistory(AppManager::shared(), std::move(environment));
     history->connectCatalogueHooks();
     return history;
   }();
   return *instance;
 }
 
-GridUndoHistory::GridUndoHistory(AppManager& catalogue) : catalogue_(catalogue) {
+GridUndoHistory::GridUndoHistory(AppManager& catalogue, Environment environment)
+    : catalogue_(catalogue), env_(std::move(environment)) {
   QPointer<GridUndoHistory> self(this);
   updateObserver_ = kit::notificationCenter().addObserver(kit::AppNotification::didUpdate, [self](const kit::Notification&) {
     if (self) self->refreshAvailability();
@@ -110,9 +125,8 @@ GridUndoHistory::Snapshot GridUndoHistory::captureSnapshot() {
     snapshot.store.folders = store->folderLayouts();
   }
   snapshot.hiddenApps = catalogue_.loadHiddenApps();
-  const AppManager::EditingSeams& seams = catalogue_.editingSeams();
-  snapshot.favorites.rowSlots = seams.slotsNow();
-  snapshot.favorites.removedKeys = seams.removedKeysNow();
+  snapshot.favorites.rowSlots = env_.slotsNow();
+  snapshot.favorites.removedKeys = env_.removedKeysNow();
   snapshot.foldersSortOption = optionFromRaw<FoldersListSortOption>(catalogue_.settings().foldersListSortOption())
                                    .value_or(FoldersListSortOption::newestFirst);
   snapshot.signature = layoutSignature(catalogue_.apps(), catalogue_.folders(), snapshot.hiddenApps,
@@ -130,20 +144,18 @@ kit::View* GridUndoHistory::editingTextView() const {
   if (!key) return nullptr;
   auto* field = dynamic_cast<kit::TextField*>(key->firstResponder());
   if (!field) return nullptr;
-  const AppManager::EditingSeams& seams = catalogue_.editingSeams();
   // Text fields of other windows (the settings window) always keep their own undo.
-  if (!seams.isMainWindow || !seams.isMainWindow(*key)) return field;
-  const bool folderName = seams.isFolderNameField && seams.isFolderNameField(*field);
+  if (!env_.isMainWindow || !env_.isMainWindow(*key)) return field;
+  const bool folderName = env_.isFolderNameField && env_.isFolderNameField(*field);
   if (catalogue_.renamingAppId || folderName || !field->text().isEmpty()) return field;
   return nullptr;
 }
 
 bool GridUndoHistory::isGridUndoAvailable() const {
   kit::Window* key = kit::backend().application().keyWindow();
-  const AppManager::EditingSeams& seams = catalogue_.editingSeams();
-  if (!key || !seams.isMainWindow || !seams.isMainWindow(*key) || !key->isVisible()) return false;
+  if (!key || !env_.isMainWindow || !env_.isMainWindow(*key) || !key->isVisible()) return false;
   if (key->hasAttachedSheet() || isRestoring_ || catalogue_.isDragging) return false;
-  if (seams.isFolderBarReordering() || catalogue_.renamingAppId || seams.isPreviewingDrag()) return false;
+  if (env_.isFolderBarReordering() || catalogue_.renamingAppId || env_.isPreviewingDrag()) return false;
   return true;
 }
 
@@ -197,15 +209,21 @@ void GridUndoHistory::finishRestore() {
   refreshAvailability();
 }
 
+void GridUndoHistory::restore(const Snapshot& target) {
+  AppManager::SnapshotRestoreSteps steps;
+  steps.setFoldersListSortOption = env_.setFoldersListSortOption;
+  steps.restoreFavorites = env_.restoreFavorites;
+  catalogue_.restoreLayoutSnapshot(target, steps);
+}
+
 void GridUndoHistory::applySnapshot(const Snapshot& target) {
   const Snapshot before = captureSnapshot();
   std::optional<QUuid> openFolder;
   if (catalogue_.currentlyOpenFolder()) openFolder = catalogue_.currentlyOpenFolder()->id;
   isRestoring_ = true;
 
-  AppManager::EditingSeams& seams = catalogue_.editingSeams();
-  if (seams.clearSelection) seams.clearSelection();
-  for (const PagerMotionSeam* pager : {&seams.mainGridPager, &seams.folderPager}) {
+  if (env_.clearSelection) env_.clearSelection();
+  for (const PagerMotion* pager : {&env_.mainGridPager, &env_.folderPager}) {
     if (pager->isMoving && pager->isMoving() && pager->resetMotion) pager->resetMotion(true);
   }
 
@@ -225,11 +243,11 @@ void GridUndoHistory::applySnapshot(const Snapshot& target) {
           last);
       const auto shown = store->pagedApps(catalogue_.visibleAppsInFolder(*openFolder),
                                           store->currentFolderLayout(*openFolder));
-      seams.depart(
+      env_.depart(
           idsOf(shown, targetLayout->pages.size()), [page] { postFolderPageSwitch(page); },
           [self, target] {
             if (!self) return;
-            self->catalogue_.restoreLayoutSnapshot(target);
+            self->restore(target);
             self->finishRestore();
           });
       return;
@@ -245,11 +263,11 @@ void GridUndoHistory::applySnapshot(const Snapshot& target) {
           std::min(pageOfChange(before.store.mainLayoutForCurrentMode(*store), targetLayout->pages, changed)
                        .value_or(last),
                    last);
-      seams.depart(
+      env_.depart(
           idsOf(catalogue_.pages(), targetLayout->pages.size()), [page] { postMainPageSwitch(page); },
           [self, target, before, openFolder] {
             if (!self) return;
-            self->catalogue_.restoreLayoutSnapshot(target);
+            self->restore(target);
             self->revealChangedPage(before, openFolder);
             self->finishRestore();
           });
@@ -261,7 +279,7 @@ void GridUndoHistory::applySnapshot(const Snapshot& target) {
     kit::Transaction::Scope transaction;
     kit::Transaction::setAnimationDuration(0.25);
     kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
-    catalogue_.restoreLayoutSnapshot(target);
+    restore(target);
   }
   revealChangedPage(before, openFolder);
   isRestoring_ = false;

@@ -36,7 +36,7 @@ bool AppManager::isTileOfFolder(const Folder& folder, const AppInfo& tile) {
   return tile.path == QStringLiteral("folder_") + uuidString(folder.id);
 }
 
-void AppManager::restoreLayoutSnapshot(const LayoutSnapshot& snapshot) {
+void AppManager::restoreLayoutSnapshot(const LayoutSnapshot& snapshot, const SnapshotRestoreSteps& steps) {
   // Current records by path, the first occurrence winning.
   QHash<QString, AppInfo> current;
   QList<AppInfo> currentRecords = apps_;
@@ -120,7 +120,7 @@ void AppManager::restoreLayoutSnapshot(const LayoutSnapshot& snapshot) {
   };
   const bool folderOrderChanged = idsOf(folders_) != idsOf(restoredFolders);
 
-  if (editingSeams().setFoldersListSortOption) editingSeams().setFoldersListSortOption(snapshot.foldersSortOption);
+  if (steps.setFoldersListSortOption) steps.setFoldersListSortOption(snapshot.foldersSortOption);
 
   setFolders(restoredFolders);
   setApps(restoredApps);
@@ -150,9 +150,7 @@ void AppManager::restoreLayoutSnapshot(const LayoutSnapshot& snapshot) {
     kit::notificationCenter().post(AppGridPageStore::didChangeNotification, QVariant::fromValue<QObject*>(store));
   }
 
-  if (editingSeams().restoreFavorites) {
-    editingSeams().restoreFavorites(snapshot.favorites.rowSlots, snapshot.favorites.removedKeys);
-  }
+  if (steps.restoreFavorites) steps.restoreFavorites(snapshot.favorites.rowSlots, snapshot.favorites.removedKeys);
   if (isLoadingApps) pendingFullReload = true;
   kit::notificationCenter().post(QStringLiteral("HotCornersSettingsChanged"));
   if (folderOrderChanged) kit::notificationCenter().post(QStringLiteral("folderOrderChanged"));

@@ -6,11 +6,12 @@
 
 #include "catalogue/app_manager.h"
 #include "layout/app_grid_page_store.h"
-#include "layout/grid_editing_seams.h"
+#include "layout/favorites_undo_state.h"
 #include "settings/settings_options.h"
 
 #include <QSet>
 #include <QStringList>
+#include <functional>
 
 struct AppManager::LayoutSnapshot {
   QList<AppInfo> apps;
@@ -20,6 +21,14 @@ struct AppManager::LayoutSnapshot {
   FavoritesUndoState favorites;
   FoldersListSortOption foldersSortOption = FoldersListSortOption::newestFirst;
   QStringList signature;
+};
+
+// What a restore hands to the pieces outside the catalogue, at its moment: the folder sort option
+// (before the folders are set) and the favourites row (after the page layouts are announced).
+// An empty entry leaves that piece as it is.
+struct AppManager::SnapshotRestoreSteps {
+  std::function<void(FoldersListSortOption)> setFoldersListSortOption;
+  std::function<void(const QList<FavoriteSlot>&, const QSet<QString>&)> restoreFavorites;
 };
 
 // The line of one tile in a signature: its path, "|" and its custom name.

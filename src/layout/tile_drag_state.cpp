@@ -4,7 +4,6 @@
 #include "catalogue/app_manager.h"
 #include "kit/backend.h"
 #include "kit/user_defaults.h"
-#include "layout/grid_editing_seams.h"
 
 #include <QHash>
 #include <algorithm>
@@ -36,7 +35,7 @@ void AppManager::cancelDrag() {
 void AppManager::clearDropTarget() {
   emit objectWillChange();
   draggedAppId.reset();
-  if (editingSeams().setDragPagingActive) editingSeams().setDragPagingActive(false);
+  emit dropTargetCleared();
   emit objectWillChange();
 }
 

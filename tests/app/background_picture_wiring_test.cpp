@@ -35,7 +35,7 @@ class BackgroundPictureWiringTest : public ShellTest {
  protected:
   BackgroundPictureWiringTest() {
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
-    undo = std::make_unique<GridUndoHistory>(*catalogue);
+    undo = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
     savedContent = settingsWindowContent();
     installSettingsWindowWiring(*settings, *catalogue, *undo, optionsShell);
   }

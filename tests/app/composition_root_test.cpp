@@ -64,7 +64,7 @@
 #include "app/program_tile_menus.h"
 #include "kit/menu.h"
 #include "layout/app_grid_page_store.h"
-#include "layout/grid_editing_seams.h"
+#include "layout/grid_undo_history.h"
 #include "grid/app_file_actions.h"
 #include "kit/backend.h"
 #include "kit/notification_center.h"
@@ -250,8 +250,8 @@ TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
   }
   EXPECT_TRUE(mainGridTileSeams().expandedFolderId);
   EXPECT_TRUE(mainGridTileSeams().viewedPageProvider);
-  EXPECT_TRUE(AppManager::shared().editingSeams().dragPreviewActive);
-  EXPECT_FALSE(AppManager::shared().editingSeams().isPreviewingDrag());
+  EXPECT_TRUE(GridUndoHistory::shared().environment().dragPreviewActive);
+  EXPECT_FALSE(GridUndoHistory::shared().environment().isPreviewingDrag());
 }
 
 TEST_F(CompositionRootProcess, DISABLED_KeyboardHooks) {
@@ -409,7 +409,7 @@ TEST_F(CompositionRootProcess, DISABLED_BarsHooks) {
   ShellServices& shell = *services;
   shell.startFavoritesStore();
   EXPECT_TRUE(FavoriteAppsStore::shared().isStarted());
-  const AppManager::EditingSeams& editing = AppManager::shared().editingSeams();
+  const GridUndoHistory::Environment& editing = GridUndoHistory::shared().environment();
   EXPECT_TRUE(editing.favoriteSlots && editing.favoriteRemovedKeys && editing.restoreFavorites);
   EXPECT_TRUE(AppManager::shared().hooks().removeFavoriteSlots);
   const GlobalEventHooks& hub = GlobalEventManager::shared().hooks();
@@ -651,7 +651,7 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
   }
   ProgramTileMenuServices menus(AppMultiSelection::shared(), FavoriteAppsStore::shared(),
                                 std::make_shared<AppFileActions>(AppFileActionServices{}));
-  const AppManager::EditingSeams& editing = AppManager::shared().editingSeams();
+  const GridUndoHistory::Environment& editing = GridUndoHistory::shared().environment();
   EXPECT_TRUE(editing.clearSelection && editing.departThenPerform);
   const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
   EXPECT_TRUE(paging.installMainGridWindowFrames && paging.updateBandSelection && paging.endBandSelection &&

@@ -7,6 +7,10 @@
 
 #include "app/drag_preview_wiring.h"
 #include "app/subsystem_wiring.h"
+#include "app/undo_history_wiring.h"
+#include "bars/favorite_apps_store.h"
+#include "bars/folder_bar_reorder.h"
+#include "dragdrop/app_multi_selection.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/grid_drag_preview.h"
 #include "dragdrop/main_grid_drag_peers.h"
@@ -21,7 +25,7 @@
 #include "grid/main_grid_paging.h"
 #include "grid/paged_grid_view.h"
 #include "grid/paged_grid_view_parts.h"
-#include "layout/grid_editing_seams.h"
+#include "layout/grid_undo_history.h"
 #include "support/grid_paging_parts.h"
 
 namespace {
@@ -39,13 +43,16 @@ class DragPreviewWiringTest : public ShellTest {
     monitor = paging.monitor;
     pacer = paging.pacer;
     pager = paging.pager;
-    installDragPreviewWiring(*catalogue);
+    installDragPreviewWiring();
+    history = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
+    installUndoHistoryWiring(*history, favorites, reorder, AppMultiSelection::shared());
   }
   ~DragPreviewWiringTest() override {
     GridDragPreview::mainGrid().reset();
     GridDragPreview::mainGrid().rebuildPageContents();
     for (kit::Window* w : mainWindows()) w->close();
     delegate.reset();
+    history.reset();
     catalogue.reset();
     MainGridPagingSeams::shared() = savedPaging;
     mainGridTileSeams() = savedTiles;
@@ -79,6 +86,10 @@ class DragPreviewWiringTest : public ShellTest {
   MainGridTileSeams savedTiles;
   MainGridDragPeers savedDrag;
   std::unique_ptr<AppManager> catalogue;
+  // The layout's undo over the catalogue, with a favourites row of no file and a folders bar.
+  FavoriteAppsStore favorites{QString(), {}};
+  FolderBarReorder reorder;
+  std::unique_ptr<GridUndoHistory> history;
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
   std::shared_ptr<LaunchpadPager> pager;
@@ -106,7 +117,7 @@ TEST_F(DragPreviewWiringTest, TheGridsPagesFollowTheMainGridsPreviewAndItsLandin
   ASSERT_TRUE(grid);
   ASSERT_TRUE(grid->pageTilesView(0));
   EXPECT_EQ(tileOrder(*grid->pageTilesView(0)), QStringList({"A", "B", "C", "D"}));
-  EXPECT_FALSE(catalogue->editingSeams().isPreviewingDrag());
+  EXPECT_FALSE(history->environment().isPreviewingDrag());
 
   // A drag of A, seeded as its owner does, rests behind C.
   GridDragPreview& preview = GridDragPreview::mainGrid();
@@ -117,7 +128,7 @@ TEST_F(DragPreviewWiringTest, TheGridsPagesFollowTheMainGridsPreviewAndItsLandin
   seed.anchorKey = apps[0].path;
   seed.apps = apps;
   preview.seed(seed);
-  EXPECT_TRUE(catalogue->editingSeams().isPreviewingDrag());
+  EXPECT_TRUE(history->environment().isPreviewingDrag());
   preview.updateHover(0, 2, GridHoverSide::after);
   advance(0.06);
   EXPECT_EQ(tileOrder(*grid->pageTilesView(0)), QStringList({"B", "C", "A", "D"})) << "the page reflowed";
@@ -130,7 +141,7 @@ TEST_F(DragPreviewWiringTest, TheGridsPagesFollowTheMainGridsPreviewAndItsLandin
 
   // The drop lands: until the store's change arrives the dropped order stays.
   preview.land();
-  EXPECT_FALSE(catalogue->editingSeams().isPreviewingDrag());
+  EXPECT_FALSE(history->environment().isPreviewingDrag());
   EXPECT_EQ(tileOrder(*grid->pageTilesView(0)), QStringList({"B", "C", "A", "D"}));
   catalogue->setPages({{apps[1], apps[2], apps[0], apps[3]}});
   advance(0.6);
@@ -158,7 +169,7 @@ TEST_F(DragPreviewWiringTest, ATileDroppedOnAnotherMakesAFolderThroughTheProgram
   catalogue->setApps(apps);
   advance(0);
   installMainGridTileDrag(*settings, *catalogue);
-  installDragPreviewWiring(*catalogue);
+  installDragPreviewWiring();
   shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
@@ -220,7 +231,7 @@ TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBli
   FolderPageServices pages;
   fillFolderPagePreview(pages);
   EXPECT_TRUE(pages.dragPreviewHoldsProvisionalPage());
-  EXPECT_TRUE(catalogue->editingSeams().isPreviewingDrag());
+  EXPECT_TRUE(history->environment().isPreviewingDrag());
   preview.reset();
   EXPECT_FALSE(pages.dragPreviewHoldsProvisionalPage());
   EXPECT_EQ(seams.folderDragPreviewPageCount(), std::nullopt);

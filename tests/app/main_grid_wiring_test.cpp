@@ -10,9 +10,11 @@
 #include "app/drag_preview_wiring.h"
 #include "app/program_tile_menus.h"
 #include "app/subsystem_wiring.h"
-#include "bars/favorite_apps_store.h"
+#include "app/undo_history_wiring.h"
 #include "bars/bookmark_button.h"
 #include "bars/bookmarks_section_view.h"
+#include "bars/favorite_apps_store.h"
+#include "bars/folder_bar_reorder.h"
 #include "catalogue/app_manager.h"
 #include "dragdrop/drag_overlay_model.h"
 #include "dragdrop/grid_drag_overlay_view.h"
@@ -38,7 +40,7 @@
 #include "grid/presented_cadence_monitor.h"
 #include "kit/compositor.h"
 #include "kit/menu.h"
-#include "layout/grid_editing_seams.h"
+#include "layout/grid_undo_history.h"
 #include "kit/notification_center.h"
 #include "kit/window_server_testing.h"
 #include "dragdrop/app_multi_selection.h"
@@ -261,7 +263,11 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   } savedOverlaySeams;
   installDragOverlayWiring(*catalogue);
   // The layout's undo knows the folder's name field from other text fields.
-  const auto& isNameField = catalogue->editingSeams().isFolderNameField;
+  FavoriteAppsStore favorites(QString(), {});
+  FolderBarReorder reorder;
+  GridUndoHistory history(*catalogue, {});
+  installUndoHistoryWiring(history, favorites, reorder, AppMultiSelection::shared());
+  const auto& isNameField = history.environment().isFolderNameField;
   ASSERT_TRUE(isNameField);
   EXPECT_TRUE(isNameField(FolderNameTextField(folder.name)));
   EXPECT_FALSE(isNameField(kit::TextField()));
@@ -956,7 +962,7 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   const AppMultiSelectionEnvironment savedSelection = selection.environment();
   // In the program's order: the overlays, then the tile drag over them.
   installDragOverlayWiring(*catalogue);
-  installMultiSelectionSeams(selection, *catalogue);
+  installMultiSelectionSeams(selection);
   selection.environment().catalogue = catalogue.get();
   selection.environment().pageStore = &store;
   installMainGridTileDrag(*settings, *catalogue);
@@ -1097,7 +1103,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
   // The tiles read this catalogue, and the page they show through the drag's preview.
   mainGridTileSeams().catalogue = catalogue.get();
   installDragOverlayWiring(*catalogue);
-  installDragPreviewWiring(*catalogue);
+  installDragPreviewWiring();
   installMainGridTileDrag(*settings, *catalogue);
   shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();
@@ -1185,7 +1191,7 @@ TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPag
   const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
   mainGridTileSeams().catalogue = catalogue.get();
   installDragOverlayWiring(*catalogue);
-  installDragPreviewWiring(*catalogue);
+  installDragPreviewWiring();
   installMainGridTileDrag(*settings, *catalogue);
   shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   makeDelegate().showMainWindow();

@@ -24,7 +24,7 @@ TEST(OptionsTabWiringTest, TheSettingsWindowShowsTheOptionsTabAndCarriesItsSheet
       {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
   SettingsManager settings(backend.standardUserDefaults());
   AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
-  GridUndoHistory undo(catalogue);
+  GridUndoHistory undo(catalogue, {});
   const SettingsWindowContent saved = settingsWindowContent();
   AppRelaunch relaunch{AppRelaunch::Steps{}};  // never asked for here
   ProgramOptionSectionShell optionsShell(relaunch);

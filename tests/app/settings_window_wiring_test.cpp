@@ -39,7 +39,7 @@ class SettingsWindowWiringTest : public ::testing::Test {
         {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
-    undo = std::make_unique<GridUndoHistory>(*catalogue);
+    undo = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
     saved = settingsWindowContent();
     installSettingsWindowWiring(*settings, *catalogue, *undo, optionsShell);
   }

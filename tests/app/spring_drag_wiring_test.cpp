@@ -116,7 +116,7 @@ void SpringDragWiringTest::showGridWithFolder() {
   advance(0);
 
   installDragOverlayWiring(*catalogue);
-  installDragPreviewWiring(*catalogue);
+  installDragPreviewWiring();
   installMainGridTileDrag(*settings, *catalogue);
   installSpringFolderDragWiring(*settings, *catalogue);
   shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
@@ -192,7 +192,7 @@ class LoggedMessages {
 // One story, as the shared controller and its copy overlay live as long as the process: a drag
 // handed over and dropped into the folder, its undo, and a second drag that leaves the folder.
 TEST_F(SpringDragWiringTest, ATileRestingOnAFolderOpensItLandsInsideUndoesInOneStepAndLeavingClosesIt) {
-  GridUndoHistory history(*catalogue);
+  GridUndoHistory history(*catalogue, {});
   history.connectCatalogueHooks();
   showGridWithFolder();
   advance(1);

@@ -26,7 +26,7 @@ class AppTileContextMenuTest : public CatalogueFixture {
  protected:
   AppTileContextMenuTest() {
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
-    history = std::make_unique<GridUndoHistory>(*catalogue);
+    history = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
     // Names outside the platform's own applications, whose deletion is always refused.
     firefox = app(QStringLiteral("Firefox"), backend.root() + "/Applications/Firefox.app");
     slack = app(QStringLiteral("Slack"), backend.root() + "/Applications/Slack.app");

@@ -541,7 +541,7 @@ namespace {
 class FolderTileActionsTest : public FolderAppButtonTest {
  public:
   FolderTileActionsTest() {
-    history = std::make_unique<GridUndoHistory>(*catalogue);
+    history = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
     other.id = QUuid::createUuid();
     other.name = QStringLiteral("Games");
   }

@@ -52,7 +52,7 @@ class GridEditingFixture : public CatalogueFixture {
     catalogue->setApps(apps);
     catalogue->rebuildPages();
     startedStore();
-    history = std::make_unique<GridUndoHistory>(*catalogue);
+    history = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
     history->connectCatalogueHooks();
     return *history;
   }

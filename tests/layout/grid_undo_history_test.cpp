@@ -63,7 +63,7 @@ TEST_F(GridUndoHistoryTest, OneStepPerTurnNothingBeforeTheFirstLoadOrWhileRestor
 
   // A catalogue that has not finished its first load records nothing.
   auto fresh = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
-  GridUndoHistory early(*fresh);
+  GridUndoHistory early(*fresh, {});
   early.beginChange();
   EXPECT_FALSE(early.hasPendingSnapshot());
 }
@@ -126,7 +126,7 @@ TEST_F(GridUndoHistoryTest, NothingIsUndoneDuringADragOrAFolderBarReorder) {
   showMainWindow();
   swapFirstWith(1);
   bool reordering = false;
-  catalogue->editingSeams().folderBarReorderActive = [&] { return reordering; };
+  h.environment().folderBarReorderActive = [&] { return reordering; };
 
   catalogue->beginDragging(catalogue->apps()[0].id);
   h.undo();

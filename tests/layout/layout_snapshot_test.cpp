@@ -17,8 +17,8 @@ TEST_F(LayoutSnapshotTest, SignatureFollowsNamesHiddenFoldersFavouritesAndSortOn
   GridUndoHistory& h = start(apps, {work});
   QList<FavoriteSlot> favorites = {{"k", "/k.app", true, {}}, {"m", "/m.app", false, {}}};
   QSet<QString> removed;
-  catalogue->editingSeams().favoriteSlots = [&] { return favorites; };
-  catalogue->editingSeams().favoriteRemovedKeys = [&] { return removed; };
+  h.environment().favoriteSlots = [&] { return favorites; };
+  h.environment().favoriteRemovedKeys = [&] { return removed; };
   backend.standardUserDefaults().set("hiddenApps", QStringList{"/b.app", "/a.app"});
   backend.standardUserDefaults().set("lastKnownOSVersion", backend.systemInfo().compatibilityVersion.toString());
 
@@ -70,7 +70,7 @@ TEST_F(LayoutSnapshotTest, RestoreDropsDeletedAppsKeepsNewOnesAndPresentFolderNa
   int closes = 0;
   backend.notificationCenter().addObserver("closeFolder", [&](const kit::Notification&) { ++closes; });
 
-  catalogue->restoreLayoutSnapshot(snapshot);
+  catalogue->restoreLayoutSnapshot(snapshot, {});
   EXPECT_EQ(names(), "A B New");  // Docs kept only an empty tile, Work lost its only app
   EXPECT_TRUE(catalogue->folders().isEmpty());
   EXPECT_FALSE(catalogue->currentlyOpenFolder());
@@ -86,7 +86,7 @@ TEST_F(LayoutSnapshotTest, RestoredFolderTileShowsThePresentFolderName) {
   QList<Folder> folders = catalogue->folders();
   folders[0].name = "Projects";
   catalogue->setFolders(folders);
-  catalogue->restoreLayoutSnapshot(snapshot);
+  catalogue->restoreLayoutSnapshot(snapshot, {});
   ASSERT_EQ(catalogue->folders().size(), 1);
   EXPECT_EQ(catalogue->folders()[0].name, "Projects");
   EXPECT_EQ(names(), "A Projects");

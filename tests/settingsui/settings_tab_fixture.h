@@ -37,7 +37,7 @@ class SettingsTabFixture : public ControlsFixture {
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), std::move(reads), false);
     catalogue->loadApps(false);
     advance(0);
-    undo = std::make_unique<GridUndoHistory>(*catalogue);
+    undo = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
     undo->connectCatalogueHooks();
     for (const AppInfo& a : catalogue->apps()) loaded.insert(a.name, a);
   }
