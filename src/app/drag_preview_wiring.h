@@ -6,6 +6,7 @@ class AppManager;
 class PagedGridView;
 struct FolderPageServices;
 struct FolderViewServices;
+struct MainGridPagingServices;
 
 // `catalogue`'s grid editing learns when a drag is previewed.
 void installDragPreviewWiring(AppManager& catalogue);
@@ -13,5 +14,7 @@ void installDragPreviewWiring(AppManager& catalogue);
 void fillFolderDragPreviewServices(FolderViewServices& folder);
 // What an open folder's pages read of the folder's drag preview: its cells, page count and changes.
 void fillFolderPagePreview(FolderPageServices& pages);
+// What the main grid's page switching reads and drives of the main grid's preview.
+void fillMainGridPagingPreview(MainGridPagingServices& paging);
 // The folder open in the compact window previews drags on the folder's preview too.
 void connectCompactFolderDragPreview(PagedGridView& grid);

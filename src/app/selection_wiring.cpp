@@ -59,8 +59,11 @@ void installMultiSelectionSeams(AppMultiSelection& selection, AppManager& catalo
                                   std::function<void()> work) {
     s->departThenPerform(ids, std::move(pageSwitch), std::move(work));
   };
+}
 
-  MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+void fillMainGridPagingSelection(AppMultiSelection& selection, MainGridPagingServices& paging) {
+  AppMultiSelection* s = &selection;
+  using Scope = AppMultiSelection::Scope;
   paging.installMainGridWindowFrames = [s](std::function<QList<MainGridIconFrame>()> frames) {
     s->mainGridWindowFrames = [frames = std::move(frames)] {
       QList<AppMultiSelection::TileFrame> converted;

@@ -103,6 +103,7 @@ void fillDefaults(PagedGridView::Services& s) {
   if (!s.printLine) s.printLine = [](const QString& line) { kit::printLine(line); };
   if (!s.systemLog) s.systemLog = [](const QString& line) { qInfo().noquote() << line; };
   if (!s.homeFolder) s.homeFolder = [] { return kit::paths().home; };
+  if (!s.paging) s.paging = std::make_shared<MainGridPagingServices>();
 }
 
 }  // namespace
@@ -144,6 +145,7 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
     environment.appManager = &appManager_;
     environment.pager = services_.mainGridPager.get();
     environment.pacer = services_.framePacer.get();
+    environment.services = services_.paging.get();
     SettingsManager* s = &settings_;
     environment.settings.pageSwitchingStyle = [s] { return s->pageSwitchingStyle(); };
     environment.settings.compactMode = [s] { return s->compactMode(); };
@@ -153,11 +155,11 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
     paging_ = std::make_unique<MainGridPaging>(*this, std::move(environment));
   }
   paging_->attachPageSwipe(*pageArea_);
-  // Global input's drag-paging flag has one setter: the page switching's seam. The catalogue's
-  // editing code (which clears the flag when a tile drag ends) reaches it through that seam.
+  // Global input's drag-paging flag has one setter: the page switching's services. The catalogue's
+  // editing code (which clears the flag when a tile drag ends) reaches it through those.
   if (!appManager_.editingSeams().setDragPagingActive) {
-    appManager_.editingSeams().setDragPagingActive = [](bool active) {
-      if (const auto& set = MainGridPagingSeams::shared().setDragPagingActive) set(active);
+    appManager_.editingSeams().setDragPagingActive = [paging = services_.paging](bool active) {
+      if (const auto& set = paging->setDragPagingActive) set(active);
     };
   }
   gridArea_->addSubview(pageArea_);
@@ -288,7 +290,7 @@ void PagedGridView::observe() {
   }));
   // A drag preview's reflow re-derives the pages it changed (inside its animation, so the tiles
   // glide); a change of its page count rebuilds the strip.
-  if (const MainGridPagingSeams& seams = MainGridPagingSeams::shared(); seams.observeDragPreview) {
+  if (const MainGridPagingServices& seams = pagingServices(); seams.observeDragPreview) {
     const int token = seams.observeDragPreview([this](std::optional<int> page) {
       if (page) {
         refreshPageTiles(*page);
@@ -577,7 +579,7 @@ void PagedGridView::rebuildPages(const std::optional<PageAnimation>& animation) 
   pageViews_ = std::move(next);
   placePageStrip(animation);
   paging_->installMainGridWindowFrames(size, mainGridLayout(size));
-  if (const auto& publish = MainGridPagingSeams::shared().publishMainGridLayout) publish(mainGridLayout(size));
+  if (const auto& publish = pagingServices().publishMainGridLayout) publish(mainGridLayout(size));
   applyLaunchEffects();
   updatePageDots();
 }

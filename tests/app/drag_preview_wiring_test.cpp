@@ -29,8 +29,7 @@ namespace {
 class DragPreviewWiringTest : public ShellTest {
  protected:
   DragPreviewWiringTest()
-      : savedPaging(MainGridPagingSeams::shared()),
-        savedTiles(mainGridTileSeams()),
+      : savedTiles(mainGridTileSeams()),
         savedDrag(MainGridTileDrag::shared().peers()) {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
@@ -47,7 +46,6 @@ class DragPreviewWiringTest : public ShellTest {
     for (kit::Window* w : mainWindows()) w->close();
     delegate.reset();
     catalogue.reset();
-    MainGridPagingSeams::shared() = savedPaging;
     mainGridTileSeams() = savedTiles;
     MainGridTileDrag::shared().peers() = savedDrag;
   }
@@ -75,7 +73,6 @@ class DragPreviewWiringTest : public ShellTest {
     return names;
   }
 
-  MainGridPagingSeams savedPaging;
   MainGridTileSeams savedTiles;
   MainGridDragPeers savedDrag;
   std::unique_ptr<AppManager> catalogue;
@@ -124,7 +121,7 @@ TEST_F(DragPreviewWiringTest, TheGridsPagesFollowTheMainGridsPreviewAndItsLandin
 
   // The pager may move one page past the end, and the strip then offers that page.
   EXPECT_TRUE(grid->paging().pagerPageCount() == 1);
-  EXPECT_TRUE(MainGridPagingSeams::shared().dragPreviewEnsurePage(1));
+  EXPECT_TRUE(grid->pagingServices().dragPreviewEnsurePage(1));
   EXPECT_EQ(grid->paging().pagerPageCount(), 2);
   EXPECT_EQ(grid->pageViews().size(), 2u);
 
