@@ -197,12 +197,12 @@ void BM_MainGridPageSlideFrames(benchmark::State& state) {
   catalogue.setPages(pages);
 
   BenchGridHost host;
-  MainGridPagingSeams seams;
+  MainGridPagingServices services;
   MainGridPaging::Environment environment;
   environment.appManager = &catalogue;
   environment.pager = pager.get();
   environment.pacer = pacer.get();
-  environment.seams = &seams;
+  environment.services = &services;
   environment.settings.pageSwitchingStyle = [] { return PageSwitchingStyle::launchpad; };
   environment.settings.compactMode = [] { return false; };
   environment.settings.simplifyAnimationForTwoPages = [] { return false; };

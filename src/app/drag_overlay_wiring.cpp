@@ -154,6 +154,11 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
 
 void installDragOverlayWiring() { installDragOverlayWiring(AppManager::shared()); }
 
+void fillMainGridPagingOverlay(MainGridPagingServices& paging) {
+  DragOverlayModel& grid = DragOverlayModel::mainGrid();
+  paging.dragOverlayHasDraggedApp = [&grid] { return grid.draggedApp().has_value(); };
+}
+
 void installDragOverlayWiring(AppManager& catalogue) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
   DragOverlayModel& folder = DragOverlayModel::folder();
@@ -175,7 +180,6 @@ void installDragOverlayWiring(AppManager& catalogue) {
   tiles.overlayDraggedAppId = [&grid] { return grid.draggedAppId(); };
   tiles.overlayBaseIndexInPage = [&grid] { return grid.baseIndexInPage(); };
   tiles.overlayEndDrag = [&grid](const AppInfo& app) { grid.endDrag(app.id); };
-  MainGridPagingSeams::shared().dragOverlayHasDraggedApp = [&grid] { return grid.draggedApp().has_value(); };
 
   // The main-grid tile drag moves the lifted icon, changes its look and lets it depart.
   MainGridDragPeers& drag = MainGridTileDrag::shared().peers();

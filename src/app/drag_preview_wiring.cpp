@@ -40,37 +40,6 @@ QHash<int, int>& blinkObservers() {
 
 void installMainGridPreview() {
   GridDragPreview& preview = GridDragPreview::mainGrid();
-  MainGridPagingSeams& paging = MainGridPagingSeams::shared();
-  paging.dragPreviewPageCount = [&preview] { return preview.pageCount(); };
-  paging.dragPreviewHoldsOriginalLayout = [&preview] { return preview.original().has_value(); };
-  paging.dragPreviewEnsurePage = [&preview](int page) { return preview.ensurePage(page); };
-  paging.extendDragPreviewPageSwitchEnd = [&preview](double end) { preview.extendPageSwitchEnd(end); };
-  paging.resetDragPreview = [&preview] { preview.reset(); };
-  paging.installDragPreviewHooks = [&preview](std::function<int()> viewedPage, std::function<bool()> inFlight) {
-    preview.viewedPage = std::move(viewedPage);
-    preview.isPagingInFlight = std::move(inFlight);
-  };
-  paging.dragPreviewPageCells = [&preview](int page, const QList<AppInfo>& committed) {
-    return std::optional(preview.buildPreviewPages(page, committed));
-  };
-  // The folder tile enlarged under a hovering icon is drawn by the tiles: a change of it
-  // re-derives the strip as a change of the page count does.
-  paging.observeDragPreview = [&preview](std::function<void(std::optional<int>)> observer) {
-    const int token = observePageChanges(preview, observer);
-    FolderSpringBlink& blink = FolderSpringBlink::shared();
-    std::optional<QUuid> shownExpanded = blink.expandedFolderId();
-    const int blinkToken = blink.observe([&blink, observer, shownExpanded]() mutable {
-      if (blink.expandedFolderId() == shownExpanded) return;
-      shownExpanded = blink.expandedFolderId();
-      observer(std::nullopt);
-    });
-    blinkObservers().insert(token, blinkToken);
-    return token;
-  };
-  paging.removeDragPreviewObserver = [&preview](int token) {
-    preview.removeObserver(token);
-    if (const auto blinkToken = blinkObservers().take(token)) FolderSpringBlink::shared().removeObserver(blinkToken);
-  };
   mainGridTileSeams().viewedPageProvider = [&preview]() -> std::optional<int> {
     return preview.viewedPage ? std::optional(preview.viewedPage()) : std::nullopt;
   };
@@ -109,6 +78,40 @@ void installTileDragPreview() {
 }
 
 }  // namespace
+
+void fillMainGridPagingPreview(MainGridPagingServices& paging) {
+  GridDragPreview& preview = GridDragPreview::mainGrid();
+  paging.dragPreviewPageCount = [&preview] { return preview.pageCount(); };
+  paging.dragPreviewHoldsOriginalLayout = [&preview] { return preview.original().has_value(); };
+  paging.dragPreviewEnsurePage = [&preview](int page) { return preview.ensurePage(page); };
+  paging.extendDragPreviewPageSwitchEnd = [&preview](double end) { preview.extendPageSwitchEnd(end); };
+  paging.resetDragPreview = [&preview] { preview.reset(); };
+  paging.installDragPreviewHooks = [&preview](std::function<int()> viewedPage, std::function<bool()> inFlight) {
+    preview.viewedPage = std::move(viewedPage);
+    preview.isPagingInFlight = std::move(inFlight);
+  };
+  paging.dragPreviewPageCells = [&preview](int page, const QList<AppInfo>& committed) {
+    return std::optional(preview.buildPreviewPages(page, committed));
+  };
+  // The folder tile enlarged under a hovering icon is drawn by the tiles: a change of it
+  // re-derives the strip as a change of the page count does.
+  paging.observeDragPreview = [&preview](std::function<void(std::optional<int>)> observer) {
+    const int token = observePageChanges(preview, observer);
+    FolderSpringBlink& blink = FolderSpringBlink::shared();
+    std::optional<QUuid> shownExpanded = blink.expandedFolderId();
+    const int blinkToken = blink.observe([&blink, observer, shownExpanded]() mutable {
+      if (blink.expandedFolderId() == shownExpanded) return;
+      shownExpanded = blink.expandedFolderId();
+      observer(std::nullopt);
+    });
+    blinkObservers().insert(token, blinkToken);
+    return token;
+  };
+  paging.removeDragPreviewObserver = [&preview](int token) {
+    preview.removeObserver(token);
+    if (const auto blinkToken = blinkObservers().take(token)) FolderSpringBlink::shared().removeObserver(blinkToken);
+  };
+}
 
 void fillFolderPagePreview(FolderPageServices& pages) {
   GridDragPreview& preview = GridDragPreview::folder();

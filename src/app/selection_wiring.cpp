@@ -51,9 +51,11 @@ void installMultiSelectionSeams(AppMultiSelection& selection) {
   folderTileSeams().handleCommandClick = [s](const AppInfo& app, const QUuid& folderId) {
     return s->handleCommandClick(app, Scope::folder(folderId));
   };
+}
 
-
-  MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+void fillMainGridPagingSelection(AppMultiSelection& selection, MainGridPagingServices& paging) {
+  AppMultiSelection* s = &selection;
+  using Scope = AppMultiSelection::Scope;
   paging.installMainGridWindowFrames = [s](std::function<QList<MainGridIconFrame>()> frames) {
     s->mainGridWindowFrames = [frames = std::move(frames)] {
       QList<AppMultiSelection::TileFrame> converted;

@@ -4,7 +4,11 @@
 
 class AppMultiSelection;
 struct FolderPageServices;
+struct MainGridPagingServices;
 
 void installMultiSelectionSeams(AppMultiSelection& selection);
 // An open folder's rubber band and page changes select and clear through `selection`.
 void fillFolderPageSelection(AppMultiSelection& selection, FolderPageServices& folder);
+// The main grid's rubber band (and that of the compact window's open folder) selects through
+// `selection`, with the grid's window frames.
+void fillMainGridPagingSelection(AppMultiSelection& selection, MainGridPagingServices& paging);

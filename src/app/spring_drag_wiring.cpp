@@ -99,9 +99,11 @@ void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalo
     if (SpringHandoffClosure closure = fromFolderDrag(std::move(handOff))) spring.armTakeOver(std::move(closure));
   };
   folderDrag.cancelTakeOver = [&spring] { spring.releaseOverlayIfIdle(); };
+}
 
-  // The grids: the session's grid, the main grid's layout and the open folder's preview.
-  MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+void fillMainGridPagingSpringDrag(MainGridPagingServices& paging) {
+  // The main grid's paging asks whether a spring-loaded drag runs and publishes its layout.
+  SpringFolderDrag& spring = SpringFolderDrag::shared();
   paging.springDragActive = [&spring] { return spring.isActive(); };
   paging.springDragActiveOnMainGrid = [&spring] { return spring.isActive() && spring.phase().isMain(); };
   paging.publishMainGridLayout = [&spring](const LayoutInfo& layout) { spring.setMainGridLayout(layout); };

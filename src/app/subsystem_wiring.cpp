@@ -117,10 +117,6 @@ void installGlobalEventWiring() {
       if (const auto shown = target.lock()) WindowControl::shared().hideWindow(*shown);
     });
   };
-  // The grid's page drag gesture sets the flag that keeps scroll events away from paging.
-  MainGridPagingSeams::shared().setDragPagingActive = [](bool active) {
-    GlobalEventManager::shared().isDragPagingActive = active;
-  };
 }
 
 // The multi-selection: what it asks of global input, and the seams of the grid, the folder view,
@@ -182,10 +178,6 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   manager.clearTargetedFolder = [&seams] {
     if (seams.setTargetedFolder) seams.setTargetedFolder(std::nullopt);
   };
-  MainGridPagingSeams& paging = MainGridPagingSeams::shared();
-  paging.mainGridDragManagerIsDragging = [&manager] { return manager.isDragging(); };
-  paging.dragSourcePageIndex = [&manager] { return manager.dragSourcePageIndex(); };
-
   // The preview, the lifted icon, the enlarged folder tile and the group drag reach the drag
   // through the seams their own wirings fill (installDragPreviewWiring, installDragOverlayWiring).
 
@@ -248,6 +240,20 @@ std::shared_ptr<const FolderViewServices> makeFolderViewServices() {
   fillFolderSpringDragServices(*folder);
   fillFolderDockServices(*folder);
   return folder;
+}
+
+std::shared_ptr<MainGridPagingServices> makeMainGridPagingServices() {
+  auto paging = std::make_shared<MainGridPagingServices>();
+  MainGridDragManager& manager = MainGridDragManager::shared();
+  paging->mainGridDragManagerIsDragging = [&manager] { return manager.isDragging(); };
+  paging->dragSourcePageIndex = [&manager] { return manager.dragSourcePageIndex(); };
+  // The grid's page drag gesture sets the flag that keeps scroll events away from paging.
+  paging->setDragPagingActive = [](bool active) { GlobalEventManager::shared().isDragPagingActive = active; };
+  fillMainGridPagingOverlay(*paging);
+  fillMainGridPagingSelection(AppMultiSelection::shared(), *paging);
+  fillMainGridPagingSpringDrag(*paging);
+  fillMainGridPagingPreview(*paging);
+  return paging;
 }
 
 namespace {
@@ -420,6 +426,7 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
     fillLauncherListServices(services, settings, catalogue, control, tileMenus);
     fillGridStatusServices(services);
     services.mainGridPager = pager;
+    services.paging = makeMainGridPagingServices();
     // The search over the installed applications (hidden ones only when the setting says so);
     // the names' normal forms are kept across keystrokes.
     services.searchResults = [&settings, &catalogue, names = std::make_shared<AppSearch::NameCache>()](

@@ -14,6 +14,7 @@ class AppRelaunch;
 struct FolderViewServices;
 class ShellSettingsSystem;
 struct FolderPageServices;
+struct MainGridPagingServices;
 namespace kit {
 class View;
 }
@@ -33,6 +34,9 @@ void installFolderZoomWiring();
 // layered zoom, the folder's drag overlay, drag-out geometry and preview, the spring-loaded drag
 // and the Dock.
 std::shared_ptr<const FolderViewServices> makeFolderViewServices();
+// What a main grid's page switching reaches: the tile drag and its preview, the lifted tile, the
+// spring-loaded drag, the multi-selection and the input hub's drag-paging flag.
+std::shared_ptr<MainGridPagingServices> makeMainGridPagingServices();
 
 // The drag overlays of the main grid and the open folder, and the folder's drag-out geometry.
 void installDragOverlayWiring();
@@ -42,6 +46,8 @@ void fillFolderDragOverlayServices(FolderViewServices& view);
 void installDragOverlayWiring(AppManager& catalogue);
 // What an open folder's pages reach of the drag-out geometry.
 void fillFolderPageDragOut(FolderPageServices& pages);
+// The main grid's page switching sees whether the grid's lifted tile is shown.
+void fillMainGridPagingOverlay(MainGridPagingServices& paging);
 // Forms the main grid's group drag led by `tile` and starts its flights from `catalogue`'s pages.
 void beginMainGridGroupDrag(const AppInfo& tile, AppManager& catalogue);
 
@@ -93,4 +99,6 @@ void connectCompactFolderDrag(PagedGridView& grid);
 void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalogue);
 // The open folder's view reads the spring-loaded drag's preview of its grid.
 void fillFolderSpringDragServices(FolderViewServices& folder);
+// The main grid's paging asks whether a spring-loaded drag runs and publishes its layout to it.
+void fillMainGridPagingSpringDrag(MainGridPagingServices& paging);
 void connectSpringFolderDrag(PagedGridView& grid);

@@ -311,7 +311,7 @@ void CompactFolderPagerView::attachGestures(kit::View& area) {
   auto band = std::make_shared<kit::DragGesture>(4, kit::CoordinateSpace::local);
   band->setPriority(kit::GesturePriority::simultaneous);
   band->onChanged = [this](const kit::DragValue& value) {
-    const MainGridPagingSeams& seams = MainGridPagingSeams::shared();
+    const MainGridPagingServices& seams = grid_.pagingServices();
     if (!seams.updateCompactFolderBandSelection) return;
     const QSizeF size = bounds().size();
     const QPointF origin(0, -0.03 * size.height());
@@ -319,8 +319,8 @@ void CompactFolderPagerView::attachGestures(kit::View& area) {
         QStringLiteral("compactFolder"), grid_.compactFolderSelectionScope(),
         grid_.compactFolderTileFrames(origin, size, pages_, grid_.mainGridLayout(size)), value);
   };
-  auto endBand = [] {
-    if (const auto& end = MainGridPagingSeams::shared().endBandSelection) end();
+  auto endBand = [this] {
+    if (const auto& end = grid_.pagingServices().endBandSelection) end();
   };
   band->onEnded = [endBand](const kit::DragValue&) { endBand(); };
   band->onCancelled = endBand;

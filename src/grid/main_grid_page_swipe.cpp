@@ -34,14 +34,14 @@ std::optional<CellHit> hitCell(double x, double y, int columns, int rows, double
 }  // namespace
 
 bool MainGridPaging::isTileDragActive() const {
-  const bool managerDragging = seams().mainGridDragManagerIsDragging && seams().mainGridDragManagerIsDragging();
+  const bool managerDragging = services().mainGridDragManagerIsDragging && services().mainGridDragManagerIsDragging();
   return appManager_.draggedAppId.has_value() || appManager_.isDragging || managerDragging;
 }
 
 void MainGridPaging::pageSwipeChanged(const kit::DragValue& value, QSizeF geometry, const LayoutInfo& layout,
                                       const std::function<double(double startX)>& pageOffset) {
   if (settings_.mouseDragAction() != MouseDragAction::switchPages) return;
-  const MainGridPagingSeams& s = seams();
+  const MainGridPagingServices& s = services();
   if (!compactMode() && isTileDragActive()) {
     if (s.setDragPagingActive) s.setDragPagingActive(false);
     state_.pageDragStartedOnEmptySpace.reset();
@@ -99,7 +99,7 @@ void MainGridPaging::stepPageByDrag(double dx, double width) {
 }
 
 void MainGridPaging::setDragPagingActive(bool active) {
-  if (seams().setDragPagingActive) seams().setDragPagingActive(active);
+  if (services().setDragPagingActive) services().setDragPagingActive(active);
 }
 
 void MainGridPaging::pageSwipeCancelled() {
@@ -164,7 +164,7 @@ void MainGridPaging::attachPageSwipe(kit::View& pagedArea) {
   band->setPriority(kit::GesturePriority::simultaneous);
   band->onChanged = [alive, this](const kit::DragValue& value) {
     if (!alive.lock()) return;
-    const MainGridPagingSeams& s = seams();
+    const MainGridPagingServices& s = services();
     if (!s.updateBandSelection) return;
     const QSizeF size = host_.mainGridGeometry();
     const QPointF origin = usesLaunchpadStylePaging() ? QPointF(layerPagerPageOrigin(size.width()), 0)
@@ -173,7 +173,7 @@ void MainGridPaging::attachPageSwipe(kit::View& pagedArea) {
     s.updateBandSelection(value, origin, scopeAvailable);
   };
   band->onEnded = [alive, this](const kit::DragValue&) {
-    if (alive.lock() && seams().endBandSelection) seams().endBandSelection();
+    if (alive.lock() && services().endBandSelection) services().endBandSelection();
   };
   pagedArea.addGestureRecognizer(band);
 }

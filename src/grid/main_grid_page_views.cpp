@@ -27,7 +27,7 @@ bool MainGridPaging::rendersPageUnheld(int page) const {
   if (n < 1) return false;
   const int c = currentPage();
   if (c >= n) {
-    const auto source = seams().dragSourcePageIndex ? seams().dragSourcePageIndex() : std::nullopt;
+    const auto source = services().dragSourcePageIndex ? services().dragSourcePageIndex() : std::nullopt;
     return page == n - 1 || (source && page == *source);
   }
   if (page == c || page == (c - 1 + n) % n || page == (c + 1) % n) return true;
@@ -78,7 +78,7 @@ kit::ViewPtr MainGridPaging::mainGridPageContent(int page, QSizeF geometry) {
 }
 
 bool MainGridPaging::mainGridPageCarriesTiles(int page, bool tileDragActive) const {
-  const auto source = seams().dragSourcePageIndex ? seams().dragSourcePageIndex() : std::nullopt;
+  const auto source = services().dragSourcePageIndex ? services().dragSourcePageIndex() : std::nullopt;
   return isMainGridPageRendered(page) || (tileDragActive && source && *source == page);
 }
 
@@ -145,12 +145,12 @@ QList<MainGridIconFrame> MainGridPaging::mainGridIconWindowFrames(int columns, d
 }
 
 void MainGridPaging::installMainGridWindowFrames(QSizeF geometry, const LayoutInfo& layout) {
-  if (!seams().installMainGridWindowFrames) return;
+  if (!services().installMainGridWindowFrames) return;
   const int columns = host_.columns();
   const double width = geometry.width() - 2 * layout.hPadding;
   const double yOffset =
       host_.gridTopOffset(geometry.height(), layout) + (compactMode() ? 0 : -0.03 * geometry.height());
-  seams().installMainGridWindowFrames([alive = std::weak_ptr<int>(lifetime_), this, columns, width, layout, yOffset] {
+  services().installMainGridWindowFrames([alive = std::weak_ptr<int>(lifetime_), this, columns, width, layout, yOffset] {
     if (!alive.lock()) return QList<MainGridIconFrame>{};
     return mainGridIconWindowFrames(columns, width, layout, yOffset);
   });

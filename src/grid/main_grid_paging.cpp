@@ -85,13 +85,6 @@ void withPageAnimation(const std::optional<PageAnimation>& animation, const std:
   body();
 }
 
-// --- Seams
-
-MainGridPagingSeams& MainGridPagingSeams::shared() {
-  static MainGridPagingSeams seams;
-  return seams;
-}
-
 // --- Creation
 
 MainGridPaging::MainGridPaging(MainGridPagingHost& host) : MainGridPaging(host, Environment{}) {}
@@ -104,7 +97,7 @@ MainGridPaging::MainGridPaging(MainGridPagingHost& host, Environment environment
       appManager_(environment.appManager ? *environment.appManager : AppManager::shared()),
       pager_(environment.pager ? environment.pager : &LaunchpadPager::mainGrid()),
       pacer_(environment.pacer),
-      seams_(environment.seams),
+      services_(environment.services),
       settings_(withSharedDefaults(std::move(environment.settings))),
       paceTransition_(std::move(environment.paceTransition)),
       lifetime_(std::make_shared<int>(0)) {}
@@ -119,7 +112,7 @@ double MainGridPaging::now() const { return clock_.mediaTime(); }
 
 bool MainGridPaging::compactMode() const { return settings_.compactMode(); }
 
-const MainGridPagingSeams& MainGridPaging::seams() const { return seams_ ? *seams_ : MainGridPagingSeams::shared(); }
+const MainGridPagingServices& MainGridPaging::services() const { return services_ ? *services_ : idleServices_; }
 
 void MainGridPaging::later(double seconds, std::function<void()> work) {
   queue_.after(seconds, [alive = std::weak_ptr<int>(lifetime_), work = std::move(work)] {
@@ -167,8 +160,8 @@ int MainGridPaging::currentPage() const { return appManager_.pageState().current
 int MainGridPaging::pageCount() const { return static_cast<int>(appManager_.pages().size()); }
 
 int MainGridPaging::pagerPageCount() const {
-  if (seams().dragPreviewPageCount) {
-    if (const auto count = seams().dragPreviewPageCount()) return *count;
+  if (services().dragPreviewPageCount) {
+    if (const auto count = services().dragPreviewPageCount()) return *count;
   }
   return pageCount();
 }
@@ -215,8 +208,8 @@ void MainGridPaging::start() {
 void MainGridPaging::installMainGridPagerHost(double width) {
   pager_->setPageWidth(width);
   const std::weak_ptr<int> alive = lifetime_;
-  if (seams().installDragPreviewHooks) {
-    seams().installDragPreviewHooks(
+  if (services().installDragPreviewHooks) {
+    services().installDragPreviewHooks(
         [alive, this] { return alive.lock() ? pagerEffectivePage() : 0; },
         [alive, this] { return alive.lock() && mainGridPagerIsSliding(); });
   }
@@ -245,11 +238,11 @@ void MainGridPaging::handleMainGridDragEdgeSwitch(const QVariant& targetPage) {
   if (!isIntegerVariant(targetPage)) return;
   const int target = targetPage.toInt();
   if (!appManager_.draggedAppId) {
-    const bool springOnGrid = seams().springDragActiveOnMainGrid && seams().springDragActiveOnMainGrid();
+    const bool springOnGrid = services().springDragActiveOnMainGrid && services().springDragActiveOnMainGrid();
     if (!springOnGrid) return;
   }
   if (target < 0) return;
-  const bool accepted = seams().dragPreviewEnsurePage ? seams().dragPreviewEnsurePage(target)
+  const bool accepted = services().dragPreviewEnsurePage ? services().dragPreviewEnsurePage(target)
                                                       : target < pagerPageCount();
   if (!accepted) return;
   const auto slide = pager_->activeSlide();
@@ -260,8 +253,8 @@ void MainGridPaging::handleMainGridDragEdgeSwitch(const QVariant& targetPage) {
     pager_->requestSlide(target, current < target ? 1 : -1);
     return;
   }
-  if (seams().extendDragPreviewPageSwitchEnd) {
-    seams().extendDragPreviewPageSwitchEnd(now() + mainGridTransitionDuration());
+  if (services().extendDragPreviewPageSwitchEnd) {
+    services().extendDragPreviewPageSwitchEnd(now() + mainGridTransitionDuration());
   }
   switchToPage(target, false);
 }
@@ -280,7 +273,7 @@ void MainGridPaging::updateShadowCenterPage(int page) {
 
 void MainGridPaging::handleTileDragEnded(const std::optional<QUuid>& draggedAppId) {
   if (draggedAppId) return;
-  const MainGridPagingSeams& s = seams();
+  const MainGridPagingServices& s = services();
   const bool holdsOriginal = s.dragPreviewHoldsOriginalLayout && s.dragPreviewHoldsOriginalLayout();
   const bool overlayDragging = s.dragOverlayHasDraggedApp && s.dragOverlayHasDraggedApp();
   const bool springActive = s.springDragActive && s.springDragActive();

@@ -94,8 +94,9 @@ enum class MainGridSelectionScope { mainGrid };
 
 // The subsystems the page switching reaches that are built later (tile drags and their preview,
 // spring-loaded folders, the multi-selection, global input, folder tile frames, tile presses).
-// Each is filled in by its subsystem; until then the answers are those of an idle program.
-struct MainGridPagingSeams {
+// The composition root fills one record per grid view and hands it over; empty members answer
+// as an idle program would.
+struct MainGridPagingServices {
   // GridDragPreview of the main grid.
   std::function<std::optional<int>()> dragPreviewPageCount;      // the preview's page count
   std::function<bool()> dragPreviewHoldsOriginalLayout;          // a layout from before the drag
@@ -134,8 +135,6 @@ struct MainGridPagingSeams {
   std::function<void(const QString& owner, const std::optional<QUuid>& scope,
                      const QList<std::pair<QUuid, QRectF>>& frames, const kit::DragValue& value)>
       updateCompactFolderBandSelection;
-
-  static MainGridPagingSeams& shared();
 };
 
 // The settings the page switching reads; empty members read the shared settings object.
@@ -198,7 +197,7 @@ class MainGridPaging {
     AppManager* appManager = nullptr;                      // null: the shared catalogue
     LaunchpadPager* pager = nullptr;                       // null: LaunchpadPager::mainGrid()
     PageTransitionFramePacer* pacer = nullptr;             // null: the shared pacer
-    MainGridPagingSeams* seams = nullptr;                  // null: the shared seams
+    const MainGridPagingServices* services = nullptr;       // null: an idle program's
     MainGridPagingSettings settings;
     // Keeps the display at full rate for a transition (label, seconds); empty: the pacer's
     // paceTransition with a stop delay of 1.5 s.
@@ -377,7 +376,7 @@ class MainGridPaging {
   friend class MainGridPagingTestAccess;
   double now() const;
   bool compactMode() const;
-  const MainGridPagingSeams& seams() const;
+  const MainGridPagingServices& services() const;
   void pace(double duration);
   void notify(MainGridPagingChange change, std::optional<PageAnimation> animation = std::nullopt);
   void endStandardMainGridTransition(int token);
@@ -402,7 +401,8 @@ class MainGridPaging {
   AppManager& appManager_;
   LaunchpadPager* pager_;
   PageTransitionFramePacer* pacer_;
-  MainGridPagingSeams* seams_;
+  const MainGridPagingServices* services_;
+  MainGridPagingServices idleServices_;
   MainGridPagingSettings settings_;
   std::function<void(const QString&, double)> paceTransition_;
   State state_;

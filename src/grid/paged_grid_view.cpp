@@ -107,6 +107,7 @@ void fillDefaults(PagedGridView::Services& s, AppManager& catalogue) {
   if (!s.printLine) s.printLine = [](const QString& line) { kit::printLine(line); };
   if (!s.systemLog) s.systemLog = [](const QString& line) { qInfo().noquote() << line; };
   if (!s.homeFolder) s.homeFolder = [] { return kit::paths().home; };
+  if (!s.paging) s.paging = std::make_shared<MainGridPagingServices>();
 }
 
 }  // namespace
@@ -148,6 +149,7 @@ PagedGridView::PagedGridView(SettingsManager& settings, AppManager& appManager, 
     environment.appManager = &appManager_;
     environment.pager = services_.mainGridPager.get();
     environment.pacer = services_.framePacer.get();
+    environment.services = services_.paging.get();
     SettingsManager* s = &settings_;
     environment.settings.pageSwitchingStyle = [s] { return s->pageSwitchingStyle(); };
     environment.settings.compactMode = [s] { return s->compactMode(); };
@@ -285,7 +287,7 @@ void PagedGridView::observe() {
   }));
   // A drag preview's reflow re-derives the pages it changed (inside its animation, so the tiles
   // glide); a change of its page count rebuilds the strip.
-  if (const MainGridPagingSeams& seams = MainGridPagingSeams::shared(); seams.observeDragPreview) {
+  if (const MainGridPagingServices& seams = pagingServices(); seams.observeDragPreview) {
     const int token = seams.observeDragPreview([this](std::optional<int> page) {
       if (page) {
         refreshPageTiles(*page);
@@ -574,7 +576,7 @@ void PagedGridView::rebuildPages(const std::optional<PageAnimation>& animation) 
   pageViews_ = std::move(next);
   placePageStrip(animation);
   paging_->installMainGridWindowFrames(size, mainGridLayout(size));
-  if (const auto& publish = MainGridPagingSeams::shared().publishMainGridLayout) publish(mainGridLayout(size));
+  if (const auto& publish = pagingServices().publishMainGridLayout) publish(mainGridLayout(size));
   applyLaunchEffects();
   updatePageDots();
 }

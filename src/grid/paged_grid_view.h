@@ -184,6 +184,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     std::shared_ptr<PageTransitionFramePacer> framePacer;
     // The compact folder's layer pager (null: the shared one).
     std::shared_ptr<LaunchpadPager> compactFolderPager;
+    // What the page switching reaches of the tile drags, their preview, the spring-loaded
+    // folders, the multi-selection and global input (null: an idle program's answers).
+    std::shared_ptr<MainGridPagingServices> paging;
     // Keyboard navigation: clears the selection kept by the search and keyboard layer (empty:
     // the grid's own layer), and what the layer reaches outside the grid.
     std::function<void()> resetKeyboardSelection;
@@ -207,6 +210,7 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
   SettingsManager& settings() const { return settings_; }
   AppManager& appManager() const { return appManager_; }
   Services& services() { return services_; }
+  MainGridPagingServices& pagingServices() const { return *services_.paging; }
   const PagedGridState& state() const { return state_; }
   PagedGridState& mutableState() { return state_; }
   // The search and keyboard layer: the key monitor and the keyboard selection's changes.

@@ -528,7 +528,7 @@ void PagedGridView::handleCompactFolderDragEnded() {
 void PagedGridView::compactFolderSwipeChanged(const kit::DragValue& value, QSizeF geometry, const LayoutInfo& layout,
                                               double pageOrigin, const QList<QList<AppInfo>>& pages) {
   if (settings_.mouseDragAction() != MouseDragAction::switchPages) return;
-  MainGridPagingSeams& seams = MainGridPagingSeams::shared();
+  const MainGridPagingServices& seams = pagingServices();
   LaunchpadPager& pager = compactFolderPager();
   if (!state_.folderPageDragStartedOnEmptySpace) {
     const int page = state_.folderCurrentPage;
@@ -567,7 +567,7 @@ void PagedGridView::compactFolderSwipeEnded(const kit::DragValue& value, QSizeF 
       else if (dx > threshold) switchCompactFolderPage((c - 1 + n) % n, n, false);
     }
   }
-  MainGridPagingSeams& seams = MainGridPagingSeams::shared();
+  const MainGridPagingServices& seams = pagingServices();
   if (onEmptySpace && seams.setDragPagingActive) seams.setDragPagingActive(false);
   state_.folderPageDragStartedOnEmptySpace.reset();
   compactFolderPager().endDrag();

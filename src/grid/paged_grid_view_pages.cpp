@@ -20,7 +20,7 @@ kit::ViewPtr PagedGridView::pageTiles(int page, const QList<AppInfo>& apps, cons
 
 QList<GridPageCell> PagedGridView::pageCells(int page, const QList<AppInfo>& committed) const {
   // A drag preview reflows the page's cells; without one the committed tiles show.
-  if (const MainGridPagingSeams& seams = MainGridPagingSeams::shared(); seams.dragPreviewPageCells) {
+  if (const MainGridPagingServices& seams = pagingServices(); seams.dragPreviewPageCells) {
     if (std::optional<QList<GridPageCell>> cells = seams.dragPreviewPageCells(page, committed)) return *cells;
   }
   QList<GridPageCell> cells;

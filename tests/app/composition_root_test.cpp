@@ -215,7 +215,8 @@ TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
   const MainGridTileSeams& tiles = mainGridTileSeams();
   EXPECT_TRUE(tiles.beginDrag && tiles.updateDrag && tiles.completeDrag);
   EXPECT_TRUE(tiles.endDragOnDisappear && tiles.cancelDragFromNotification);
-  const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+  const std::shared_ptr<const MainGridPagingServices> made = makeMainGridPagingServices();
+  const MainGridPagingServices& paging = *made;
   EXPECT_TRUE(paging.mainGridDragManagerIsDragging && paging.dragSourcePageIndex);
   // The drag inside an open folder.
   EXPECT_EQ(FolderTileDrag::shared().peers().unsetEntries(), FolderTileDragPeers::waitingEntries());
@@ -230,7 +231,8 @@ TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
 
 TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
   ASSERT_TRUE(lock);
-  const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+  const std::shared_ptr<const MainGridPagingServices> made = makeMainGridPagingServices();
+  const MainGridPagingServices& paging = *made;
   for (const bool set : {bool(paging.dragPreviewPageCount), bool(paging.dragPreviewHoldsOriginalLayout),
                          bool(paging.dragPreviewEnsurePage), bool(paging.extendDragPreviewPageSwitchEnd),
                          bool(paging.resetDragPreview), bool(paging.installDragPreviewHooks),
@@ -653,7 +655,8 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
                                 std::make_shared<AppFileActions>(AppFileActionServices{}));
   const GridUndoHistory::Environment& editing = GridUndoHistory::shared().environment();
   EXPECT_TRUE(editing.clearSelection && editing.departThenPerform);
-  const MainGridPagingSeams& paging = MainGridPagingSeams::shared();
+  const std::shared_ptr<const MainGridPagingServices> made = makeMainGridPagingServices();
+  const MainGridPagingServices& paging = *made;
   EXPECT_TRUE(paging.installMainGridWindowFrames && paging.updateBandSelection && paging.endBandSelection &&
               paging.updateCompactFolderBandSelection);
   const FolderPageServices folder = openedFolderPageServices();

@@ -33,8 +33,7 @@ namespace {
 class DragPreviewWiringTest : public ShellTest {
  protected:
   DragPreviewWiringTest()
-      : savedPaging(MainGridPagingSeams::shared()),
-        savedTiles(mainGridTileSeams()),
+      : savedTiles(mainGridTileSeams()),
         savedDrag(MainGridTileDrag::shared().peers()) {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
@@ -54,7 +53,6 @@ class DragPreviewWiringTest : public ShellTest {
     delegate.reset();
     history.reset();
     catalogue.reset();
-    MainGridPagingSeams::shared() = savedPaging;
     mainGridTileSeams() = savedTiles;
     MainGridTileDrag::shared().peers() = savedDrag;
   }
@@ -82,7 +80,6 @@ class DragPreviewWiringTest : public ShellTest {
     return names;
   }
 
-  MainGridPagingSeams savedPaging;
   MainGridTileSeams savedTiles;
   MainGridDragPeers savedDrag;
   std::unique_ptr<AppManager> catalogue;
@@ -135,7 +132,7 @@ TEST_F(DragPreviewWiringTest, TheGridsPagesFollowTheMainGridsPreviewAndItsLandin
 
   // The pager may move one page past the end, and the strip then offers that page.
   EXPECT_TRUE(grid->paging().pagerPageCount() == 1);
-  EXPECT_TRUE(MainGridPagingSeams::shared().dragPreviewEnsurePage(1));
+  EXPECT_TRUE(grid->pagingServices().dragPreviewEnsurePage(1));
   EXPECT_EQ(grid->paging().pagerPageCount(), 2);
   EXPECT_EQ(grid->pageViews().size(), 2u);
 

@@ -252,11 +252,9 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
   // The folder view publishes where its icons lie through the overlays' wiring, as in the program.
   struct SavedOverlaySeams {
-    MainGridPagingSeams paging = MainGridPagingSeams::shared();
     MainGridDragPeers drag = MainGridTileDrag::shared().peers();
     AppMultiSelectionEnvironment selection = AppMultiSelection::shared().environment();
     ~SavedOverlaySeams() {
-      MainGridPagingSeams::shared() = paging;
       MainGridTileDrag::shared().peers() = drag;
       AppMultiSelection::shared().environment() = selection;
     }
@@ -820,12 +818,7 @@ TEST_F(MainGridWiringTest, TheFolderButtonsWriteTheirNamesInTheTilesTitleColourA
 // tiles, the page switching and the input hub read the overlay.
 class DragOverlayWiringTest : public MainGridWiringTest {
  protected:
-  DragOverlayWiringTest()
-      : savedPaging(MainGridPagingSeams::shared()) {}
-  ~DragOverlayWiringTest() override {
-    DragOverlayModel::mainGrid().reset();
-    MainGridPagingSeams::shared() = savedPaging;
-  }
+  ~DragOverlayWiringTest() override { DragOverlayModel::mainGrid().reset(); }
 
   static GridDragOverlayView* findOverlay(kit::View* view, int page) {
     if (auto* overlay = dynamic_cast<GridDragOverlayView*>(view); overlay && overlay->grid().pageIndex == page) {
@@ -836,8 +829,6 @@ class DragOverlayWiringTest : public MainGridWiringTest {
     }
     return nullptr;
   }
-
-  MainGridPagingSeams savedPaging;
 };
 
 TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {
@@ -851,7 +842,9 @@ TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {
   DragOverlayModel& model = DragOverlayModel::mainGrid();
   model.beginDrag(tile->app(), 0, 0, QPointF(30, 12));
   EXPECT_TRUE(GlobalEventManager::shared().isIconDragSessionActive);
-  EXPECT_TRUE(MainGridPagingSeams::shared().dragOverlayHasDraggedApp());
+  PagedGridView* grid = findGrid(window.contentView());
+  ASSERT_TRUE(grid);
+  EXPECT_TRUE(grid->pagingServices().dragOverlayHasDraggedApp());
   EXPECT_EQ(mainGridTileSeams().overlayDraggedAppId(), tile->app().id);
 
   auto* lifted = dynamic_cast<DraggableAppButton*>(overlay->iconView().get());

@@ -37,7 +37,6 @@ class SpringDragWiringTest : public ShellTest {
  protected:
   SpringDragWiringTest()
       : savedDrag(MainGridTileDrag::shared().peers()),
-        savedPaging(MainGridPagingSeams::shared()),
         savedFolderDrag(FolderTileDrag::shared().peers()),
         savedSpring(SpringFolderDrag::shared().peers()),
         savedTiles(mainGridTileSeams()) {
@@ -62,7 +61,6 @@ class SpringDragWiringTest : public ShellTest {
     GridDragPreview::mainGrid().reset();
     GridDragPreview::folder().reset();
     MainGridTileDrag::shared().peers() = savedDrag;
-    MainGridPagingSeams::shared() = savedPaging;
     FolderTileDrag::shared().peers() = savedFolderDrag;
     SpringFolderDrag::shared().peers() = savedSpring;
     mainGridTileSeams() = savedTiles;
@@ -72,7 +70,6 @@ class SpringDragWiringTest : public ShellTest {
   }
 
   MainGridDragPeers savedDrag;
-  MainGridPagingSeams savedPaging;
   FolderTileDragPeers savedFolderDrag;
   SpringFolderDragPeers savedSpring;
   MainGridTileSeams savedTiles;
@@ -152,7 +149,9 @@ void SpringDragWiringTest::springOpenFolderUnderA() {
   advance(1.3);
   window->displayIfNeeded();
   ASSERT_TRUE(spring.isActive()) << "the tile drag was handed over";
-  EXPECT_TRUE(MainGridPagingSeams::shared().springDragActive());
+  PagedGridView* grid = findViewOf<PagedGridView>(window->contentView());
+  ASSERT_TRUE(grid);
+  EXPECT_TRUE(grid->pagingServices().springDragActive());
   EXPECT_EQ(spring.phase(), SpringGrid::ofFolder(folder.id));
   ASSERT_TRUE(catalogue->currentlyOpenFolder());
   EXPECT_EQ(catalogue->currentlyOpenFolder()->id, folder.id) << "the grid opened the folder";

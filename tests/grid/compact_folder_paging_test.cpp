@@ -464,8 +464,7 @@ TEST_F(CompactFolderPagingTest, OnlyTheCurrentPageFollowsTheWindowsEntranceInIts
 
 TEST_F(CompactFolderPagingTest, TheRubberBandOffersTheCurrentPagesIconsWhereTheyAreDrawn) {
   openFolder(2, 3);
-  MainGridPagingSeams& seams = MainGridPagingSeams::shared();
-  const MainGridPagingSeams saved = seams;
+  MainGridPagingServices& seams = grid->pagingServices();
   struct Band {
     QString owner;
     std::optional<QUuid> scope;
@@ -486,7 +485,7 @@ TEST_F(CompactFolderPagingTest, TheRubberBandOffersTheCurrentPagesIconsWhereThey
   // From empty space low on the page, up and to the right.
   const QPointF start(size.width() / 2, size.height() * 0.9);
   click(pager->convertPointTo(start, nullptr), QPointF(40, -30));
-  seams = saved;
+  seams = MainGridPagingServices{};
   ASSERT_FALSE(bands.empty());
   EXPECT_EQ(ends, 1);
   const Band& band = bands.back();

@@ -74,7 +74,7 @@ class MainGridPagingFixture : public ::testing::Test {
     environment.appManager = catalogue.get();
     environment.pager = pager.get();
     environment.pacer = pacer.get();
-    environment.seams = &seams;
+    environment.services = &seams;
     environment.settings.pageSwitchingStyle = [this] { return style; };
     environment.settings.compactMode = [this] { return compact; };
     environment.settings.simplifyAnimationForTwoPages = [this] { return simplifyTwoPages; };
@@ -126,7 +126,7 @@ class MainGridPagingFixture : public ::testing::Test {
   std::shared_ptr<PageTransitionFramePacer> pacer;
   std::shared_ptr<LaunchpadPager> pager;
   std::unique_ptr<AppManager> catalogue;
-  MainGridPagingSeams seams;
+  MainGridPagingServices seams;
   FakeGridHost host;
   PageSwitchingStyle style = PageSwitchingStyle::standard;
   bool compact = false;
