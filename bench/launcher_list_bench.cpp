@@ -45,7 +45,7 @@ struct Scene {
     request.onMove = [](const QList<AppInfo>&, int) {};
     request.onSelect = [](const AppInfo&) {};
     auto list = std::make_shared<LauncherAppList>(request, LauncherListSelection{},
-                                                  LauncherAppList::Environment{&catalogue, &settings, &menuTarget});
+                                                  LauncherAppList::Environment{&catalogue, &settings, &menuTarget, nullptr, nullptr, {}});
     list->setFrame(QRectF(QPointF(), kWindow));
     window->contentView()->addSubview(list);
     render();

@@ -162,7 +162,6 @@ void fillMainGridPagingOverlay(MainGridPagingServices& paging) {
 void installDragOverlayWiring(AppManager& catalogue) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
   DragOverlayModel& folder = DragOverlayModel::folder();
-  FolderDragOutGeometry& out = FolderDragOutGeometry::shared();
   // The input hub keeps the flag that an icon drag runs; the shared overlays are connected once.
   static const bool sessionFlagConnected = [&grid, &folder] {
     for (DragOverlayModel* model : {&grid, &folder, &DragOverlayModel::springDrag()}) {

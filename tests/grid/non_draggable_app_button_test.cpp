@@ -53,7 +53,7 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     config.layout.rowHeight = 110;
     config.globalIndex = globalIndex;
     config.favoriteActions = std::move(favorites);
-    TileEnvironment environment{catalogue.get(), settings.get()};
+    TileEnvironment environment{catalogue.get(), settings.get(), nullptr, nullptr, nullptr, {}, {}};
     environment.launch = &launch;
     return std::make_shared<NonDraggableAppButton>(config, environment);
   }

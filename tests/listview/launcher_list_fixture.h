@@ -58,7 +58,7 @@ class LauncherListFixture : public layout_test::CatalogueFixture {
 
   LauncherAppList& show(LauncherListRequest r, QSizeF size = QSizeF(600, 400)) {
     list = std::make_shared<LauncherAppList>(
-        std::move(r), selection, LauncherAppList::Environment{catalogue.get(), &settings, &menuTarget, nullptr, &dockDrag});
+        std::move(r), selection, LauncherAppList::Environment{catalogue.get(), &settings, &menuTarget, nullptr, &dockDrag, {}});
     list->setFrame(QRectF(QPointF(), size));
     window->contentView()->addSubview(list);
     list->layoutSubtreeIfNeeded();
