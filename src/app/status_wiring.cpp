@@ -21,6 +21,17 @@
 
 namespace {
 
+// The App Store progress runs while the setting wants it, and only then.
+void applyAppStoreProgressWanted(AppStoreUpdateProgressManager& progress, bool wanted) {
+  if (wanted == progress.isEnabled()) return;
+  progress.setEnabled(wanted);
+  if (wanted) {
+    progress.start();
+  } else {
+    progress.stop();
+  }
+}
+
 void installCalendarIcon() {
   CalendarLiveIcon& calendar = CalendarLiveIcon::shared();
   // Icon lookups run off the main thread: they read the icon's copy of the setting.
@@ -74,15 +85,7 @@ void installAppStoreProgress(bool watchMachine) {
   AppStoreUpdateProgressManager& progress = appStoreProgressManager();
   QObject::connect(
       &SettingsManager::shared(), &SettingsManager::dockUpdateProgressChanged, &progress,
-      [&progress](bool wanted) {
-        if (wanted == progress.isEnabled()) return;
-        progress.setEnabled(wanted);
-        if (wanted) {
-          progress.start();
-        } else {
-          progress.stop();
-        }
-      },
+      [&progress](bool wanted) { applyAppStoreProgressWanted(progress, wanted); },
       Qt::DirectConnection);
   MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.togglePauseResume = [&progress](const AppInfo& tile) { return progress.togglePauseResume(tile); };
@@ -120,15 +123,7 @@ void startCalendarIcon(bool watchMachine) {
 }
 
 void syncAppStoreProgress() {
-  AppStoreUpdateProgressManager& progress = appStoreProgressManager();
-  const bool wanted = SettingsManager::shared().showDockUpdateProgress();
-  if (wanted == progress.isEnabled()) return;
-  progress.setEnabled(wanted);
-  if (wanted) {
-    progress.start();
-  } else {
-    progress.stop();
-  }
+  applyAppStoreProgressWanted(appStoreProgressManager(), SettingsManager::shared().showDockUpdateProgress());
 }
 
 void installStatusWiring(bool watchMachine) {
