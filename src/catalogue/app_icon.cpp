@@ -101,12 +101,20 @@ QImage readPng(const QByteArray& bytes, int pixels, bool* compact) {
 }
 
 // Of a file with several images (an icon file of several sizes), the smallest that is at least
-// `drawn`, else the largest: every image is decoded, as such files do not say their sizes.
-QImage readEachImage(QImageReader& reader, int pixels, int drawn) {
+// `drawn`, else the largest: every image is decoded, as such files do not say their sizes. An
+// image Qt cannot decode is passed over in an ICNS file, which often holds kinds of image Qt
+// does not read; in any other file it ends the walk with what was found before it: the file is
+// damaged there, and a header can announce hundreds of images it does not hold, each a
+// full-size allocation to find that out.
+enum class UndecodedImage { Skip, EndsTheWalk };
+QImage readEachImage(QImageReader& reader, int pixels, int drawn, UndecodedImage undecoded) {
   QImage best;
   do {
     QImage image = reader.read();
-    if (image.isNull()) continue;
+    if (image.isNull()) {
+      if (undecoded == UndecodedImage::EndsTheWalk) break;
+      continue;
+    }
     const int edge = std::max(image.width(), image.height());
     const int bestEdge = std::max(best.width(), best.height());
     const bool better = best.isNull() || (bestEdge < drawn ? edge > bestEdge : (edge >= drawn && edge < bestEdge));
@@ -169,7 +177,7 @@ QImage readIcns(const QByteArray& bytes, int pixels, int drawn, bool* compact) {
   reader.setDevice(nullptr);
   buffer.seek(0);
   reader.setDevice(&buffer);
-  return readEachImage(reader, pixels, drawn);
+  return readEachImage(reader, pixels, drawn, UndecodedImage::Skip);
 }
 
 QImage drawGenericIcon() {
@@ -245,7 +253,8 @@ QImage decodeIconFile(const QString& path, int pixels, int drawn, bool* compact)
   file.seek(0);
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
-  return reader.imageCount() > 1 ? readEachImage(reader, pixels, drawn) : readCurrent(reader, pixels);
+  return reader.imageCount() > 1 ? readEachImage(reader, pixels, drawn, UndecodedImage::EndsTheWalk)
+                                : readCurrent(reader, pixels);
 }
 
 }  // namespace
