@@ -183,8 +183,7 @@ void LayoutBackupManager::applyBackup(const LayoutBackup& backup) {
 
   AppGridPageStore* store = AppGridPageStore::forCatalogue(c);
   if (store && store->isStarted() && !store->isApplyingOrder()) {
-    store->syncFromAppManager();
-    store->applyLayoutToAppManager(true);
+    store->syncAndApplyToAppManager();
   }
   c.clampCurrentPage();
   c.saveApps();

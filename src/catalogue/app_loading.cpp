@@ -2,6 +2,7 @@
 // publication on the main thread; and saving the tile order.
 
 #include "catalogue/app_manager.h"
+#include "catalogue/catalogue_page_store.h"
 #include "catalogue/empty_icon_appearance.h"
 #include "catalogue/rejected_value.h"
 #include "diagnostics/log_manager.h"
@@ -11,6 +12,15 @@
 namespace {
 
 void log(const QString& line) { LogManager::shared().log(line); }
+
+// What a publication replaces, kept until it is let go off the main thread.
+struct RetiredRecords {
+  QList<AppInfo> scanned;
+  QList<AppInfo> tiles;
+  QList<QList<AppInfo>> pages;
+  QList<Folder> folders;
+  QList<AppInfo> available;
+};
 
 }  // namespace
 
@@ -88,6 +98,10 @@ void AppManager::loadAppsWorker(QPointer<AppManager> self, bool refreshFolders, 
 
 void AppManager::publishScan(Scan scan, ScanInputs scanInputs, bool refreshFolders, QSet<QString> unhidden,
                              QMap<QString, AppInfo> installing, double start, MergeInputs inputs, Merged merged) {
+  // The records the new scan replaces hold every icon of the last one, tens of megabytes for a
+  // large catalogue: they are let go on a worker once the views have taken the new ones, so
+  // freeing them does not hold up the main thread.
+  RetiredRecords retired{scannedApps_, apps_, pages_, folders_, cachedAllAvailableApps};
   storeScanResults(scanInputs, scan);
   const QList<AppInfo>& scanned = scan.apps;
   securityScopedURLs = scan.urls;
@@ -106,6 +120,7 @@ void AppManager::publishScan(Scan scan, ScanInputs scanInputs, bool refreshFolde
   }
   finishLoadApps(merged.apps, merged.pathsChanged, unhidden, start, merged.unreadable);
   emit installedFoldersScanned(scan.walkedFolders);
+  kit::DispatchQueue::global(kit::QualityOfService::Background).async([retired = std::move(retired)] {});
 }
 
 AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const MergeInputs& inputs,
@@ -219,7 +234,17 @@ void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<
     hooks_.applyCachedCalendarIcon();
     holdsPageRebuilds_ = false;
   }
-  rebuildPages();
+  // A page store that follows the catalogue already puts its layout's pages in: cutting the
+  // tiles into pages first would only make the grid take two sets of pages for one scan.
+  CataloguePageStore* store = pageStore();
+  const bool storeFollows =
+      hasCompletedInitialAppLoad_ && store && store->isStarted() && !store->isApplyingOrder();
+  if (storeFollows) {
+    store->syncAndApplyToAppManager();
+  } else {
+    rebuildPages();
+  }
+  const quint64 appsSynced = appsChanges_;
   clampCurrentPage();
   if (!settings_.compactMode()) ensureFolderTilesInGrid();
   if (pathsChanged && !settings_.compactMode()) saveApps();
@@ -233,7 +258,11 @@ void AppManager::finishLoadApps(QList<AppInfo> newApps, bool pathsChanged, QSet<
     hasCompletedInitialAppLoad_ = true;
     emit hasCompletedInitialAppLoadChanged();
   }
-  startAndSyncPageStore();
+  if (!storeFollows) {
+    startAndSyncPageStore();
+  } else if (appsChanges_ != appsSynced) {
+    store->syncAndApplyToAppManager();
+  }
   if (hooks_.afterLoadFollowUps) hooks_.afterLoadFollowUps();
   if (hooks_.prerenderFolderIcons) hooks_.prerenderFolderIcons();
   for (const QString& path : unhidden) recentlyUnhiddenAppPaths.remove(path);

@@ -91,6 +91,7 @@ AppManager::~AppManager() { kit::notificationCenter().removeObserver(compactMode
 void AppManager::setApps(QList<AppInfo> apps) {
   emit objectWillChange();
   apps_ = std::move(apps);
+  ++appsChanges_;
   emit appsChanged();
 }
 

@@ -544,6 +544,7 @@ class AppManager : public QObject, public CatalogueReportSource {
   QList<QList<AppInfo>> pages_;
   QList<Folder> folders_;
   quint64 foldersChanges_ = 0;
+  quint64 appsChanges_ = 0;
   AppManagerPageState pageState_;
   bool hasCompletedInitialAppLoad_ = false;
   std::optional<Folder> currentlyOpenFolder_;

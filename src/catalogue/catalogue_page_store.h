@@ -23,6 +23,8 @@ class CataloguePageStore {
   virtual bool isApplyingOrder() const = 0;
   virtual void start() = 0;
   virtual void syncFromAppManager() = 0;
+  // A sync whose pages are then put back into the catalogue in any case, setting them once.
+  virtual void syncAndApplyToAppManager() = 0;
   virtual void applyLayoutToAppManager(bool force) = 0;
   virtual void resetAllLayouts() = 0;
   virtual void resetFolderLayout(const QUuid& folderId) = 0;

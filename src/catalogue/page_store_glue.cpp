@@ -31,14 +31,12 @@ CataloguePageStore* AppManager::pageStore() { return CataloguePageStore::followi
 void AppManager::applyPageStoreAfterRepaginate() {
   CataloguePageStore* store = pageStore();
   if (!store || !store->isStarted() || store->isApplyingOrder()) return;
-  store->syncFromAppManager();
-  store->applyLayoutToAppManager(true);
+  store->syncAndApplyToAppManager();
 }
 
 void AppManager::startAndSyncPageStore() {
   CataloguePageStore* store = pageStore();
   if (!store) return;
   store->start();
-  store->syncFromAppManager();
-  store->applyLayoutToAppManager(true);
+  store->syncAndApplyToAppManager();
 }

@@ -581,8 +581,17 @@ QList<AppInfo> AppGridPageStore::defaultMainApps(Mode mode) const {
 // --- sync --------------------------------------------------------------------------------------------
 
 void AppGridPageStore::syncFromAppManager() {
-  if (!isStarted() || isApplyingOrder_) return;
-  if (!catalogue_.hasCompletedInitialAppLoad()) return;
+  if (syncLayouts()) applyLayoutToAppManager(false);
+}
+
+void AppGridPageStore::syncAndApplyToAppManager() {
+  syncLayouts();
+  applyLayoutToAppManager(true);
+}
+
+bool AppGridPageStore::syncLayouts() {
+  if (!isStarted() || isApplyingOrder_) return false;
+  if (!catalogue_.hasCompletedInitialAppLoad()) return false;
 
   const Mode mode = currentMode();
   const QStringList order = mainOrder();
@@ -609,7 +618,7 @@ void AppGridPageStore::syncFromAppManager() {
     save();
     postDidChange();
   }
-  applyLayoutToAppManager(false);
+  return true;
 }
 
 bool AppGridPageStore::syncMainLayout(QStringList order, Mode mode) {

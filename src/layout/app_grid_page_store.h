@@ -138,7 +138,11 @@ class AppGridPageStore : public QObject, public CataloguePageStore {
   std::optional<int> firstFolderAppIndex(int page, const QUuid& folderId) override;
 
   // --- sync and apply -------------------------------------------------------------------------
+  // Takes the catalogue's tiles into the layouts (saving them when they changed), then puts the
+  // layout's pages back into the catalogue when their tiles differ.
   void syncFromAppManager() override;
+  // The same, then the pages put back in any case: the catalogue's pages are set once.
+  void syncAndApplyToAppManager() override;
   bool syncMainLayout(QStringList order, Mode mode);
   bool syncFolderLayout(const Folder& folder, QStringList order);
   // Rebuilds the catalogue's pages from the current mode's main layout.
@@ -186,6 +190,8 @@ class AppGridPageStore : public QObject, public CataloguePageStore {
 
  private:
   void load();
+  // The sync's part that writes the layouts; false when the store is in no state to sync.
+  bool syncLayouts();
   void postDidChange();
   QStringList mainOrder() const;
   QSet<QString> folderKeys(const QStringList& order, const QList<Folder>& folders) const;

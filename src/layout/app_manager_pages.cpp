@@ -9,8 +9,7 @@ int AppManager::pageSize() const { return settings_.compactMode() ? 21 : setting
 void AppManager::resyncPageStore() {
   AppGridPageStore* store = AppGridPageStore::forCatalogue(*this);
   if (!store || !store->isStarted() || store->isApplyingOrder()) return;
-  store->syncFromAppManager();
-  store->applyLayoutToAppManager(true);
+  store->syncAndApplyToAppManager();
 }
 
 QList<AppInfo> AppManager::appsOnPage(int page) const {

@@ -144,8 +144,7 @@ void AppManager::restoreLayoutSnapshot(const LayoutSnapshot& snapshot, const Sna
   saveApps();
 
   if (store) {
-    store->syncFromAppManager();
-    store->applyLayoutToAppManager(true);
+    store->syncAndApplyToAppManager();
     store->save();
     kit::notificationCenter().post(AppGridPageStore::didChangeNotification, QVariant::fromValue<QObject*>(store));
   }

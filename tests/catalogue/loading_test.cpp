@@ -1,4 +1,5 @@
 #include "catalogue_fixture.h"
+#include "layout/app_grid_page_store.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -135,6 +136,25 @@ TEST_F(LoadingTest, AnIconReplacedAsTheLoadEndsIsInTheOnePublishedCut) {
     return cuts;
   };
   EXPECT_EQ(cutsOfALoad(true), cutsOfALoad(false));
+}
+
+// A new scan while the page store follows the catalogue: the grid is given the pages once, in
+// the store's arrangement (a tile alone on its page stays there), with the new application in it.
+TEST_F(LoadingTest, ARescanGivesTheStoresPagesOnce) {
+  auto catalogue = makeCatalogue();
+  AppGridPageStore store(*catalogue, backend.standardUserDefaults());
+  load(*catalogue);
+  store.commitMainLayout({{apps + "/Mail.app", apps + "/Notes.app"}, {apps + "/Safari.app"}},
+                         store.mainLayout().capacity);
+  backend.virtualClock().runUntilIdle();
+  writeBundle(apps, "Chess", "com.apple.Chess");
+  int cuts = 0;
+  QObject::connect(catalogue.get(), &AppManager::pagesChanged, [&] { ++cuts; });
+  load(*catalogue);
+  EXPECT_EQ(cuts, 1);
+  QList<QStringList> shown;
+  for (const QList<AppInfo>& page : catalogue->pages()) shown << names(page);
+  EXPECT_EQ(shown, (QList<QStringList>{{"Chess", "Mail", "Notes"}, {"Safari"}}));
 }
 
 // The start's own load refreshes the saved folders from its scan: their applications' icons are
