@@ -64,9 +64,10 @@ QList<AppInfo> desktopEntryApps(const kit::Paths& paths, QStringList* walked) {
         kit::findDesktopEntryFiles(kit::desktopApplicationFolders(paths), walked);
     const QStringList desktops = kit::currentDesktops();
     const QList<QByteArray> languages = kit::desktopEntryLanguages();
+    kit::ProgramLookups programs;
     entries.resize(files.size());
     kit::concurrentPerform(files.size(), [&](qsizetype i) {
-      entries[i] = kit::readShownDesktopEntry(files[i], desktops, languages);
+      entries[i] = kit::readShownDesktopEntry(files[i], desktops, languages, &programs);
     });
   });
   {

@@ -62,18 +62,6 @@ void skip(const QString& path, const QString& why) {
 // one link loop there held every scan for good. The rules below are the ones GIO applies.
 QString desktopString(const DesktopEntryGroup& group, const char* key) { return group.string(key).value_or(QString()); }
 
-bool installedProgram(const QByteArray& program) {
-  gchar* found = g_find_program_in_path(program.constData());
-  g_free(found);
-  return found != nullptr;
-}
-
-// The file a program name stands for: looked up in PATH as a launch would, every link resolved;
-// empty when there is none.
-QString programFile(const QByteArray& program) {
-  const QString found = takeString(g_find_program_in_path(program.constData()));
-  return found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath();
-}
 
 // OnlyShowIn/NotShowIn against the current desktops: the first current desktop that either list
 // names decides; with none named, an OnlyShowIn list hides the entry.
@@ -109,15 +97,34 @@ std::optional<DesktopEntryValues> readEntryValues(const QString& path, const QLi
 
 }  // namespace
 
+ProgramLookups::Lookup ProgramLookups::lookup(const QByteArray& program) {
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto it = lookups_.constFind(program); it != lookups_.cend()) return *it;
+  }
+  // Looked up outside the lock: two threads that meet the same new program both look, alike.
+  Lookup lookup;
+  lookup.found = takeString(g_find_program_in_path(program.constData()));
+  if (!lookup.found.isEmpty()) lookup.resolved = QFileInfo(lookup.found).canonicalFilePath();
+  std::lock_guard lock(mutex_);
+  lookups_.insert(program, lookup);
+  return lookup;
+}
+
+QString ProgramLookups::found(const QByteArray& program) { return lookup(program).found; }
+QString ProgramLookups::resolved(const QByteArray& program) { return lookup(program).resolved; }
+
 std::optional<DesktopEntry> desktopEntryFromValues(const DesktopEntryValues& values, const QString& path,
                                                    const QString& id, const QStringList& desktops, bool* shown,
-                                                   QString* why) {
+                                                   QString* why, ProgramLookups* programs) {
   *shown = false;
+  ProgramLookups ownLookups;
+  if (!programs) programs = &ownLookups;
   // Links and menu folders are entries too, but no applications: not a fault.
   if (values.type != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION)) return std::nullopt;
   // An entry whose TryExec or Exec program is not installed is left out.
   const QByteArray tryExec = values.tryExec.toUtf8();
-  if (!tryExec.isEmpty() && !installedProgram(tryExec)) {
+  if (!tryExec.isEmpty() && programs->found(tryExec).isEmpty()) {
     *why = QStringLiteral("its program is not installed");
     return std::nullopt;
   }
@@ -134,7 +141,7 @@ std::optional<DesktopEntry> desktopEntryFromValues(const DesktopEntryValues& val
     }
     const QByteArray first = argv[0];
     g_strfreev(argv);
-    resolved = programFile(first);
+    resolved = programs->resolved(first);
     if (resolved.isEmpty()) {
       *why = QStringLiteral("its program is not installed");
       return std::nullopt;
@@ -170,13 +177,13 @@ struct Parsed {
 // Reads one entry file. `why` receives the reason when it cannot be used at all (as opposed to
 // being deliberately not shown).
 Parsed parseEntry(const QString& path, const QString& id, const QStringList& desktops,
-                  const QList<QByteArray>& languages, QString* why) {
+                  const QList<QByteArray>& languages, QString* why, ProgramLookups* programs = nullptr) {
   // GLib reads PATH as it looks for the entry's programs, and the scans read entries on worker
   // threads.
   const EnvironmentReading reading;
   Parsed parsed;
   if (const std::optional<DesktopEntryValues> values = readEntryValues(path, languages, why)) {
-    parsed.entry = desktopEntryFromValues(*values, path, id, desktops, &parsed.shown, why);
+    parsed.entry = desktopEntryFromValues(*values, path, id, desktops, &parsed.shown, why, programs);
   }
   return parsed;
 }
@@ -431,9 +438,9 @@ QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders, QStrin
 }
 
 std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, const QStringList& desktops,
-                                                  const QList<QByteArray>& languages) {
+                                                  const QList<QByteArray>& languages, ProgramLookups* programs) {
   QString why;
-  Parsed parsed = parseEntry(file.path, file.id, desktops, languages, &why);
+  Parsed parsed = parseEntry(file.path, file.id, desktops, languages, &why, programs);
   if (!why.isEmpty()) {
     skip(file.path, why);
     return std::nullopt;
@@ -446,8 +453,9 @@ std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, 
 QList<DesktopEntry> readDesktopEntries(const QStringList& folders, const QStringList& desktops) {
   QList<DesktopEntry> out;
   const QList<QByteArray> languages = desktopEntryLanguages();
+  ProgramLookups programs;
   for (const DesktopEntryFile& file : findDesktopEntryFiles(folders)) {
-    if (auto entry = readShownDesktopEntry(file, desktops, languages)) out << std::move(*entry);
+    if (auto entry = readShownDesktopEntry(file, desktops, languages, &programs)) out << std::move(*entry);
   }
   return out;
 }
@@ -578,7 +586,7 @@ std::optional<qint64> launchDesktopEntry(const QString& path, QString* error) {
     return fail(QStringLiteral("it is no application"));
   }
   const QByteArray tryExec = desktopString(*group, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC).toUtf8();
-  if (!tryExec.isEmpty() && !installedProgram(tryExec)) return fail(QStringLiteral("its program is not installed"));
+  if (!tryExec.isEmpty() && ProgramLookups().found(tryExec).isEmpty()) return fail(QStringLiteral("its program is not installed"));
   // An application the bus starts is asked there, as the desktop does; its Exec is for desktops
   // without that.
   if (group->boolean(G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) {

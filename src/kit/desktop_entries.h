@@ -9,7 +9,9 @@
 #include <QString>
 #include <QByteArray>
 #include <QList>
+#include <QHash>
 #include <QStringList>
+#include <mutex>
 #include <optional>
 
 namespace kit {
@@ -47,13 +49,34 @@ struct DesktopEntryValues {
   QStringList notShowIn;
 };
 
+// The programs entries name in TryExec and Exec, each looked up in PATH once for the entries read
+// together (one scan): a thousand entries are run by a handful of programs, and each lookup tries
+// every PATH folder. Safe on any thread.
+class ProgramLookups {
+ public:
+  // The file `program` stands for, as a launch would find it; empty when there is none.
+  QString found(const QByteArray& program);
+  // The same with every link resolved.
+  QString resolved(const QByteArray& program);
+
+ private:
+  struct Lookup {
+    QString found;
+    QString resolved;
+  };
+  Lookup lookup(const QByteArray& program);
+
+  std::mutex mutex_;
+  QHash<QByteArray, Lookup> lookups_;
+};
+
 // The application an entry's values describe: nothing for another type of entry, or, with `why`
 // set, for one that cannot run here (a TryExec or Exec program not installed, an Exec that does
 // not split into words, no Exec and no D-Bus activation). `shown` tells whether the desktop's menu
 // would list it: not Hidden, not NoDisplay, and shown in the current desktops.
 std::optional<DesktopEntry> desktopEntryFromValues(const DesktopEntryValues& values, const QString& path,
                                                    const QString& id, const QStringList& currentDesktops,
-                                                   bool* shown, QString* why);
+                                                   bool* shown, QString* why, ProgramLookups* programs = nullptr);
 
 // Where entries are read, in precedence order: $XDG_DATA_HOME/applications, then the
 // applications folder of every XDG_DATA_DIRS folder.
@@ -78,8 +101,10 @@ struct DesktopEntryFile {
   bool isUserEntry = false;
 };
 QList<DesktopEntryFile> findDesktopEntryFiles(const QStringList& folders, QStringList* walked = nullptr);
+// `programs` (none: looked up afresh) is shared by the files read together.
 std::optional<DesktopEntry> readShownDesktopEntry(const DesktopEntryFile& file, const QStringList& currentDesktops,
-                                                  const QList<QByteArray>& languages);
+                                                  const QList<QByteArray>& languages,
+                                                  ProgramLookups* programs = nullptr);
 
 // XDG_CURRENT_DESKTOP of this process, split at ':'.
 QStringList currentDesktops();
