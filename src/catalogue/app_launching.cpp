@@ -202,18 +202,17 @@ void AppManager::launchApp(const QUrl& applicationURL, const std::optional<QUrl>
   launch.workspace = &launchWorkspace(host);
   launch.windowList = &launchWindowList(host);
   launch.isDesktopEntry = isDesktopEntryPath(path);
-  if (!launch.isDesktopEntry) {
-    const kit::WorkspaceOpenResult result = launch.workspace->openApplication(resolved, !launch.deferActivation);
-    kit::mainQueue().async([launch, result] { completeLaunch(launch, result); });
-    return;
-  }
-  // The entry is read, and its program started from it, on a worker; the launch goes on on the
-  // main thread with what they gave.
+  // The bundle's Info.plist or the entry is read, and the program started from it, on a worker;
+  // the launch goes on on the main thread with what they gave.
   launchWorkQueue().async([launch]() mutable {
-    launch.desktopEntry = kit::readDesktopEntryFile(launch.resolvedURL.toLocalFile());
-    if (launch.desktopEntry) launch.displayName = launch.desktopEntry->name;
-    const kit::WorkspaceOpenResult result =
-        launch.workspace->openDesktopEntry(launch.resolvedURL, launch.displayName, !launch.deferActivation);
+    kit::WorkspaceOpenResult result;
+    if (launch.isDesktopEntry) {
+      launch.desktopEntry = kit::readDesktopEntryFile(launch.resolvedURL.toLocalFile());
+      if (launch.desktopEntry) launch.displayName = launch.desktopEntry->name;
+      result = launch.workspace->openDesktopEntry(launch.resolvedURL, launch.displayName, !launch.deferActivation);
+    } else {
+      result = launch.workspace->openApplication(launch.resolvedURL, !launch.deferActivation);
+    }
     kit::mainQueue().async([launch, result] { completeLaunch(launch, result); });
   });
 }

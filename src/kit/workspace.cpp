@@ -240,10 +240,18 @@ WorkspaceOpenResult Workspace::openApplication(const QUrl& bundleURL, bool activ
   remember(app);
   result.application = app;
   if (hasBackend()) {
-    notificationCenter().post(kWorkspaceDidLaunchApplicationNotification, {},
-                              {{kWorkspaceApplicationKey, QVariantMap{{QStringLiteral("bundleURL"), *app.bundleURL},
-                                                                      {QStringLiteral("processIdentifier"),
-                                                                       app.processIdentifier}}}});
+    // Observers hear of the launch on the main thread, wherever it was started.
+    const auto post = [app] {
+      notificationCenter().post(kWorkspaceDidLaunchApplicationNotification, {},
+                                {{kWorkspaceApplicationKey, QVariantMap{{QStringLiteral("bundleURL"), *app.bundleURL},
+                                                                        {QStringLiteral("processIdentifier"),
+                                                                         app.processIdentifier}}}});
+    };
+    if (mainQueue().isMainThread()) {
+      post();
+    } else {
+      mainQueue().async(post);
+    }
   }
   return result;
 }
