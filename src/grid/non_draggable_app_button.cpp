@@ -22,7 +22,6 @@
 #include "kit/menu.h"
 #include "kit/paths.h"
 #include "kit/screens.h"
-#include "kit/standard_output.h"
 #include "kit/transaction.h"
 #include "kit/view_text_field.h"
 #include "kit/window.h"
@@ -81,14 +80,7 @@ struct NonDraggableAppButton::Parts : TileLayers {
 // ---------------------------------------------------------------------------------------------
 // Output
 
-std::function<void(const QString&)>& NonDraggableAppButton::standardOutput() {
-  static std::function<void(const QString&)> output = [](const QString& line) { kit::printLine(line); };
-  return output;
-}
-
-void NonDraggableAppButton::print(const QString& line) const {
-  if (standardOutput()) standardOutput()(line);
-}
+void NonDraggableAppButton::print(const QString& line) const { environment_.print(line); }
 
 // ---------------------------------------------------------------------------------------------
 // Creation

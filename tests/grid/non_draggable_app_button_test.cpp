@@ -27,9 +27,7 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
  protected:
   NonDraggableAppButtonTest() {
     savedSeams = mainGridTileSeams();
-    savedOutput = NonDraggableAppButton::standardOutput();
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
-    NonDraggableAppButton::standardOutput() = [this](const QString& line) { printed << line; };
     launch.flight = [this](const AppInfo& app, const QString& marker) {
       flights << app.name + " " + marker.section('-', 0, 0);
       return true;
@@ -40,7 +38,6 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
   }
   ~NonDraggableAppButtonTest() override {
     mainGridTileSeams() = savedSeams;
-    NonDraggableAppButton::standardOutput() = savedOutput;
   }
 
   std::shared_ptr<NonDraggableAppButton> makeTile(const AppInfo& app, int globalIndex,
@@ -55,6 +52,7 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     config.favoriteActions = std::move(favorites);
     TileEnvironment environment{catalogue.get(), settings.get(), nullptr, nullptr, nullptr, {}, {}};
     environment.launch = &launch;
+    environment.printLine = [this](const QString& line) { printed << line; };
     return std::make_shared<NonDraggableAppButton>(config, environment);
   }
   static FavoriteTileActions favorite() { return {false, [] {}, [] {}, [] {}}; }
@@ -65,7 +63,6 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
 
   MainGridTileSeams savedSeams;
   FakeTileLaunch launch;
-  std::function<void(const QString&)> savedOutput;
   std::unique_ptr<SettingsManager> settings;
   AppInfo safari;
   QStringList printed;
