@@ -113,7 +113,8 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
 }
 
 void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
-                         std::shared_ptr<TileMenuServices> tileMenus) {
+                         std::shared_ptr<TileMenuServices> tileMenus,
+                         std::shared_ptr<LauncherListTransfers> listTransfers) {
   services.keyboard.favoritesRowApps = [](const QList<AppInfo>& apps) {
     return FavoriteAppsStore::shared().rowApps(apps);
   };
@@ -155,7 +156,7 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     return std::make_shared<LauncherFavoritesRow>(LauncherFavoritesRow::Config{}, std::move(env),
                                                   FavoriteAppsStore::shared(), FavoritesRowDropTarget::shared());
   };
-  services.makeFoldersBar = [&settings, &catalogue](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
+  services.makeFoldersBar = [&settings, &catalogue, listTransfers](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
     BookmarksSectionView::Environment env;
     env.buttons.catalogue = &catalogue;
     env.buttons.settings = &settings;
@@ -164,6 +165,7 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     env.buttons.prefersDark = [&settings] { return settings.isSystemAppearanceDark(); };
     env.buttons.resetUndo = [] { GridUndoHistory::shared().reset(); };
     env.buttons.springLook = &SpringFolderStateLook::shared();
+    env.buttons.listTransfers = listTransfers;
     env.registerScrollRegion = [](const std::shared_ptr<kit::View>& view) {
       PagedGridView::foldersBarScrollRegionView = view;
     };

@@ -66,6 +66,7 @@
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
+#include "listview/launcher_list_transfers.h"
 #include "search/app_search.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
@@ -422,8 +423,12 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
     // and file actions that close the launcher through `control`.
     auto tileMenus = std::make_shared<ProgramTileMenuServices>(
         AppMultiSelection::shared(), FavoriteAppsStore::shared(), makeAppFileActions(settings, control, sessionLog));
-    fillGridBarServices(services, settings, catalogue, tileMenus);
-    fillLauncherListServices(services, settings, catalogue, control, tileMenus);
+    // List drags dropped on a folder chip or on the header move through the grid's catalogue.
+    auto listTransfers = std::make_shared<LauncherListTransfers>(LauncherListTransfers::Environment{
+        catalogue, [] { GridUndoHistory::shared().beginChange(); }, kit::mainQueue(), kit::notificationCenter(),
+        DockDragController::shared()});
+    fillGridBarServices(services, settings, catalogue, tileMenus, listTransfers);
+    fillLauncherListServices(services, settings, catalogue, control, tileMenus, listTransfers);
     fillGridStatusServices(services);
     services.mainGridPager = pager;
     services.paging = makeMainGridPagingServices();
