@@ -9,6 +9,7 @@
 
 class AppManager;
 class LauncherListTransfers;
+struct MainGridTileServices;
 class SettingsManager;
 class TileMenuServices;
 
@@ -17,6 +18,7 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue);
 // tile menus ask `tileMenus`.
 void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
                          std::shared_ptr<TileMenuServices> tileMenus,
-                         std::shared_ptr<LauncherListTransfers> listTransfers);
+                         std::shared_ptr<LauncherListTransfers> listTransfers,
+                         std::shared_ptr<const MainGridTileServices> tiles);
 // The keyboard's reach into the row once the grid exists.
 void connectGridBars(PagedGridView& grid);

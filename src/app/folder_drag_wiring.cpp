@@ -56,6 +56,7 @@ void connectCompactFolderDrag(PagedGridView& grid) {
   TileEnvironment environment;
   environment.catalogue = &grid.appManager();
   environment.settings = &grid.settings();
+  environment.tiles = services.tiles;
   services.makeCompactFolderDragHost = [environment] {
     return makeCompactFolderDragHost(DragOverlayModel::folder(), FolderDragOutGeometry::shared(), environment);
   };

@@ -9,11 +9,10 @@
 #include "grid/main_grid_paging.h"
 #include "kit/gesture.h"
 
-void installMultiSelectionSeams(AppMultiSelection& selection) {
+void installMultiSelectionSeams(AppMultiSelection& selection, MainGridTileServices& tiles) {
   AppMultiSelection* s = &selection;
   using Scope = AppMultiSelection::Scope;
 
-  MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.hasSelection = [s] { return !s->selectedIds().isEmpty(); };
   tiles.isDeselectPressHeld = [s] { return s->isDeselectPressHeld(); };
   tiles.tapSuppressedUntil = [s] { return s->tapSuppressedUntil(); };

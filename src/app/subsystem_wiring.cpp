@@ -122,27 +122,24 @@ void installGlobalEventWiring() {
 
 // The multi-selection: what it asks of global input, and the seams of the grid, the folder view,
 // the tile menus and the grid editing it answers.
-void installMultiSelectionWiring() {
+void installMultiSelectionWiring(MainGridTileServices& tiles) {
   AppMultiSelection& selection = AppMultiSelection::shared();
   AppMultiSelectionEnvironment& env = selection.environment();
   env.setSuppressBackgroundCloseUntil = [](double mediaTime) {
     GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
   };
   env.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
-  env.isJiggleModeActive = [] {
-    const auto& jiggle = mainGridTileSeams().isJiggleModeActive;
-    return jiggle && jiggle();
-  };
+  env.isJiggleModeActive = [&tiles] { return tiles.isJiggleModeActive && tiles.isJiggleModeActive(); };
   env.isTilePressTracked = [] { return IconPressMouseState::pressState().isTilePressActive; };
-  mainGridTileSeams().suppressBackgroundCloseUntil = [](double mediaTime) {
+  tiles.suppressBackgroundCloseUntil = [](double mediaTime) {
     GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
   };
-  installMultiSelectionSeams(selection);
+  installMultiSelectionSeams(selection, tiles);
 }
 
 }  // namespace
 
-void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
+void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue, MainGridTileServices& tiles) {
   MainGridTileDrag::Environment environment;
   environment.settings = &settings;
   environment.catalogue = &catalogue;
@@ -158,7 +155,6 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   MainGridTileDrag& drag = MainGridTileDrag::shared();
   drag.setEnvironment(environment);
 
-  MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.beginDrag = [&drag](DraggableAppButton& tile, QPointF translation, QPointF, bool startedInDropMode) {
     drag.beginDrag(tile, translation, startedInDropMode);
   };
@@ -231,8 +227,9 @@ void fillFolderHubServices(FolderViewServices& folder) {
 
 }  // namespace
 
-std::shared_ptr<const FolderViewServices> makeFolderViewServices() {
+std::shared_ptr<const FolderViewServices> makeFolderViewServices(std::shared_ptr<const MainGridTileServices> tiles) {
   auto folder = std::make_shared<FolderViewServices>();
+  folder->tiles = std::move(tiles);
   fillFolderHubServices(*folder);
   LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
   folder->zoomTransition = [&zoom]() -> FolderZoomTransition* { return &zoom; };
@@ -260,7 +257,7 @@ std::shared_ptr<MainGridPagingServices> makeMainGridPagingServices() {
 namespace {
 
 // Opening folders from the grid: the hover preparation's drag-and-drop mode.
-void installFolderOpeningWiring() {
+void installFolderOpeningWiring(MainGridTileServices& tiles) {
   FolderHoverPrepare::shared().environment().isDragDropModeActive = [] {
     return GlobalEventManager::shared().isDragDropModeActive;
   };
@@ -270,18 +267,19 @@ void installFolderOpeningWiring() {
   };
   // A folder tile's click and the Dock's write delay follow the style the main grid latched for
   // its open or prepared folder.
-  mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation = [] { return FolderAnimationStyle::shared().pinned; };
+  tiles.effectiveLaunchpadStyleFolderAnimation = [] { return FolderAnimationStyle::shared().pinned; };
 }
 
 }  // namespace
 
-MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, AppRelaunch& relaunch) {
+MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, AppRelaunch& relaunch,
+                                           std::shared_ptr<MainGridTileServices> tiles) {
   installGlobalEventWiring();
-  installTriggerWiring(settingsSystem);
+  installTriggerWiring(settingsSystem, *tiles);
   installGridKeyboardHubWiring();
-  installFolderOpeningWiring();
-  installDragOverlayWiring();
-  installMultiSelectionWiring();
+  installFolderOpeningWiring(*tiles);
+  installDragOverlayWiring(*tiles);
+  installMultiSelectionWiring(*tiles);
   installBarsWiring(SettingsManager::shared(), AppManager::shared());
 
   // Icons and folder backgrounds for every tile read or built from here on.
@@ -316,30 +314,30 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
 
   // The main grid's tiles: the shell's launch hold and closing, their menus, the launch flight
   // and the windows of the file actions.
-  MainGridTileSeams& tiles = mainGridTileSeams();
-  tiles.extendLaunchAnimationHold = [](double seconds) { WindowControl::shared().extendLaunchAnimationHold(seconds); };
-  tiles.closeAfterAppLaunch = [] { WindowControl::shared().closeAfterAppLaunch(); };
-  tiles.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
-  tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
+  tiles->extendLaunchAnimationHold = [](double seconds) { WindowControl::shared().extendLaunchAnimationHold(seconds); };
+  tiles->closeAfterAppLaunch = [] { WindowControl::shared().closeAfterAppLaunch(); };
+  tiles->applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
+  tiles->closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
   // The tiles' file actions, which close the launcher first as a launch does; the main grid's
   // and the folders' tile menus offer them with the selection's bulk menu and the favourites.
   const std::shared_ptr<AppFileActions> fileActions =
       makeAppFileActions(SettingsManager::shared(), WindowControl::shared(), sessionLog);
   AppMultiSelection::shared().environment().fileActions = fileActions;
   installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(AppMultiSelection::shared(),
-                                                                     FavoriteAppsStore::shared(), fileActions));
-  installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
+                                                                     FavoriteAppsStore::shared(), fileActions),
+                           *tiles);
+  installMainGridTileDrag(SettingsManager::shared(), AppManager::shared(), *tiles);
   installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
-  installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared());
+  installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared(), tiles);
   // Drags preview their reflow on the grid's and the open folder's pages.
-  installDragPreviewWiring();
+  installDragPreviewWiring(*tiles);
   installWindowPresentationWiring();
-  installDockWiring();
+  installDockWiring(*tiles);
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   installLauncherListWiring(&appNotificationManager());
   MainGridViewFactory makeMainGridView =
-      installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
+      installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared(), tiles);
   // The Options tab's relaunch, settings window and chosen icon: the program's own, for its life.
   static ProgramOptionSectionShell* optionsShell = nullptr;
   optionsShell = new ProgramOptionSectionShell(relaunch);
@@ -383,6 +381,7 @@ void holdNeighbourPagesUntilOpened(const std::shared_ptr<PagedGridView>& grid, L
 }  // namespace
 
 MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
+                                        std::shared_ptr<MainGridTileServices> tiles,
                                         std::shared_ptr<LaunchpadPager> pager,
                                         std::shared_ptr<PageTransitionFramePacer> pacer,
                                         std::shared_ptr<LaunchpadPager> folderPager) {
@@ -391,8 +390,8 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   resetCompactHeightRunState();
   IconPressMouseState::forgetPresses();
   // The grid's tiles read the catalogue and the settings the grid is built over.
-  mainGridTileSeams().catalogue = &catalogue;
-  mainGridTileSeams().settings = &settings;
+  tiles->catalogue = &catalogue;
+  tiles->settings = &settings;
   // A tile drag's end clears global input's drag-paging flag.
   QObject::connect(&catalogue, &AppManager::dropTargetCleared, &catalogue,
                    [] { GlobalEventManager::shared().isDragPagingActive = false; });
@@ -402,10 +401,11 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   if (pager) installPagerHooks(*pager);
   if (folderPager) installPagerHooks(*folderPager);
   // The open folders' views share one record of what they reach.
-  std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
-  return [&settings, &catalogue, &control, pager, pacer, folderPager,
+  std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices(tiles);
+  return [&settings, &catalogue, &control, tiles, pager, pacer, folderPager,
           folderServices]() -> std::shared_ptr<kit::View> {
     PagedGridView::Services services;
+    services.tiles = tiles;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
     services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
@@ -427,7 +427,7 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
     auto listTransfers = std::make_shared<LauncherListTransfers>(LauncherListTransfers::Environment{
         catalogue, [] { GridUndoHistory::shared().beginChange(); }, kit::mainQueue(), kit::notificationCenter(),
         DockDragController::shared()});
-    fillGridBarServices(services, settings, catalogue, tileMenus, listTransfers);
+    fillGridBarServices(services, settings, catalogue, tileMenus, listTransfers, tiles);
     fillLauncherListServices(services, settings, catalogue, control, tileMenus, listTransfers);
     fillGridStatusServices(services);
     services.mainGridPager = pager;
@@ -441,7 +441,9 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
           settings.showHiddenAppsInSearch() ? catalogue.allAppsIncludingHidden() : catalogue.allAvailableApps();
       return AppSearch::results(candidates, query, GridLayout::kMainGridColumns, *names);
     };
-    services.makePageDragOverlay = makeMainGridDragOverlay;
+    services.makePageDragOverlay = [tiles](const PageDragOverlayRequest& request) {
+      return makeMainGridDragOverlay(request, tiles);
+    };
     // The folder tiles blink before a spring-loaded open and leave out what a drag carries away.
     services.springFolderLook = std::shared_ptr<SpringFolderLook>(std::shared_ptr<void>(), &SpringFolderStateLook::shared());
     services.endFolderDrag = [] {

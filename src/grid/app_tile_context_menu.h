@@ -14,6 +14,7 @@
 
 class AppManager;
 class GridUndoHistory;
+struct MainGridTileServices;
 class SettingsManager;
 class TileLaunch;
 class TileMenuServices;
@@ -34,9 +35,13 @@ struct TileEnvironment {
   // What the menu asks of the multi-selection and the favourites row (none: the menu offers no
   // favourites).
   std::shared_ptr<TileMenuServices> menus;
+  // What the tile reaches of the subsystems around it, the record the main grid's tiles share
+  // (none: an idle record).
+  std::shared_ptr<const MainGridTileServices> tiles;
 
   AppManager& appManager() const;
   TileLaunch& tileLaunch() const;
+  const MainGridTileServices& tileServices() const;
   void print(const QString& line) const;
   SettingsManager& settingsManager() const;
   kit::UserDefaults& userDefaults() const;

@@ -34,6 +34,7 @@ TileEnvironment gridTileEnvironment(PagedGridView& grid) {
   TileEnvironment environment;
   environment.catalogue = &grid.appManager();
   environment.settings = &grid.settings();
+  environment.tiles = grid.services().tiles;
   return environment;
 }
 

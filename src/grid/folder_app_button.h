@@ -7,8 +7,8 @@
 //
 // The creator (the folder's page grid) passes the inputs in `Config` and updates them with
 // `setConfig`; everything else is the tile's own state, which starts fresh with each tile.
-// The services it shares with the main grid's tiles come through `mainGridTileSeams()`; those
-// only a folder tile needs come through `folderTileSeams()`.
+// The services it shares with the main grid's tiles come in its TileEnvironment; those only a
+// folder tile needs come through `folderTileSeams()`.
 
 #include "catalogue/app_info.h"
 #include "grid/app_tile_context_menu.h"

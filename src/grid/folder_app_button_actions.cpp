@@ -194,7 +194,7 @@ bool FolderAppButton::isProtectedApp(const AppInfo& app) {
 }
 
 bool FolderAppButton::showsDeleteBadge() const {
-  const auto& dropMode = mainGridTileSeams().isDragDropModeActive;
+  const auto& dropMode = environment_.tileServices().isDragDropModeActive;
   return !config_.deferHeavyInteractions && dropMode && dropMode() && !config_.app.isEmptyIcon &&
          !config_.app.path.startsWith(QStringLiteral("folder_")) && !isProtectedApp(config_.app);
 }
@@ -216,7 +216,7 @@ void FolderAppButton::handleForceClick() {
   if (!config_.isOnCurrentPage || isDragging_ || action == ForceTouchAction::none) return;
   suppressNextTap_ = true;
   if (action == ForceTouchAction::hideApp) {
-    if (const auto& suppress = mainGridTileSeams().suppressBackgroundCloseUntil) {
+    if (const auto& suppress = environment_.tileServices().suppressBackgroundCloseUntil) {
       suppress(kit::clock().mediaTime() + 0.35);
     }
     hideApp();

@@ -187,6 +187,9 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // What the page switching reaches of the tile drags, their preview, the spring-loaded
     // folders, the multi-selection and global input (null: an idle program's answers).
     std::shared_ptr<MainGridPagingServices> paging;
+    // What the grid's tiles, its compact folder's tiles and its lifted tile reach of the
+    // subsystems around them (null: an idle record).
+    std::shared_ptr<const MainGridTileServices> tiles;
     // Keyboard navigation: clears the selection kept by the search and keyboard layer (empty:
     // the grid's own layer), and what the layer reaches outside the grid.
     std::function<void()> resetKeyboardSelection;

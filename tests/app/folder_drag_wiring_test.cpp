@@ -77,7 +77,7 @@ TEST_F(FolderDragWiringTest, ACompactFoldersTileDraggedToAnotherSlotIsDrawnOverT
   const Folder folder = catalogue->createFolder(QStringLiteral("Work"), inFolder, false);
   advance(0);
   installFolderTileDrag(*settings, *catalogue);
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();

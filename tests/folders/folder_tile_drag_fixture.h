@@ -77,9 +77,7 @@ class FolderTileDragTest : public ::testing::Test {
     e.isFolderPagerIdle = [] { return true; };
     drag = std::make_unique<FolderTileDrag>(seams, e);
     savedTileSeams = folderTileSeams();
-    savedMainSeams = mainGridTileSeams();
-    mainGridTileSeams() = {};
-    mainGridTileSeams().isDragDropModeActive = [this] { return dropMode; };
+    tileServices->isDragDropModeActive = [this] { return dropMode; };
     drag->installTileSeams();
 
     window = kit::Window::create(QRectF(0, 0, 1000, 700), kit::WindowStyle::titled);
@@ -106,7 +104,6 @@ class FolderTileDragTest : public ::testing::Test {
     window->close();
     drag.reset();
     folderTileSeams() = savedTileSeams;
-    mainGridTileSeams() = savedMainSeams;
     group.reset();
     selection.reset();
     store.reset();
@@ -171,6 +168,7 @@ class FolderTileDragTest : public ::testing::Test {
       TileEnvironment environment;
       environment.catalogue = catalogue.get();
       environment.settings = settings.get();
+      environment.tiles = tileServices;
       auto tile = kit::View::make<FolderAppButton>(config, environment);
       tile->setFrame(QRectF(cellOrigin(i), FolderAppButton::cellSize(config.layout)));
       window->contentView()->addSubview(tile);
@@ -215,7 +213,7 @@ class FolderTileDragTest : public ::testing::Test {
   FolderDragManager manager;
   std::unique_ptr<FolderTileDrag> drag;
   FolderTileSeams savedTileSeams;
-  MainGridTileSeams savedMainSeams;
+  std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   std::shared_ptr<kit::Window> window;
   std::vector<std::shared_ptr<FolderAppButton>> tiles;
   Folder folder;

@@ -55,10 +55,8 @@ class FolderAppButtonTest : public ::testing::Test {
     folder.name = QStringLiteral("Tools");
     catalogue->setCurrentlyOpenFolder(folder);
 
-    savedSeams = mainGridTileSeams();
     savedFolderSeams = folderTileSeams();
-    MainGridTileSeams& s = mainGridTileSeams();
-    s = {};
+    MainGridTileServices& s = *tileServices;
     s.isDragDropModeActive = [this] { return dropMode; };
     s.setMouseDragDropMode = [this](bool on) {
       calls << QStringLiteral("dropMode %1").arg(on);
@@ -96,7 +94,6 @@ class FolderAppButtonTest : public ::testing::Test {
   }
   ~FolderAppButtonTest() override {
     tiles.clear();
-    mainGridTileSeams() = savedSeams;
     folderTileSeams() = savedFolderSeams;
     catalogue.reset();
     settings.reset();
@@ -121,6 +118,7 @@ class FolderAppButtonTest : public ::testing::Test {
     TileEnvironment environment{catalogue.get(), settings.get(), undoHistory, nullptr, nullptr, {}, {}};
     environment.launch = &launch;
     environment.printLine = [this](const QString& line) { printed << line; };
+    environment.tiles = tileServices;
     return environment;
   }
   void post(const QString& name, const QVariantMap& info = {}) { backend.notificationCenter().post(name, {}, info); }
@@ -131,7 +129,7 @@ class FolderAppButtonTest : public ::testing::Test {
   RecordingLaunchHost launchHost;
   std::unique_ptr<AppManager> catalogue;
   Folder folder;
-  MainGridTileSeams savedSeams;
+  std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   FolderTileSeams savedFolderSeams;
   FakeTileLaunch launch;
   std::vector<std::shared_ptr<FolderAppButton>> tiles;
@@ -468,12 +466,12 @@ TEST_F(FolderAppButtonTest, ATileDrawsItsIconAliasArrowBadgeAndPressedLook) {
 // A tile inside a folder whose application downloads shows it as the grid's tile does: grey
 // under the capsule, the phase with the bytes under it; it is plain again when the item goes.
 TEST_F(FolderAppButtonTest, ADownloadingApplicationShowsItsProgress) {
-  const TileProgressSeams saved = tileProgressSeams();
   auto item = std::make_shared<AppStoreProgressItem>(
       QStringLiteral("/Applications/Notes.app"),
       app_store_progress::Snapshot{app_store_progress::Phase::downloading, 0.25, 500000, 2000000});
-  std::shared_ptr<AppStoreProgressItem> current = item;
-  tileProgressSeams().progressItem = [&](const AppInfo&) { return current; };
+  // The fixture's record outlives this body: the member holds what it answers with.
+  auto current = std::make_shared<std::shared_ptr<AppStoreProgressItem>>(item);
+  tileServices->progressItem = [current](const AppInfo&) { return *current; };
   auto window = kit::Window::create(QRectF(0, 0, 400, 200), kit::WindowStyle::titled);
   auto tile = makeTile(application(QStringLiteral("Notes")));
   tile->setFrame(QRectF(QPointF(20, 20), tile->frame().size()));
@@ -498,17 +496,16 @@ TEST_F(FolderAppButtonTest, ADownloadingApplicationShowsItsProgress) {
   };
   EXPECT_FALSE(named(QStringLiteral("progressTrack"))->isHidden());
   EXPECT_FALSE(named(QStringLiteral("progressBytes"))->isHidden());
-  current = nullptr;
+  *current = nullptr;
   tile->update();
   EXPECT_TRUE(named(QStringLiteral("progressTrack"))->isHidden());
   EXPECT_TRUE(named(QStringLiteral("progressBytes"))->isHidden());
   window->contentView()->removeAllSubviews();
-  tileProgressSeams() = saved;
 }
 
 TEST_F(FolderAppButtonTest, EditModeWobblesEveryTileButTheDraggedOneAndTheLiftedCopy) {
-  bool jiggle = false;
-  mainGridTileSeams().isJiggleModeActive = [&] { return jiggle; };
+  auto jiggle = std::make_shared<bool>(false);
+  tileServices->isJiggleModeActive = [jiggle] { return *jiggle; };
   const AppInfo dragged = application(QStringLiteral("Dragged"));
   auto iconBox = [](FolderAppButton& tile) { return tile.layer()->sublayers().front()->sublayers().at(1); };
   auto plain = makeTile(application(QStringLiteral("Plain")));
@@ -520,13 +517,13 @@ TEST_F(FolderAppButtonTest, EditModeWobblesEveryTileButTheDraggedOneAndTheLifted
   c.isOverlay = true;
   c.draggedAppId = nullptr;
   lifted->setConfig(c);
-  jiggle = true;
+  *jiggle = true;
   for (auto& tile : {plain, held, lifted}) tile->update();
   backend.virtualClock().advance(0.3);  // past every tile's start delay and first tilt
   EXPECT_TRUE(iconBox(*plain)->animationKeys().contains("jiggleRotation"));
   EXPECT_TRUE(iconBox(*held)->animationKeys().isEmpty());
   EXPECT_TRUE(iconBox(*lifted)->animationKeys().isEmpty());
-  jiggle = false;
+  *jiggle = false;
   plain->update();
   backend.virtualClock().advance(1);  // the spring has settled the tile
   EXPECT_TRUE(iconBox(*plain)->animationKeys().isEmpty());

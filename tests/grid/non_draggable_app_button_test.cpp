@@ -26,7 +26,6 @@ using layout_test::CatalogueFixture;
 class NonDraggableAppButtonTest : public CatalogueFixture {
  protected:
   NonDraggableAppButtonTest() {
-    savedSeams = mainGridTileSeams();
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     launch.flight = [this](const AppInfo& app, const QString& marker) {
       flights << app.name + " " + marker.section('-', 0, 0);
@@ -36,10 +35,6 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     safari.name = QStringLiteral("Safari");
     safari.path = backend.root() + "/Applications/Safari.app";
   }
-  ~NonDraggableAppButtonTest() override {
-    mainGridTileSeams() = savedSeams;
-  }
-
   std::shared_ptr<NonDraggableAppButton> makeTile(const AppInfo& app, int globalIndex,
                                                   std::optional<FavoriteTileActions> favorites = std::nullopt) {
     NonDraggableAppButton::Config config;
@@ -53,6 +48,7 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     TileEnvironment environment{catalogue.get(), settings.get(), nullptr, nullptr, nullptr, {}, {}};
     environment.launch = &launch;
     environment.printLine = [this](const QString& line) { printed << line; };
+    environment.tiles = tileServices;
     return std::make_shared<NonDraggableAppButton>(config, environment);
   }
   static FavoriteTileActions favorite() { return {false, [] {}, [] {}, [] {}}; }
@@ -61,7 +57,7 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     backend.notificationCenter().post(QStringLiteral("triggerAppButtonAnimation"), {}, info);
   }
 
-  MainGridTileSeams savedSeams;
+  std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   FakeTileLaunch launch;
   std::unique_ptr<SettingsManager> settings;
   AppInfo safari;
@@ -70,7 +66,7 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
 };
 
 TEST_F(NonDraggableAppButtonTest, AFavouritesTileIgnoresTapsInEditModeButEndsTheRename) {
-  mainGridTileSeams().isDragDropModeActive = [] { return true; };
+  tileServices->isDragDropModeActive = [] { return true; };
   catalogue->renamingAppId = QUuid::createUuid();
   auto tile = makeTile(safari, NonDraggableAppButton::favoritesGlobalIndex(0), favorite());
   tile->handleTap();
@@ -298,7 +294,7 @@ TEST_F(NonDraggableAppButtonTest, HeldTilesDarkenTheirIconAndAFlyingTileHidesIt)
   icon.fill(QColor(40, 160, 255));
   AppInfo app = safari;
   app.icon = icon;
-  mainGridTileSeams().badgeCount = [](const AppInfo&) { return 120; };
+  tileServices->badgeCount = [](const AppInfo&) { return 120; };
   settings->setShowNotificationBadges(true);
   auto tile = makeTile(app, 0);
   kit::Compositor compositor;
@@ -312,7 +308,7 @@ TEST_F(NonDraggableAppButtonTest, HeldTilesDarkenTheirIconAndAFlyingTileHidesIt)
   const QColor badge = render().pixelColor((tile->iconFrame().topRight() + QPointF(-1, 9)).toPoint());
   EXPECT_GT(badge.red(), 200);
   EXPECT_LT(badge.blue(), 120);
-  mainGridTileSeams().badgeCount = [](const AppInfo&) { return 0; };
+  tileServices->badgeCount = [](const AppInfo&) { return 0; };
   tile->update();
   backend.virtualClock().advance(0.25);
   EXPECT_NE(render().pixelColor((tile->iconFrame().topRight() + QPointF(-1, 9)).toPoint()), badge);
