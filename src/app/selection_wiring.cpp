@@ -47,7 +47,7 @@ void installMultiSelectionSeams(AppMultiSelection& selection, MainGridTileServic
                     });
     return subscription;
   };
-  folderTileSeams().handleCommandClick = [s](const AppInfo& app, const QUuid& folderId) {
+  tiles.folder.handleCommandClick = [s](const AppInfo& app, const QUuid& folderId) {
     return s->handleCommandClick(app, Scope::folder(folderId));
   };
 }

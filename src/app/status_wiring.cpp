@@ -71,7 +71,7 @@ void installUpdateDots(MainGridTileServices& tiles) {
     dots.refresh(dots.catalogueAppPaths());
   };
   tiles.indicatorKind = [&dots](const AppInfo& tile) { return tileKind(dots, tile); };
-  folderTileSeams().indicatorKind = [&dots](const AppInfo& tile) { return tileKind(dots, tile); };
+  tiles.folder.indicatorKind = [&dots](const AppInfo& tile) { return tileKind(dots, tile); };
   QObject::connect(&dots, &AppUpdateIndicatorManager::indicatorsChanged, &dots,
                    [] { kit::notificationCenter().post(kUpdateIndicatorsChangedNotification); });
 }

@@ -327,7 +327,7 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
                                                                      FavoriteAppsStore::shared(), fileActions),
                            *tiles);
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared(), *tiles);
-  installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
+  installFolderTileDrag(SettingsManager::shared(), AppManager::shared(), *tiles);
   installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared(), tiles);
   // Drags preview their reflow on the grid's and the open folder's pages.
   installDragPreviewWiring(*tiles);

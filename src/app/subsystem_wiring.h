@@ -94,9 +94,9 @@ std::shared_ptr<AppFileActions> makeAppFileActions(SettingsManager& settings, Wi
 // `catalogue`: the shared drag, its manager's place in the grid's paging, and the drag out to the Dock.
 void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue, MainGridTileServices& tiles);
 
-// The drag of a tile inside an open folder behind the folder tiles' drag seams, over `settings`
-// and `catalogue`, with the drag out to the Dock (src/app/folder_drag_wiring.cpp).
-void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue);
+// The drag of a tile inside an open folder behind the folder tiles' drag members of `tiles`, over
+// `settings` and `catalogue`, with the drag out to the Dock (src/app/folder_drag_wiring.cpp).
+void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue, MainGridTileServices& tiles);
 // The compact window's folder: the host of its drag's lifted icon and the report of its place.
 void connectCompactFolderDrag(PagedGridView& grid);
 

@@ -47,11 +47,6 @@ R callOr(const std::function<R(A...)>& f, R fallback, Args&&... args) {
 
 }  // namespace
 
-FolderTileSeams& folderTileSeams() {
-  static FolderTileSeams seams;
-  return seams;
-}
-
 // The cell carries the whole tile's scale and opacity; the icon box holds the icon, the alias
 // arrow and the badge and hides while the launch flight plays.
 struct FolderAppButton::Parts : TileLayers {
@@ -200,7 +195,7 @@ int FolderAppButton::badgeCount() const {
 
 std::optional<UpdateIndicatorKind> FolderAppButton::indicatorKind() const {
   if (config_.app.isEmptyIcon) return std::nullopt;
-  return callOr(folderTileSeams().indicatorKind, std::optional<UpdateIndicatorKind>(), config_.app);
+  return callOr(environment_.tileServices().folder.indicatorKind, std::optional<UpdateIndicatorKind>(), config_.app);
 }
 
 double FolderAppButton::selectionPlateWidth() const {
@@ -336,7 +331,7 @@ void FolderAppButton::handleClick() {
   }
   const AppInfo app = config_.app;
   if (const std::optional<Folder>& open = catalogue.currentlyOpenFolder()) {
-    if (callOr(folderTileSeams().handleCommandClick, false, app, open->id)) return;
+    if (callOr(environment_.tileServices().folder.handleCommandClick, false, app, open->id)) return;
   }
   if (app.isEmptyIcon || callOr(tiles.isDragDropModeActive, false)) return;
   if (callOr(tiles.togglePauseResume, false, app)) return;
@@ -432,11 +427,11 @@ void FolderAppButton::dragGestureChanged(QPointF translation, QPointF location) 
   if (dragWasCancelled_) return;
   if (!config_.isOnCurrentPage && !isDragging_) return;
   if (!dragStartedInDropMode_) dragStartedInDropMode_ = callOr(environment_.tileServices().isDragDropModeActive, false);
-  const FolderTileSeams& seams = folderTileSeams();
+  const FolderTileServices& folder = environment_.tileServices().folder;
   if (isDragging_) {
-    if (seams.continueDrag) seams.continueDrag(*this, translation, location);
+    if (folder.continueDrag) folder.continueDrag(*this, translation, location);
   } else if (std::hypot(translation.x(), translation.y()) > kDragThreshold) {
-    if (seams.beginDrag) seams.beginDrag(*this, translation, location);
+    if (folder.beginDrag) folder.beginDrag(*this, translation, location);
   }
 }
 
@@ -449,7 +444,7 @@ void FolderAppButton::dragGestureEnded(QPointF translation, QPointF location) {
   const bool startedInDropMode =
       dragStartedInDropMode_.value_or(callOr(environment_.tileServices().isDragDropModeActive, false));
   if (isDragging_) {
-    if (folderTileSeams().completeDrag) folderTileSeams().completeDrag(*this, translation, location);
+    if (environment_.tileServices().folder.completeDrag) environment_.tileServices().folder.completeDrag(*this, translation, location);
   } else if (!startedInDropMode && !kit::isEndingHandedOverPress()) {
     // (A press another tracker took over was never released on the tile: no click.)
     handleClick();
@@ -458,8 +453,8 @@ void FolderAppButton::dragGestureEnded(QPointF translation, QPointF location) {
 }
 
 void FolderAppButton::cancelDrag() {
-  if (isDragging_ && !config_.isOverlay && !dragWasCancelled_ && folderTileSeams().cancelDrag) {
-    folderTileSeams().cancelDrag(*this);
+  if (isDragging_ && !config_.isOverlay && !dragWasCancelled_ && environment_.tileServices().folder.cancelDrag) {
+    environment_.tileServices().folder.cancelDrag(*this);
   }
   if (isDragging_) dragWasCancelled_ = true;
   dragStartedInDropMode_.reset();
@@ -562,8 +557,8 @@ void FolderAppButton::viewDidMoveToWindow() {
   if (window()) {
     // A tile shown again never keeps a remove, move-in or hide animation it was left in.
     isOptionRemoveAnimating_ = isFolderMoveInAnimating_ = isHideAnimating_ = false;
-  } else if (isDragging_ && folderTileSeams().tileDisappeared) {
-    folderTileSeams().tileDisappeared(*this);
+  } else if (isDragging_ && environment_.tileServices().folder.tileDisappeared) {
+    environment_.tileServices().folder.tileDisappeared(*this);
   }
   update();
 }

@@ -53,7 +53,7 @@ void installMainGridTileMenus(std::shared_ptr<TileMenuServices> services, MainGr
   tiles.makeContextMenu = [services](const MainGridAppStableContextMenu& value) {
     return makeMainGridTileMenu(value, *services);
   };
-  folderTileSeams().makeContextMenu = [services](const FolderAppStableContextMenu& value) {
+  tiles.folder.makeContextMenu = [services](const FolderAppStableContextMenu& value) {
     return makeFolderTileMenu(value, *services);
   };
 }

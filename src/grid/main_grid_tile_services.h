@@ -17,12 +17,34 @@
 class AppManager;
 class AppStoreProgressItem;
 class DraggableAppButton;
+class FolderAppButton;
+class FolderAppStableContextMenu;
 class SettingsManager;
 struct Folder;
 
 namespace kit {
 class Menu;
 }  // namespace kit
+
+// What a tile inside an open folder needs of subsystems built around it that the main grid's
+// tiles do not: the multi-selection in the folder's scope, the update dots, and the in-folder
+// drag. An empty member answers as an idle, empty subsystem would.
+struct FolderTileServices {
+  // True: the click toggled the tile in the multi-selection of the folder `folderId`.
+  std::function<bool(const AppInfo&, const QUuid& folderId)> handleCommandClick;
+  std::function<std::optional<UpdateIndicatorKind>(const AppInfo&)> indicatorKind;
+  // The in-folder drag: begins once the translation passes 10 points, continues, completes.
+  std::function<void(FolderAppButton&, QPointF translation, QPointF location)> beginDrag;
+  std::function<void(FolderAppButton&, QPointF translation, QPointF location)> continueDrag;
+  std::function<void(FolderAppButton&, QPointF translation, QPointF location)> completeDrag;
+  // "CancelDragDropDrag" reached a dragging tile; the tile left the view tree.
+  std::function<void(FolderAppButton&)> cancelDrag;
+  std::function<void(FolderAppButton&)> tileDisappeared;
+  // The context menu's move of the tile one page forward (+1) or back (-1).
+  std::function<void(const FolderAppButton&, int delta)> moveApps;
+  // The menu of a tile's model (none: no menu).
+  std::function<std::shared_ptr<kit::Menu>(const FolderAppStableContextMenu&)> makeContextMenu;
+};
 
 // What the tiles need of subsystems built around them (the global input object, the
 // multi-selection, the drag overlay and drag code, the notification badges, the App Store
@@ -92,6 +114,8 @@ struct MainGridTileServices {
   std::function<void()> closeAfterAppLaunch;
   std::function<void()> applyAppVisibility;
   std::function<void(bool launchpadExit)> closeMainWindow;
+  // What only the tiles inside an open folder ask.
+  FolderTileServices folder;
 };
 
 // The record behind `tiles`, or an idle one (every member empty) for a tile made without one.

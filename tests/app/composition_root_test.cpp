@@ -221,7 +221,7 @@ TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
   EXPECT_TRUE(paging.mainGridDragManagerIsDragging && paging.dragSourcePageIndex);
   // The drag inside an open folder.
   EXPECT_EQ(FolderTileDrag::shared().peers().unsetEntries(), FolderTileDragPeers::waitingEntries());
-  const FolderTileSeams& folderTiles = folderTileSeams();
+  const FolderTileServices& folderTiles = tiles->folder;
   EXPECT_TRUE(folderTiles.beginDrag && folderTiles.continueDrag && folderTiles.completeDrag);
   EXPECT_TRUE(folderTiles.cancelDrag && folderTiles.tileDisappeared && folderTiles.moveApps);
   // The spring-loaded drag behind both.
@@ -291,7 +291,7 @@ TEST_F(CompositionRootProcess, DISABLED_LaunchPageHold) {
 
 TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   ASSERT_TRUE(lock);
-  EXPECT_TRUE(tiles->indicatorKind && folderTileSeams().indicatorKind);
+  EXPECT_TRUE(tiles->indicatorKind && tiles->folder.indicatorKind);
   EXPECT_TRUE(tiles->progressItem && tiles->folderProgressItem &&
               tiles->togglePauseResume && tiles->consumeAppearingTile);
   AppManager& catalogue = AppManager::shared();
@@ -647,7 +647,7 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
   ASSERT_TRUE(lock);
   for (const bool filled : {bool(tiles->hasSelection), bool(tiles->isDeselectPressHeld), bool(tiles->tapSuppressedUntil),
                             bool(tiles->handleCommandClick), bool(tiles->moveEmptyingCurrentPage),
-                            bool(tiles->suppressBackgroundCloseUntil), bool(folderTileSeams().handleCommandClick)}) {
+                            bool(tiles->suppressBackgroundCloseUntil), bool(tiles->folder.handleCommandClick)}) {
     EXPECT_TRUE(filled);
   }
   ProgramTileMenuServices menus(AppMultiSelection::shared(), FavoriteAppsStore::shared(),

@@ -76,9 +76,8 @@ class FolderTileDragTest : public ::testing::Test {
     e.flights = &flights;
     e.isFolderPagerIdle = [] { return true; };
     drag = std::make_unique<FolderTileDrag>(seams, e);
-    savedTileSeams = folderTileSeams();
     tileServices->isDragDropModeActive = [this] { return dropMode; };
-    drag->installTileSeams();
+    drag->installTileServices(tileServices->folder);
 
     window = kit::Window::create(QRectF(0, 0, 1000, 700), kit::WindowStyle::titled);
     window->setTitle(QStringLiteral("Tilefold"));
@@ -103,7 +102,6 @@ class FolderTileDragTest : public ::testing::Test {
     tiles.clear();
     window->close();
     drag.reset();
-    folderTileSeams() = savedTileSeams;
     group.reset();
     selection.reset();
     store.reset();
@@ -212,7 +210,6 @@ class FolderTileDragTest : public ::testing::Test {
   FolderTileDragPeers seams;
   FolderDragManager manager;
   std::unique_ptr<FolderTileDrag> drag;
-  FolderTileSeams savedTileSeams;
   std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   std::shared_ptr<kit::Window> window;
   std::vector<std::shared_ptr<FolderAppButton>> tiles;

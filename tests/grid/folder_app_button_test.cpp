@@ -55,7 +55,6 @@ class FolderAppButtonTest : public ::testing::Test {
     folder.name = QStringLiteral("Tools");
     catalogue->setCurrentlyOpenFolder(folder);
 
-    savedFolderSeams = folderTileSeams();
     MainGridTileServices& s = *tileServices;
     s.isDragDropModeActive = [this] { return dropMode; };
     s.setMouseDragDropMode = [this](bool on) {
@@ -70,16 +69,15 @@ class FolderAppButtonTest : public ::testing::Test {
     s.extendLaunchAnimationHold = [this](double seconds) { calls << QStringLiteral("hold %1").arg(seconds); };
     s.closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
     s.applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
-    folderTileSeams() = {};
-    folderTileSeams().handleCommandClick = [this](const AppInfo&, const QUuid& id) {
+    s.folder.handleCommandClick = [this](const AppInfo&, const QUuid& id) {
       calls << QStringLiteral("commandClick ") + (id == folder.id ? "open folder" : "other");
       return commandClick;
     };
-    folderTileSeams().beginDrag = [this](FolderAppButton& tile, QPointF, QPointF) {
+    s.folder.beginDrag = [this](FolderAppButton& tile, QPointF, QPointF) {
       calls << QStringLiteral("beginDrag");
       tile.setDragging(true);
     };
-    folderTileSeams().completeDrag = [this](FolderAppButton&, QPointF, QPointF) { calls << QStringLiteral("completeDrag"); };
+    s.folder.completeDrag = [this](FolderAppButton&, QPointF, QPointF) { calls << QStringLiteral("completeDrag"); };
     launch.prepared = [this](const AppInfo& app, const QString&) { calls << "prepare " + app.name; };
     launch.flight = [this](const AppInfo& app, const QString& marker) {
       calls << "flight " + app.name + " " + marker.section('-', 0, 0);
@@ -94,7 +92,6 @@ class FolderAppButtonTest : public ::testing::Test {
   }
   ~FolderAppButtonTest() override {
     tiles.clear();
-    folderTileSeams() = savedFolderSeams;
     catalogue.reset();
     settings.reset();
   }
@@ -130,7 +127,6 @@ class FolderAppButtonTest : public ::testing::Test {
   std::unique_ptr<AppManager> catalogue;
   Folder folder;
   std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
-  FolderTileSeams savedFolderSeams;
   FakeTileLaunch launch;
   std::vector<std::shared_ptr<FolderAppButton>> tiles;
   QStringList calls, printed;
@@ -569,8 +565,8 @@ class FolderTileActionsTest : public FolderAppButtonTest {
 };
 
 TEST_F(FolderTileActionsTest, TheMenuNeverOffersTheOpenFolderAndThePreviousPageNeedsOne) {
-  int moves = 0;
-  folderTileSeams().moveApps = [&](const FolderAppButton&, int delta) { moves += delta; };
+  auto moves = std::make_shared<int>(0);
+  tileServices->folder.moveApps = [moves](const FolderAppButton&, int delta) { *moves += delta; };
   auto first = tileIn(application(QStringLiteral("Notes")));
   FolderAppStableContextMenu menu = first->menuModel();
   EXPECT_EQ(menu.destinations, (QList<TileMenuFolderChoice>{{other.id, other.name}}));
@@ -578,9 +574,9 @@ TEST_F(FolderTileActionsTest, TheMenuNeverOffersTheOpenFolderAndThePreviousPageN
   EXPECT_TRUE(menu.canMoveNext);
   EXPECT_FALSE(menu.isDeleteDisabled);
   menu.onMoveToPreviousPage();
-  EXPECT_EQ(moves, 0) << "nothing before the first page";
+  EXPECT_EQ(*moves, 0) << "nothing before the first page";
   menu.onMoveToNextPage();
-  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(*moves, 1);
   EXPECT_TRUE(tileIn(application(QStringLiteral("Notes")), 1)->menuModel().canMovePrevious);
   for (const AppInfo& refused : {application(QStringLiteral("Tilefold")),
                                  application(QStringLiteral("Maps"), QStringLiteral("/System/Applications/Maps.app"))}) {
