@@ -120,7 +120,7 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     return FavoriteAppsStore::shared().rowApps(apps);
   };
   services.makeFavoritesRow = [&settings, &catalogue, tileMenus,
-                               tiles](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
+                               tiles](PagedGridView& grid) -> std::shared_ptr<GridColumnBar> {
     LauncherFavoritesRow::Environment env;
     env.allAvailableApps = [&catalogue] { return catalogue.allAvailableApps(); };
     env.observeCatalogue = [&catalogue](std::function<void()> appsChanged, std::function<void()> renameEnded) {
@@ -153,6 +153,7 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     env.tiles.undoHistory = &GridUndoHistory::shared();
     env.tiles.menus = tileMenus;
     env.tiles.tiles = tiles;
+    env.tiles.launch = grid.services().tileLaunch.get();
     return std::make_shared<LauncherFavoritesRow>(LauncherFavoritesRow::Config{}, std::move(env),
                                                   FavoriteAppsStore::shared(), FavoritesRowDropTarget::shared());
   };

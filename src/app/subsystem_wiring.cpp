@@ -59,6 +59,7 @@
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/quick_look_panel.h"
+#include "grid/tile_launch.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/main_queue.h"
@@ -402,10 +403,13 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   if (folderPager) installPagerHooks(*folderPager);
   // The open folders' views share one record of what they reach.
   std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices(tiles);
-  return [&settings, &catalogue, &control, tiles, pager, pacer, folderPager,
+  // The tiles launch through the grid's catalogue.
+  auto tileLaunch = std::make_shared<ProgramTileLaunch>(catalogue);
+  return [&settings, &catalogue, &control, tiles, tileLaunch, pager, pacer, folderPager,
           folderServices]() -> std::shared_ptr<kit::View> {
     PagedGridView::Services services;
     services.tiles = tiles;
+    services.tileLaunch = tileLaunch;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
     services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
@@ -505,11 +509,12 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
       if (!ownPacer) PageTransitionFramePacer::shared().holdHeartbeatUntil(mediaTime);
       else if (const auto shown = weakPacer.lock()) shown->holdHeartbeatUntil(mediaTime);
     };
-    services.makeFolderOverlay = [&settings, &catalogue, folderPager, pacer,
-                                  folderServices](const FolderOverlayRequest& request) -> kit::ViewPtr {
+    services.makeFolderOverlay = [&settings, &catalogue, folderPager, pacer, folderServices,
+                                  tileLaunch](const FolderOverlayRequest& request) -> kit::ViewPtr {
       FolderDetailEnvironment environment;
       environment.settings = &settings;
       environment.appManager = &catalogue;
+      environment.tileLaunch = tileLaunch.get();
       environment.folderPager = folderPager.get();
       // The folder's page changes are paced with the grid's own (none: the program's shared one).
       environment.pacer = pacer.get();

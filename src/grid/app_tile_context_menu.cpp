@@ -63,7 +63,7 @@ AppManager& TileEnvironment::appManager() const { return catalogue ? *catalogue 
 SettingsManager& TileEnvironment::settingsManager() const { return settings ? *settings : SettingsManager::shared(); }
 kit::UserDefaults& TileEnvironment::userDefaults() const { return defaults ? *defaults : kit::standardUserDefaults(); }
 const MainGridTileServices& TileEnvironment::tileServices() const { return tileServicesOrIdle(tiles); }
-TileLaunch& TileEnvironment::tileLaunch() const { return launch ? *launch : programTileLaunch(); }
+TileLaunch& TileEnvironment::tileLaunch() const { return launch ? *launch : idleTileLaunch(); }
 void TileEnvironment::print(const QString& line) const {
   if (printLine) {
     printLine(line);

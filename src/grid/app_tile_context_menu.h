@@ -30,7 +30,7 @@ struct TileEnvironment {
   SettingsManager* settings = nullptr;
   GridUndoHistory* undoHistory = nullptr;
   kit::UserDefaults* defaults = nullptr;
-  TileLaunch* launch = nullptr;                   // none: programTileLaunch()
+  TileLaunch* launch = nullptr;                   // none: the tile launches nothing
   std::function<void(const QString&)> printLine;  // the tile's standard output; none: kit::printLine
   // What the menu asks of the multi-selection and the favourites row (none: the menu offers no
   // favourites).

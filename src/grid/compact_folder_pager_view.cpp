@@ -35,6 +35,7 @@ TileEnvironment gridTileEnvironment(PagedGridView& grid) {
   environment.catalogue = &grid.appManager();
   environment.settings = &grid.settings();
   environment.tiles = grid.services().tiles;
+  environment.launch = grid.services().tileLaunch.get();
   return environment;
 }
 
