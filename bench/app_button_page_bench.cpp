@@ -50,13 +50,10 @@ struct Environment {
     catalogueSettings.compactMode = [] { return false; };
     catalogueSettings.normalModeRows = [] { return 5; };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
-    mainGridTileSeams().catalogue = catalogue.get();
-    mainGridTileSeams().settings = settings.get();
     window = bench::frontWindow(QRectF(0, 0, 1000, 720));
   }
   ~Environment() {
     window->contentView()->removeAllSubviews();
-    mainGridTileSeams() = {};
   }
 
   // Makes the page's tiles, lays them out and draws the page once.
@@ -69,6 +66,8 @@ struct Environment {
       config.app = apps[i];
       config.layout = l;
       config.appIndex = i;
+      config.catalogue = catalogue.get();
+      config.settings = settings.get();
       auto tile = kit::View::make<DraggableAppButton>(config);
       tile->setFrame(QRectF(20 + (i % 7) * (l.cellWidth + l.columnSpacing), 20 + (i / 7) * (l.rowHeight + l.spacing),
                             l.cellWidth, l.rowHeight));

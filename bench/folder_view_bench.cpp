@@ -45,8 +45,6 @@ struct Environment {
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
     catalogue->setHiddenApps({});
     store = std::make_unique<AppGridPageStore>(*catalogue, backend.standardUserDefaults());
-    mainGridTileSeams().catalogue = catalogue.get();
-    mainGridTileSeams().settings = settings.get();
     folder = sampleFolder();
     catalogue->setFolders({folder});
     catalogue->setCurrentlyOpenFolder(folder);
@@ -58,7 +56,6 @@ struct Environment {
   ~Environment() {
     window->contentView()->removeAllSubviews();
     settleCatalogue();
-    mainGridTileSeams() = {};
   }
 
   // A load of the catalogue that a setting started hands its result to the main queue: it ends

@@ -359,8 +359,6 @@ struct FolderPagingBench {
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
     catalogue->setHiddenApps({});
     store = std::make_unique<AppGridPageStore>(*catalogue, backend.standardUserDefaults());
-    mainGridTileSeams().catalogue = catalogue.get();
-    mainGridTileSeams().settings = settings.get();
     folder.id = QUuid::createUuid();
     folder.name = QStringLiteral("Work");
     for (int i = 0; i < kFolderApps; ++i) {
@@ -408,7 +406,6 @@ struct FolderPagingBench {
     window->contentView()->removeAllSubviews();
     view.reset();
     settle();
-    mainGridTileSeams() = {};
   }
   void settle() {
     do {

@@ -113,11 +113,14 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
 }
 
 void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
-                         std::shared_ptr<TileMenuServices> tileMenus) {
+                         std::shared_ptr<TileMenuServices> tileMenus,
+                         std::shared_ptr<LauncherListTransfers> listTransfers,
+                         std::shared_ptr<const MainGridTileServices> tiles) {
   services.keyboard.favoritesRowApps = [](const QList<AppInfo>& apps) {
     return FavoriteAppsStore::shared().rowApps(apps);
   };
-  services.makeFavoritesRow = [&settings, &catalogue, tileMenus](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
+  services.makeFavoritesRow = [&settings, &catalogue, tileMenus,
+                               tiles](PagedGridView& grid) -> std::shared_ptr<GridColumnBar> {
     LauncherFavoritesRow::Environment env;
     env.allAvailableApps = [&catalogue] { return catalogue.allAvailableApps(); };
     env.observeCatalogue = [&catalogue](std::function<void()> appsChanged, std::function<void()> renameEnded) {
@@ -134,14 +137,11 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
       }));
       return connections;
     };
-    env.isJiggleModeActive = [] {
-      const auto& jiggle = mainGridTileSeams().isJiggleModeActive;
-      return jiggle && jiggle();
-    };
+    env.isJiggleModeActive = [tiles] { return tiles->isJiggleModeActive && tiles->isJiggleModeActive(); };
     env.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
     env.clickAndHoldToEnterDragDropMode = [&settings] { return settings.clickAndHoldToEnterDragDropMode(); };
-    env.setMouseDragDropMode = [](bool on) {
-      if (const auto& set = mainGridTileSeams().setMouseDragDropMode) set(on);
+    env.setMouseDragDropMode = [tiles](bool on) {
+      if (tiles->setMouseDragDropMode) tiles->setMouseDragDropMode(on);
     };
     env.playPoof = [](kit::Window& window, QPointF point, double size) { playPoofEffect(&window, point, size); };
     env.findMainWindow = [] { return PagedGridView::findMainWindow(); };
@@ -152,10 +152,12 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     env.tiles.settings = &settings;
     env.tiles.undoHistory = &GridUndoHistory::shared();
     env.tiles.menus = tileMenus;
+    env.tiles.tiles = tiles;
+    env.tiles.launch = grid.services().tileLaunch.get();
     return std::make_shared<LauncherFavoritesRow>(LauncherFavoritesRow::Config{}, std::move(env),
                                                   FavoriteAppsStore::shared(), FavoritesRowDropTarget::shared());
   };
-  services.makeFoldersBar = [&settings, &catalogue](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
+  services.makeFoldersBar = [&settings, &catalogue, listTransfers](PagedGridView&) -> std::shared_ptr<GridColumnBar> {
     BookmarksSectionView::Environment env;
     env.buttons.catalogue = &catalogue;
     env.buttons.settings = &settings;
@@ -164,6 +166,7 @@ void fillGridBarServices(PagedGridView::Services& services, SettingsManager& set
     env.buttons.prefersDark = [&settings] { return settings.isSystemAppearanceDark(); };
     env.buttons.resetUndo = [] { GridUndoHistory::shared().reset(); };
     env.buttons.springLook = &SpringFolderStateLook::shared();
+    env.buttons.listTransfers = listTransfers;
     env.registerScrollRegion = [](const std::shared_ptr<kit::View>& view) {
       PagedGridView::foldersBarScrollRegionView = view;
     };

@@ -8,6 +8,8 @@
 #include <memory>
 
 class AppManager;
+class LauncherListTransfers;
+struct MainGridTileServices;
 class SettingsManager;
 class TileMenuServices;
 
@@ -15,6 +17,8 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue);
 // The grid's bars (its favourites row and folders bar) and the keyboard's favourites; the row's
 // tile menus ask `tileMenus`.
 void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
-                         std::shared_ptr<TileMenuServices> tileMenus);
+                         std::shared_ptr<TileMenuServices> tileMenus,
+                         std::shared_ptr<LauncherListTransfers> listTransfers,
+                         std::shared_ptr<const MainGridTileServices> tiles);
 // The keyboard's reach into the row once the grid exists.
 void connectGridBars(PagedGridView& grid);

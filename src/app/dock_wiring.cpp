@@ -22,6 +22,7 @@
 #include "window/full_screen_presentation_controller.h"
 #include "window/gesture_window_presenter.h"
 #include "grid/draggable_app_button.h"
+#include "grid/paged_grid_state.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/dispatch_queue.h"
@@ -104,10 +105,8 @@ LaunchpadDockController& launchpadDockController() {
       return FullScreenPresentationController::shared().isActiveWithPresentationOptions();
     };
     env.lastActivationTime = [] { return gLastPresentationActivation; };
-    env.latchedLaunchpadStyleFolderAnimation = [] {
-      const auto& latched = mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation;
-      return latched ? latched() : std::optional<bool>();
-    };
+    // The style the main grid latched for its open or prepared folder, as the folder tiles read it.
+    env.latchedLaunchpadStyleFolderAnimation = [] { return FolderAnimationStyle::shared().pinned; };
     env.log = logLine;
     return new LaunchpadDockController(SettingsManager::shared(), AppManager::shared(),
                                        SettingsManager::shared().userDefaults(),
@@ -188,9 +187,8 @@ void fillFolderDockServices(FolderViewServices& folder) {
   folder.handDockBack = [] { launchpadDockController().handDockBack(QStringLiteral("an app launch")); };
 }
 
-void installDockWiring() {
+void installDockWiring(MainGridTileServices& tiles) {
   // Badges: the tiles ask while they draw; the shell starts and stops the poll with the window.
-  MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.badgeCount = [](const AppInfo& app) { return appNotificationManager().badgeCount(app); };
   tiles.badgeCountForFolder = [](const Folder& folder) { return appNotificationManager().badgeCountForFolder(folder); };
   notificationBadgeMonitoring() = [](bool on) { appNotificationManager().setMonitoring(on); };

@@ -8,11 +8,12 @@ class DockMenuBuilder;
 class HotCornersMenuBar;
 class LaunchpadDockController;
 struct FolderViewServices;
+struct MainGridTileServices;
 namespace kit {
 class LauncherEntry;
 }
 
-void installDockWiring();
+void installDockWiring(MainGridTileServices& tiles);
 // A closing folder gives the Dock back its own state.
 void fillFolderDockServices(FolderViewServices& folder);
 

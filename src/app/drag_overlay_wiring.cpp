@@ -102,11 +102,12 @@ void beginMainGridGroupDrag(const AppInfo& tile, AppManager& catalogue) {
   selection.groupHidingAnimation.reset();
 }
 
-kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
+kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request,
+                                     std::shared_ptr<const MainGridTileServices> tiles) {
   const LayoutInfo layout = request.layout;
   lastMainGridLayout() = layout;
   // The lifted copy is the main-grid tile in its overlay look.
-  auto content = [layout](const AppInfo& app, int slot, const DragOverlayModel& model,
+  auto content = [layout, tiles](const AppInfo& app, int slot, const DragOverlayModel& model,
                           const kit::ViewPtr& previous) -> kit::ViewPtr {
     DraggableAppButton::Config config;
     config.app = app;
@@ -119,6 +120,7 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
     config.overlayFolderMoveIn = model.isFolderMoveInAnimating();
     config.overlayPressed = IconPressMouseState::shared().isDown();
     config.springLook = &SpringFolderStateLook::shared();
+    config.services = tiles;
     if (auto* tile = dynamic_cast<DraggableAppButton*>(previous.get())) {
       tile->setConfig(config);
       return previous;
@@ -152,14 +154,14 @@ kit::ViewPtr makeMainGridDragOverlay(const PageDragOverlayRequest& request) {
   return overlay;
 }
 
-void installDragOverlayWiring() { installDragOverlayWiring(AppManager::shared()); }
+void installDragOverlayWiring(MainGridTileServices& tiles) { installDragOverlayWiring(AppManager::shared(), tiles); }
 
 void fillMainGridPagingOverlay(MainGridPagingServices& paging) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
   paging.dragOverlayHasDraggedApp = [&grid] { return grid.draggedApp().has_value(); };
 }
 
-void installDragOverlayWiring(AppManager& catalogue) {
+void installDragOverlayWiring(AppManager& catalogue, MainGridTileServices& tiles) {
   DragOverlayModel& grid = DragOverlayModel::mainGrid();
   DragOverlayModel& folder = DragOverlayModel::folder();
   // The input hub keeps the flag that an icon drag runs; the shared overlays are connected once.
@@ -172,7 +174,6 @@ void installDragOverlayWiring(AppManager& catalogue) {
   }();
   (void)sessionFlagConnected;
 
-  MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.overlayIsIconShrunk = [&grid] { return grid.isIconShrunk(); };
   tiles.overlayIsDeleteBadgeHidden = [&grid] { return grid.isDeleteBadgeHidden(); };
   tiles.overlayIsFolderMoveInAnimating = [&grid] { return grid.isFolderMoveInAnimating(); };

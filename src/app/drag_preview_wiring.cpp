@@ -38,9 +38,9 @@ QHash<int, int>& blinkObservers() {
   return tokens;
 }
 
-void installMainGridPreview() {
+void installMainGridPreview(MainGridTileServices& tiles) {
   GridDragPreview& preview = GridDragPreview::mainGrid();
-  mainGridTileSeams().viewedPageProvider = [&preview]() -> std::optional<int> {
+  tiles.viewedPageProvider = [&preview]() -> std::optional<int> {
     return preview.viewedPage ? std::optional(preview.viewedPage()) : std::nullopt;
   };
 }
@@ -139,10 +139,10 @@ void fillFolderDragPreviewServices(FolderViewServices& folder) {
   };
 }
 
-void installDragPreviewWiring() {
-  installMainGridPreview();
+void installDragPreviewWiring(MainGridTileServices& tiles) {
+  installMainGridPreview(tiles);
   installTileDragPreview();
-  mainGridTileSeams().expandedFolderId = [] { return FolderSpringBlink::shared().expandedFolderId(); };
+  tiles.expandedFolderId = [] { return FolderSpringBlink::shared().expandedFolderId(); };
 }
 
 void connectCompactFolderDragPreview(PagedGridView& grid) {

@@ -6,8 +6,9 @@ class PagedGridView;
 struct FolderPageServices;
 struct FolderViewServices;
 struct MainGridPagingServices;
+struct MainGridTileServices;
 
-void installDragPreviewWiring();
+void installDragPreviewWiring(MainGridTileServices& tiles);
 // An open folder's view reads and drives the folder's preview.
 void fillFolderDragPreviewServices(FolderViewServices& folder);
 // What an open folder's pages read of the folder's drag preview: its cells, page count and changes.

@@ -24,7 +24,7 @@ LaunchpadPager& folderPager(const SettingsManager& settings) {
 
 }  // namespace
 
-void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue) {
+void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue, MainGridTileServices& tiles) {
   FolderTileDrag::Environment environment;
   environment.settings = &settings;
   environment.catalogue = &catalogue;
@@ -41,7 +41,7 @@ void installFolderTileDrag(SettingsManager& settings, AppManager& catalogue) {
   environment.log = [](const QString& line) { LogManager::shared().log(line); };
   FolderTileDrag& drag = FolderTileDrag::shared();
   drag.setEnvironment(std::move(environment));
-  drag.installTileSeams();
+  drag.installTileServices(tiles.folder);
 
   // A tile dragged below the folder to the window's bottom leaves through the Dock-drag controller.
   FolderTileDragPeers& seams = drag.peers();
@@ -56,6 +56,7 @@ void connectCompactFolderDrag(PagedGridView& grid) {
   TileEnvironment environment;
   environment.catalogue = &grid.appManager();
   environment.settings = &grid.settings();
+  environment.tiles = services.tiles;
   services.makeCompactFolderDragHost = [environment] {
     return makeCompactFolderDragHost(DragOverlayModel::folder(), FolderDragOutGeometry::shared(), environment);
   };

@@ -66,7 +66,8 @@ LauncherListSelection programListSelection() {
 void installLauncherListWiring(AppNotificationManager* notifications) { gRowBadges = notifications; }
 
 void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
-                              WindowControl& control, std::shared_ptr<TileMenuServices> tileMenus) {
+                              WindowControl& control, std::shared_ptr<TileMenuServices> tileMenus,
+                              std::shared_ptr<LauncherListTransfers> listTransfers) {
   services.makeLauncherList = [&settings, &catalogue, tileMenus](const LauncherListRequest& request) -> kit::ViewPtr {
     LauncherAppList::Environment environment;
     environment.catalogue = &catalogue;
@@ -76,7 +77,7 @@ void fillLauncherListServices(PagedGridView::Services& services, SettingsManager
     environment.tileMenus = tileMenus;
     return std::make_shared<LauncherAppList>(request, programListSelection(), environment);
   };
-  services.makeSearchHeaderDropZone = [] { return std::make_shared<LauncherHeaderDropZone>(); };
+  services.makeSearchHeaderDropZone = [listTransfers] { return std::make_shared<LauncherHeaderDropZone>(listTransfers); };
   services.updateLauncherList = [](kit::View& view, const LauncherListRequest& request) {
     if (auto* list = dynamic_cast<LauncherAppList*>(&view)) list->setRequest(request);
   };

@@ -9,6 +9,7 @@
 
 class AppManager;
 class AppNotificationManager;
+class LauncherListTransfers;
 class SettingsManager;
 class TileMenuServices;
 class WindowControl;
@@ -20,4 +21,5 @@ void installLauncherListWiring(AppNotificationManager* notifications);
 // opening (the store row's search, the header's glyph), which closes the launcher through
 // `control`, and the header's way to the settings. The rows' menus ask `tileMenus`.
 void fillLauncherListServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,
-                              WindowControl& control, std::shared_ptr<TileMenuServices> tileMenus);
+                              WindowControl& control, std::shared_ptr<TileMenuServices> tileMenus,
+                              std::shared_ptr<LauncherListTransfers> listTransfers);

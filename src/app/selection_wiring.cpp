@@ -9,11 +9,10 @@
 #include "grid/main_grid_paging.h"
 #include "kit/gesture.h"
 
-void installMultiSelectionSeams(AppMultiSelection& selection) {
+void installMultiSelectionSeams(AppMultiSelection& selection, MainGridTileServices& tiles) {
   AppMultiSelection* s = &selection;
   using Scope = AppMultiSelection::Scope;
 
-  MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.hasSelection = [s] { return !s->selectedIds().isEmpty(); };
   tiles.isDeselectPressHeld = [s] { return s->isDeselectPressHeld(); };
   tiles.tapSuppressedUntil = [s] { return s->tapSuppressedUntil(); };
@@ -48,7 +47,7 @@ void installMultiSelectionSeams(AppMultiSelection& selection) {
                     });
     return subscription;
   };
-  folderTileSeams().handleCommandClick = [s](const AppInfo& app, const QUuid& folderId) {
+  tiles.folder.handleCommandClick = [s](const AppInfo& app, const QUuid& folderId) {
     return s->handleCommandClick(app, Scope::folder(folderId));
   };
 }

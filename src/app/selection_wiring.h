@@ -5,8 +5,9 @@
 class AppMultiSelection;
 struct FolderPageServices;
 struct MainGridPagingServices;
+struct MainGridTileServices;
 
-void installMultiSelectionSeams(AppMultiSelection& selection);
+void installMultiSelectionSeams(AppMultiSelection& selection, MainGridTileServices& tiles);
 // An open folder's rubber band and page changes select and clear through `selection`.
 void fillFolderPageSelection(AppMultiSelection& selection, FolderPageServices& folder);
 // The main grid's rubber band (and that of the compact window's open folder) selects through

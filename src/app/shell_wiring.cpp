@@ -12,6 +12,7 @@
 #include "catalogue/empty_icon_appearance.h"
 #include "diagnostics/log_manager.h"
 #include "dock/launchpad_dock_controller.h"
+#include "grid/main_grid_tile_services.h"
 #include "kit/backend.h"
 #include "kit/qt_backend.h"
 #include "layout/app_grid_page_store.h"
@@ -70,11 +71,14 @@ ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock, AppLaunc
   steps.releaseInstanceLock = [&instanceLock] { instanceLock.unlock(); };
   static AppRelaunch* relaunch = nullptr;
   relaunch = new AppRelaunch(std::move(steps));
-  MainGridViewFactory makeMainGridView = installSubsystemWiring(*system, *relaunch);
+  // What the tiles reach of the subsystems: one record, filled by the wirings below and handed
+  // to every tile by the grid, the folder view and the bars that make them.
+  auto tiles = std::make_shared<MainGridTileServices>();
+  MainGridViewFactory makeMainGridView = installSubsystemWiring(*system, *relaunch, tiles);
   const bool watchMachine = dynamic_cast<kit::QtBackend*>(&kit::backend()) != nullptr;
-  installStatusWiring(watchMachine);
+  installStatusWiring(watchMachine, *tiles);
   // Made last: the main grid's maker comes from the wiring above.
   static ProgramShellServices* services = nullptr;
   services = new ProgramShellServices(*system, LayoutBackupManager::shared(), std::move(makeMainGridView), watchMachine);
-  return {*services, *relaunch};
+  return {*services, *relaunch, tiles};
 }

@@ -12,6 +12,7 @@
 class AppLaunchHost;
 class AppManager;
 class AppRelaunch;
+struct MainGridTileServices;
 class SettingsManager;
 class ShellServices;
 
@@ -31,6 +32,8 @@ std::unique_ptr<kit::InstanceLock> acquireInstanceLock(const QString& runtimeFol
 struct ComposedProgram {
   ShellServices& services;  // what the application delegate starts and asks of the subsystems
   AppRelaunch& relaunch;    // the program's relaunch, for the shell's commands
+  // What the tiles reach of the subsystems, as the wirings filled it.
+  std::shared_ptr<const MainGridTileServices> tiles;
 };
 ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock, AppLaunchHost& launchHost);
 

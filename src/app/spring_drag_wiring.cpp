@@ -52,11 +52,13 @@ std::optional<int> slideTarget(const LaunchpadPager& pager) {
 
 }  // namespace
 
-void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalogue) {
+void installSpringFolderDragWiring(SettingsManager& settings, AppManager& catalogue,
+                                   std::shared_ptr<const MainGridTileServices> tiles) {
   SpringFolderDrag& spring = SpringFolderDrag::shared();
   SpringFolderDrag::Environment environment;
   environment.settings = &settings;
   environment.catalogue = &catalogue;
+  environment.copyTiles = std::move(tiles);
   spring.setEnvironment(std::move(environment));
 
   SpringFolderDragPeers& seams = spring.peers();

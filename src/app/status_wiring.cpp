@@ -57,7 +57,7 @@ std::optional<UpdateIndicatorKind> tileKind(const AppUpdateIndicatorManager& dot
                                                               : UpdateIndicatorKind::recentlyUpdated;
 }
 
-void installUpdateDots() {
+void installUpdateDots(MainGridTileServices& tiles) {
   AppUpdateIndicatorManager& dots = AppUpdateIndicatorManager::shared();
   QObject::connect(&SettingsManager::shared(), &SettingsManager::updateIndicatorsEnabledChanged, &dots,
                    [&dots](bool enabled) { dots.setEnabled(enabled); }, Qt::DirectConnection);
@@ -70,13 +70,13 @@ void installUpdateDots() {
     if (earlier) earlier();
     dots.refresh(dots.catalogueAppPaths());
   };
-  mainGridTileSeams().indicatorKind = [&dots](const AppInfo& tile) { return tileKind(dots, tile); };
-  folderTileSeams().indicatorKind = [&dots](const AppInfo& tile) { return tileKind(dots, tile); };
+  tiles.indicatorKind = [&dots](const AppInfo& tile) { return tileKind(dots, tile); };
+  tiles.folder.indicatorKind = [&dots](const AppInfo& tile) { return tileKind(dots, tile); };
   QObject::connect(&dots, &AppUpdateIndicatorManager::indicatorsChanged, &dots,
                    [] { kit::notificationCenter().post(kUpdateIndicatorsChangedNotification); });
 }
 
-void installAppStoreProgress(bool watchMachine) {
+void installAppStoreProgress(bool watchMachine, MainGridTileServices& tiles) {
   // Downloads published by other processes of the user (on the test backend, by the test).
   if (watchMachine) {
     kit::installFileProgressSubscriptions(
@@ -87,11 +87,10 @@ void installAppStoreProgress(bool watchMachine) {
       &SettingsManager::shared(), &SettingsManager::dockUpdateProgressChanged, &progress,
       [&progress](bool wanted) { applyAppStoreProgressWanted(progress, wanted); },
       Qt::DirectConnection);
-  MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.togglePauseResume = [&progress](const AppInfo& tile) { return progress.togglePauseResume(tile); };
   tiles.consumeAppearingTile = [&progress](const AppInfo& tile) { return progress.consumeAppearingTile(tile.id); };
-  tileProgressSeams().progressItem = [&progress](const AppInfo& tile) { return progress.item(tile); };
-  tileProgressSeams().folderProgressItem = [&progress](const QList<AppInfo>& apps) {
+  tiles.progressItem = [&progress](const AppInfo& tile) { return progress.item(tile); };
+  tiles.folderProgressItem = [&progress](const QList<AppInfo>& apps) {
     return progress.folderItem(apps);
   };
   // Tiles pick their items up again when one comes or goes.
@@ -126,8 +125,8 @@ void syncAppStoreProgress() {
   applyAppStoreProgressWanted(appStoreProgressManager(), SettingsManager::shared().showDockUpdateProgress());
 }
 
-void installStatusWiring(bool watchMachine) {
+void installStatusWiring(bool watchMachine, MainGridTileServices& tiles) {
   installCalendarIcon();
-  installUpdateDots();
-  installAppStoreProgress(watchMachine);
+  installUpdateDots(tiles);
+  installAppStoreProgress(watchMachine, tiles);
 }

@@ -9,8 +9,9 @@
 class AppStoreUpdateProgressManager;
 class DockTileBridge;
 
-// `watchMachine`: also follow the real clock and time zone (the qt backend).
-void installStatusWiring(bool watchMachine);
+// `watchMachine`: also follow the real clock and time zone (the qt backend); the tiles' update
+// dots and progress go into `tiles`.
+void installStatusWiring(bool watchMachine, MainGridTileServices& tiles);
 
 // The live Calendar icon starts with the program, following the machine's clock when `watchMachine`.
 void startCalendarIcon(bool watchMachine);

@@ -59,6 +59,7 @@
 #include "grid/page_transition_frame_pacer.h"
 #include "grid/paged_grid_view.h"
 #include "grid/quick_look_panel.h"
+#include "grid/tile_launch.h"
 #include "kit/application.h"
 #include "kit/backend.h"
 #include "kit/main_queue.h"
@@ -66,6 +67,7 @@
 #include "kit/transaction.h"
 #include "kit/window.h"
 #include "layout/grid_undo_history.h"
+#include "listview/launcher_list_transfers.h"
 #include "search/app_search.h"
 #include "settings/settings_manager.h"
 #include "triggers/global_event_manager.h"
@@ -121,27 +123,24 @@ void installGlobalEventWiring() {
 
 // The multi-selection: what it asks of global input, and the seams of the grid, the folder view,
 // the tile menus and the grid editing it answers.
-void installMultiSelectionWiring() {
+void installMultiSelectionWiring(MainGridTileServices& tiles) {
   AppMultiSelection& selection = AppMultiSelection::shared();
   AppMultiSelectionEnvironment& env = selection.environment();
   env.setSuppressBackgroundCloseUntil = [](double mediaTime) {
     GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
   };
   env.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
-  env.isJiggleModeActive = [] {
-    const auto& jiggle = mainGridTileSeams().isJiggleModeActive;
-    return jiggle && jiggle();
-  };
+  env.isJiggleModeActive = [&tiles] { return tiles.isJiggleModeActive && tiles.isJiggleModeActive(); };
   env.isTilePressTracked = [] { return IconPressMouseState::pressState().isTilePressActive; };
-  mainGridTileSeams().suppressBackgroundCloseUntil = [](double mediaTime) {
+  tiles.suppressBackgroundCloseUntil = [](double mediaTime) {
     GlobalEventManager::shared().suppressBackgroundCloseUntil = mediaTime;
   };
-  installMultiSelectionSeams(selection);
+  installMultiSelectionSeams(selection, tiles);
 }
 
 }  // namespace
 
-void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
+void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue, MainGridTileServices& tiles) {
   MainGridTileDrag::Environment environment;
   environment.settings = &settings;
   environment.catalogue = &catalogue;
@@ -157,7 +156,6 @@ void installMainGridTileDrag(SettingsManager& settings, AppManager& catalogue) {
   MainGridTileDrag& drag = MainGridTileDrag::shared();
   drag.setEnvironment(environment);
 
-  MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.beginDrag = [&drag](DraggableAppButton& tile, QPointF translation, QPointF, bool startedInDropMode) {
     drag.beginDrag(tile, translation, startedInDropMode);
   };
@@ -230,8 +228,9 @@ void fillFolderHubServices(FolderViewServices& folder) {
 
 }  // namespace
 
-std::shared_ptr<const FolderViewServices> makeFolderViewServices() {
+std::shared_ptr<const FolderViewServices> makeFolderViewServices(std::shared_ptr<const MainGridTileServices> tiles) {
   auto folder = std::make_shared<FolderViewServices>();
+  folder->tiles = std::move(tiles);
   fillFolderHubServices(*folder);
   LayeredFolderZoom& zoom = LayeredFolderZoom::shared();
   folder->zoomTransition = [&zoom]() -> FolderZoomTransition* { return &zoom; };
@@ -259,7 +258,7 @@ std::shared_ptr<MainGridPagingServices> makeMainGridPagingServices() {
 namespace {
 
 // Opening folders from the grid: the hover preparation's drag-and-drop mode.
-void installFolderOpeningWiring() {
+void installFolderOpeningWiring(MainGridTileServices& tiles) {
   FolderHoverPrepare::shared().environment().isDragDropModeActive = [] {
     return GlobalEventManager::shared().isDragDropModeActive;
   };
@@ -269,18 +268,19 @@ void installFolderOpeningWiring() {
   };
   // A folder tile's click and the Dock's write delay follow the style the main grid latched for
   // its open or prepared folder.
-  mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation = [] { return FolderAnimationStyle::shared().pinned; };
+  tiles.effectiveLaunchpadStyleFolderAnimation = [] { return FolderAnimationStyle::shared().pinned; };
 }
 
 }  // namespace
 
-MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, AppRelaunch& relaunch) {
+MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, AppRelaunch& relaunch,
+                                           std::shared_ptr<MainGridTileServices> tiles) {
   installGlobalEventWiring();
-  installTriggerWiring(settingsSystem);
+  installTriggerWiring(settingsSystem, *tiles);
   installGridKeyboardHubWiring();
-  installFolderOpeningWiring();
-  installDragOverlayWiring();
-  installMultiSelectionWiring();
+  installFolderOpeningWiring(*tiles);
+  installDragOverlayWiring(*tiles);
+  installMultiSelectionWiring(*tiles);
   installBarsWiring(SettingsManager::shared(), AppManager::shared());
 
   // Icons and folder backgrounds for every tile read or built from here on.
@@ -315,30 +315,30 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
 
   // The main grid's tiles: the shell's launch hold and closing, their menus, the launch flight
   // and the windows of the file actions.
-  MainGridTileSeams& tiles = mainGridTileSeams();
-  tiles.extendLaunchAnimationHold = [](double seconds) { WindowControl::shared().extendLaunchAnimationHold(seconds); };
-  tiles.closeAfterAppLaunch = [] { WindowControl::shared().closeAfterAppLaunch(); };
-  tiles.applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
-  tiles.closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
+  tiles->extendLaunchAnimationHold = [](double seconds) { WindowControl::shared().extendLaunchAnimationHold(seconds); };
+  tiles->closeAfterAppLaunch = [] { WindowControl::shared().closeAfterAppLaunch(); };
+  tiles->applyAppVisibility = [] { WindowControl::shared().applyAppVisibility(); };
+  tiles->closeMainWindow = [](bool launchpadExit) { WindowControl::shared().closeMainWindow(launchpadExit); };
   // The tiles' file actions, which close the launcher first as a launch does; the main grid's
   // and the folders' tile menus offer them with the selection's bulk menu and the favourites.
   const std::shared_ptr<AppFileActions> fileActions =
       makeAppFileActions(SettingsManager::shared(), WindowControl::shared(), sessionLog);
   AppMultiSelection::shared().environment().fileActions = fileActions;
   installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(AppMultiSelection::shared(),
-                                                                     FavoriteAppsStore::shared(), fileActions));
-  installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
-  installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
-  installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared());
+                                                                     FavoriteAppsStore::shared(), fileActions),
+                           *tiles);
+  installMainGridTileDrag(SettingsManager::shared(), AppManager::shared(), *tiles);
+  installFolderTileDrag(SettingsManager::shared(), AppManager::shared(), *tiles);
+  installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared(), tiles);
   // Drags preview their reflow on the grid's and the open folder's pages.
-  installDragPreviewWiring();
+  installDragPreviewWiring(*tiles);
   installWindowPresentationWiring();
-  installDockWiring();
+  installDockWiring(*tiles);
 
   LogManager::shared().setBackupSource(&LayoutBackupManager::shared());
   installLauncherListWiring(&appNotificationManager());
   MainGridViewFactory makeMainGridView =
-      installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared());
+      installMainGridView(SettingsManager::shared(), AppManager::shared(), WindowControl::shared(), tiles);
   // The Options tab's relaunch, settings window and chosen icon: the program's own, for its life.
   static ProgramOptionSectionShell* optionsShell = nullptr;
   optionsShell = new ProgramOptionSectionShell(relaunch);
@@ -382,6 +382,7 @@ void holdNeighbourPagesUntilOpened(const std::shared_ptr<PagedGridView>& grid, L
 }  // namespace
 
 MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& catalogue, WindowControl& control,
+                                        std::shared_ptr<MainGridTileServices> tiles,
                                         std::shared_ptr<LaunchpadPager> pager,
                                         std::shared_ptr<PageTransitionFramePacer> pacer,
                                         std::shared_ptr<LaunchpadPager> folderPager) {
@@ -390,8 +391,8 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   resetCompactHeightRunState();
   IconPressMouseState::forgetPresses();
   // The grid's tiles read the catalogue and the settings the grid is built over.
-  mainGridTileSeams().catalogue = &catalogue;
-  mainGridTileSeams().settings = &settings;
+  tiles->catalogue = &catalogue;
+  tiles->settings = &settings;
   // A tile drag's end clears global input's drag-paging flag.
   QObject::connect(&catalogue, &AppManager::dropTargetCleared, &catalogue,
                    [] { GlobalEventManager::shared().isDragPagingActive = false; });
@@ -401,10 +402,14 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   if (pager) installPagerHooks(*pager);
   if (folderPager) installPagerHooks(*folderPager);
   // The open folders' views share one record of what they reach.
-  std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
-  return [&settings, &catalogue, &control, pager, pacer, folderPager,
+  std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices(tiles);
+  // The tiles launch through the grid's catalogue.
+  auto tileLaunch = std::make_shared<ProgramTileLaunch>(catalogue);
+  return [&settings, &catalogue, &control, tiles, tileLaunch, pager, pacer, folderPager,
           folderServices]() -> std::shared_ptr<kit::View> {
     PagedGridView::Services services;
+    services.tiles = tiles;
+    services.tileLaunch = tileLaunch;
     services.hideWindow = [&control](kit::Window& window) { control.hideWindow(window); };
     services.closeWindowAndQuit = [&control](bool launchpadExit) { control.closeWindowAndQuit(launchpadExit); };
     services.closeAfterAppLaunch = [&control] { control.closeAfterAppLaunch(); };
@@ -422,8 +427,12 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
     // and file actions that close the launcher through `control`.
     auto tileMenus = std::make_shared<ProgramTileMenuServices>(
         AppMultiSelection::shared(), FavoriteAppsStore::shared(), makeAppFileActions(settings, control, sessionLog));
-    fillGridBarServices(services, settings, catalogue, tileMenus);
-    fillLauncherListServices(services, settings, catalogue, control, tileMenus);
+    // List drags dropped on a folder chip or on the header move through the grid's catalogue.
+    auto listTransfers = std::make_shared<LauncherListTransfers>(LauncherListTransfers::Environment{
+        catalogue, [] { GridUndoHistory::shared().beginChange(); }, kit::mainQueue(), kit::notificationCenter(),
+        DockDragController::shared()});
+    fillGridBarServices(services, settings, catalogue, tileMenus, listTransfers, tiles);
+    fillLauncherListServices(services, settings, catalogue, control, tileMenus, listTransfers);
     fillGridStatusServices(services);
     services.mainGridPager = pager;
     services.paging = makeMainGridPagingServices();
@@ -436,7 +445,9 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
           settings.showHiddenAppsInSearch() ? catalogue.allAppsIncludingHidden() : catalogue.allAvailableApps();
       return AppSearch::results(candidates, query, GridLayout::kMainGridColumns, *names);
     };
-    services.makePageDragOverlay = makeMainGridDragOverlay;
+    services.makePageDragOverlay = [tiles](const PageDragOverlayRequest& request) {
+      return makeMainGridDragOverlay(request, tiles);
+    };
     // The folder tiles blink before a spring-loaded open and leave out what a drag carries away.
     services.springFolderLook = std::shared_ptr<SpringFolderLook>(std::shared_ptr<void>(), &SpringFolderStateLook::shared());
     services.endFolderDrag = [] {
@@ -498,11 +509,12 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
       if (!ownPacer) PageTransitionFramePacer::shared().holdHeartbeatUntil(mediaTime);
       else if (const auto shown = weakPacer.lock()) shown->holdHeartbeatUntil(mediaTime);
     };
-    services.makeFolderOverlay = [&settings, &catalogue, folderPager, pacer,
-                                  folderServices](const FolderOverlayRequest& request) -> kit::ViewPtr {
+    services.makeFolderOverlay = [&settings, &catalogue, folderPager, pacer, folderServices,
+                                  tileLaunch](const FolderOverlayRequest& request) -> kit::ViewPtr {
       FolderDetailEnvironment environment;
       environment.settings = &settings;
       environment.appManager = &catalogue;
+      environment.tileLaunch = tileLaunch.get();
       environment.folderPager = folderPager.get();
       // The folder's page changes are paced with the grid's own (none: the program's shared one).
       environment.pacer = pacer.get();

@@ -52,7 +52,7 @@ F4HardwareRemap& f4HardwareRemap() {
 
 }  // namespace
 
-void installTriggerWiring(ShellSettingsSystem& settingsSystem) {
+void installTriggerWiring(ShellSettingsSystem& settingsSystem, MainGridTileServices& tiles) {
   GlobalEventManager& hub = GlobalEventManager::shared();
   GlobalEventHooks& h = hub.hooks();
   h.openShortcut = [] { return SettingsManager::shared().openShortcut(); };
@@ -76,7 +76,6 @@ void installTriggerWiring(ShellSettingsSystem& settingsSystem) {
   QObject::connect(&SettingsManager::shared(), &SettingsManager::accessibilityRequested, &SettingsManager::shared(),
                    [] { GlobalEventManager::shared().requestAccessibilityIfNeeded(); }, Qt::DirectConnection);
 
-  MainGridTileSeams& tiles = mainGridTileSeams();
   tiles.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
   tiles.isJiggleModeActive = [] { return GlobalEventManager::shared().isJiggleModeActive; };
   tiles.setMouseDragDropMode = [](bool on) { GlobalEventManager::shared().setMouseDragDropMode(on); };

@@ -5,8 +5,9 @@
 
 class SettingsSystem;
 class ShellSettingsSystem;
+struct MainGridTileServices;
 
-void installTriggerWiring(ShellSettingsSystem& settingsSystem);
+void installTriggerWiring(ShellSettingsSystem& settingsSystem, MainGridTileServices& tiles);
 // The pinch recognizer over the multitouch reader, made on demand through `settingsSystem` (the
 // settings object's and the shell's one; part of installTriggerWiring).
 void installPinchWiring(ShellSettingsSystem& settingsSystem);

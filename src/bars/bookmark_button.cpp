@@ -98,7 +98,7 @@ void BookmarkButton::handleTap() {
 }
 
 bool BookmarkButton::handleDrop(bool hasFileURL) {
-  if (launcherListDragApp() && hasFileURL) return dropLauncherListDragOnFolder(currentFolder());
+  if (launcherListDragApp() && hasFileURL && env_.listTransfers) return env_.listTransfers->dropDragOnFolder(currentFolder());
   const bool compact = env_.settings && env_.settings->compactMode();
   if (!compact || !env_.isDragDropModeActive || !env_.isDragDropModeActive()) {
     env_.printLine(QStringLiteral("📋 Drop ignored - not in compact mode or drag & drop mode not active"));

@@ -20,6 +20,7 @@
 
 class AppManager;
 class FolderBarDropTargets;
+class LauncherListTransfers;
 class SettingsManager;
 class SpringFolderLook;
 struct TilefoldLabelColor;
@@ -38,6 +39,8 @@ class FolderBarChip : public kit::View {
     // What a spring-loaded drag shows on a folder's button: it dims while the folder's blink
     // runs (null: never).
     SpringFolderLook* springLook = nullptr;
+    // Where a list drag dropped on the chip goes into the folder (null: the chip takes none).
+    std::shared_ptr<LauncherListTransfers> listTransfers;
   };
 
   FolderBarChip(Folder folder, Environment environment);

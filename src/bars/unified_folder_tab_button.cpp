@@ -48,7 +48,7 @@ bool UnifiedFolderTabButton::isOpenFolder() const {
 }
 
 bool UnifiedFolderTabButton::takesListDrag(const kit::DraggingInfo& info) const {
-  return info.isFromThisProcess && launcherListDragApp().has_value() && !isOpenFolder();
+  return env_.listTransfers && info.isFromThisProcess && launcherListDragApp().has_value() && !isOpenFolder();
 }
 
 int UnifiedFolderTabButton::draggingEntered(const kit::DraggingInfo& info) {
@@ -65,7 +65,7 @@ bool UnifiedFolderTabButton::performDragOperation(const kit::DraggingInfo& info)
   draggingExited();
   if (!takesListDrag(info) || !env_.catalogue) return false;
   const std::optional<Folder> current = AppManager::findFolder(folder().id, env_.catalogue->folders());
-  return current && dropLauncherListDragOnFolder(*current);
+  return current && env_.listTransfers->dropDragOnFolder(*current);
 }
 
 bool UnifiedFolderTabButton::isDropTargeted() const { return env_.targets->targetedFolderId() == folder().id; }

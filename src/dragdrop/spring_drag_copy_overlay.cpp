@@ -29,9 +29,10 @@ SpringDragCopyOverlay::SpringDragCopyOverlay()
       windowHost_(std::make_unique<SpringCopyWindowHost>()),
       alive_(std::make_shared<SpringDragCopyOverlay*>(this)) {}
 
-SpringDragCopyOverlay::SpringDragCopyOverlay(SpringDragCopyModel& model)
+SpringDragCopyOverlay::SpringDragCopyOverlay(SpringDragCopyModel& model,
+                                             std::shared_ptr<const MainGridTileServices> tiles)
     : model_(&model),
-      canvas_(std::make_shared<SpringDragCopyView>(model)),
+      canvas_(std::make_shared<SpringDragCopyView>(model, std::move(tiles))),
       layerHost_(std::make_unique<SpringCopyLayerHost>(canvas_)),
       windowHost_(std::make_unique<SpringCopyWindowHost>()),
       alive_(std::make_shared<SpringDragCopyOverlay*>(this)) {}

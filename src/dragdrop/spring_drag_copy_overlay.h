@@ -26,6 +26,7 @@ class Window;
 }  // namespace kit
 
 class SpringDragCopyModel;
+struct MainGridTileServices;
 
 class SpringDragCopyOverlay {
  public:
@@ -35,7 +36,8 @@ class SpringDragCopyOverlay {
 
   // Without a model the canvas draws nothing.
   SpringDragCopyOverlay();
-  explicit SpringDragCopyOverlay(SpringDragCopyModel& model);
+  // `tiles`: what the copy's tile reaches (none: an idle record).
+  explicit SpringDragCopyOverlay(SpringDragCopyModel& model, std::shared_ptr<const MainGridTileServices> tiles = {});
   ~SpringDragCopyOverlay();
   SpringDragCopyOverlay(const SpringDragCopyOverlay&) = delete;
   SpringDragCopyOverlay& operator=(const SpringDragCopyOverlay&) = delete;

@@ -4,8 +4,8 @@
 #include "grid/folder_app_button.h"
 #include "kit/layer.h"
 
-SpringDragCopyView::SpringDragCopyView(SpringDragCopyModel& model)
-    : kit::View(QRectF(0, 0, kSide, kSide)), model_(model) {
+SpringDragCopyView::SpringDragCopyView(SpringDragCopyModel& model, std::shared_ptr<const MainGridTileServices> tiles)
+    : kit::View(QRectF(0, 0, kSide, kSide)), model_(model), tiles_(std::move(tiles)) {
   connection_ = QObject::connect(&model_, &SpringDragCopyModel::changed, [this] { update(); });
   update();
 }
@@ -34,7 +34,9 @@ void SpringDragCopyView::update() {
                  !(button->config().layout == config.layout))) {
     button->setConfig(config);
   } else if (!button) {
-    tile_ = kit::View::make<FolderAppButton>(config);
+    TileEnvironment environment;
+    environment.tiles = tiles_;
+    tile_ = kit::View::make<FolderAppButton>(config, environment);
     button = static_cast<FolderAppButton*>(tile_.get());
     addSubview(tile_);
   }

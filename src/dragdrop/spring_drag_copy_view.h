@@ -7,15 +7,18 @@
 #include "kit/view.h"
 
 #include <QMetaObject>
+#include <memory>
 #include <optional>
 
 class SpringDragCopyModel;
+struct MainGridTileServices;
 
 class SpringDragCopyView final : public kit::View {
  public:
   static constexpr double kSide = 420.0;
 
-  explicit SpringDragCopyView(SpringDragCopyModel& model);
+  // `tiles`: what the copy's tile reaches, as the grid's tiles do (none: an idle record).
+  explicit SpringDragCopyView(SpringDragCopyModel& model, std::shared_ptr<const MainGridTileServices> tiles = {});
   ~SpringDragCopyView() override;
 
   // The tile drawn now; null without an app.
@@ -28,6 +31,7 @@ class SpringDragCopyView final : public kit::View {
 
  private:
   SpringDragCopyModel& model_;
+  std::shared_ptr<const MainGridTileServices> tiles_;
   kit::ViewPtr tile_;
   QMetaObject::Connection connection_;
 };

@@ -193,7 +193,7 @@ void SpringFolderDrag::withAnimation(double duration, bool easeOut, const std::f
 
 void SpringFolderDrag::ensureOverlay() {
   if (overlay_) return;
-  overlay_ = env_.makeOverlay ? env_.makeOverlay() : std::make_unique<SpringDragCopyOverlay>(copy_);
+  overlay_ = env_.makeOverlay ? env_.makeOverlay() : std::make_unique<SpringDragCopyOverlay>(copy_, env_.copyTiles);
 }
 
 void SpringFolderDrag::setTargetedFolder(std::optional<QUuid> folderId) {

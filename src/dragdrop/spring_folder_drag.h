@@ -31,6 +31,7 @@
 class AppGridPageStore;
 class AppGroupDrag;
 class AppManager;
+struct MainGridTileServices;
 class DragCopyDiagnostics;
 class FolderDragOutGeometry;
 class FolderSpringBlink;
@@ -104,6 +105,8 @@ class SpringFolderDrag {
     DragCopyDiagnostics* trace = nullptr;
     // The copy's overlay, made on first need (empty: a SpringDragCopyOverlay).
     std::function<std::unique_ptr<SpringDragCopyOverlay>()> makeOverlay;
+    // What the copy's tile reaches, as the grid's tiles do (none: an idle record).
+    std::shared_ptr<const MainGridTileServices> copyTiles;
   };
 
   // Timings and sizes.

@@ -627,6 +627,7 @@ void FolderBoxPresentation::placeDragOverlay() {
     TileEnvironment environment;
     environment.catalogue = &owner_.appManager();
     environment.settings = &owner_.settings();
+    environment.tiles = owner_.services().tiles;
     dragOverlay_ = makeFolderDragOverlay(DragOverlayModel::folder(), grid, layout, environment);
     addSubview(dragOverlay_);  // above the box; the icon may leave it
   }

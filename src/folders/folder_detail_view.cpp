@@ -51,7 +51,7 @@ FolderDetailView::FolderDetailView(Folder folder_, std::function<void()> onClose
       notificationCenter_(environment.notificationCenter ? environment.notificationCenter
                                                          : &kit::notificationCenter()),
       printLine_(std::move(environment.printLine)),
-      tileLaunch_(environment.tileLaunch ? environment.tileLaunch : &programTileLaunch()) {
+      tileLaunch_(environment.tileLaunch ? environment.tileLaunch : &idleTileLaunch()) {
   scrollInput.wheelBurstQueue = mainQueue_;
   isDragDropModeActive = services_->isDragDropModeActive && services_->isDragDropModeActive();
   // The first frame already has pages: the box never shows empty while its pages are looked up.

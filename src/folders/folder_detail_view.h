@@ -89,7 +89,7 @@ struct FolderDetailEnvironment {
   kit::MainQueue* mainQueue = nullptr;
   kit::NotificationCenter* notificationCenter = nullptr;
   std::function<void(const QString&)> printLine;  // standard output (none: kit::printLine)
-  TileLaunch* tileLaunch = nullptr;               // how its tiles launch (none: programTileLaunch())
+  TileLaunch* tileLaunch = nullptr;               // how its tiles launch (none: they launch nothing)
 };
 
 class FolderDetailView : public kit::View {

@@ -184,7 +184,7 @@ void FolderDetailView::launchSelectedApp() {
 void FolderDetailView::launchFromKeyboard(const AppInfo& app) {
   printLine(QStringLiteral("=== FOLDER BUTTON KEYBOARD TRIGGERED ==="));
   printLine(QStringLiteral("App: ") + app.name);
-  const MainGridTileSeams& tiles = mainGridTileSeams();
+  const MainGridTileServices& tiles = tileServicesOrIdle(services().tiles);
   if (tiles.extendLaunchAnimationHold) tiles.extendLaunchAnimationHold(kKeyboardLaunchHold);
   // The same rule as a click on the tile: the real home's Applications folder, whole components.
   TileLaunch& launch = tileLaunch();

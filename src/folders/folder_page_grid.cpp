@@ -138,6 +138,7 @@ void FolderPageGrid::apply(const QList<GridPageCell>& cells, const FolderLayoutI
         environment.catalogue = &owner_.appManager();
         environment.settings = &owner_.settings();
         environment.launch = &owner_.tileLaunch();
+        environment.tiles = owner_.services().tiles;
         child = std::make_shared<FolderAppButton>(config, environment);
         addSubview(child);
       }

@@ -9,6 +9,7 @@
 #include "dragdrop/group_drag_flights.h"
 #include "folders/folder_layout.h"
 #include "grid/folder_drag_manager.h"
+#include "grid/main_grid_tile_services.h"
 #include "grid/grid_notifications.h"
 #include "kit/application.h"
 #include "kit/backend.h"
@@ -90,14 +91,13 @@ FolderTileDrag::~FolderTileDrag() {
   cancel(dockHoldTimer_);
 }
 
-void FolderTileDrag::installTileSeams() {
-  FolderTileSeams& seams = folderTileSeams();
-  seams.beginDrag = [this](FolderAppButton& tile, QPointF t, QPointF l) { beginDrag(tile, t, l); };
-  seams.continueDrag = [this](FolderAppButton& tile, QPointF t, QPointF l) { continueDrag(tile, t, l); };
-  seams.completeDrag = [this](FolderAppButton& tile, QPointF t, QPointF l) { completeDrag(tile, t, l); };
-  seams.cancelDrag = [this](FolderAppButton& tile) { cancelDrag(tile); };
-  seams.tileDisappeared = [this](FolderAppButton& tile) { tileDisappeared(tile); };
-  seams.moveApps = [this](const FolderAppButton& tile, int delta) { moveApps(tile, delta); };
+void FolderTileDrag::installTileServices(FolderTileServices& tiles) {
+  tiles.beginDrag = [this](FolderAppButton& tile, QPointF t, QPointF l) { beginDrag(tile, t, l); };
+  tiles.continueDrag = [this](FolderAppButton& tile, QPointF t, QPointF l) { continueDrag(tile, t, l); };
+  tiles.completeDrag = [this](FolderAppButton& tile, QPointF t, QPointF l) { completeDrag(tile, t, l); };
+  tiles.cancelDrag = [this](FolderAppButton& tile) { cancelDrag(tile); };
+  tiles.tileDisappeared = [this](FolderAppButton& tile) { tileDisappeared(tile); };
+  tiles.moveApps = [this](const FolderAppButton& tile, int delta) { moveApps(tile, delta); };
 }
 
 AppManager& FolderTileDrag::catalogue() const { return env_.catalogue ? *env_.catalogue : AppManager::shared(); }

@@ -32,6 +32,7 @@ class FolderDragOutGeometry;
 class GridDragPreview;
 class GroupDragFlights;
 class SettingsManager;
+struct FolderTileServices;
 
 namespace kit {
 class NotificationCenter;
@@ -127,8 +128,8 @@ class FolderTileDrag {
   FolderTileDrag& operator=(const FolderTileDrag&) = delete;
   void setEnvironment(Environment environment) { env_ = std::move(environment); }
   FolderTileDragPeers& peers() const { return peers_; }
-  // Connects the folder tiles' drag seams to this drag.
-  void installTileSeams();
+  // Connects the folder tiles' drag members of `tiles` to this drag.
+  void installTileServices(FolderTileServices& tiles);
 
   // The tile's gesture (translation in points, location on the screen).
   void beginDrag(FolderAppButton& tile, QPointF translation, QPointF location);

@@ -12,9 +12,12 @@
 #include <QRectF>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The folder's part of a spring-loaded drag's reflow preview.
+struct MainGridTileServices;
+
 struct FolderDragPreviewInfo {
   QUuid folderId;
   bool shownIsMultiPage = false;
@@ -33,6 +36,10 @@ struct FolderDragOutHost {
 struct FolderViewServices {
   // The zoom (null: none; the view then never asks for the layered zoom's work).
   std::function<FolderZoomTransition*()> zoomTransition;
+
+  // What the folder's tiles reach of the subsystems around them, the record the main grid's
+  // tiles share; its keyboard launch holds and closes the launcher through it (null: an idle record).
+  std::shared_ptr<const MainGridTileServices> tiles;
 
   // GlobalEventManager: drag-and-drop mode and leaving it, an icon drag session, cancelling an
   // icon drag (true when one was cancelled).

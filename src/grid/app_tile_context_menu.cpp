@@ -1,6 +1,7 @@
 #include "grid/app_tile_context_menu.h"
 
 #include "catalogue/app_manager.h"
+#include "grid/main_grid_tile_services.h"
 #include "grid/app_file_actions.h"
 #include "grid/context_menu_items.h"
 #include "grid/ease_in_out_animation.h"
@@ -61,7 +62,8 @@ QString menuText(const char* english, const char* comment) {
 AppManager& TileEnvironment::appManager() const { return catalogue ? *catalogue : AppManager::shared(); }
 SettingsManager& TileEnvironment::settingsManager() const { return settings ? *settings : SettingsManager::shared(); }
 kit::UserDefaults& TileEnvironment::userDefaults() const { return defaults ? *defaults : kit::standardUserDefaults(); }
-TileLaunch& TileEnvironment::tileLaunch() const { return launch ? *launch : programTileLaunch(); }
+const MainGridTileServices& TileEnvironment::tileServices() const { return tileServicesOrIdle(tiles); }
+TileLaunch& TileEnvironment::tileLaunch() const { return launch ? *launch : idleTileLaunch(); }
 void TileEnvironment::print(const QString& line) const {
   if (printLine) {
     printLine(line);

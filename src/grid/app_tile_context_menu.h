@@ -14,6 +14,7 @@
 
 class AppManager;
 class GridUndoHistory;
+struct MainGridTileServices;
 class SettingsManager;
 class TileLaunch;
 class TileMenuServices;
@@ -29,14 +30,18 @@ struct TileEnvironment {
   SettingsManager* settings = nullptr;
   GridUndoHistory* undoHistory = nullptr;
   kit::UserDefaults* defaults = nullptr;
-  TileLaunch* launch = nullptr;                   // none: programTileLaunch()
+  TileLaunch* launch = nullptr;                   // none: the tile launches nothing
   std::function<void(const QString&)> printLine;  // the tile's standard output; none: kit::printLine
   // What the menu asks of the multi-selection and the favourites row (none: the menu offers no
   // favourites).
   std::shared_ptr<TileMenuServices> menus;
+  // What the tile reaches of the subsystems around it, the record the main grid's tiles share
+  // (none: an idle record).
+  std::shared_ptr<const MainGridTileServices> tiles;
 
   AppManager& appManager() const;
   TileLaunch& tileLaunch() const;
+  const MainGridTileServices& tileServices() const;
   void print(const QString& line) const;
   SettingsManager& settingsManager() const;
   kit::UserDefaults& userDefaults() const;

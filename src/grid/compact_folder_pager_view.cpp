@@ -34,6 +34,8 @@ TileEnvironment gridTileEnvironment(PagedGridView& grid) {
   TileEnvironment environment;
   environment.catalogue = &grid.appManager();
   environment.settings = &grid.settings();
+  environment.tiles = grid.services().tiles;
+  environment.launch = grid.services().tileLaunch.get();
   return environment;
 }
 

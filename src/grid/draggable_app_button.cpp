@@ -93,10 +93,7 @@ int flatAppIndex(int pageIndex, int indexInPage, const QList<QList<AppInfo>>& pa
 
 }  // namespace
 
-MainGridTileSeams& mainGridTileSeams() {
-  static MainGridTileSeams seams;
-  return seams;
-}
+const MainGridTileServices& DraggableAppButton::services() const { return tileServicesOrIdle(config_.services); }
 
 namespace {
 // The light icon variant under the tile's settings (the same rule the icon cache applies).
@@ -109,13 +106,13 @@ bool prefersLightVariant(const SettingsManager& settings) {
 
 AppManager& DraggableAppButton::tileCatalogue() const {
   if (config_.catalogue) return *config_.catalogue;
-  AppManager* given = mainGridTileSeams().catalogue;
+  AppManager* given = services().catalogue;
   return given ? *given : AppManager::shared();
 }
 
 SettingsManager& DraggableAppButton::tileSettings() const {
   if (config_.settings) return *config_.settings;
-  SettingsManager* given = mainGridTileSeams().settings;
+  SettingsManager* given = services().settings;
   return given ? *given : SettingsManager::shared();
 }
 
@@ -249,13 +246,13 @@ int DraggableAppButton::rowsPerPage() const {
 }
 
 int DraggableAppButton::visiblePage() const {
-  if (auto viewed = callOr(mainGridTileSeams().viewedPageProvider, std::optional<int>())) return *viewed;
+  if (auto viewed = callOr(services().viewedPageProvider, std::optional<int>())) return *viewed;
   if (const auto slide = LaunchpadPager::mainGrid().activeSlide()) return slide->target;
   return tileCatalogue().pageState().currentPage();
 }
 
 QPointF DraggableAppButton::liftedSlotCenter(double originX, double originY) const {
-  const int n = callOr(mainGridTileSeams().overlayBaseIndexInPage, 0);
+  const int n = callOr(services().overlayBaseIndexInPage, 0);
   const int column = n % 7, row = n / 7;
   const LayoutInfo& l = config_.layout;
   return {originX + l.cellWidth / 2 + (l.columnSpacing + l.cellWidth) * column,
@@ -266,7 +263,7 @@ bool DraggableAppButton::isSpringExpandedFolder() const {
   if (config_.isOverlay) return false;
   const std::optional<Folder> folder = resolvedFolder();
   if (!folder) return false;
-  const std::optional<QUuid> expanded = callOr(mainGridTileSeams().expandedFolderId, std::optional<QUuid>());
+  const std::optional<QUuid> expanded = callOr(services().expandedFolderId, std::optional<QUuid>());
   return expanded && *expanded == folder->id;
 }
 
@@ -283,7 +280,7 @@ double DraggableAppButton::iconScale() const {
     return config_.overlayShrunk ? 0.5 : 1;
   }
   if (isFolderMoveInAnimating_ || isHideAnimating_) return 1;
-  if (!callOr(mainGridTileSeams().overlayIsIconShrunk, false)) return 1;
+  if (!callOr(services().overlayIsIconShrunk, false)) return 1;
   return isDragging_ ? 0.5 : 1;
 }
 
@@ -300,18 +297,18 @@ double DraggableAppButton::cellOpacity() const {
 
 int DraggableAppButton::badgeCount() const {
   if (!tileSettings().showNotificationBadges()) return 0;
-  const MainGridTileSeams& seams = mainGridTileSeams();
+  const MainGridTileServices& tiles = services();
   if (isFolderTile()) {
     if (const std::optional<Folder> folder = resolvedFolder()) {
-      return seams.badgeCountForFolder ? seams.badgeCountForFolder(*folder) : 0;
+      return tiles.badgeCountForFolder ? tiles.badgeCountForFolder(*folder) : 0;
     }
   }
   if (config_.app.isEmptyIcon || isFolderTile()) return 0;
-  return seams.badgeCount ? seams.badgeCount(config_.app) : 0;
+  return tiles.badgeCount ? tiles.badgeCount(config_.app) : 0;
 }
 
 bool DraggableAppButton::showsDeleteBadge() const {
-  if (!callOr(mainGridTileSeams().isDragDropModeActive, false)) return false;
+  if (!callOr(services().isDragDropModeActive, false)) return false;
   if (tileCatalogue().currentlyOpenFolder()) return false;
   if (config_.app.isEmptyIcon) return false;
   if (isFolderTile()) return false;
@@ -329,7 +326,7 @@ double DraggableAppButton::selectionPlateWidth() const {
 }
 
 std::optional<UpdateIndicatorKind> DraggableAppButton::indicatorKind() const {
-  const auto& kind = mainGridTileSeams().indicatorKind;
+  const auto& kind = services().indicatorKind;
   if (config_.app.isEmptyIcon || !kind) return std::nullopt;
   return kind(config_.app);
 }
@@ -373,7 +370,7 @@ void DraggableAppButton::scheduleStateReset(double delay) {
 
 void DraggableAppButton::clearDragState() {
   isDragging_ = false;
-  if (mainGridTileSeams().overlayEndDrag) mainGridTileSeams().overlayEndDrag(config_.app);
+  if (services().overlayEndDrag) services().overlayEndDrag(config_.app);
   update();
 }
 
@@ -414,7 +411,7 @@ void DraggableAppButton::beginPress() {
   if (folder) {
     const bool command = kit::hasBackend() &&
                          (kit::application().currentModifierFlags() & kit::ModifierFlag::command);
-    if (command || callOr(mainGridTileSeams().hasSelection, false)) return;
+    if (command || callOr(services().hasSelection, false)) return;
     if (const std::optional<Folder> resolved = resolvedFolder()) {
       const QUuid id = resolved->id;
       kit::mainQueue().async([id] {
@@ -429,8 +426,8 @@ void DraggableAppButton::beginPress() {
       AppLaunchIconFlight::prepare(tile.config_.app, tile.launchMarkerId(), tile.config_.layout.iconSize,
                                    kSnapshotCornerRadius);
     }
-    if (mainGridTileSeams().recordIconPress) {
-      mainGridTileSeams().recordIconPress(tile.config_.app, tile.config_.layout.iconSize);
+    if (tile.services().recordIconPress) {
+      tile.services().recordIconPress(tile.config_.app, tile.config_.layout.iconSize);
     }
   });
 }
@@ -444,14 +441,14 @@ void DraggableAppButton::endMouseHold() {
 }
 
 void DraggableAppButton::enterEditModeByHold() {
-  const MainGridTileSeams& seams = mainGridTileSeams();
+  const MainGridTileServices& tiles = services();
   if (!tileSettings().clickAndHoldToEnterDragDropMode() || config_.isOverlay) return;
   if (tileCatalogue().currentlyOpenFolder() || config_.app.isEmptyIcon) return;
   if (isDragging_) return;
-  if (callOr(seams.shouldSuppressMouseDragDrop, false)) return;
-  if (callOr(seams.isDragDropModeActive, false)) return;
+  if (callOr(tiles.shouldSuppressMouseDragDrop, false)) return;
+  if (callOr(tiles.isDragDropModeActive, false)) return;
   suppressNextTap_ = true;
-  if (seams.setMouseDragDropMode) seams.setMouseDragDropMode(true);
+  if (tiles.setMouseDragDropMode) tiles.setMouseDragDropMode(true);
   after(kTapSuppression, [](DraggableAppButton& tile) { tile.suppressNextTap_ = false; });
 }
 
@@ -484,15 +481,15 @@ void DraggableAppButton::confirmDelete() {
 
 void DraggableAppButton::handleDragChanged(QPointF translation, QPointF location) {
   if (dragWasCancelled_) return;
-  if (!dragStartedInDropMode_) dragStartedInDropMode_ = callOr(mainGridTileSeams().isDragDropModeActive, false);
+  if (!dragStartedInDropMode_) dragStartedInDropMode_ = callOr(services().isDragDropModeActive, false);
   lastDragLocation_ = location;
-  const MainGridTileSeams& seams = mainGridTileSeams();
+  const MainGridTileServices& tiles = services();
   if (isDragging_) {
-    if (seams.updateDrag) seams.updateDrag(*this, translation, location);
+    if (tiles.updateDrag) tiles.updateDrag(*this, translation, location);
     return;
   }
   if (std::hypot(translation.x(), translation.y()) > 10) {
-    if (seams.beginDrag) seams.beginDrag(*this, translation, location, dragStartedInDropMode_.value_or(false));
+    if (tiles.beginDrag) tiles.beginDrag(*this, translation, location, dragStartedInDropMode_.value_or(false));
   }
 }
 
@@ -503,7 +500,7 @@ void DraggableAppButton::handleDragEnded(QPointF translation, QPointF location) 
     return;
   }
   if (isDragging_) {
-    if (mainGridTileSeams().completeDrag) mainGridTileSeams().completeDrag(*this, translation, location);
+    if (services().completeDrag) services().completeDrag(*this, translation, location);
   } else if (!kit::isEndingHandedOverPress()) {
     // A press another tracker took over was never released on the tile: no tap.
     performTap();
@@ -539,7 +536,7 @@ void DraggableAppButton::handleTriggerAnimation(const QVariantMap& userInfo) {
 void DraggableAppButton::handleDraggedAppChange(const std::optional<QUuid>& newValue) {
   if (newValue || !isDragging_ || config_.isOverlay) return;
   afterMainTurn([](DraggableAppButton& tile) {
-    const std::optional<QUuid> dragged = callOr(mainGridTileSeams().overlayDraggedAppId, std::optional<QUuid>());
+    const std::optional<QUuid> dragged = callOr(tile.services().overlayDraggedAppId, std::optional<QUuid>());
     if (!dragged || *dragged != tile.config_.app.id) tile.resetTransientFlags();
   });
 }
@@ -553,10 +550,10 @@ void DraggableAppButton::resetButtonState() {
 
 void DraggableAppButton::cancelDragFromNotification() {
   edgeHoldSide_ = 0;
-  if (isDragging_ && !dragWasCancelled_ && !callOr(mainGridTileSeams().overlayIsFolderMoveInAnimating, false)) {
+  if (isDragging_ && !dragWasCancelled_ && !callOr(services().overlayIsFolderMoveInAnimating, false)) {
     dragWasCancelled_ = true;
     // The drag half owns the preview, the overlay, the hover state and the catalogue's drag.
-    if (mainGridTileSeams().cancelDragFromNotification) mainGridTileSeams().cancelDragFromNotification();
+    if (services().cancelDragFromNotification) services().cancelDragFromNotification();
     dragStartGlobalIndex_.reset();
     scheduleStateReset(0.32);
   }
@@ -568,24 +565,24 @@ void DraggableAppButton::cancelDragFromNotification() {
 
 void DraggableAppButton::performTap() {
   AppManager& catalogue = tileCatalogue();
-  const MainGridTileSeams& seams = mainGridTileSeams();
+  const MainGridTileServices& tiles = services();
   SettingsManager& settings = tileSettings();
   if (catalogue.renamingAppId) catalogue.endRenaming();
   if (suppressNextTap_) {
     suppressNextTap_ = false;
     return;
   }
-  if (callOr(seams.shouldSuppressIconTap, false)) return;
-  if (!callOr(seams.isDeselectPressHeld, false)) {
-    const std::optional<QDateTime> until = callOr(seams.tapSuppressedUntil, std::optional<QDateTime>());
+  if (callOr(tiles.shouldSuppressIconTap, false)) return;
+  if (!callOr(tiles.isDeselectPressHeld, false)) {
+    const std::optional<QDateTime> until = callOr(tiles.tapSuppressedUntil, std::optional<QDateTime>());
     if (until && *until > kit::clock().now()) return;
   }
-  if (seams.handleCommandClick && seams.handleCommandClick(config_.app)) return;
+  if (tiles.handleCommandClick && tiles.handleCommandClick(config_.app)) return;
 
   if (config_.app.isEmptyIcon) {
     if (!settings.showEmptyIcons()) {
       qInfo().noquote() << QStringLiteral("Empty icon tapped → closing (showEmptyIcons=false)");
-      if (seams.closeMainWindow) seams.closeMainWindow(false);
+      if (tiles.closeMainWindow) tiles.closeMainWindow(false);
     }
     return;
   }
@@ -599,8 +596,8 @@ void DraggableAppButton::performTap() {
     // The style the grid latched for its open folder wins over the setting. (Asked apart from the
     // setting's fallback: a missing latch is never read, not even as a byte the result ignores.)
     bool launcherStyle = settings.launchpadStyleFolderAnimation();
-    if (seams.effectiveLaunchpadStyleFolderAnimation) {
-      if (const std::optional<bool> latched = seams.effectiveLaunchpadStyleFolderAnimation()) launcherStyle = *latched;
+    if (tiles.effectiveLaunchpadStyleFolderAnimation) {
+      if (const std::optional<bool> latched = tiles.effectiveLaunchpadStyleFolderAnimation()) launcherStyle = *latched;
     }
     const QVariantMap info{{QStringLiteral("folderId"), QVariant::fromValue(id)}};
     if (!settings.compactMode() && launcherStyle) {
@@ -616,17 +613,17 @@ void DraggableAppButton::performTap() {
   }
 
   const AppInfo app = config_.app;
-  if (seams.togglePauseResume && seams.togglePauseResume(app)) return;
+  if (tiles.togglePauseResume && tiles.togglePauseResume(app)) return;
   printLine(QStringLiteral("=== APP BUTTON TAPPED ==="));
   printLine(QStringLiteral("App: ") + app.name);
   printLine(QStringLiteral("Path: ") + app.path);
-  if (seams.extendLaunchAnimationHold) seams.extendLaunchAnimationHold(0.22);
+  if (tiles.extendLaunchAnimationHold) tiles.extendLaunchAnimationHold(0.22);
   withAnimation(0.15, [&] { isPressed_ = true; });
   const QUrl url = QUrl::fromLocalFile(app.path);
   printLine(QStringLiteral("Attempting to launch: ") + app.name + QStringLiteral(" at path: ") + app.path);
   startLaunchFlight();
-  if (seams.closeAfterAppLaunch) seams.closeAfterAppLaunch();
-  if (seams.applyAppVisibility) seams.applyAppVisibility();
+  if (tiles.closeAfterAppLaunch) tiles.closeAfterAppLaunch();
+  if (tiles.applyAppVisibility) tiles.applyAppVisibility();
   tileCatalogue().launchApp(url, std::nullopt, settings.usesRealLiquidGlass(), true);
 }
 
@@ -756,7 +753,7 @@ MainGridAppStableContextMenu DraggableAppButton::menuModel() {
   m.onMoveToPreviousPage = guarded([](DraggableAppButton& tile) {
     if (tile.config_.pageIndex <= 0) return;
     const QString key = gridLayoutKey(tile.config_.app, tile.tileCatalogue().apps());
-    const auto& offer = mainGridTileSeams().moveEmptyingCurrentPage;
+    const auto& offer = tile.services().moveEmptyingCurrentPage;
     if (offer && offer({key}, {tile.config_.app.id})) return;
     tile.withAnimation(0.25, [&] { AppGridPageStore::shared().moveItems({key}, -1, std::nullopt); });
   });
@@ -881,8 +878,8 @@ void DraggableAppButton::performForceTouchAction() {
   if (action == ForceTouchAction::none) return;
   suppressNextTap_ = true;
   if (action == ForceTouchAction::hideApp) {
-    if (mainGridTileSeams().suppressBackgroundCloseUntil) {
-      mainGridTileSeams().suppressBackgroundCloseUntil(kit::clock().mediaTime() + 0.35);
+    if (services().suppressBackgroundCloseUntil) {
+      services().suppressBackgroundCloseUntil(kit::clock().mediaTime() + 0.35);
     }
     const QString path = config_.app.path;
     hideThenPerform([path, &catalogue = tileCatalogue()] { catalogue.toggleHidden(path); });
@@ -898,7 +895,7 @@ void DraggableAppButton::performForceTouchAction() {
 
 std::shared_ptr<kit::Menu> DraggableAppButton::menuForEvent(const kit::Event&) {
   if (config_.isOverlay) return nullptr;
-  const auto& make = mainGridTileSeams().makeContextMenu;
+  const auto& make = services().makeContextMenu;
   if (!make) return nullptr;
   return make(menuModel());
 }
@@ -977,9 +974,9 @@ void DraggableAppButton::subscribe() {
         QObject::connect(&EmptyIconAppearance::shared(), &EmptyIconAppearance::isVisibleChanged, scheduleUpdate));
     d_->lastDraggedAppId = catalogue.draggedAppId;
   }
-  if (!d_->selectionObservation && mainGridTileSeams().observeSelection) {
+  if (!d_->selectionObservation && services().observeSelection) {
     d_->lastHighlighted = isSelectionHighlighted();
-    d_->selectionObservation = mainGridTileSeams().observeSelection([weak, self] {
+    d_->selectionObservation = services().observeSelection([weak, self] {
       if (!weak.lock()) return;
       self->updateCellTransform();
       // The darkened picture is made again only when the highlight changed.
@@ -1054,8 +1051,8 @@ void DraggableAppButton::viewWillMoveToWindow(kit::Window* newWindow) {
   // The last frame on screen stays for the zoom of a folder whose tile has gone.
   if (!newWindow && window()) d_->frameReporter.reportFrame(convertRectTo(iconFrame(), nullptr));
   if (!newWindow && window() && !config_.isOverlay && isDragging_ && !isHandedToSpringDrag_ &&
-      mainGridTileSeams().endDragOnDisappear) {
-    mainGridTileSeams().endDragOnDisappear(*this);
+      services().endDragOnDisappear) {
+    services().endDragOnDisappear(*this);
   }
 }
 
@@ -1068,7 +1065,7 @@ void DraggableAppButton::configureFrameReporter() {
 void DraggableAppButton::runInstallPopIn() {
   if (config_.isOverlay) return;
   double duration = 0;
-  const auto& consume = mainGridTileSeams().consumeAppearingTile;
+  const auto& consume = services().consumeAppearingTile;
   if (consume && consume(config_.app)) {
     duration = 0.18;
   } else if (tileCatalogue().isRecentlyUnhidden(config_.app.id)) {
@@ -1135,12 +1132,12 @@ void DraggableAppButton::layout() {
 }
 
 bool DraggableAppButton::isSelectionHighlighted() const {
-  const auto& highlighted = mainGridTileSeams().isHighlighted;
+  const auto& highlighted = services().isHighlighted;
   return !config_.isOverlay && highlighted && highlighted(config_.app.id);
 }
 
 bool DraggableAppButton::hasLeftForSelection() const {
-  const auto& left = mainGridTileSeams().isDepartingOrFollowing;
+  const auto& left = services().isDepartingOrFollowing;
   return !config_.isOverlay && left && left(config_.app.id);
 }
 
@@ -1353,7 +1350,7 @@ void DraggableAppButton::update() {
   {
     // The App Store progress of the application, or of a folder's applications.
     std::shared_ptr<AppStoreProgressItem> item;
-    const TileProgressSeams& progress = tileProgressSeams();
+    const MainGridTileServices& progress = services();
     if (!config_.app.isEmptyIcon) {
       if (isFolderTile()) {
         const std::optional<Folder> folder = resolvedFolder();
@@ -1417,7 +1414,7 @@ void DraggableAppButton::update() {
     if (config_.isOverlay) {
       opacity = config_.overlayBadgeHidden ? 0 : 1;
       hitTestable = false;
-    } else if (isDragging_ && callOr(mainGridTileSeams().overlayIsDeleteBadgeHidden, false)) {
+    } else if (isDragging_ && callOr(services().overlayIsDeleteBadgeHidden, false)) {
       opacity = 0;
       hitTestable = false;
     }
@@ -1435,7 +1432,7 @@ void DraggableAppButton::update() {
       d.jiggleAppId = config_.app.id;
       d.jiggle->attach(d.iconBox);
     }
-    d.jiggle->setInputs(dragged, callOr(mainGridTileSeams().isJiggleModeActive, false));
+    d.jiggle->setInputs(dragged, callOr(services().isJiggleModeActive, false));
   }
 
   if (d.marker) {

@@ -12,6 +12,7 @@
 #include "grid/grid_layout_info.h"
 #include "grid/icon_press_tracking.h"
 #include "grid/tile_badges.h"
+#include "grid/main_grid_tile_services.h"
 #include "grid/tile_context_menus.h"
 #include "kit/notification_center.h"
 #include "kit/view.h"
@@ -38,70 +39,6 @@ namespace kit {
 class Menu;
 }  // namespace kit
 
-// What the tile needs of subsystems built around it (the global input object, the
-// multi-selection, the drag overlay and drag code, the notification badges, the App Store
-// progress, the Dock drag, spring-loaded folders, the main grid view). Each member is filled by
-// its subsystem; an empty member answers as an idle, empty subsystem would.
-struct MainGridTileSeams {
-  // The catalogue and the settings the tiles read; null: the shared instances.
-  AppManager* catalogue = nullptr;
-  SettingsManager* settings = nullptr;
-  // Global input.
-  std::function<bool()> isDragDropModeActive;
-  std::function<bool()> isJiggleModeActive;
-  std::function<void(bool)> setMouseDragDropMode;
-  std::function<bool()> shouldSuppressMouseDragDrop;
-  std::function<bool()> shouldSuppressIconTap;
-  std::function<void(double mediaTime)> suppressBackgroundCloseUntil;
-  // Multi-selection.
-  std::function<bool()> hasSelection;
-  std::function<bool()> isDeselectPressHeld;
-  std::function<std::optional<QDateTime>()> tapSuppressedUntil;
-  std::function<bool(const AppInfo&)> handleCommandClick;  // true: the click toggled the selection
-  std::function<bool(const QStringList& keys, const QList<QUuid>& ids)> moveEmptyingCurrentPage;
-  // The selection's look of a tile: darkened as if pressed (selected, or its menu open), and
-  // shrunk away (departing before a bulk action, or following a group drag's anchor). The
-  // observer runs at once on every change, so that changes made inside an animation animate the
-  // tiles; dropping the handle ends it.
-  std::function<bool(const QUuid&)> isHighlighted;
-  std::function<bool(const QUuid&)> isDepartingOrFollowing;
-  std::function<std::shared_ptr<void>(std::function<void()> changed)> observeSelection;
-  // Drag overlay of the main grid and the drag code.
-  std::function<bool()> overlayIsIconShrunk;
-  std::function<bool()> overlayIsDeleteBadgeHidden;
-  std::function<bool()> overlayIsFolderMoveInAnimating;
-  std::function<std::optional<QUuid>()> overlayDraggedAppId;
-  std::function<int()> overlayBaseIndexInPage;
-  std::function<void(const AppInfo&)> overlayEndDrag;
-  std::function<std::optional<int>()> viewedPageProvider;  // the drag preview's viewed page
-  std::function<void()> cancelDragFromNotification;       // the drag half's cancellation
-  std::function<void(class DraggableAppButton&, QPointF translation, QPointF location, bool startedInDropMode)>
-      beginDrag;
-  std::function<void(class DraggableAppButton&, QPointF translation, QPointF location)> updateDrag;
-  std::function<void(class DraggableAppButton&, QPointF translation, QPointF location)> completeDrag;
-  // The tile leaves the view tree: a drag it still owns ends with it.
-  std::function<void(class DraggableAppButton&)> endDragOnDisappear;
-  // Notification badges, update dots and App Store progress.
-  std::function<int(const AppInfo&)> badgeCount;
-  std::function<int(const Folder&)> badgeCountForFolder;
-  std::function<bool(const AppInfo&)> togglePauseResume;  // true: a download was paused or resumed
-  std::function<std::optional<UpdateIndicatorKind>(const AppInfo&)> indicatorKind;  // the update dot
-  std::function<bool(const AppInfo&)> consumeAppearingTile;
-  // Dock drag.
-  std::function<void(const AppInfo&, double iconSize)> recordIconPress;
-  // Spring-loaded folders: the folder tile a hovering drag has enlarged.
-  std::function<std::optional<QUuid>()> expandedFolderId;
-  // Main grid view: the folder style it has latched for an open or prepared folder.
-  std::function<std::optional<bool>()> effectiveLaunchpadStyleFolderAnimation;
-  // The context menu built from the tile's menu model (none: the tile offers no menu).
-  std::function<std::shared_ptr<kit::Menu>(const MainGridAppStableContextMenu&)> makeContextMenu;
-  // Application shell: the launch hold, closing after a launch, the visibility, closing.
-  std::function<void(double seconds)> extendLaunchAnimationHold;
-  std::function<void()> closeAfterAppLaunch;
-  std::function<void()> applyAppVisibility;
-  std::function<void(bool launchpadExit)> closeMainWindow;
-};
-MainGridTileSeams& mainGridTileSeams();
 
 class DraggableAppButton : public kit::View {
  public:
@@ -123,7 +60,9 @@ class DraggableAppButton : public kit::View {
     const PageContentEffects* launchZoom = nullptr;  // the page's launch zoom; none: scale 1
     bool followsGestureEntrance = false;
     bool rasterizesShadows = false;
-    // The catalogue and the settings of the grid the tile belongs to; null: those of the tile seams.
+    // What the tile reaches of the subsystems around it, from the grid that makes it.
+    std::shared_ptr<const MainGridTileServices> services;
+    // The catalogue and the settings of the grid the tile belongs to; null: those of the services.
     AppManager* catalogue = nullptr;
     SettingsManager* settings = nullptr;
     // What a spring-loaded drag shows on a folder tile (its blink, the applications it carries
@@ -138,7 +77,9 @@ class DraggableAppButton : public kit::View {
   // Takes new inputs; the tile's own state is kept.
   void setConfig(const Config& config);
   const AppInfo& app() const { return config_.app; }
-  // What the tile reads and acts on: its grid's catalogue and settings, else the tile seams' ones,
+  // The services of its Config (none: an idle record, for a tile made outside a grid).
+  const MainGridTileServices& services() const;
+  // What the tile reads and acts on: its grid's catalogue and settings, else the services' ones,
   // else the shared instances.
   AppManager& tileCatalogue() const;
   SettingsManager& tileSettings() const;

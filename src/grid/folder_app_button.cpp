@@ -47,11 +47,6 @@ R callOr(const std::function<R(A...)>& f, R fallback, Args&&... args) {
 
 }  // namespace
 
-FolderTileSeams& folderTileSeams() {
-  static FolderTileSeams seams;
-  return seams;
-}
-
 // The cell carries the whole tile's scale and opacity; the icon box holds the icon, the alias
 // arrow and the badge and hides while the launch flight plays.
 struct FolderAppButton::Parts : TileLayers {
@@ -177,12 +172,12 @@ double FolderAppButton::actionOpacity() const {
 
 bool FolderAppButton::showsPressDarkening() const {
   if (config_.isOverlay) return false;
-  const auto& highlighted = mainGridTileSeams().isHighlighted;
+  const auto& highlighted = environment_.tileServices().isHighlighted;
   return (isMouseHeld_ && !isDragging_) || (highlighted && highlighted(config_.app.id));
 }
 
 bool FolderAppButton::hasLeftForSelection() const {
-  const auto& left = mainGridTileSeams().isDepartingOrFollowing;
+  const auto& left = environment_.tileServices().isDepartingOrFollowing;
   return !config_.isOverlay && left && left(config_.app.id);
 }
 
@@ -194,13 +189,13 @@ bool FolderAppButton::showsAliasBadge() const {
 int FolderAppButton::badgeCount() const {
   if (config_.deferHeavyInteractions || config_.app.isEmptyIcon) return 0;
   if (!environment_.settingsManager().showNotificationBadges()) return 0;
-  const int count = callOr(mainGridTileSeams().badgeCount, 0, config_.app);
+  const int count = callOr(environment_.tileServices().badgeCount, 0, config_.app);
   return count >= 1 ? count : 0;
 }
 
 std::optional<UpdateIndicatorKind> FolderAppButton::indicatorKind() const {
   if (config_.app.isEmptyIcon) return std::nullopt;
-  return callOr(folderTileSeams().indicatorKind, std::optional<UpdateIndicatorKind>(), config_.app);
+  return callOr(environment_.tileServices().folder.indicatorKind, std::optional<UpdateIndicatorKind>(), config_.app);
 }
 
 double FolderAppButton::selectionPlateWidth() const {
@@ -283,7 +278,7 @@ void FolderAppButton::pressBegan() {
     TileLaunch& launch = tile.environment_.tileLaunch();
     const double size = tile.config_.layout.iconSize;
     if (!launch.isFlying()) launch.prepareFlight(tile.config_.app, tile.launchMarkerId(), size, kSnapshotCornerRadius);
-    if (mainGridTileSeams().recordIconPress) mainGridTileSeams().recordIconPress(tile.config_.app, size);
+    if (const auto& record = tile.environment_.tileServices().recordIconPress) record(tile.config_.app, size);
   });
 }
 
@@ -303,13 +298,13 @@ void FolderAppButton::pressReleased() {
 }
 
 void FolderAppButton::enterMouseDragDropMode() {
-  const MainGridTileSeams& seams = mainGridTileSeams();
+  const MainGridTileServices& tiles = environment_.tileServices();
   if (!environment_.settingsManager().clickAndHoldToEnterDragDropMode()) return;
   if (!config_.isOnCurrentPage || config_.app.isEmptyIcon || isDragging_) return;
-  if (callOr(seams.shouldSuppressMouseDragDrop, false)) return;
-  if (callOr(seams.isDragDropModeActive, false)) return;
+  if (callOr(tiles.shouldSuppressMouseDragDrop, false)) return;
+  if (callOr(tiles.isDragDropModeActive, false)) return;
   suppressNextTap_ = true;
-  if (seams.setMouseDragDropMode) seams.setMouseDragDropMode(true);
+  if (tiles.setMouseDragDropMode) tiles.setMouseDragDropMode(true);
   after(kTapSuppression, [](FolderAppButton& tile) { tile.suppressNextTap_ = false; });
 }
 
@@ -322,27 +317,27 @@ void FolderAppButton::tapped() {
 
 void FolderAppButton::handleClick() {
   AppManager& catalogue = environment_.appManager();
-  const MainGridTileSeams& seams = mainGridTileSeams();
+  const MainGridTileServices& tiles = environment_.tileServices();
   if (catalogue.renamingAppId) catalogue.endRenaming();
   if (suppressNextTap_) {
     suppressNextTap_ = false;
     return;
   }
-  if (callOr(seams.shouldSuppressIconTap, false) || !config_.isOnCurrentPage) return;
-  if (callOr(seams.isDeselectPressHeld, false)) return;
-  if (const std::optional<QDateTime> until = callOr(seams.tapSuppressedUntil, std::optional<QDateTime>());
+  if (callOr(tiles.shouldSuppressIconTap, false) || !config_.isOnCurrentPage) return;
+  if (callOr(tiles.isDeselectPressHeld, false)) return;
+  if (const std::optional<QDateTime> until = callOr(tiles.tapSuppressedUntil, std::optional<QDateTime>());
       until && *until > kit::clock().now()) {
     return;
   }
   const AppInfo app = config_.app;
   if (const std::optional<Folder>& open = catalogue.currentlyOpenFolder()) {
-    if (callOr(folderTileSeams().handleCommandClick, false, app, open->id)) return;
+    if (callOr(environment_.tileServices().folder.handleCommandClick, false, app, open->id)) return;
   }
-  if (app.isEmptyIcon || callOr(seams.isDragDropModeActive, false)) return;
-  if (callOr(seams.togglePauseResume, false, app)) return;
+  if (app.isEmptyIcon || callOr(tiles.isDragDropModeActive, false)) return;
+  if (callOr(tiles.togglePauseResume, false, app)) return;
 
   withAnimation(0.15, [&] { isPressed_ = true; });
-  if (seams.extendLaunchAnimationHold) seams.extendLaunchAnimationHold(kLaunchHold);
+  if (tiles.extendLaunchAnimationHold) tiles.extendLaunchAnimationHold(kLaunchHold);
   catalogue.recordFolderAppLaunch(app);
 
   TileLaunch& launch = environment_.tileLaunch();
@@ -351,12 +346,12 @@ void FolderAppButton::handleClick() {
       [&launch](const QUrl& folder) { return launch.startAccessing(folder); },
       [this](const QString& line) { print(line); });
   if (!target) {
-    if (seams.applyAppVisibility) seams.applyAppVisibility();
+    if (tiles.applyAppVisibility) tiles.applyAppVisibility();
     return;
   }
   startLaunchFlight();
-  if (seams.closeAfterAppLaunch) seams.closeAfterAppLaunch();
-  if (seams.applyAppVisibility) seams.applyAppVisibility();
+  if (tiles.closeAfterAppLaunch) tiles.closeAfterAppLaunch();
+  if (tiles.applyAppVisibility) tiles.applyAppVisibility();
   // Every launch goes through the catalogue, which logs a failed open, falls back to the open
   // command, ends the folder access and hands the Dock back.
   launch.launch(target->url, target->scopedBase, true, true);
@@ -431,12 +426,12 @@ void FolderAppButton::resetState() {
 void FolderAppButton::dragGestureChanged(QPointF translation, QPointF location) {
   if (dragWasCancelled_) return;
   if (!config_.isOnCurrentPage && !isDragging_) return;
-  if (!dragStartedInDropMode_) dragStartedInDropMode_ = callOr(mainGridTileSeams().isDragDropModeActive, false);
-  const FolderTileSeams& seams = folderTileSeams();
+  if (!dragStartedInDropMode_) dragStartedInDropMode_ = callOr(environment_.tileServices().isDragDropModeActive, false);
+  const FolderTileServices& folder = environment_.tileServices().folder;
   if (isDragging_) {
-    if (seams.continueDrag) seams.continueDrag(*this, translation, location);
+    if (folder.continueDrag) folder.continueDrag(*this, translation, location);
   } else if (std::hypot(translation.x(), translation.y()) > kDragThreshold) {
-    if (seams.beginDrag) seams.beginDrag(*this, translation, location);
+    if (folder.beginDrag) folder.beginDrag(*this, translation, location);
   }
 }
 
@@ -447,9 +442,9 @@ void FolderAppButton::dragGestureEnded(QPointF translation, QPointF location) {
     return;
   }
   const bool startedInDropMode =
-      dragStartedInDropMode_.value_or(callOr(mainGridTileSeams().isDragDropModeActive, false));
+      dragStartedInDropMode_.value_or(callOr(environment_.tileServices().isDragDropModeActive, false));
   if (isDragging_) {
-    if (folderTileSeams().completeDrag) folderTileSeams().completeDrag(*this, translation, location);
+    if (environment_.tileServices().folder.completeDrag) environment_.tileServices().folder.completeDrag(*this, translation, location);
   } else if (!startedInDropMode && !kit::isEndingHandedOverPress()) {
     // (A press another tracker took over was never released on the tile: no click.)
     handleClick();
@@ -458,8 +453,8 @@ void FolderAppButton::dragGestureEnded(QPointF translation, QPointF location) {
 }
 
 void FolderAppButton::cancelDrag() {
-  if (isDragging_ && !config_.isOverlay && !dragWasCancelled_ && folderTileSeams().cancelDrag) {
-    folderTileSeams().cancelDrag(*this);
+  if (isDragging_ && !config_.isOverlay && !dragWasCancelled_ && environment_.tileServices().folder.cancelDrag) {
+    environment_.tileServices().folder.cancelDrag(*this);
   }
   if (isDragging_) dragWasCancelled_ = true;
   dragStartedInDropMode_.reset();
@@ -531,7 +526,7 @@ void FolderAppButton::subscribe() {
   };
   on(GridNotification::notificationBadgesChanged, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
   // Selection changes redraw at once, inside the animation that made them.
-  if (const auto& observe = mainGridTileSeams().observeSelection) {
+  if (const auto& observe = environment_.tileServices().observeSelection) {
     p.selectionObservation = observe([life, this] {
       if (life.lock()) update();
     });
@@ -562,8 +557,8 @@ void FolderAppButton::viewDidMoveToWindow() {
   if (window()) {
     // A tile shown again never keeps a remove, move-in or hide animation it was left in.
     isOptionRemoveAnimating_ = isFolderMoveInAnimating_ = isHideAnimating_ = false;
-  } else if (isDragging_ && folderTileSeams().tileDisappeared) {
-    folderTileSeams().tileDisappeared(*this);
+  } else if (isDragging_ && environment_.tileServices().folder.tileDisappeared) {
+    environment_.tileServices().folder.tileDisappeared(*this);
   }
   update();
 }
@@ -644,7 +639,7 @@ void FolderAppButton::updateIcon(double scale) {
     }
   }
   // A download shows the picture grey and half transparent under its progress capsule.
-  const auto& progressItem = tileProgressSeams().progressItem;
+  const auto& progressItem = environment_.tileServices().progressItem;
   p.progress.follow(app.isEmptyIcon || !progressItem ? nullptr : progressItem(app), p.progressChanged);
   const bool downloading = p.progress.item() != nullptr;
   if (downloading) picture = p.progress.greyedPicture(picture);
@@ -753,13 +748,13 @@ void FolderAppButton::update() {
       p.jiggleAppId = config_.app.id;
       p.jiggle->attach(p.iconBox);
     }
-    p.jiggle->setInputs(dragged, callOr(mainGridTileSeams().isJiggleModeActive, false));
+    p.jiggle->setInputs(dragged, callOr(environment_.tileServices().isJiggleModeActive, false));
   }
 
   if (p.drag) p.drag->setEnabled(showsDragGesture());
   if (p.hold) {
     const bool holdLive = settings.clickAndHoldToEnterDragDropMode() &&
-                          !callOr(mainGridTileSeams().isDragDropModeActive, false) && !config_.isOverlay;
+                          !callOr(environment_.tileServices().isDragDropModeActive, false) && !config_.isOverlay;
     p.hold->setEnabled(holdLive);
   }
   if (p.marker) {

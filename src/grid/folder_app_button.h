@@ -7,8 +7,8 @@
 //
 // The creator (the folder's page grid) passes the inputs in `Config` and updates them with
 // `setConfig`; everything else is the tile's own state, which starts fresh with each tile.
-// The services it shares with the main grid's tiles come through `mainGridTileSeams()`; those
-// only a folder tile needs come through `folderTileSeams()`.
+// What it reaches of the subsystems around it comes in its TileEnvironment: the record it shares
+// with the main grid's tiles, whose `folder` part only a folder's tile asks.
 
 #include "catalogue/app_info.h"
 #include "grid/app_tile_context_menu.h"
@@ -48,27 +48,6 @@ namespace kit {
 class Menu;
 class TextField;
 }
-
-// What a folder tile needs of subsystems built around it that the main grid's tiles do not: the
-// multi-selection in the folder's scope, the update dots, and the in-folder drag. An empty member
-// answers as an idle, empty subsystem would.
-struct FolderTileSeams {
-  // True: the click toggled the tile in the multi-selection of the folder `folderId`.
-  std::function<bool(const AppInfo&, const QUuid& folderId)> handleCommandClick;
-  std::function<std::optional<UpdateIndicatorKind>(const AppInfo&)> indicatorKind;
-  // The in-folder drag: begins once the translation passes 10 points, continues, completes.
-  std::function<void(FolderAppButton&, QPointF translation, QPointF location)> beginDrag;
-  std::function<void(FolderAppButton&, QPointF translation, QPointF location)> continueDrag;
-  std::function<void(FolderAppButton&, QPointF translation, QPointF location)> completeDrag;
-  // "CancelDragDropDrag" reached a dragging tile; the tile left the view tree.
-  std::function<void(FolderAppButton&)> cancelDrag;
-  std::function<void(FolderAppButton&)> tileDisappeared;
-  // The context menu's move of the tile one page forward (+1) or back (-1).
-  std::function<void(const FolderAppButton&, int delta)> moveApps;
-  // The menu of a tile's model (none: no menu).
-  std::function<std::shared_ptr<kit::Menu>(const FolderAppStableContextMenu&)> makeContextMenu;
-};
-FolderTileSeams& folderTileSeams();
 
 class FolderAppButton : public kit::View {
  public:

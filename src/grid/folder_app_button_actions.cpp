@@ -70,7 +70,7 @@ FolderAppStableContextMenu FolderAppButton::menuModel() {
   };
   m.onMoveToNextPage = [life, self] {
     if (!life.lock()) return;
-    if (const auto& move = folderTileSeams().moveApps) move(*self, +1);
+    if (const auto& move = self->environment_.tileServices().folder.moveApps) move(*self, +1);
   };
   m.onMoveToPreviousPage = guarded(&FolderAppButton::moveToPreviousPage);
   m.onRemoveEmptyIcon = guarded(&FolderAppButton::removeEmptyIcon);
@@ -82,7 +82,7 @@ FolderAppStableContextMenu FolderAppButton::menuModel() {
 
 std::shared_ptr<kit::Menu> FolderAppButton::menuForEvent(const kit::Event&) {
   if (config_.isOverlay || config_.deferHeavyInteractions) return nullptr;
-  const auto& make = folderTileSeams().makeContextMenu;
+  const auto& make = environment_.tileServices().folder.makeContextMenu;
   return make ? make(menuModel()) : nullptr;
 }
 
@@ -124,7 +124,7 @@ void FolderAppButton::moveToFolder(const Folder& folder) {
 
 void FolderAppButton::moveToPreviousPage() {
   if (config_.pageIndex <= 0) return;
-  if (const auto& move = folderTileSeams().moveApps) move(*this, -1);
+  if (const auto& move = environment_.tileServices().folder.moveApps) move(*this, -1);
 }
 
 void FolderAppButton::removeEmptyIcon() { environment_.appManager().removeEmptyIcon(config_.app.id); }
@@ -194,7 +194,7 @@ bool FolderAppButton::isProtectedApp(const AppInfo& app) {
 }
 
 bool FolderAppButton::showsDeleteBadge() const {
-  const auto& dropMode = mainGridTileSeams().isDragDropModeActive;
+  const auto& dropMode = environment_.tileServices().isDragDropModeActive;
   return !config_.deferHeavyInteractions && dropMode && dropMode() && !config_.app.isEmptyIcon &&
          !config_.app.path.startsWith(QStringLiteral("folder_")) && !isProtectedApp(config_.app);
 }
@@ -216,7 +216,7 @@ void FolderAppButton::handleForceClick() {
   if (!config_.isOnCurrentPage || isDragging_ || action == ForceTouchAction::none) return;
   suppressNextTap_ = true;
   if (action == ForceTouchAction::hideApp) {
-    if (const auto& suppress = mainGridTileSeams().suppressBackgroundCloseUntil) {
+    if (const auto& suppress = environment_.tileServices().suppressBackgroundCloseUntil) {
       suppress(kit::clock().mediaTime() + 0.35);
     }
     hideApp();

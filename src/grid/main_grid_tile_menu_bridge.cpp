@@ -49,11 +49,11 @@ std::shared_ptr<kit::Menu> makeFolderTileMenu(const FolderAppStableContextMenu& 
   return makeKeptMenu(value, services);
 }
 
-void installMainGridTileMenus(std::shared_ptr<TileMenuServices> services) {
-  mainGridTileSeams().makeContextMenu = [services](const MainGridAppStableContextMenu& value) {
+void installMainGridTileMenus(std::shared_ptr<TileMenuServices> services, MainGridTileServices& tiles) {
+  tiles.makeContextMenu = [services](const MainGridAppStableContextMenu& value) {
     return makeMainGridTileMenu(value, *services);
   };
-  folderTileSeams().makeContextMenu = [services](const FolderAppStableContextMenu& value) {
+  tiles.folder.makeContextMenu = [services](const FolderAppStableContextMenu& value) {
     return makeFolderTileMenu(value, *services);
   };
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class TileMenuServices;
+struct MainGridTileServices;
 namespace kit {
 class Menu;
 }  // namespace kit
@@ -16,5 +17,6 @@ class FolderAppStableContextMenu;
 std::shared_ptr<kit::Menu> makeMainGridTileMenu(const MainGridAppStableContextMenu& value, TileMenuServices& services);
 // The same for a tile inside an open folder.
 std::shared_ptr<kit::Menu> makeFolderTileMenu(const FolderAppStableContextMenu& value, TileMenuServices& services);
-// Makes the main-grid tiles and the folders' tiles build their menus with these, over `services`.
-void installMainGridTileMenus(std::shared_ptr<TileMenuServices> services);
+// Makes the main-grid tiles (through `tiles`) and the folders' tiles build their menus with these,
+// over `services`.
+void installMainGridTileMenus(std::shared_ptr<TileMenuServices> services, MainGridTileServices& tiles);

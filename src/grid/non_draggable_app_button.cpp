@@ -22,7 +22,6 @@
 #include "kit/menu.h"
 #include "kit/paths.h"
 #include "kit/screens.h"
-#include "kit/standard_output.h"
 #include "kit/transaction.h"
 #include "kit/view_text_field.h"
 #include "kit/window.h"
@@ -81,14 +80,7 @@ struct NonDraggableAppButton::Parts : TileLayers {
 // ---------------------------------------------------------------------------------------------
 // Output
 
-std::function<void(const QString&)>& NonDraggableAppButton::standardOutput() {
-  static std::function<void(const QString&)> output = [](const QString& line) { kit::printLine(line); };
-  return output;
-}
-
-void NonDraggableAppButton::print(const QString& line) const {
-  if (standardOutput()) standardOutput()(line);
-}
+void NonDraggableAppButton::print(const QString& line) const { environment_.print(line); }
 
 // ---------------------------------------------------------------------------------------------
 // Creation
@@ -169,11 +161,11 @@ QString NonDraggableAppButton::launchMarkerId() const {
 
 int NonDraggableAppButton::badgeCount() const {
   if (!environment_.settingsManager().showNotificationBadges()) return 0;
-  const MainGridTileSeams& seams = mainGridTileSeams();
+  const MainGridTileServices& tiles = environment_.tileServices();
   if (isFolderTile()) {
-    if (const std::optional<Folder> resolved = folder()) return callOr(seams.badgeCountForFolder, 0, *resolved);
+    if (const std::optional<Folder> resolved = folder()) return callOr(tiles.badgeCountForFolder, 0, *resolved);
   }
-  return callOr(seams.badgeCount, 0, config_.app);
+  return callOr(tiles.badgeCount, 0, config_.app);
 }
 
 double NonDraggableAppButton::selectionPlateWidth() const {
@@ -185,7 +177,7 @@ double NonDraggableAppButton::selectionPlateWidth() const {
 }
 
 std::optional<UpdateIndicatorKind> NonDraggableAppButton::indicatorKind() const {
-  const auto& kind = mainGridTileSeams().indicatorKind;
+  const auto& kind = environment_.tileServices().indicatorKind;
   if (isEmptyTile() || !kind) return std::nullopt;
   return kind(config_.app);
 }
@@ -312,15 +304,15 @@ void NonDraggableAppButton::resetButtonState() {
 
 void NonDraggableAppButton::handleTap() {
   AppManager& catalogue = environment_.appManager();
-  const MainGridTileSeams& seams = mainGridTileSeams();
+  const MainGridTileServices& tiles = environment_.tileServices();
   if (catalogue.renamingAppId) catalogue.endRenaming();
   // In edit mode a favourites tile takes no clicks; a search result does.
-  if (isFavoritesTile() && callOr(seams.isDragDropModeActive, false)) return;
+  if (isFavoritesTile() && callOr(tiles.isDragDropModeActive, false)) return;
   if (suppressNextTap_) {
     suppressNextTap_ = false;
     return;
   }
-  if (callOr(seams.shouldSuppressIconTap, false)) return;
+  if (callOr(tiles.shouldSuppressIconTap, false)) return;
   if (isEmptyTile()) return;
 
   if (isFolderTile()) {
@@ -335,7 +327,7 @@ void NonDraggableAppButton::handleTap() {
   }
 
   const AppInfo app = config_.app;
-  if (callOr(seams.togglePauseResume, false, app)) return;
+  if (callOr(tiles.togglePauseResume, false, app)) return;
   print(QStringLiteral("=== SEARCH RESULT APP BUTTON TAPPED ==="));
   print(QStringLiteral("App: ") + app.name);
   print(QStringLiteral("Path: ") + app.path);
@@ -346,8 +338,8 @@ void NonDraggableAppButton::handleTap() {
       [this](const QString& line) { print(line); });
   print(QStringLiteral("Attempting to launch: ") + app.name + QStringLiteral(" at path: ") + app.path);
   startLaunchFlight();
-  if (seams.closeAfterAppLaunch) seams.closeAfterAppLaunch();
-  if (seams.applyAppVisibility) seams.applyAppVisibility();
+  if (tiles.closeAfterAppLaunch) tiles.closeAfterAppLaunch();
+  if (tiles.applyAppVisibility) tiles.applyAppVisibility();
   catalogue.launchApp(url, std::nullopt, environment_.settingsManager().usesRealLiquidGlass(), true);
 }
 
@@ -419,7 +411,7 @@ void NonDraggableAppButton::performForceTouchAction() {
   AppManager& catalogue = environment_.appManager();
   const AppInfo app = config_.app;
   if (action == ForceTouchAction::hideApp) {
-    if (const auto& suppress = mainGridTileSeams().suppressBackgroundCloseUntil) {
+    if (const auto& suppress = environment_.tileServices().suppressBackgroundCloseUntil) {
       suppress(kit::clock().mediaTime() + kBackgroundCloseSuppression);
     }
     catalogue.toggleHidden(app.path);

@@ -44,9 +44,6 @@ class NonDraggableAppButton : public kit::View {
   static int favoritesGlobalIndex(int slot) { return slot + kFavoritesIndexOffset; }
   static constexpr double kIconCornerRadius = 12;
 
-  // Where the tile's lines for the standard output go (tests replace it).
-  static std::function<void(const QString&)>& standardOutput();
-
   explicit NonDraggableAppButton(Config config, TileEnvironment environment = {});
   ~NonDraggableAppButton() override;
 

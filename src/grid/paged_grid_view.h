@@ -52,6 +52,7 @@ class GridColumnBar;
 class GridKeyboardLayer;
 class GridPageTilesView;
 class LaunchpadPager;
+class TileLaunch;
 class LaunchpadSearchChromeModel;
 class PageDotsFadeView;
 class PageTransitionFramePacer;
@@ -187,6 +188,12 @@ class PagedGridView : public kit::View, public MainGridPagingHost {
     // What the page switching reaches of the tile drags, their preview, the spring-loaded
     // folders, the multi-selection and global input (null: an idle program's answers).
     std::shared_ptr<MainGridPagingServices> paging;
+    // What the grid's tiles, its compact folder's tiles and its lifted tile reach of the
+    // subsystems around them (null: an idle record).
+    std::shared_ptr<const MainGridTileServices> tiles;
+    // How its compact folder's tiles, its favourites and an open folder's tiles launch (null:
+    // they launch nothing).
+    std::shared_ptr<TileLaunch> tileLaunch;
     // Keyboard navigation: clears the selection kept by the search and keyboard layer (empty:
     // the grid's own layer), and what the layer reaches outside the grid.
     std::function<void()> resetKeyboardSelection;

@@ -57,6 +57,7 @@ class SearchResultsGridView : public kit::View {
         r.app = results_[i];
         r.appIndex = i;
         r.isSelected = selected;
+        r.services = grid_.services().tiles;
         PagedGridView* grid = &grid_;
         tile = makeStandInTile(r, grid_.settings(), [grid](const AppInfo& app) { grid->activateSelectedTile(app); });
       }
@@ -94,6 +95,7 @@ class SearchResultsGridView : public kit::View {
         r.selectionIsPassive = grid_.state().selectionBelongsToSearch && !grid_.state().searchSelectionMovedByKeys;
         r.catalogue = &grid_.appManager();
         r.settings = &grid_.settings();
+        r.services = grid_.services().tiles;
         updateMainGridTile(*tiles_[i], r);
         tiles_[i]->setFrame(frames[static_cast<int>(i)]);
       }

@@ -47,6 +47,7 @@ PagedGridView::TileRequest PagedGridView::pageCellRequest(int indexInPage, const
   r.catalogue = &appManager_;
   r.settings = &settings_;
   r.springLook = services_.springFolderLook.get();
+  r.services = services_.tiles;
   return r;
 }
 

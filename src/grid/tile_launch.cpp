@@ -4,27 +4,39 @@
 #include "grid/launch_icon_flight.h"
 #include "kit/security_scope.h"
 
+bool ProgramTileLaunch::isFlying() const { return AppLaunchIconFlight::isFlying(); }
+
+void ProgramTileLaunch::prepareFlight(const AppInfo& app, const QString& markerId, double iconSize,
+                                      double cornerRadius) {
+  AppLaunchIconFlight::prepare(app, markerId, iconSize, cornerRadius);
+}
+
+bool ProgramTileLaunch::startFlight(const AppInfo& app, const QString& markerId, bool prefersLightVariant,
+                                    double iconSize, double cornerRadius) {
+  return AppLaunchIconFlight::start(app, markerId, prefersLightVariant, iconSize, cornerRadius);
+}
+
+bool ProgramTileLaunch::startAccessing(const QUrl& folder) { return kit::startAccessingSecurityScopedResource(folder); }
+
+void ProgramTileLaunch::launch(const QUrl& url, const std::optional<QUrl>& scopedBase, bool launcherHold,
+                               bool record) {
+  catalogue_.launchApp(url, scopedBase, launcherHold, record);
+}
+
 namespace {
 
-class ProgramTileLaunch final : public TileLaunch {
+class IdleTileLaunch final : public TileLaunch {
  public:
-  bool isFlying() const override { return AppLaunchIconFlight::isFlying(); }
-  void prepareFlight(const AppInfo& app, const QString& markerId, double iconSize, double cornerRadius) override {
-    AppLaunchIconFlight::prepare(app, markerId, iconSize, cornerRadius);
-  }
-  bool startFlight(const AppInfo& app, const QString& markerId, bool prefersLightVariant, double iconSize,
-                   double cornerRadius) override {
-    return AppLaunchIconFlight::start(app, markerId, prefersLightVariant, iconSize, cornerRadius);
-  }
-  bool startAccessing(const QUrl& folder) override { return kit::startAccessingSecurityScopedResource(folder); }
-  void launch(const QUrl& url, const std::optional<QUrl>& scopedBase, bool launcherHold, bool record) override {
-    AppManager::shared().launchApp(url, scopedBase, launcherHold, record);
-  }
+  bool isFlying() const override { return false; }
+  void prepareFlight(const AppInfo&, const QString&, double, double) override {}
+  bool startFlight(const AppInfo&, const QString&, bool, double, double) override { return false; }
+  bool startAccessing(const QUrl&) override { return false; }
+  void launch(const QUrl&, const std::optional<QUrl>&, bool, bool) override {}
 };
 
 }  // namespace
 
-TileLaunch& programTileLaunch() {
-  static ProgramTileLaunch launch;
-  return launch;
+TileLaunch& idleTileLaunch() {
+  static IdleTileLaunch idle;
+  return idle;
 }

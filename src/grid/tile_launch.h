@@ -26,5 +26,23 @@ class TileLaunch {
   virtual void launch(const QUrl& url, const std::optional<QUrl>& scopedBase, bool launcherHold, bool record) = 0;
 };
 
-// The program's launch: the launch icon flight, the security scope and the shared catalogue's launch.
-TileLaunch& programTileLaunch();
+class AppManager;
+
+// The program's launch: the launch icon flight, the security scope and the launch through
+// `catalogue`. The composition root makes one for each grid and hands it to the tiles' makers.
+class ProgramTileLaunch final : public TileLaunch {
+ public:
+  explicit ProgramTileLaunch(AppManager& catalogue) : catalogue_(catalogue) {}
+  bool isFlying() const override;
+  void prepareFlight(const AppInfo& app, const QString& markerId, double iconSize, double cornerRadius) override;
+  bool startFlight(const AppInfo& app, const QString& markerId, bool prefersLightVariant, double iconSize,
+                   double cornerRadius) override;
+  bool startAccessing(const QUrl& folder) override;
+  void launch(const QUrl& url, const std::optional<QUrl>& scopedBase, bool launcherHold, bool record) override;
+
+ private:
+  AppManager& catalogue_;
+};
+
+// What a tile made without a launch uses (an overlay copy): nothing flies, nothing launches.
+TileLaunch& idleTileLaunch();

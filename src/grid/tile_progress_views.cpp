@@ -37,11 +37,6 @@ QPainterPath capsule(const QRectF& r) {
 
 }  // namespace
 
-TileProgressSeams& tileProgressSeams() {
-  static TileProgressSeams seams;
-  return seams;
-}
-
 // --- The capsule
 
 QRectF AppUpdateProgressBar::track() const {

@@ -20,14 +20,6 @@ class AppStoreProgressItem;
 class SettingsManager;
 struct AppInfo;
 
-// What the tiles ask of App Store progress: the item of an application tile, and the aggregate
-// item of a folder's applications (none: the tile is plain). Filled by the composition root.
-struct TileProgressSeams {
-  std::function<std::shared_ptr<AppStoreProgressItem>(const AppInfo&)> progressItem;
-  std::function<std::shared_ptr<AppStoreProgressItem>(const QList<AppInfo>&)> folderProgressItem;
-};
-TileProgressSeams& tileProgressSeams();
-
 // The capsule over an icon of side `iconSize`, whose body takes `bodyFraction` of it.
 struct AppUpdateProgressBar {
   static constexpr double kStandardBodyFraction = 824.0 / 1024.0;

@@ -7,28 +7,11 @@
 #include "kit/notification_center.h"
 #include "kit/pasteboard_drag.h"
 #include "kit/transaction.h"
-#include "layout/grid_undo_history.h"
 #include "dock/dock_drag_controller.h"
 
 #include <QSet>
 
-LauncherListTransferEnvironment& launcherListTransferEnvironment() {
-  static LauncherListTransferEnvironment environment;
-  return environment;
-}
-
-AppManager& LauncherListTransferEnvironment::appManager() const {
-  return catalogue ? *catalogue : AppManager::shared();
-}
-
 namespace {
-
-LauncherListTransferEnvironment& env() { return launcherListTransferEnvironment(); }
-kit::MainQueue& queue() { return env().mainQueue ? *env().mainQueue : kit::mainQueue(); }
-kit::NotificationCenter& center() {
-  return env().notificationCenter ? *env().notificationCenter : kit::notificationCenter();
-}
-DockDragController& dockDrag() { return env().dockDrag ? *env().dockDrag : DockDragController::shared(); }
 
 bool holdsPath(const Folder& folder, const QString& path) {
   for (const AppInfo& app : folder.apps) {
@@ -46,8 +29,8 @@ bool launcherListCanAddToFolder(const AppInfo& app, const std::optional<Folder>&
   return !holdsPath(*folder, app.path);
 }
 
-void moveLauncherListAppsIntoFolder(const QList<AppInfo>& apps, const QUuid& folderId) {
-  AppManager& catalogue = env().appManager();
+void LauncherListTransfers::moveAppsIntoFolder(const QList<AppInfo>& apps, const QUuid& folderId) {
+  AppManager& catalogue = env_.catalogue;
   for (const AppInfo& app : apps) {
     if (!AppManager::findFolder(folderId, catalogue.folders())) continue;
     if (app.isEmptyIcon) continue;
@@ -70,17 +53,17 @@ void moveLauncherListAppsIntoFolder(const QList<AppInfo>& apps, const QUuid& fol
   }
 }
 
-void removeLauncherListAppsFromFolder(const QList<AppInfo>& apps, const QUuid& folderId) {
-  AppManager& catalogue = env().appManager();
+void LauncherListTransfers::removeAppsFromFolder(const QList<AppInfo>& apps, const QUuid& folderId) {
+  AppManager& catalogue = env_.catalogue;
   for (const AppInfo& app : apps) {
     if (!AppManager::findFolder(folderId, catalogue.folders())) continue;
     catalogue.removeAppFromFolder(app, folderId, true);
   }
 }
 
-void performLauncherListFolderTransfer(const QList<AppInfo>& apps, LauncherListTransferAction action) {
-  center().post(kLauncherListTransferWillBegin);
-  AppManager& catalogue = env().appManager();
+void LauncherListTransfers::performFolderTransfer(const QList<AppInfo>& apps, LauncherListTransferAction action) {
+  env_.notificationCenter.post(kLauncherListTransferWillBegin);
+  AppManager& catalogue = env_.catalogue;
   QSet<QString> paths;
   for (const AppInfo& app : apps) paths.insert(app.path);
   bool empties = false;
@@ -93,9 +76,8 @@ void performLauncherListFolderTransfer(const QList<AppInfo>& apps, LauncherListT
       empties = current->apps.isEmpty() || allLeave;
     }
   }
-  auto change = [action = std::move(action), undo = env().beginUndoChange] {
+  auto change = [action = std::move(action), undo = env_.beginUndoChange] {
     if (undo) undo();
-    else GridUndoHistory::shared().beginChange();
     kit::Transaction::begin();
     kit::Transaction::setAnimationDuration(0.3);
     kit::Transaction::setAnimationTimingFunction(kit::TimingFunction::easeInEaseOut());
@@ -103,8 +85,8 @@ void performLauncherListFolderTransfer(const QList<AppInfo>& apps, LauncherListT
     kit::Transaction::commit();
   };
   if (empties) {
-    center().post(GridNotification::springCloseFolder);
-    queue().after(0.75, std::move(change));
+    env_.notificationCenter.post(GridNotification::springCloseFolder);
+    env_.mainQueue.after(0.75, std::move(change));
   } else {
     change();
   }
@@ -125,19 +107,20 @@ QList<AppInfo> takeLauncherListDrag(const std::optional<Folder>& folder) {
   return kept;
 }
 
-void scheduleLauncherListFolderTransfer(const QList<AppInfo>& apps, LauncherListTransferAction action) {
-  queue().async([apps, action = std::move(action)] { performLauncherListFolderTransfer(apps, action); });
+// The scheduled steps carry a copy of the transfers (references and the undo step), never the object.
+void LauncherListTransfers::scheduleFolderTransfer(const QList<AppInfo>& apps, LauncherListTransferAction action) {
+  env_.mainQueue.async([self = *this, apps, action = std::move(action)]() mutable { self.performFolderTransfer(apps, action); });
 }
 
-bool dropLauncherListDragOnFolder(const Folder& folder) {
+bool LauncherListTransfers::dropDragOnFolder(const Folder& folder) {
   const QList<AppInfo> taken = takeLauncherListDrag(folder);
   if (taken.isEmpty()) return false;
   const QUuid id = folder.id;
-  scheduleLauncherListFolderTransfer(taken, [taken, id] { moveLauncherListAppsIntoFolder(taken, id); });
+  scheduleFolderTransfer(taken, [self = *this, taken, id]() mutable { self.moveAppsIntoFolder(taken, id); });
   return true;
 }
 
-bool removeLauncherListDragFromFolder(const Folder& folder) {
+bool LauncherListTransfers::removeDragFromFolder(const Folder& folder) {
   QSet<QString> paths;
   for (const AppInfo& app : folder.apps) paths.insert(app.path);
   QList<AppInfo> kept;
@@ -146,30 +129,26 @@ bool removeLauncherListDragFromFolder(const Folder& folder) {
   }
   if (kept.isEmpty()) return false;
   const QUuid id = folder.id;
-  scheduleLauncherListFolderTransfer(kept, [kept, id] { removeLauncherListAppsFromFolder(kept, id); });
+  scheduleFolderTransfer(kept, [self = *this, kept, id]() mutable { self.removeAppsFromFolder(kept, id); });
   return true;
 }
 
 // --- LauncherHeaderDropZone
 
-namespace {
-
-bool isSessionActive() { return dockDrag().isSessionActive(); }
-
-// Only the controller's own session counts (another program's drag, or one of this program that
-// the controller did not begin, never does), and only while a folder is open.
-bool takesDrag(const kit::DraggingInfo& info) {
-  return info.isFromThisProcess && isSessionActive() && env().appManager().currentlyOpenFolder().has_value();
-}
-
-}  // namespace
-
-LauncherHeaderDropZone::LauncherHeaderDropZone() {
+LauncherHeaderDropZone::LauncherHeaderDropZone(std::shared_ptr<LauncherListTransfers> transfers)
+    : transfers_(std::move(transfers)) {
   registerForDraggedTypes({kit::PasteboardType::fileURL, kit::PasteboardType::string, kit::PasteboardType::url});
 }
 
+// Only the controller's own session counts (another program's drag, or one of this program that
+// the controller did not begin, never does), and only while a folder is open.
+bool LauncherHeaderDropZone::takesDrag(const kit::DraggingInfo& info) const {
+  return info.isFromThisProcess && transfers_->dockDrag().isSessionActive() &&
+         transfers_->catalogue().currentlyOpenFolder().has_value();
+}
+
 kit::View* LauncherHeaderDropZone::hitTest(QPointF point) {
-  if (!isSessionActive()) return nullptr;
+  if (!transfers_->dockDrag().isSessionActive()) return nullptr;
   return kit::View::hitTest(point);
 }
 
@@ -181,8 +160,8 @@ int LauncherHeaderDropZone::draggingUpdated(const kit::DraggingInfo& info) { ret
 
 bool LauncherHeaderDropZone::performDragOperation(const kit::DraggingInfo& info) {
   if (!takesDrag(info)) return false;
-  AppManager& catalogue = env().appManager();
+  AppManager& catalogue = transfers_->catalogue();
   const std::optional<Folder> folder = AppManager::findFolder(catalogue.currentlyOpenFolder()->id, catalogue.folders());
   if (!folder) return false;
-  return removeLauncherListDragFromFolder(*folder);
+  return transfers_->removeDragFromFolder(*folder);
 }

@@ -149,6 +149,7 @@ class CompositionRootProcess : public ::testing::Test {
       const ComposedProgram program = installCompositionRoot(*lock, launchHost());
       services = &program.services;
       relaunch = &program.relaunch;
+      tiles = program.tiles;
     }
   }
 
@@ -178,6 +179,7 @@ class CompositionRootProcess : public ::testing::Test {
   std::unique_ptr<kit::InstanceLock> lock;
   ShellServices* services = nullptr;  // what the program's delegate starts and asks
   AppRelaunch* relaunch = nullptr;    // the program's relaunch
+  std::shared_ptr<const MainGridTileServices> tiles;  // what the program's tiles reach
 };
 
 // The settings object as the program makes it reads each screen's desktop picture (here the
@@ -212,21 +214,20 @@ TEST_F(CompositionRootProcess, DISABLED_FileActionHooks) {
 TEST_F(CompositionRootProcess, DISABLED_TileDragHooks) {
   ASSERT_TRUE(lock);
   EXPECT_EQ(MainGridTileDrag::shared().peers().unsetEntries(), MainGridDragPeers::waitingEntries());
-  const MainGridTileSeams& tiles = mainGridTileSeams();
-  EXPECT_TRUE(tiles.beginDrag && tiles.updateDrag && tiles.completeDrag);
-  EXPECT_TRUE(tiles.endDragOnDisappear && tiles.cancelDragFromNotification);
+  EXPECT_TRUE(tiles->beginDrag && tiles->updateDrag && tiles->completeDrag);
+  EXPECT_TRUE(tiles->endDragOnDisappear && tiles->cancelDragFromNotification);
   const std::shared_ptr<const MainGridPagingServices> made = makeMainGridPagingServices();
   const MainGridPagingServices& paging = *made;
   EXPECT_TRUE(paging.mainGridDragManagerIsDragging && paging.dragSourcePageIndex);
   // The drag inside an open folder.
   EXPECT_EQ(FolderTileDrag::shared().peers().unsetEntries(), FolderTileDragPeers::waitingEntries());
-  const FolderTileSeams& folderTiles = folderTileSeams();
+  const FolderTileServices& folderTiles = tiles->folder;
   EXPECT_TRUE(folderTiles.beginDrag && folderTiles.continueDrag && folderTiles.completeDrag);
   EXPECT_TRUE(folderTiles.cancelDrag && folderTiles.tileDisappeared && folderTiles.moveApps);
   // The spring-loaded drag behind both.
   EXPECT_EQ(SpringFolderDrag::shared().peers().unsetEntries(), SpringFolderDragPeers::waitingEntries());
   EXPECT_TRUE(paging.springDragActive && paging.springDragActiveOnMainGrid && paging.publishMainGridLayout);
-  EXPECT_TRUE(makeFolderViewServices()->springFolderDragPreview);
+  EXPECT_TRUE(makeFolderViewServices(tiles)->springFolderDragPreview);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
@@ -240,7 +241,7 @@ TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
                          bool(paging.removeDragPreviewObserver)}) {
     EXPECT_TRUE(set);
   }
-  const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
+  const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices(tiles);
   const FolderViewServices& folder = *folderServices;
   const FolderPageServices pages = openedFolderPageServices();
   for (const bool set : {bool(folder.folderDragPreviewHoldsOriginalLayout), bool(folder.folderDragPreviewPageCount),
@@ -250,8 +251,8 @@ TEST_F(CompositionRootProcess, DISABLED_DragPreviewHooks) {
                          bool(pages.removeDragPreviewObserver)}) {
     EXPECT_TRUE(set);
   }
-  EXPECT_TRUE(mainGridTileSeams().expandedFolderId);
-  EXPECT_TRUE(mainGridTileSeams().viewedPageProvider);
+  EXPECT_TRUE(tiles->expandedFolderId);
+  EXPECT_TRUE(tiles->viewedPageProvider);
   EXPECT_TRUE(GridUndoHistory::shared().environment().dragPreviewActive);
   EXPECT_FALSE(GridUndoHistory::shared().environment().isPreviewingDrag());
 }
@@ -290,9 +291,9 @@ TEST_F(CompositionRootProcess, DISABLED_LaunchPageHold) {
 
 TEST_F(CompositionRootProcess, DISABLED_StatusHooks) {
   ASSERT_TRUE(lock);
-  EXPECT_TRUE(mainGridTileSeams().indicatorKind && folderTileSeams().indicatorKind);
-  EXPECT_TRUE(tileProgressSeams().progressItem && tileProgressSeams().folderProgressItem &&
-              mainGridTileSeams().togglePauseResume && mainGridTileSeams().consumeAppearingTile);
+  EXPECT_TRUE(tiles->indicatorKind && tiles->folder.indicatorKind);
+  EXPECT_TRUE(tiles->progressItem && tiles->folderProgressItem &&
+              tiles->togglePauseResume && tiles->consumeAppearingTile);
   AppManager& catalogue = AppManager::shared();
   EXPECT_TRUE(catalogue.operationHooks.refreshLastUsedDates && catalogue.operationHooks.refreshUpdateDots &&
               catalogue.hooks().afterLoadFollowUps && catalogue.hooks().applyCachedCalendarIcon);
@@ -348,11 +349,11 @@ TEST_F(CompositionRootProcess, DISABLED_AppStoreProgress) {
                                  [&](const AppInfo& a) { return a.path == path; });
   ASSERT_NE(tile, catalogue.apps().cend());
   EXPECT_EQ(tile->name, QStringLiteral("Pebble"));
-  const auto item = tileProgressSeams().progressItem(*tile);
+  const auto item = tiles->progressItem(*tile);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->snapshot().fraction, 0.3);
   EXPECT_TRUE(launchHost().isTrackingInstall(path));
-  EXPECT_TRUE(mainGridTileSeams().togglePauseResume(*tile));
+  EXPECT_TRUE(tiles->togglePauseResume(*tile));
   ASSERT_TRUE(QtBackendScope::waitFor([&] { return !controls.isEmpty(); }));
   EXPECT_EQ(controls, (QList<bool>{true}));
 
@@ -377,9 +378,8 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
                          bool(FolderDetailView::observeDragDropMode)}) {
     EXPECT_TRUE(set);
   }
-  const MainGridTileSeams& tiles = mainGridTileSeams();
-  EXPECT_TRUE(tiles.isDragDropModeActive && tiles.isJiggleModeActive && tiles.setMouseDragDropMode &&
-              tiles.shouldSuppressMouseDragDrop && tiles.shouldSuppressIconTap);
+  EXPECT_TRUE(tiles->isDragDropModeActive && tiles->isJiggleModeActive && tiles->setMouseDragDropMode &&
+              tiles->shouldSuppressMouseDragDrop && tiles->shouldSuppressIconTap);
 
   // The program's start: the hub with the chosen open shortcut, the hot corners, the pinch.
   SettingsManager::shared().setOpenShortcut(OpenShortcutType::custom);
@@ -395,9 +395,9 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
   services->startPinchIfEnabled();
   EXPECT_TRUE(kit::MultitouchReader::shared().isListening());
 
-  // The drag-and-drop mode: click-and-hold enters it through the tiles' seam, and the shell's
+  // The drag-and-drop mode: click-and-hold enters it through the tiles' services, and the shell's
   // way out leaves it.
-  tiles.setMouseDragDropMode(true);
+  tiles->setMouseDragDropMode(true);
   const QDeadlineTimer deadline(10000);
   while (!hub.isDragDropModeActive && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(hub.isDragDropModeActive && hub.isJiggleModeActive);
@@ -463,7 +463,7 @@ TEST_F(CompositionRootProcess, DISABLED_BarsHooks) {
 
 TEST_F(CompositionRootProcess, DISABLED_FolderZoomHooks) {
   ASSERT_TRUE(lock);
-  const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
+  const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices(tiles);
   const FolderViewServices& folder = *folderServices;
   ASSERT_TRUE(folder.zoomTransition);
   EXPECT_EQ(folder.zoomTransition(), &LayeredFolderZoom::shared());
@@ -527,9 +527,9 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   ASSERT_TRUE(lock);
   ShellServices& shell = *services;
   for (const bool set : {bool(notificationBadgeMonitoring()),
-                         bool(mainGridTileSeams().badgeCount),
-                         bool(mainGridTileSeams().badgeCountForFolder), bool(makeFolderViewServices()->folderWillClose),
-                         bool(makeFolderViewServices()->handDockBack),
+                         bool(tiles->badgeCount),
+                         bool(tiles->badgeCountForFolder), bool(makeFolderViewServices(tiles)->folderWillClose),
+                         bool(makeFolderViewServices(tiles)->handDockBack),
                          bool(LayeredFolderZoom::shared().steps().folderWillOpen),
                          bool(GlobalEventManager::shared().hooks().isFullScreenFolderOpening)}) {
     EXPECT_TRUE(set);
@@ -579,7 +579,7 @@ TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
 TEST_F(CompositionRootProcess, DISABLED_DockDrag) {
   ASSERT_TRUE(lock);
   DockDragController& controller = DockDragController::shared();
-  EXPECT_TRUE(mainGridTileSeams().recordIconPress);
+  EXPECT_TRUE(tiles->recordIconPress);
   SettingsManager::shared().setDraggingIconsToDock(true);
   GlobalEventManager& hub = GlobalEventManager::shared();
   for (const bool rearranging : {true, false}) {
@@ -645,10 +645,9 @@ TEST_F(CompositionRootProcess, DISABLED_OptionSections) {
 
 TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
   ASSERT_TRUE(lock);
-  const MainGridTileSeams& tiles = mainGridTileSeams();
-  for (const bool filled : {bool(tiles.hasSelection), bool(tiles.isDeselectPressHeld), bool(tiles.tapSuppressedUntil),
-                            bool(tiles.handleCommandClick), bool(tiles.moveEmptyingCurrentPage),
-                            bool(tiles.suppressBackgroundCloseUntil), bool(folderTileSeams().handleCommandClick)}) {
+  for (const bool filled : {bool(tiles->hasSelection), bool(tiles->isDeselectPressHeld), bool(tiles->tapSuppressedUntil),
+                            bool(tiles->handleCommandClick), bool(tiles->moveEmptyingCurrentPage),
+                            bool(tiles->suppressBackgroundCloseUntil), bool(tiles->folder.handleCommandClick)}) {
     EXPECT_TRUE(filled);
   }
   ProgramTileMenuServices menus(AppMultiSelection::shared(), FavoriteAppsStore::shared(),
@@ -736,7 +735,7 @@ TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
                    {"endVisiblePacing", bool(g.endVisiblePacing)},
                    {"resetPagerMotion", bool(g.resetPagerMotion)}}),
             QStringList());
-  EXPECT_TRUE(mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation);
+  EXPECT_TRUE(tiles->effectiveLaunchpadStyleFolderAnimation);
   // The presenter's zoom of the content knows the folder zoom's container; the folder hover waits
   // for the presenter.
   services->createGestureWindowPresenter();
@@ -798,9 +797,9 @@ TEST_F(CompositionRootProcess, DISABLED_PagingAndPacing) {
   EXPECT_EQ(field->field().isCaretHidden(), hidden);
 
   FolderAnimationStyle::shared().pinned = true;
-  EXPECT_EQ(mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation(), std::optional<bool>(true));
+  EXPECT_EQ(tiles->effectiveLaunchpadStyleFolderAnimation(), std::optional<bool>(true));
   FolderAnimationStyle::shared().pinned.reset();
-  EXPECT_EQ(mainGridTileSeams().effectiveLaunchpadStyleFolderAnimation(), std::nullopt);
+  EXPECT_EQ(tiles->effectiveLaunchpadStyleFolderAnimation(), std::nullopt);
 }
 
 TEST_F(CompositionRootProcess, DISABLED_RelaunchFallback) {

@@ -33,8 +33,7 @@ namespace {
 class DragPreviewWiringTest : public ShellTest {
  protected:
   DragPreviewWiringTest()
-      : savedTiles(mainGridTileSeams()),
-        savedDrag(MainGridTileDrag::shared().peers()) {
+      : savedDrag(MainGridTileDrag::shared().peers()) {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
@@ -42,7 +41,7 @@ class DragPreviewWiringTest : public ShellTest {
     monitor = paging.monitor;
     pacer = paging.pacer;
     pager = paging.pager;
-    installDragPreviewWiring();
+    installDragPreviewWiring(*tileServices);
     history = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
     installUndoHistoryWiring(*history, favorites, reorder, AppMultiSelection::shared());
   }
@@ -53,7 +52,6 @@ class DragPreviewWiringTest : public ShellTest {
     delegate.reset();
     history.reset();
     catalogue.reset();
-    mainGridTileSeams() = savedTiles;
     MainGridTileDrag::shared().peers() = savedDrag;
   }
 
@@ -79,8 +77,6 @@ class DragPreviewWiringTest : public ShellTest {
     for (const auto& [at, name] : placed) names << name;
     return names;
   }
-
-  MainGridTileSeams savedTiles;
   MainGridDragPeers savedDrag;
   std::unique_ptr<AppManager> catalogue;
   // The layout's undo over the catalogue, with a favourites row of no file and a folders bar.
@@ -105,7 +101,7 @@ TEST_F(DragPreviewWiringTest, TheGridsPagesFollowTheMainGridsPreviewAndItsLandin
   }
   advance(0);
   catalogue->setPages({apps});
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -165,9 +161,9 @@ TEST_F(DragPreviewWiringTest, ATileDroppedOnAnotherMakesAFolderThroughTheProgram
   }
   catalogue->setApps(apps);
   advance(0);
-  installMainGridTileDrag(*settings, *catalogue);
-  installDragPreviewWiring();
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  installMainGridTileDrag(*settings, *catalogue, *tileServices);
+  installDragPreviewWiring(*tileServices);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -208,7 +204,7 @@ TEST_F(DragPreviewWiringTest, ATileDroppedOnAnotherMakesAFolderThroughTheProgram
 TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBlink) {
   const QUuid folder = QUuid::createUuid();
   FolderSpringBlink::shared().setExpanded(folder);
-  EXPECT_EQ(mainGridTileSeams().expandedFolderId(), folder);
+  EXPECT_EQ(tileServices->expandedFolderId(), folder);
   FolderSpringBlink::shared().setExpanded(std::nullopt);
 
   GridDragPreview& preview = GridDragPreview::folder();
@@ -220,7 +216,7 @@ TEST_F(DragPreviewWiringTest, TheTilesAndTheFolderViewReadTheSharedPreviewAndBli
   seed.folderId = folder;
   preview.seed(seed);
   // The open folder's view reads the folder's preview.
-  const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices();
+  const std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices(tileServices);
   const FolderViewServices& seams = *folderServices;
   EXPECT_TRUE(seams.folderDragPreviewHoldsOriginalLayout());
   EXPECT_EQ(seams.folderDragPreviewPageCount(), 1);

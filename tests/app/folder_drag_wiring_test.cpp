@@ -43,7 +43,6 @@ class FolderDragWiringTest : public ShellTest {
   ~FolderDragWiringTest() override {
     for (kit::Window* w : mainWindows()) w->close();
     advance(1);
-    folderTileSeams() = savedTileSeams;
     FolderTileDrag::shared().setEnvironment({});
     DragOverlayModel::folder().reset();
     FolderDragOutGeometry::shared().resetFolder();
@@ -51,7 +50,6 @@ class FolderDragWiringTest : public ShellTest {
     catalogue.reset();
   }
 
-  FolderTileSeams savedTileSeams = folderTileSeams();
   std::unique_ptr<AppManager> catalogue;
   std::shared_ptr<PageTransitionFramePacer> pacer;
   std::shared_ptr<LaunchpadPager> pager;
@@ -76,8 +74,8 @@ TEST_F(FolderDragWiringTest, ACompactFoldersTileDraggedToAnotherSlotIsDrawnOverT
   advance(0);
   const Folder folder = catalogue->createFolder(QStringLiteral("Work"), inFolder, false);
   advance(0);
-  installFolderTileDrag(*settings, *catalogue);
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  installFolderTileDrag(*settings, *catalogue, *tileServices);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();

@@ -65,7 +65,7 @@ class LauncherListWiringTest : public ShellTest {
     settings->setLauncherContentLayout(LauncherContentLayout::list);
     advance(0);
     installLauncherListWiring(notifications.get());
-    shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+    shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
     makeDelegate().showMainWindow();
     advance(1.2);
     // The applications the window lists (the load found none on disk).

@@ -73,10 +73,7 @@ class MainGridWiringTest : public ShellTest {
     pager = paging.pager;
   }
   ~MainGridWiringTest() override {
-    if (installedFileActions) {
-      closeAppInfoWindows();
-      mainGridTileSeams() = savedTileSeams;
-    }
+    if (installedFileActions) closeAppInfoWindows();
     for (kit::Window* w : mainWindows()) w->close();
     delegate.reset();
     catalogue.reset();
@@ -101,7 +98,6 @@ class MainGridWiringTest : public ShellTest {
   // The program's tiles and file actions over this fixture's settings, window control and log,
   // one application bundle of 5000 bytes on the only page, and the compact window showing it.
   kit::Window& showGridWithFileActions() {
-      savedTileSeams = mainGridTileSeams();
     installedFileActions = true;
     bundle = backend.root() + QStringLiteral("/Applications/Sample.app");
     QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
@@ -115,10 +111,11 @@ class MainGridWiringTest : public ShellTest {
     settings->setMacOSLauncherStyle(false);
     advance(0);
     catalogue->setPages({{app}});
-    shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+    shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
     tileFileActions = makeAppFileActions(*settings, *control, logger());
     installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(AppMultiSelection::shared(),
-                                                                       FavoriteAppsStore::shared(), tileFileActions));
+                                                                       FavoriteAppsStore::shared(), tileFileActions),
+                             *tileServices);
     makeDelegate().showMainWindow();
     advance(1.2);
     kit::Window& window = *mainWindows().front();
@@ -148,7 +145,6 @@ class MainGridWiringTest : public ShellTest {
   std::unique_ptr<AppManager> catalogue;
   bool installedFileActions = false;
   std::shared_ptr<AppFileActions> tileFileActions;
-  MainGridTileSeams savedTileSeams;
   QString bundle;
   std::shared_ptr<PresentationCadenceMonitor> monitor;
   std::shared_ptr<PageTransitionFramePacer> pacer;
@@ -182,7 +178,7 @@ TEST_F(MainGridWiringTest, TheCompactWindowsGridShowsItsPageDotsUnderTheRowsAndS
   catalogue->setPages(pages);
   catalogue->setFolders(folders);
 
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);
@@ -245,11 +241,10 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
   tile.icon.fill(Qt::lightGray);
   tile.path = QStringLiteral("folder_") + uuidString(folder.id);
   // The tiles read this fixture's catalogue and settings.
-  savedTileSeams = mainGridTileSeams();
   installedFileActions = true;
-  mainGridTileSeams().catalogue = catalogue.get();
-  mainGridTileSeams().settings = settings.get();
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  tileServices->catalogue = catalogue.get();
+  tileServices->settings = settings.get();
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   // The folder view publishes where its icons lie through the overlays' wiring, as in the program.
   struct SavedOverlaySeams {
     MainGridDragPeers drag = MainGridTileDrag::shared().peers();
@@ -259,7 +254,7 @@ TEST_F(MainGridWiringTest, AClickedFolderOpensInItsViewOverTheFullScreenGridAndC
       AppMultiSelection::shared().environment() = selection;
     }
   } savedOverlaySeams;
-  installDragOverlayWiring(*catalogue);
+  installDragOverlayWiring(*catalogue, *tileServices);
   // The layout's undo knows the folder's name field from other text fields.
   FavoriteAppsStore favorites(QString(), {});
   FolderBarReorder reorder;
@@ -363,11 +358,10 @@ TEST_F(MainGridWiringTest, ThePageDotsFadeInWhenAFoldersCloseLands) {
   other.id = QUuid::createUuid();
   other.name = QStringLiteral("Other");
   other.path = QStringLiteral("/Applications/Other.app");
-  savedTileSeams = mainGridTileSeams();
   installedFileActions = true;
-  mainGridTileSeams().catalogue = catalogue.get();
-  mainGridTileSeams().settings = settings.get();
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  tileServices->catalogue = catalogue.get();
+  tileServices->settings = settings.get();
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   catalogue->setFolders({folder});
@@ -427,11 +421,10 @@ TEST_F(MainGridWiringTest, AClassicFolderFadesTheGridLayersBehindItThroughTheSha
   tile.id = QUuid::createUuid();
   tile.name = folder.name;
   tile.path = QStringLiteral("folder_") + uuidString(folder.id);
-  savedTileSeams = mainGridTileSeams();
   installedFileActions = true;
-  mainGridTileSeams().catalogue = catalogue.get();
-  mainGridTileSeams().settings = settings.get();
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  tileServices->catalogue = catalogue.get();
+  tileServices->settings = settings.get();
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   catalogue->setFolders({folder});
@@ -482,15 +475,14 @@ TEST_F(MainGridWiringTest, AnOpenFoldersPagesTurnByKeysAndWheelAndEscapeClosesIt
   tile.id = QUuid::createUuid();
   tile.name = folder.name;
   tile.path = QStringLiteral("folder_") + uuidString(folder.id);
-  savedTileSeams = mainGridTileSeams();
   installedFileActions = true;
-  mainGridTileSeams().catalogue = catalogue.get();
-  mainGridTileSeams().settings = settings.get();
+  tileServices->catalogue = catalogue.get();
+  tileServices->settings = settings.get();
   LaunchpadPager::Environment folderPaging;
   folderPaging.pacer = pacer.get();
   folderPaging.compactMode = [this] { return settings->compactMode(); };
   const auto folderPager = LaunchpadPager::create(std::move(folderPaging));
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer, folderPager);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer, folderPager);
   makeDelegate().showMainWindow();
   advance(1.2);
   catalogue->setFolders({folder});
@@ -552,7 +544,7 @@ TEST_F(MainGridWiringTest, KeysTypedIntoTheCompactWindowMoveTheSelectionAndEscap
   catalogue->setFolders({folder});
   const GlobalEventHooks savedHub = GlobalEventManager::shared().hooks();
   installGridKeyboardHubWiring();
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -597,7 +589,7 @@ TEST_F(MainGridWiringTest, ABackgroundTapOnTheGridHidesTheWindowThroughTheWindow
   settings->setCompactMode(false);
   settings->setQuitOnWindowClose(false);
   advance(0);
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);
@@ -678,7 +670,7 @@ TEST_F(MainGridWiringTest, TheCompactWindowReopensTheLastFolderWhosePagesTurnByD
   settings->setLastSelectedFolderID(uuidString(folder.id));
   settings->wasInFolderView = true;
 
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);
@@ -736,7 +728,7 @@ TEST_F(MainGridWiringTest, TheFolderButtonsWriteTheirNamesInTheTilesTitleColourA
   advance(0);
   catalogue->setPages({{}});
   catalogue->setFolders({folder});
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);
@@ -833,7 +825,7 @@ class DragOverlayWiringTest : public MainGridWiringTest {
 
 TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {
   kit::Window& window = showGridWithFileActions();
-  installDragOverlayWiring();
+  installDragOverlayWiring(*tileServices);
   DraggableAppButton* tile = findTile(window.contentView(), bundle);
   ASSERT_TRUE(tile);
   GridDragOverlayView* overlay = findOverlay(window.contentView(), 0);
@@ -845,7 +837,7 @@ TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {
   PagedGridView* grid = findGrid(window.contentView());
   ASSERT_TRUE(grid);
   EXPECT_TRUE(grid->pagingServices().dragOverlayHasDraggedApp());
-  EXPECT_EQ(mainGridTileSeams().overlayDraggedAppId(), tile->app().id);
+  EXPECT_EQ(tileServices->overlayDraggedAppId(), tile->app().id);
 
   auto* lifted = dynamic_cast<DraggableAppButton*>(overlay->iconView().get());
   ASSERT_TRUE(lifted);
@@ -859,7 +851,7 @@ TEST_F(DragOverlayWiringTest, ALiftedTileIsDrawnOverItsOwnCellPlusTheOffset) {
   EXPECT_NEAR(centre->x(), home.center().x() + 30, 0.01);
   EXPECT_NEAR(centre->y(), home.center().y() + 12, 0.01);
 
-  mainGridTileSeams().overlayEndDrag(tile->app());
+  tileServices->overlayEndDrag(tile->app());
   EXPECT_FALSE(overlay->iconView());
   EXPECT_FALSE(GlobalEventManager::shared().isIconDragSessionActive);
 }
@@ -885,9 +877,8 @@ TEST_F(MainGridWiringTest, ATileDraggedBetweenTwoOthersLandsThereThroughTheProgr
   }
   catalogue->setApps(apps);
   advance(0);
-  const MainGridTileSeams saved = mainGridTileSeams();
-  installMainGridTileDrag(*settings, *catalogue);
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  installMainGridTileDrag(*settings, *catalogue, *tileServices);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -919,7 +910,6 @@ TEST_F(MainGridWiringTest, ATileDraggedBetweenTwoOthersLandsThereThroughTheProgr
 
   for (kit::Window* w : mainWindows()) w->close();
   advance(1);
-  mainGridTileSeams() = saved;
   MainGridTileDrag::shared().setEnvironment({});
 }
 
@@ -949,17 +939,16 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   }
   catalogue->setApps(apps);
   advance(0);
-  const MainGridTileSeams savedTiles = mainGridTileSeams();
   const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
   AppMultiSelection& selection = AppMultiSelection::shared();
   const AppMultiSelectionEnvironment savedSelection = selection.environment();
   // In the program's order: the overlays, then the tile drag over them.
-  installDragOverlayWiring(*catalogue);
-  installMultiSelectionSeams(selection);
+  installDragOverlayWiring(*catalogue, *tileServices);
+  installMultiSelectionSeams(selection, *tileServices);
   selection.environment().catalogue = catalogue.get();
   selection.environment().pageStore = &store;
-  installMainGridTileDrag(*settings, *catalogue);
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  installMainGridTileDrag(*settings, *catalogue, *tileServices);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -1064,7 +1053,6 @@ TEST_F(DragOverlayWiringTest, AGroupOfThreeShowsItsCountAndItsFlightsLandWhereTh
   selection.environment() = savedSelection;
   flights.beginSession();
   MainGridTileDrag::shared().peers() = savedDrag;
-  mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }
 
@@ -1091,14 +1079,13 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
   }
   catalogue->setApps(apps);
   advance(0);
-  const MainGridTileSeams savedTiles = mainGridTileSeams();
   const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
   // The tiles read this catalogue, and the page they show through the drag's preview.
-  mainGridTileSeams().catalogue = catalogue.get();
-  installDragOverlayWiring(*catalogue);
-  installDragPreviewWiring();
-  installMainGridTileDrag(*settings, *catalogue);
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  tileServices->catalogue = catalogue.get();
+  installDragOverlayWiring(*catalogue, *tileServices);
+  installDragPreviewWiring(*tileServices);
+  installMainGridTileDrag(*settings, *catalogue, *tileServices);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -1153,7 +1140,6 @@ TEST_F(DragOverlayWiringTest, ATileHeldAtTheEdgeStaysUnderThePointerOnTheNextPag
   for (kit::Window* w : mainWindows()) w->close();
   advance(1);
   MainGridTileDrag::shared().peers() = savedDrag;
-  mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }
 
@@ -1180,13 +1166,12 @@ TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPag
   }
   catalogue->setApps(apps);
   advance(0);
-  const MainGridTileSeams savedTiles = mainGridTileSeams();
   const MainGridDragPeers savedDrag = MainGridTileDrag::shared().peers();
-  mainGridTileSeams().catalogue = catalogue.get();
-  installDragOverlayWiring(*catalogue);
-  installDragPreviewWiring();
-  installMainGridTileDrag(*settings, *catalogue);
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  tileServices->catalogue = catalogue.get();
+  installDragOverlayWiring(*catalogue, *tileServices);
+  installDragPreviewWiring(*tileServices);
+  installMainGridTileDrag(*settings, *catalogue, *tileServices);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window& window = *mainWindows().front();
@@ -1236,7 +1221,6 @@ TEST_F(DragOverlayWiringTest, ATileHeldPastTheLastOfSeveralPagesLandsOnOneNewPag
   for (kit::Window* w : mainWindows()) w->close();
   advance(1);
   MainGridTileDrag::shared().peers() = savedDrag;
-  mainGridTileSeams() = savedTiles;
   MainGridTileDrag::shared().setEnvironment({});
 }
 

@@ -86,7 +86,7 @@ class SearchWiringTest : public ShellTest {
     }
     advance(0);
     catalogue->setPages(all);
-    shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+    shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
     makeDelegate().showMainWindow();
     advance(1.2);
     kit::Window& window = *mainWindows().front();
@@ -120,7 +120,7 @@ TEST_F(SearchWiringTest, TypedTextFindsTheAppsAndReturnLaunchesTheFirst) {
   settings->setCompactMode(false);
   advance(0);
   catalogue->setPages({apps});
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   ASSERT_EQ(mainWindows().size(), 1u);

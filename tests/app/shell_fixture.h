@@ -42,9 +42,6 @@ class ShellTest : public ::testing::Test {
     FavoritesRowReveal::shared().reset();
     compactAdjustmentState() = CompactAdjustmentState{};
     delegate.reset();
-    // The tiles' catalogue and settings were this test's, which go with it.
-    mainGridTileSeams().catalogue = nullptr;
-    mainGridTileSeams().settings = nullptr;
   }
 
   std::function<void(const QString&)> logger() {
@@ -92,4 +89,6 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<UsageAnalyticsBridge> analytics;
   std::unique_ptr<LaunchPresentationGate> gate;
   std::unique_ptr<AppDelegate> delegate;
+  // What the tiles reach, as the composition root makes it: the wirings a test installs fill it.
+  std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
 };

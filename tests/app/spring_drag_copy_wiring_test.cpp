@@ -44,7 +44,7 @@ TEST_F(SpringDragCopyWiringTest, TheCopyShowsAboveTheProgramsGridInItsVisibleMai
   mail.path = QStringLiteral("/Applications/Mail.app");
   advance(0);
   catalogue->setPages({{mail}});
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   kit::Window* window = springVisibleMainWindow(kit::application());

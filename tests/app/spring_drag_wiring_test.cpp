@@ -38,8 +38,7 @@ class SpringDragWiringTest : public ShellTest {
   SpringDragWiringTest()
       : savedDrag(MainGridTileDrag::shared().peers()),
         savedFolderDrag(FolderTileDrag::shared().peers()),
-        savedSpring(SpringFolderDrag::shared().peers()),
-        savedTiles(mainGridTileSeams()) {
+        savedSpring(SpringFolderDrag::shared().peers()) {
     AppManager::Settings catalogueSettings;
     catalogueSettings.compactMode = [this] { return settings->compactMode(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false);
@@ -63,7 +62,6 @@ class SpringDragWiringTest : public ShellTest {
     MainGridTileDrag::shared().peers() = savedDrag;
     FolderTileDrag::shared().peers() = savedFolderDrag;
     SpringFolderDrag::shared().peers() = savedSpring;
-    mainGridTileSeams() = savedTiles;
     delegate.reset();
     store.reset();
     catalogue.reset();
@@ -72,7 +70,6 @@ class SpringDragWiringTest : public ShellTest {
   MainGridDragPeers savedDrag;
   FolderTileDragPeers savedFolderDrag;
   SpringFolderDragPeers savedSpring;
-  MainGridTileSeams savedTiles;
   void showGridWithFolder();
   void springOpenFolderUnderA();
   QPointF centreOf(const QString& path) const;
@@ -112,11 +109,11 @@ void SpringDragWiringTest::showGridWithFolder() {
   catalogue->addFolderTile(folder, 2);
   advance(0);
 
-  installDragOverlayWiring(*catalogue);
-  installDragPreviewWiring();
-  installMainGridTileDrag(*settings, *catalogue);
-  installSpringFolderDragWiring(*settings, *catalogue);
-  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, pager, pacer);
+  installDragOverlayWiring(*catalogue, *tileServices);
+  installDragPreviewWiring(*tileServices);
+  installMainGridTileDrag(*settings, *catalogue, *tileServices);
+  installSpringFolderDragWiring(*settings, *catalogue, tileServices);
+  shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
   makeDelegate().showMainWindow();
   advance(1.2);
   window = mainWindows().front();

@@ -6,6 +6,8 @@
 #include "bars/folder_bar_drop_targets.h"
 #include "bars/unified_folder_tab_button.h"
 #include "catalogue/app_manager.h"
+#include "dock/dock_drag_controller.h"
+#include "dock/favorites_row_drop_target.h"
 #include "kit/test_backend.h"
 #include "kit/pasteboard_drag.h"
 #include "kit/window.h"
@@ -213,8 +215,10 @@ TEST_F(BookmarkButtonTest, ChipsTakeTheListDragOfThisProgramOnly) {
   const Folder open{QUuid::createUuid(), QStringLiteral("Open"), {notes}};
   catalogue->setFolders({work, open});
   catalogue->setCurrentlyOpenFolder(open);
-  launcherListTransferEnvironment().catalogue = catalogue.get();
-  launcherListTransferEnvironment().beginUndoChange = [] {};
+  FavoritesRowDropTarget favoritesRow;
+  DockDragController dockDrag{favoritesRow};
+  auto transfers = std::make_shared<LauncherListTransfers>(LauncherListTransfers::Environment{
+      *catalogue, [] {}, backend.mainQueue(), backend.notificationCenter(), dockDrag});
   struct Case {
     const char* what;
     bool tab;
@@ -230,6 +234,8 @@ TEST_F(BookmarkButtonTest, ChipsTakeTheListDragOfThisProgramOnly) {
       {"tab, another program", true, work, false, kit::DragOperation::none, false},
       {"the open folder's tab", true, open, true, kit::DragOperation::none, false},
   };
+  BookmarkButton::Environment withTransfers = env();
+  withTransfers.listTransfers = transfers;
   for (const Case& c : cases) {
     catalogue->setFolders({work, open});
     launcherListDragApp() = mail;
@@ -238,9 +244,9 @@ TEST_F(BookmarkButtonTest, ChipsTakeTheListDragOfThisProgramOnly) {
     info.fileURLs = {QUrl::fromLocalFile(mail.path)};
     std::shared_ptr<kit::View> chip;
     if (c.tab) {
-      chip = std::make_shared<UnifiedFolderTabButton>(c.folder, false, false, [] {}, env());
+      chip = std::make_shared<UnifiedFolderTabButton>(c.folder, false, false, [] {}, withTransfers);
     } else {
-      chip = std::make_shared<BookmarkButton>(c.folder, [] {}, false, env());
+      chip = std::make_shared<BookmarkButton>(c.folder, [] {}, false, withTransfers);
     }
     EXPECT_EQ(chip->draggingEntered(info), c.operation) << c.what;
     EXPECT_EQ(targets.targetedFolderId() == c.folder.id, c.tab && c.taken) << c.what;
@@ -254,7 +260,6 @@ TEST_F(BookmarkButtonTest, ChipsTakeTheListDragOfThisProgramOnly) {
     EXPECT_EQ(folder->apps.size() - c.folder.apps.size(), c.taken ? 1 : 0) << c.what;
   }
   launcherListDragApp().reset();
-  launcherListTransferEnvironment() = {};
 }
 
 }  // namespace

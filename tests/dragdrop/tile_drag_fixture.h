@@ -35,9 +35,7 @@ class TileDragTest : public ::testing::Test {
     AppManagerTestAccess::completeInitialLoad(*catalogue);
     store->start();
 
-    savedTileSeams = mainGridTileSeams();
-    MainGridTileSeams& t = mainGridTileSeams();
-    t = {};
+    MainGridTileServices& t = *tileServices;
     t.catalogue = catalogue.get();
     t.settings = settings.get();
     t.isDragDropModeActive = [this] { return dropMode; };
@@ -70,7 +68,6 @@ class TileDragTest : public ::testing::Test {
     tiles.clear();
     window->close();
     drag.reset();
-    mainGridTileSeams() = savedTileSeams;
     store.reset();
     catalogue.reset();
     settings.reset();
@@ -104,6 +101,7 @@ class TileDragTest : public ::testing::Test {
       config.layout = layout();
       config.pageIndex = page;
       config.appIndex = i;
+      config.services = tileServices;
       auto tile = kit::View::make<DraggableAppButton>(config);
       tile->setFrame(QRectF(cellOrigin(i), DraggableAppButton::cellSize(config.layout)));
       window->contentView()->addSubview(tile);
@@ -138,7 +136,7 @@ class TileDragTest : public ::testing::Test {
   MainGridDragManager manager;
   MainGridDragPeers seams;
   std::unique_ptr<MainGridTileDrag> drag;
-  MainGridTileSeams savedTileSeams;
+  std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   std::shared_ptr<kit::Window> window;
   std::vector<std::shared_ptr<DraggableAppButton>> tiles;
   bool dropMode = false;

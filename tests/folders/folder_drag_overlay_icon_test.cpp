@@ -105,6 +105,14 @@ TEST_F(FolderDragOverlayTest, AGroupDragsAnchorCarriesTheCountBadge) {
 
 // A press on a tile of the open box moved past the drag's threshold reaches the folder drag.
 TEST_F(FolderDragOverlayTest, ATileOfTheOpenBoxDraggedPastTheThresholdStartsTheFolderDrag) {
+  // The view's tiles reach the drag through the services record it was made with.
+  auto began = std::make_shared<QStringList>();
+  auto tiles = std::make_shared<MainGridTileServices>();
+  tiles->folder.beginDrag = [began](FolderAppButton& t, QPointF, QPointF) {
+    *began << t.app().name;
+    t.setDragging(true);  // later changes continue the drag
+  };
+  services.tiles = tiles;
   FolderDetailView& v = open(addFolder(apps(4)));
   present(v);
   v.deferHeavyFolderIconWork = false;
@@ -113,12 +121,6 @@ TEST_F(FolderDragOverlayTest, ATileOfTheOpenBoxDraggedPastTheThresholdStartsTheF
   FolderAppButton* tile = tileNamed(QStringLiteral("App1"));
   ASSERT_TRUE(tile);
   EXPECT_TRUE(tile->showsDragGesture());
-  const FolderTileSeams saved = folderTileSeams();
-  QStringList began;
-  folderTileSeams().beginDrag = [&](FolderAppButton& t, QPointF, QPointF) {
-    began << t.app().name;
-    t.setDragging(true);  // later changes continue the drag
-  };
   const QPointF at = window->convertPointToScreen(tile->convertPointTo(tile->bounds().center(), nullptr));
   kit::TestWindowServer& server = backend.testWindowServer();
   server.mouse(kit::EventType::leftMouseDown, at);
@@ -127,8 +129,7 @@ TEST_F(FolderDragOverlayTest, ATileOfTheOpenBoxDraggedPastTheThresholdStartsTheF
     server.mouse(kit::EventType::leftMouseDragged, at + QPointF(dx, 0));
   }
   server.mouse(kit::EventType::leftMouseUp, at + QPointF(80, 0));
-  folderTileSeams() = saved;
-  EXPECT_EQ(began, QStringList{QStringLiteral("App1")});
+  EXPECT_EQ(*began, QStringList{QStringLiteral("App1")});
 }
 
 TEST_F(FolderDragOverlayTest, TheCompactWindowsFolderDrawsNoOverlayOfItsOwn) {

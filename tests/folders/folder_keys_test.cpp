@@ -20,13 +20,14 @@ namespace {
 class FolderKeysTest : public FolderLifeTest {
  protected:
   FolderKeysTest() {
-    savedTileSeams = mainGridTileSeams();
     // The program-wide record of the last navigation key, as the wiring keeps it beside the hub.
     services.setLastKeyboardNavigationUptime = [this](double uptime) { lastNavigation = uptime; };
     pageServices.lastKeyboardNavigationUptime = [this] { return std::optional(lastNavigation); };
-    mainGridTileSeams().extendLaunchAnimationHold = [this](double s) { calls << QStringLiteral("hold %1").arg(s); };
-    mainGridTileSeams().closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
-    mainGridTileSeams().applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
+    auto tiles = std::make_shared<MainGridTileServices>();
+    tiles->extendLaunchAnimationHold = [this](double s) { calls << QStringLiteral("hold %1").arg(s); };
+    tiles->closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
+    tiles->applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
+    services.tiles = tiles;
     tileLaunch = &launch;
     launch.launched = [this](const QUrl& url, const std::optional<QUrl>& base, bool, bool record) {
       calls << QStringLiteral("launch ") + url.toLocalFile() + (base ? QStringLiteral(" base=") + base->toLocalFile() : QString()) +
@@ -42,7 +43,6 @@ class FolderKeysTest : public FolderLifeTest {
   ~FolderKeysTest() override {
     backend.notificationCenter().removeObserver(triggerToken);
     backend.notificationCenter().removeObserver(refocusToken);
-    mainGridTileSeams() = savedTileSeams;
   }
 
   // A three-page folder shown at once and laid out, so that its strip is placed.
@@ -67,7 +67,6 @@ class FolderKeysTest : public FolderLifeTest {
     return view->displayedPage();
   }
 
-  MainGridTileSeams savedTileSeams;
   FakeTileLaunch launch;
   double lastNavigation = -std::numeric_limits<double>::infinity();
   QStringList calls;

@@ -143,7 +143,7 @@ class FolderLifeTest : public ::testing::Test {
   std::unique_ptr<AppGridPageStore> store;
   std::shared_ptr<FolderViewServices> servicesRecord = std::make_shared<FolderViewServices>();
   FolderViewServices& services = *servicesRecord;
-  TileLaunch* tileLaunch = nullptr;  // how the view's tiles launch; none: the program's
+  TileLaunch* tileLaunch = nullptr;  // how the view's tiles launch; none: they launch nothing
   // Handed to the view when it is built.
   std::function<void(double seconds)> keepZoomRendering;
   FolderPageServices pageServices;

@@ -76,11 +76,8 @@ class FolderTileDragTest : public ::testing::Test {
     e.flights = &flights;
     e.isFolderPagerIdle = [] { return true; };
     drag = std::make_unique<FolderTileDrag>(seams, e);
-    savedTileSeams = folderTileSeams();
-    savedMainSeams = mainGridTileSeams();
-    mainGridTileSeams() = {};
-    mainGridTileSeams().isDragDropModeActive = [this] { return dropMode; };
-    drag->installTileSeams();
+    tileServices->isDragDropModeActive = [this] { return dropMode; };
+    drag->installTileServices(tileServices->folder);
 
     window = kit::Window::create(QRectF(0, 0, 1000, 700), kit::WindowStyle::titled);
     window->setTitle(QStringLiteral("Tilefold"));
@@ -105,8 +102,6 @@ class FolderTileDragTest : public ::testing::Test {
     tiles.clear();
     window->close();
     drag.reset();
-    folderTileSeams() = savedTileSeams;
-    mainGridTileSeams() = savedMainSeams;
     group.reset();
     selection.reset();
     store.reset();
@@ -171,6 +166,7 @@ class FolderTileDragTest : public ::testing::Test {
       TileEnvironment environment;
       environment.catalogue = catalogue.get();
       environment.settings = settings.get();
+      environment.tiles = tileServices;
       auto tile = kit::View::make<FolderAppButton>(config, environment);
       tile->setFrame(QRectF(cellOrigin(i), FolderAppButton::cellSize(config.layout)));
       window->contentView()->addSubview(tile);
@@ -214,8 +210,7 @@ class FolderTileDragTest : public ::testing::Test {
   FolderTileDragPeers seams;
   FolderDragManager manager;
   std::unique_ptr<FolderTileDrag> drag;
-  FolderTileSeams savedTileSeams;
-  MainGridTileSeams savedMainSeams;
+  std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   std::shared_ptr<kit::Window> window;
   std::vector<std::shared_ptr<FolderAppButton>> tiles;
   Folder folder;

@@ -59,9 +59,7 @@ class TileTest : public ::testing::Test {
     catalogueSettings.normalModeRows = [this] { return settings->normalModeRows(); };
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), catalogueSettings, false, &launchHost);
 
-    savedSeams = mainGridTileSeams();
-    MainGridTileSeams& s = mainGridTileSeams();
-    s = {};
+    MainGridTileServices& s = *tileServices;
     s.catalogue = catalogue.get();
     s.settings = settings.get();
     s.isDragDropModeActive = [this] { return editMode; };
@@ -95,7 +93,6 @@ class TileTest : public ::testing::Test {
     backend.notificationCenter().removeObserver(showFolderObserver);
     window->contentView()->removeAllSubviews();
     tiles.clear();
-    mainGridTileSeams() = savedSeams;
     catalogue.reset();
     settings.reset();
   }
@@ -119,6 +116,7 @@ class TileTest : public ::testing::Test {
     config.pageIndex = page;
     config.appIndex = index;
     config.springLook = springLook;
+    config.services = tileServices;
     auto tile = kit::View::make<DraggableAppButton>(config);
     tile->setFrame(QRectF(QPointF(20 + 130 * double(tiles.size()), 20), DraggableAppButton::cellSize(config.layout)));
     window->contentView()->addSubview(tile);
@@ -135,7 +133,7 @@ class TileTest : public ::testing::Test {
   std::unique_ptr<SettingsManager> settings;
   RecordingLaunchHost launchHost;
   std::unique_ptr<AppManager> catalogue;
-  MainGridTileSeams savedSeams;
+  std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   std::shared_ptr<kit::Window> window;
   std::vector<std::shared_ptr<DraggableAppButton>> tiles;
   kit::ObserverToken showFolderObserver = 0;
@@ -374,14 +372,14 @@ TEST_F(TileTest, AFolderTileFollowsTheSpringLoadedBlinkAndTheCarriedApplications
 // transparent under the progress capsule, and the phase with the bytes for a title; a folder tile
 // keeps its name over the bytes of its applications and no capsule.
 TEST_F(TileTest, DownloadingTilesShowTheirProgressInsteadOfThePlainLook) {
-  const TileProgressSeams saved = tileProgressSeams();
   const AppInfo app = application(QStringLiteral("Notes"));
   auto item = std::make_shared<AppStoreProgressItem>(
       app.path, app_store_progress::Snapshot{app_store_progress::Phase::downloading, 0.5, 1000000, 2000000});
-  tileProgressSeams().progressItem = [&](const AppInfo& tile) {
-    return tile.path == app.path ? item : nullptr;
+  // The fixture's record outlives this body: its members hold what they answer with.
+  tileServices->progressItem = [item, path = app.path](const AppInfo& tile) {
+    return tile.path == path ? item : nullptr;
   };
-  tileProgressSeams().folderProgressItem = [&](const QList<AppInfo>&) { return item; };
+  tileServices->folderProgressItem = [item](const QList<AppInfo>&) { return item; };
   Folder folder;
   folder.id = QUuid::createUuid();
   folder.name = QStringLiteral("Work");
@@ -409,10 +407,9 @@ TEST_F(TileTest, DownloadingTilesShowTheirProgressInsteadOfThePlainLook) {
   EXPECT_FALSE(layerNamed(*folderView->layer(), QStringLiteral("progressBytes"))->isHidden());
 
   // The download ends: the tile is plain again.
-  tileProgressSeams().progressItem = [](const AppInfo&) { return std::shared_ptr<AppStoreProgressItem>(); };
+  tileServices->progressItem = [](const AppInfo&) { return std::shared_ptr<AppStoreProgressItem>(); };
   downloading->update();
   EXPECT_TRUE(layerNamed(*downloading->layer(), QStringLiteral("progressTrack"))->isHidden());
-  tileProgressSeams() = saved;
 }
 
 TEST_F(TileTest, PressDarkeningWaitsForTheDelayOfItsKind) {
@@ -608,7 +605,7 @@ TEST_F(TileTest, DerivedStateFollowsTheSettingsAndTheTile) {
   EXPECT_EQ(tile->tilesPerPage(), 21);
   EXPECT_EQ(tile->rowsPerPage(), 3);
 
-  mainGridTileSeams().overlayBaseIndexInPage = [] { return 9; };
+  tileServices->overlayBaseIndexInPage = [] { return 9; };
   const LayoutInfo l = layout();
   EXPECT_EQ(tile->liftedSlotCenter(0, 0),
             QPointF(l.cellWidth / 2 + 2 * (l.columnSpacing + l.cellWidth), l.rowHeight / 2 + (l.spacing + l.rowHeight)));
@@ -632,6 +629,7 @@ TEST_F(TileTest, SelectionPlateWidthFollowsTheTitleAndTheScale) {
   config.app = application(QStringLiteral("Photos"));
   config.layout = layout();
   config.layout.iconSize = 44;
+  config.services = tileServices;
   auto tile = kit::View::make<DraggableAppButton>(config);
   EXPECT_DOUBLE_EQ(tile->selectionPlateWidth(), 44 + 15);
 }
@@ -787,7 +785,7 @@ TEST_F(TileTest, TilesDrawTheirIconTitlePressAndDeleteBadge) {
 }
 
 TEST_F(TileTest, ASelectedTileIsDarkenedAndADepartingOneShrinksAwayAtOnce) {
-  // Shared with the seams, which may be asked after this body as the tiles go.
+  // Shared with the services record, which may be asked after this body as the tiles go.
   struct Look {
     QSet<QUuid> highlighted, departing;
     std::vector<std::function<void()>> observers;
@@ -799,9 +797,9 @@ TEST_F(TileTest, ASelectedTileIsDarkenedAndADepartingOneShrinksAwayAtOnce) {
   const auto changed = [look] {
     for (const auto& observer : look->observers) observer();
   };
-  mainGridTileSeams().isHighlighted = [look](const QUuid& id) { return look->highlighted.contains(id); };
-  mainGridTileSeams().isDepartingOrFollowing = [look](const QUuid& id) { return look->departing.contains(id); };
-  mainGridTileSeams().observeSelection = [look](std::function<void()> observer) -> std::shared_ptr<void> {
+  tileServices->isHighlighted = [look](const QUuid& id) { return look->highlighted.contains(id); };
+  tileServices->isDepartingOrFollowing = [look](const QUuid& id) { return look->departing.contains(id); };
+  tileServices->observeSelection = [look](std::function<void()> observer) -> std::shared_ptr<void> {
     look->observers.push_back(std::move(observer));
     return std::make_shared<int>(0);
   };

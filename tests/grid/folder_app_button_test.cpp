@@ -55,10 +55,7 @@ class FolderAppButtonTest : public ::testing::Test {
     folder.name = QStringLiteral("Tools");
     catalogue->setCurrentlyOpenFolder(folder);
 
-    savedSeams = mainGridTileSeams();
-    savedFolderSeams = folderTileSeams();
-    MainGridTileSeams& s = mainGridTileSeams();
-    s = {};
+    MainGridTileServices& s = *tileServices;
     s.isDragDropModeActive = [this] { return dropMode; };
     s.setMouseDragDropMode = [this](bool on) {
       calls << QStringLiteral("dropMode %1").arg(on);
@@ -72,16 +69,15 @@ class FolderAppButtonTest : public ::testing::Test {
     s.extendLaunchAnimationHold = [this](double seconds) { calls << QStringLiteral("hold %1").arg(seconds); };
     s.closeAfterAppLaunch = [this] { calls << QStringLiteral("closeAfterAppLaunch"); };
     s.applyAppVisibility = [this] { calls << QStringLiteral("applyAppVisibility"); };
-    folderTileSeams() = {};
-    folderTileSeams().handleCommandClick = [this](const AppInfo&, const QUuid& id) {
+    s.folder.handleCommandClick = [this](const AppInfo&, const QUuid& id) {
       calls << QStringLiteral("commandClick ") + (id == folder.id ? "open folder" : "other");
       return commandClick;
     };
-    folderTileSeams().beginDrag = [this](FolderAppButton& tile, QPointF, QPointF) {
+    s.folder.beginDrag = [this](FolderAppButton& tile, QPointF, QPointF) {
       calls << QStringLiteral("beginDrag");
       tile.setDragging(true);
     };
-    folderTileSeams().completeDrag = [this](FolderAppButton&, QPointF, QPointF) { calls << QStringLiteral("completeDrag"); };
+    s.folder.completeDrag = [this](FolderAppButton&, QPointF, QPointF) { calls << QStringLiteral("completeDrag"); };
     launch.prepared = [this](const AppInfo& app, const QString&) { calls << "prepare " + app.name; };
     launch.flight = [this](const AppInfo& app, const QString& marker) {
       calls << "flight " + app.name + " " + marker.section('-', 0, 0);
@@ -96,8 +92,6 @@ class FolderAppButtonTest : public ::testing::Test {
   }
   ~FolderAppButtonTest() override {
     tiles.clear();
-    mainGridTileSeams() = savedSeams;
-    folderTileSeams() = savedFolderSeams;
     catalogue.reset();
     settings.reset();
   }
@@ -121,6 +115,7 @@ class FolderAppButtonTest : public ::testing::Test {
     TileEnvironment environment{catalogue.get(), settings.get(), undoHistory, nullptr, nullptr, {}, {}};
     environment.launch = &launch;
     environment.printLine = [this](const QString& line) { printed << line; };
+    environment.tiles = tileServices;
     return environment;
   }
   void post(const QString& name, const QVariantMap& info = {}) { backend.notificationCenter().post(name, {}, info); }
@@ -131,8 +126,7 @@ class FolderAppButtonTest : public ::testing::Test {
   RecordingLaunchHost launchHost;
   std::unique_ptr<AppManager> catalogue;
   Folder folder;
-  MainGridTileSeams savedSeams;
-  FolderTileSeams savedFolderSeams;
+  std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   FakeTileLaunch launch;
   std::vector<std::shared_ptr<FolderAppButton>> tiles;
   QStringList calls, printed;
@@ -468,12 +462,12 @@ TEST_F(FolderAppButtonTest, ATileDrawsItsIconAliasArrowBadgeAndPressedLook) {
 // A tile inside a folder whose application downloads shows it as the grid's tile does: grey
 // under the capsule, the phase with the bytes under it; it is plain again when the item goes.
 TEST_F(FolderAppButtonTest, ADownloadingApplicationShowsItsProgress) {
-  const TileProgressSeams saved = tileProgressSeams();
   auto item = std::make_shared<AppStoreProgressItem>(
       QStringLiteral("/Applications/Notes.app"),
       app_store_progress::Snapshot{app_store_progress::Phase::downloading, 0.25, 500000, 2000000});
-  std::shared_ptr<AppStoreProgressItem> current = item;
-  tileProgressSeams().progressItem = [&](const AppInfo&) { return current; };
+  // The fixture's record outlives this body: the member holds what it answers with.
+  auto current = std::make_shared<std::shared_ptr<AppStoreProgressItem>>(item);
+  tileServices->progressItem = [current](const AppInfo&) { return *current; };
   auto window = kit::Window::create(QRectF(0, 0, 400, 200), kit::WindowStyle::titled);
   auto tile = makeTile(application(QStringLiteral("Notes")));
   tile->setFrame(QRectF(QPointF(20, 20), tile->frame().size()));
@@ -498,17 +492,16 @@ TEST_F(FolderAppButtonTest, ADownloadingApplicationShowsItsProgress) {
   };
   EXPECT_FALSE(named(QStringLiteral("progressTrack"))->isHidden());
   EXPECT_FALSE(named(QStringLiteral("progressBytes"))->isHidden());
-  current = nullptr;
+  *current = nullptr;
   tile->update();
   EXPECT_TRUE(named(QStringLiteral("progressTrack"))->isHidden());
   EXPECT_TRUE(named(QStringLiteral("progressBytes"))->isHidden());
   window->contentView()->removeAllSubviews();
-  tileProgressSeams() = saved;
 }
 
 TEST_F(FolderAppButtonTest, EditModeWobblesEveryTileButTheDraggedOneAndTheLiftedCopy) {
-  bool jiggle = false;
-  mainGridTileSeams().isJiggleModeActive = [&] { return jiggle; };
+  auto jiggle = std::make_shared<bool>(false);
+  tileServices->isJiggleModeActive = [jiggle] { return *jiggle; };
   const AppInfo dragged = application(QStringLiteral("Dragged"));
   auto iconBox = [](FolderAppButton& tile) { return tile.layer()->sublayers().front()->sublayers().at(1); };
   auto plain = makeTile(application(QStringLiteral("Plain")));
@@ -520,13 +513,13 @@ TEST_F(FolderAppButtonTest, EditModeWobblesEveryTileButTheDraggedOneAndTheLifted
   c.isOverlay = true;
   c.draggedAppId = nullptr;
   lifted->setConfig(c);
-  jiggle = true;
+  *jiggle = true;
   for (auto& tile : {plain, held, lifted}) tile->update();
   backend.virtualClock().advance(0.3);  // past every tile's start delay and first tilt
   EXPECT_TRUE(iconBox(*plain)->animationKeys().contains("jiggleRotation"));
   EXPECT_TRUE(iconBox(*held)->animationKeys().isEmpty());
   EXPECT_TRUE(iconBox(*lifted)->animationKeys().isEmpty());
-  jiggle = false;
+  *jiggle = false;
   plain->update();
   backend.virtualClock().advance(1);  // the spring has settled the tile
   EXPECT_TRUE(iconBox(*plain)->animationKeys().isEmpty());
@@ -572,8 +565,8 @@ class FolderTileActionsTest : public FolderAppButtonTest {
 };
 
 TEST_F(FolderTileActionsTest, TheMenuNeverOffersTheOpenFolderAndThePreviousPageNeedsOne) {
-  int moves = 0;
-  folderTileSeams().moveApps = [&](const FolderAppButton&, int delta) { moves += delta; };
+  auto moves = std::make_shared<int>(0);
+  tileServices->folder.moveApps = [moves](const FolderAppButton&, int delta) { *moves += delta; };
   auto first = tileIn(application(QStringLiteral("Notes")));
   FolderAppStableContextMenu menu = first->menuModel();
   EXPECT_EQ(menu.destinations, (QList<TileMenuFolderChoice>{{other.id, other.name}}));
@@ -581,9 +574,9 @@ TEST_F(FolderTileActionsTest, TheMenuNeverOffersTheOpenFolderAndThePreviousPageN
   EXPECT_TRUE(menu.canMoveNext);
   EXPECT_FALSE(menu.isDeleteDisabled);
   menu.onMoveToPreviousPage();
-  EXPECT_EQ(moves, 0) << "nothing before the first page";
+  EXPECT_EQ(*moves, 0) << "nothing before the first page";
   menu.onMoveToNextPage();
-  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(*moves, 1);
   EXPECT_TRUE(tileIn(application(QStringLiteral("Notes")), 1)->menuModel().canMovePrevious);
   for (const AppInfo& refused : {application(QStringLiteral("Tilefold")),
                                  application(QStringLiteral("Maps"), QStringLiteral("/System/Applications/Maps.app"))}) {

@@ -26,10 +26,7 @@ using layout_test::CatalogueFixture;
 class NonDraggableAppButtonTest : public CatalogueFixture {
  protected:
   NonDraggableAppButtonTest() {
-    savedSeams = mainGridTileSeams();
-    savedOutput = NonDraggableAppButton::standardOutput();
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
-    NonDraggableAppButton::standardOutput() = [this](const QString& line) { printed << line; };
     launch.flight = [this](const AppInfo& app, const QString& marker) {
       flights << app.name + " " + marker.section('-', 0, 0);
       return true;
@@ -38,11 +35,6 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     safari.name = QStringLiteral("Safari");
     safari.path = backend.root() + "/Applications/Safari.app";
   }
-  ~NonDraggableAppButtonTest() override {
-    mainGridTileSeams() = savedSeams;
-    NonDraggableAppButton::standardOutput() = savedOutput;
-  }
-
   std::shared_ptr<NonDraggableAppButton> makeTile(const AppInfo& app, int globalIndex,
                                                   std::optional<FavoriteTileActions> favorites = std::nullopt) {
     NonDraggableAppButton::Config config;
@@ -55,6 +47,8 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     config.favoriteActions = std::move(favorites);
     TileEnvironment environment{catalogue.get(), settings.get(), nullptr, nullptr, nullptr, {}, {}};
     environment.launch = &launch;
+    environment.printLine = [this](const QString& line) { printed << line; };
+    environment.tiles = tileServices;
     return std::make_shared<NonDraggableAppButton>(config, environment);
   }
   static FavoriteTileActions favorite() { return {false, [] {}, [] {}, [] {}}; }
@@ -63,9 +57,8 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     backend.notificationCenter().post(QStringLiteral("triggerAppButtonAnimation"), {}, info);
   }
 
-  MainGridTileSeams savedSeams;
+  std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   FakeTileLaunch launch;
-  std::function<void(const QString&)> savedOutput;
   std::unique_ptr<SettingsManager> settings;
   AppInfo safari;
   QStringList printed;
@@ -73,7 +66,7 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
 };
 
 TEST_F(NonDraggableAppButtonTest, AFavouritesTileIgnoresTapsInEditModeButEndsTheRename) {
-  mainGridTileSeams().isDragDropModeActive = [] { return true; };
+  tileServices->isDragDropModeActive = [] { return true; };
   catalogue->renamingAppId = QUuid::createUuid();
   auto tile = makeTile(safari, NonDraggableAppButton::favoritesGlobalIndex(0), favorite());
   tile->handleTap();
@@ -301,7 +294,7 @@ TEST_F(NonDraggableAppButtonTest, HeldTilesDarkenTheirIconAndAFlyingTileHidesIt)
   icon.fill(QColor(40, 160, 255));
   AppInfo app = safari;
   app.icon = icon;
-  mainGridTileSeams().badgeCount = [](const AppInfo&) { return 120; };
+  tileServices->badgeCount = [](const AppInfo&) { return 120; };
   settings->setShowNotificationBadges(true);
   auto tile = makeTile(app, 0);
   kit::Compositor compositor;
@@ -315,7 +308,7 @@ TEST_F(NonDraggableAppButtonTest, HeldTilesDarkenTheirIconAndAFlyingTileHidesIt)
   const QColor badge = render().pixelColor((tile->iconFrame().topRight() + QPointF(-1, 9)).toPoint());
   EXPECT_GT(badge.red(), 200);
   EXPECT_LT(badge.blue(), 120);
-  mainGridTileSeams().badgeCount = [](const AppInfo&) { return 0; };
+  tileServices->badgeCount = [](const AppInfo&) { return 0; };
   tile->update();
   backend.virtualClock().advance(0.25);
   EXPECT_NE(render().pixelColor((tile->iconFrame().topRight() + QPointF(-1, 9)).toPoint()), badge);

@@ -37,16 +37,18 @@ void collectTiles(kit::View& view, std::vector<DraggableAppButton*>& out) {
 }
 
 // A grid over its own catalogue and settings (a test's, or a second launcher's) hands them to its
-// tiles, whatever the process-wide tile seams name: reaching the shared ones instead made them on
+// tiles, whatever the tiles' services record names: reaching the shared ones instead made them on
 // a backend that goes with the grid, and their settings hooks then acted on it after it was gone.
 TEST_F(PagedGridViewTest, TheGridsTilesActOnTheGridsOwnCatalogueAndSettings) {
   AppManager elsewhere(backend.standardUserDefaults(), AppManager::Settings{}, false);
   SettingsManager elsewhereSettings(backend.standardUserDefaults());
-  const MainGridTileSeams saved = mainGridTileSeams();
-  mainGridTileSeams().catalogue = &elsewhere;
-  mainGridTileSeams().settings = &elsewhereSettings;
+  auto tileServices = std::make_shared<MainGridTileServices>();
+  tileServices->catalogue = &elsewhere;
+  tileServices->settings = &elsewhereSettings;
+  PagedGridView::Services services = recordingServices();
+  services.tiles = tileServices;
   catalogue->setPages(pagesOf({5}));
-  grid = std::make_shared<PagedGridView>(*settings, *catalogue, recordingServices());
+  grid = std::make_shared<PagedGridView>(*settings, *catalogue, services);
   window = kit::Window::create(QRectF(0, 0, 1440, 900), kit::WindowStyle::fullSizeContentView);
   window->contentView()->addSubview(grid);
   grid->setFrame(QRectF(0, 0, 1440, 900));
@@ -60,10 +62,11 @@ TEST_F(PagedGridViewTest, TheGridsTilesActOnTheGridsOwnCatalogueAndSettings) {
     SCOPED_TRACE(tile->app().name.toStdString());
     EXPECT_EQ(&tile->tileCatalogue(), catalogue.get());
     EXPECT_EQ(&tile->tileSettings(), settings.get());
+    // The grid hands its tiles its own services record.
+    EXPECT_EQ(&tile->services(), tileServices.get());
   }
   window->close();
   grid.reset();
-  mainGridTileSeams() = saved;
 }
 
 TEST_F(PagedGridViewTest, ComposesWithSevenColumnsAndTheRowsOfItsMode) {

@@ -24,10 +24,8 @@ class LauncherListTransfersTest : public LauncherListFixture {
     folderB.apps = tiles("r");
     catalogue->setApps(apps);
     catalogue->setFolders({folderA, folderB});
-    LauncherListTransferEnvironment& env = launcherListTransferEnvironment();
-    env.catalogue = catalogue.get();
-    env.beginUndoChange = [this] { ++undoSteps; };
-    env.dockDrag = &dockDrag;
+    transfers = std::make_shared<LauncherListTransfers>(LauncherListTransfers::Environment{
+        *catalogue, [this] { ++undoSteps; }, backend.mainQueue(), backend.notificationCenter(), dockDrag});
     closeObserver = backend.notificationCenter().addObserver(GridNotification::springCloseFolder,
                                                              [this](const kit::Notification&) { ++closes; });
     beginObserver = backend.notificationCenter().addObserver(kLauncherListTransferWillBegin,
@@ -36,7 +34,6 @@ class LauncherListTransfersTest : public LauncherListFixture {
   ~LauncherListTransfersTest() override {
     backend.notificationCenter().removeObserver(closeObserver);
     backend.notificationCenter().removeObserver(beginObserver);
-    launcherListTransferEnvironment() = {};
     launcherListDragApp().reset();
     launcherListDragOthers().clear();
   }
@@ -62,6 +59,7 @@ class LauncherListTransfersTest : public LauncherListFixture {
     return info;
   }
 
+  std::shared_ptr<LauncherListTransfers> transfers;
   QList<AppInfo> apps;
   Folder folderA, folderB;
   int undoSteps = 0;
@@ -94,27 +92,27 @@ TEST_F(LauncherListTransfersTest, WhatAFolderMayTake) {
 }
 
 TEST_F(LauncherListTransfersTest, MovesIntoFoldersAndBetweenThem) {
-  moveLauncherListAppsIntoFolder({apps[0]}, folderB.id);
+  transfers->moveAppsIntoFolder({apps[0]}, folderB.id);
   EXPECT_EQ(folderPaths(folderB.id), keysFromText("r a"));
   // Already there, or from another folder into one that holds it: nothing.
-  moveLauncherListAppsIntoFolder({folderB.apps[0]}, folderB.id);
+  transfers->moveAppsIntoFolder({folderB.apps[0]}, folderB.id);
   EXPECT_EQ(folderPaths(folderB.id), keysFromText("r a"));
   // From A to B: out of A without going back to the grid, onto the end of B.
-  moveLauncherListAppsIntoFolder({folderA.apps[0]}, folderB.id);
+  transfers->moveAppsIntoFolder({folderA.apps[0]}, folderB.id);
   EXPECT_EQ(folderPaths(folderA.id), keysFromText("q"));
   EXPECT_EQ(folderPaths(folderB.id), keysFromText("r a p"));
   // A folder that does not exist takes nothing.
-  moveLauncherListAppsIntoFolder({apps[1]}, QUuid::createUuid());
+  transfers->moveAppsIntoFolder({apps[1]}, QUuid::createUuid());
   EXPECT_EQ(pathsOf(catalogue->apps()).count(QStringLiteral("b")), 1);
 }
 
 TEST_F(LauncherListTransfersTest, ATransferIsOneAnimatedUndoStepAnnouncedBeforeItRuns) {
   int begunWhenRun = -1;
-  performLauncherListFolderTransfer({}, [&] { begunWhenRun = begun; });
+  transfers->performFolderTransfer({}, [&] { begunWhenRun = begun; });
   EXPECT_EQ(begunWhenRun, 1);
   EXPECT_EQ(undoSteps, 1);
-  performLauncherListFolderTransfer({apps[0]},
-                                    [this] { moveLauncherListAppsIntoFolder({apps[0]}, folderB.id); });
+  transfers->performFolderTransfer({apps[0]},
+                                    [this] { transfers->moveAppsIntoFolder({apps[0]}, folderB.id); });
   EXPECT_EQ(folderPaths(folderB.id), keysFromText("r a"));
   EXPECT_EQ(undoSteps, 2);
   EXPECT_EQ(begun, 2);
@@ -124,13 +122,13 @@ TEST_F(LauncherListTransfersTest, ATransferIsOneAnimatedUndoStepAnnouncedBeforeI
 TEST_F(LauncherListTransfersTest, EmptyingTheOpenFolderClosesItFirst) {
   catalogue->setCurrentlyOpenFolder(folderA);
   // Some of it: at once.
-  performLauncherListFolderTransfer({folderA.apps[0]},
-                                    [this] { removeLauncherListAppsFromFolder({folderA.apps[0]}, folderA.id); });
+  transfers->performFolderTransfer({folderA.apps[0]},
+                                    [this] { transfers->removeAppsFromFolder({folderA.apps[0]}, folderA.id); });
   EXPECT_EQ(closes, 0);
   EXPECT_EQ(folderPaths(folderA.id), keysFromText("q"));
   // The rest of it: "springCloseFolder" now, the move 0.75 s later.
   const AppInfo q = folderA.apps[1];
-  performLauncherListFolderTransfer({q}, [this, q] { removeLauncherListAppsFromFolder({q}, folderA.id); });
+  transfers->performFolderTransfer({q}, [this, q] { transfers->removeAppsFromFolder({q}, folderA.id); });
   EXPECT_EQ(closes, 1);
   backend.virtualClock().advance(0.74);
   EXPECT_TRUE(folderPaths(folderA.id).contains(QStringLiteral("q")));
@@ -140,21 +138,21 @@ TEST_F(LauncherListTransfersTest, EmptyingTheOpenFolderClosesItFirst) {
 
 TEST_F(LauncherListTransfersTest, ChipDropTakesTheListDragOnce) {
   startDrag(apps[0], {folderB.apps[0], tile("empty_icon_2")});
-  EXPECT_TRUE(dropLauncherListDragOnFolder(current(folderB)));
+  EXPECT_TRUE(transfers->dropDragOnFolder(current(folderB)));
   EXPECT_FALSE(launcherListDragApp().has_value());
   EXPECT_TRUE(launcherListDragOthers().isEmpty());
   // A later drop finds nothing.
-  EXPECT_FALSE(dropLauncherListDragOnFolder(current(folderB)));
+  EXPECT_FALSE(transfers->dropDragOnFolder(current(folderB)));
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(folderPaths(folderB.id), keysFromText("r a"));
   // Everything refused: false, and the drag is cleared all the same.
   startDrag(folderB.apps[0]);
-  EXPECT_FALSE(dropLauncherListDragOnFolder(current(folderB)));
+  EXPECT_FALSE(transfers->dropDragOnFolder(current(folderB)));
   EXPECT_FALSE(launcherListDragApp().has_value());
 }
 
 TEST_F(LauncherListTransfersTest, HeaderTakesOnlyOwnDragsWhileAFolderIsOpen) {
-  LauncherHeaderDropZone zone;
+  LauncherHeaderDropZone zone(transfers);
   zone.setFrame(QRectF(0, 0, 600, 56));
   beginSession();
   startDrag(folderA.apps[0], {apps[1]});
@@ -183,7 +181,7 @@ TEST_F(LauncherListTransfersTest, HeaderTakesOnlyOwnDragsWhileAFolderIsOpen) {
 }
 
 TEST_F(LauncherListTransfersTest, AWindowOffersDragsToTheZoneUnderThePointer) {
-  auto zone = std::make_shared<LauncherHeaderDropZone>();
+  auto zone = std::make_shared<LauncherHeaderDropZone>(transfers);
   zone->setFrame(QRectF(0, 0, 600, 56));
   window->contentView()->addSubview(zone);
   catalogue->setCurrentlyOpenFolder(folderA);
