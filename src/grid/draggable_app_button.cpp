@@ -832,8 +832,7 @@ void DraggableAppButton::addToFolderOrAlert(const Folder& given) {
   catalogue.setPages(pages);
   AppGridPageStore& store = AppGridPageStore::shared();
   if (store.isStarted() && !store.isApplyingOrder()) {
-    store.syncFromAppManager();
-    store.applyLayoutToAppManager(true);
+    store.syncAndApplyToAppManager();
   }
   catalogue.clampCurrentPage();
   catalogue.saveApps();
