@@ -281,7 +281,8 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   installFolderOpeningWiring();
   installDragOverlayWiring();
   installMultiSelectionWiring();
-  installBarsWiring(SettingsManager::shared(), AppManager::shared());
+  const std::shared_ptr<AddToFavoritesAction> addToFavorites =
+      installBarsWiring(SettingsManager::shared(), AppManager::shared());
 
   // Icons and folder backgrounds for every tile read or built from here on.
   installIconCacheAsImageSource();
@@ -325,8 +326,8 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   const std::shared_ptr<AppFileActions> fileActions =
       makeAppFileActions(SettingsManager::shared(), WindowControl::shared(), sessionLog);
   AppMultiSelection::shared().environment().fileActions = fileActions;
-  installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(AppMultiSelection::shared(),
-                                                                     FavoriteAppsStore::shared(), fileActions));
+  installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(
+      AppMultiSelection::shared(), FavoriteAppsStore::shared(), addToFavorites, fileActions));
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared());
   installFolderTileDrag(SettingsManager::shared(), AppManager::shared());
   installSpringFolderDragWiring(SettingsManager::shared(), AppManager::shared());
@@ -421,7 +422,9 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
     // The menus of the grid's favourites row and list: the program's selection and favourites,
     // and file actions that close the launcher through `control`.
     auto tileMenus = std::make_shared<ProgramTileMenuServices>(
-        AppMultiSelection::shared(), FavoriteAppsStore::shared(), makeAppFileActions(settings, control, sessionLog));
+        AppMultiSelection::shared(), FavoriteAppsStore::shared(),
+        makeAddToFavoritesAction(settings, catalogue, FavoriteAppsStore::shared()),
+        makeAppFileActions(settings, control, sessionLog));
     fillGridBarServices(services, settings, catalogue, tileMenus);
     fillLauncherListServices(services, settings, catalogue, control, tileMenus);
     fillGridStatusServices(services);
