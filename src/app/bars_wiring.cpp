@@ -37,21 +37,28 @@ bool regionHolds(const std::weak_ptr<kit::View>& region, const kit::Event& event
 
 }  // namespace
 
-void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
+std::shared_ptr<AddToFavoritesAction> makeAddToFavoritesAction(SettingsManager& settings, AppManager& catalogue,
+                                                               FavoriteAppsStore& store) {
+  AddToFavoritesAction::Environment add;
+  add.isAvailable = [&settings] {
+    return settings.compactMode() && settings.macOSLauncherStyle() && settings.showFavoriteAppsRow();
+  };
+  add.allAvailableApps = [&catalogue] { return catalogue.allAvailableApps(); };
+  add.store = &store;
+  return AddToFavoritesAction::make(std::move(add));
+}
+
+std::shared_ptr<AddToFavoritesAction> installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   FavoriteAppsStore& store = FavoriteAppsStore::shared();
 
   // Hiding or trashing apps takes them out of the row.
   catalogue.hooks().removeFavoriteSlots = [&store](const QSet<QString>& paths) { store.removeSlots(paths); };
 
   // "Add to Favorites" in the tile and selection menus.
-  AddToFavoritesAction::Environment& add = AddToFavoritesAction::environment();
-  add.isAvailable = [&settings] {
-    return settings.compactMode() && settings.macOSLauncherStyle() && settings.showFavoriteAppsRow();
-  };
-  add.allAvailableApps = [&catalogue] { return catalogue.allAvailableApps(); };
-  add.store = &store;
-  AppMultiSelection::shared().environment().favoritesMenuItem = [](const QList<AppInfo>& apps, const QString& title) {
-    return AddToFavoritesAction::menuItems(apps, title);
+  const std::shared_ptr<AddToFavoritesAction> add = makeAddToFavoritesAction(settings, catalogue, store);
+  AppMultiSelection::shared().environment().favoritesMenuItem = [add](const QList<AppInfo>& apps,
+                                                                       const QString& title) {
+    return add->menuItems(apps, title);
   };
 
   // The drags: the favourites row's gaps and the folder-bar buttons under the pointer.
@@ -110,6 +117,7 @@ void installBarsWiring(SettingsManager& settings, AppManager& catalogue) {
   // Every horizontally scrolling view of the program (the kit's scroll view) turns wheels sideways
   // by itself, so the hub never moves one: the event goes on to the view under the pointer.
   hub.scrollHorizontallyUnderPointer = [](const kit::Event&, kit::Window&, double) { return false; };
+  return add;
 }
 
 void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,

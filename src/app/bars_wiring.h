@@ -7,13 +7,19 @@
 
 #include <memory>
 
+class AddToFavoritesAction;
 class AppManager;
 class LauncherListTransfers;
 struct MainGridTileServices;
+class FavoriteAppsStore;
 class SettingsManager;
 class TileMenuServices;
 
-void installBarsWiring(SettingsManager& settings, AppManager& catalogue);
+// The menus' "Add to Favorites", answering from `settings`, `catalogue` and `store`.
+std::shared_ptr<AddToFavoritesAction> makeAddToFavoritesAction(SettingsManager& settings, AppManager& catalogue,
+                                                               FavoriteAppsStore& store);
+// Returns the "Add to Favorites" it gave the multi-selection's menu, for the tile menus.
+std::shared_ptr<AddToFavoritesAction> installBarsWiring(SettingsManager& settings, AppManager& catalogue);
 // The grid's bars (its favourites row and folders bar) and the keyboard's favourites; the row's
 // tile menus ask `tileMenus`.
 void fillGridBarServices(PagedGridView::Services& services, SettingsManager& settings, AppManager& catalogue,

@@ -6,8 +6,12 @@
 #include "kit/menu.h"
 
 ProgramTileMenuServices::ProgramTileMenuServices(AppMultiSelection& selection, FavoriteAppsStore& favorites,
+                                                 std::shared_ptr<AddToFavoritesAction> addToFavorites,
                                                  std::shared_ptr<AppFileActions> fileActions)
-    : selection_(selection), favorites_(favorites), fileActions_(std::move(fileActions)) {}
+    : selection_(selection),
+      favorites_(favorites),
+      addToFavorites_(std::move(addToFavorites)),
+      fileActions_(std::move(fileActions)) {}
 
 bool ProgramTileMenuServices::showsBulkMenu(const QUuid& appId) { return selection_.prepareContextMenu(appId); }
 
@@ -21,7 +25,7 @@ void ProgramTileMenuServices::setContextMenuAppId(const QUuid& appId) { selectio
 void ProgramTileMenuServices::clearContextMenuApp() { selection_.clearContextMenuApp(); }
 
 std::shared_ptr<kit::MenuItem> ProgramTileMenuServices::addToFavoritesItem(const QString& path) {
-  return AddToFavoritesAction::menuItem(path);
+  return addToFavorites_->menuItem(path);
 }
 
 QList<AppInfo> ProgramTileMenuServices::addableFavorites(const QList<AppInfo>& apps) {

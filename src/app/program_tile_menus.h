@@ -6,12 +6,14 @@
 
 #include <memory>
 
+class AddToFavoritesAction;
 class AppMultiSelection;
 class FavoriteAppsStore;
 
 class ProgramTileMenuServices final : public TileMenuServices {
  public:
   ProgramTileMenuServices(AppMultiSelection& selection, FavoriteAppsStore& favorites,
+                          std::shared_ptr<AddToFavoritesAction> addToFavorites,
                           std::shared_ptr<AppFileActions> fileActions);
 
   bool showsBulkMenu(const QUuid& appId) override;
@@ -27,5 +29,6 @@ class ProgramTileMenuServices final : public TileMenuServices {
  private:
   AppMultiSelection& selection_;
   FavoriteAppsStore& favorites_;
+  std::shared_ptr<AddToFavoritesAction> addToFavorites_;
   std::shared_ptr<AppFileActions> fileActions_;
 };

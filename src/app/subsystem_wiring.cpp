@@ -281,7 +281,8 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   installFolderOpeningWiring(*tiles);
   installDragOverlayWiring(*tiles);
   installMultiSelectionWiring(*tiles);
-  installBarsWiring(SettingsManager::shared(), AppManager::shared());
+  const std::shared_ptr<AddToFavoritesAction> addToFavorites =
+      installBarsWiring(SettingsManager::shared(), AppManager::shared());
 
   // Icons and folder backgrounds for every tile read or built from here on.
   installIconCacheAsImageSource();
@@ -325,7 +326,8 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
       makeAppFileActions(SettingsManager::shared(), WindowControl::shared(), sessionLog);
   AppMultiSelection::shared().environment().fileActions = fileActions;
   installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(AppMultiSelection::shared(),
-                                                                     FavoriteAppsStore::shared(), fileActions),
+                                                                     FavoriteAppsStore::shared(), addToFavorites,
+                                                                     fileActions),
                            *tiles);
   installMainGridTileDrag(SettingsManager::shared(), AppManager::shared(), *tiles);
   installFolderTileDrag(SettingsManager::shared(), AppManager::shared(), *tiles);
@@ -426,7 +428,9 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
     // The menus of the grid's favourites row and list: the program's selection and favourites,
     // and file actions that close the launcher through `control`.
     auto tileMenus = std::make_shared<ProgramTileMenuServices>(
-        AppMultiSelection::shared(), FavoriteAppsStore::shared(), makeAppFileActions(settings, control, sessionLog));
+        AppMultiSelection::shared(), FavoriteAppsStore::shared(),
+        makeAddToFavoritesAction(settings, catalogue, FavoriteAppsStore::shared()),
+        makeAppFileActions(settings, control, sessionLog));
     // List drags dropped on a folder chip or on the header move through the grid's catalogue.
     auto listTransfers = std::make_shared<LauncherListTransfers>(LauncherListTransfers::Environment{
         catalogue, [] { GridUndoHistory::shared().beginChange(); }, kit::mainQueue(), kit::notificationCenter(),

@@ -17,21 +17,27 @@ class MenuItem;
 }
 class FavoriteAppsStore;
 
-namespace AddToFavoritesAction {
+class AddToFavoritesAction : public std::enable_shared_from_this<AddToFavoritesAction> {
+ public:
+  struct Environment {
+    std::function<bool()> isAvailable;  // compactMode, macOSLauncherStyle and showFavoriteAppsRow
+    std::function<QList<AppInfo>()> allAvailableApps;
+    FavoriteAppsStore* store = nullptr;
+  };
 
-struct Environment {
-  std::function<bool()> isAvailable;  // compactMode, macOSLauncherStyle and showFavoriteAppsRow
-  std::function<QList<AppInfo>()> allAvailableApps;
-  FavoriteAppsStore* store = nullptr;
+  // Made shared: the items it makes reach it weakly when chosen.
+  static std::shared_ptr<AddToFavoritesAction> make(Environment environment);
+
+  bool isAvailable() const;
+  // For each path in order, the first available app with that path; paths without one are skipped.
+  QList<AppInfo> apps(const QStringList& paths) const;
+  std::shared_ptr<kit::MenuItem> menuItems(const QList<AppInfo>& apps, const QString& title);
+  std::shared_ptr<kit::MenuItem> menuItem(const QString& path);
+  // The item's action: the addable apps of its represented paths go to the end of the row.
+  void add(const kit::MenuItem& sender);
+
+ private:
+  explicit AddToFavoritesAction(Environment environment) : env_(std::move(environment)) {}
+
+  Environment env_;
 };
-Environment& environment();
-
-bool isAvailable();
-// For each path in order, the first available app with that path; paths without one are skipped.
-QList<AppInfo> apps(const QStringList& paths);
-std::shared_ptr<kit::MenuItem> menuItems(const QList<AppInfo>& apps, const QString& title);
-std::shared_ptr<kit::MenuItem> menuItem(const QString& path);
-// The item's action: the addable apps of its represented paths go to the end of the row.
-void add(const kit::MenuItem& sender);
-
-}  // namespace AddToFavoritesAction

@@ -61,6 +61,7 @@
 #include "triggers/global_event_manager.h"
 #include "grid/page_transition_frame_pacer.h"
 #include "search/auto_focus_search_field.h"
+#include "app/bars_wiring.h"
 #include "app/program_tile_menus.h"
 #include "kit/menu.h"
 #include "layout/app_grid_page_store.h"
@@ -650,8 +651,10 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
                             bool(tiles->suppressBackgroundCloseUntil), bool(tiles->folder.handleCommandClick)}) {
     EXPECT_TRUE(filled);
   }
-  ProgramTileMenuServices menus(AppMultiSelection::shared(), FavoriteAppsStore::shared(),
-                                std::make_shared<AppFileActions>(AppFileActionServices{}));
+  ProgramTileMenuServices menus(
+      AppMultiSelection::shared(), FavoriteAppsStore::shared(),
+      makeAddToFavoritesAction(SettingsManager::shared(), AppManager::shared(), FavoriteAppsStore::shared()),
+      std::make_shared<AppFileActions>(AppFileActionServices{}));
   const GridUndoHistory::Environment& editing = GridUndoHistory::shared().environment();
   EXPECT_TRUE(editing.clearSelection && editing.departThenPerform);
   const std::shared_ptr<const MainGridPagingServices> made = makeMainGridPagingServices();

@@ -8,6 +8,7 @@
 
 #include "app/grid_keyboard_wiring.h"
 #include "app/drag_preview_wiring.h"
+#include "app/bars_wiring.h"
 #include "app/program_tile_menus.h"
 #include "app/subsystem_wiring.h"
 #include "app/undo_history_wiring.h"
@@ -113,8 +114,10 @@ class MainGridWiringTest : public ShellTest {
     catalogue->setPages({{app}});
     shell.on.makeMainGridView = installMainGridView(*settings, *catalogue, *control, tileServices, pager, pacer);
     tileFileActions = makeAppFileActions(*settings, *control, logger());
-    installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(AppMultiSelection::shared(),
-                                                                       FavoriteAppsStore::shared(), tileFileActions),
+    installMainGridTileMenus(std::make_shared<ProgramTileMenuServices>(
+                                 AppMultiSelection::shared(), FavoriteAppsStore::shared(),
+                                 makeAddToFavoritesAction(*settings, *catalogue, FavoriteAppsStore::shared()),
+                                 tileFileActions),
                              *tileServices);
     makeDelegate().showMainWindow();
     advance(1.2);

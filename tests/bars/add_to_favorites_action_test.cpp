@@ -31,13 +31,12 @@ class AddToFavoritesActionTest : public ::testing::Test {
     env.log = [](const QString&) {};
     store = std::make_unique<FavoriteAppsStore>(QString(), std::move(env));
     store->start();
-    saved = AddToFavoritesAction::environment();
-    AddToFavoritesAction::Environment& action = AddToFavoritesAction::environment();
-    action.isAvailable = [this] { return available; };
-    action.allAvailableApps = [this] { return installed; };
-    action.store = store.get();
+    AddToFavoritesAction::Environment environment;
+    environment.isAvailable = [this] { return available; };
+    environment.allAvailableApps = [this] { return installed; };
+    environment.store = store.get();
+    action = AddToFavoritesAction::make(std::move(environment));
   }
-  ~AddToFavoritesActionTest() override { AddToFavoritesAction::environment() = saved; }
 
   QStringList row() const {
     QStringList names;
@@ -48,14 +47,14 @@ class AddToFavoritesActionTest : public ::testing::Test {
   kit::TestBackend backend;
   QList<AppInfo> installed;
   std::unique_ptr<FavoriteAppsStore> store;
-  AddToFavoritesAction::Environment saved;
+  std::shared_ptr<AddToFavoritesAction> action;
   bool available = true;
 };
 
 TEST_F(AddToFavoritesActionTest, OfferedOnlyWhereTheRowExistsAndEnabledWhileSomethingCanJoin) {
   available = false;
-  EXPECT_EQ(AddToFavoritesAction::menuItem(installed[0].path), nullptr);
-  EXPECT_EQ(AddToFavoritesAction::menuItems(installed, QStringLiteral("Add 3 to Favorites")), nullptr);
+  EXPECT_EQ(action->menuItem(installed[0].path), nullptr);
+  EXPECT_EQ(action->menuItems(installed, QStringLiteral("Add 3 to Favorites")), nullptr);
 
   available = true;
   store->add({installed[0]}, 0);
@@ -71,12 +70,12 @@ TEST_F(AddToFavoritesActionTest, OfferedOnlyWhereTheRowExistsAndEnabledWhileSome
       {"an app that is not installed", {app("Gone")}, false},
   };
   for (const Case& c : cases) {
-    const auto item = AddToFavoritesAction::menuItems(c.apps, QStringLiteral("Add to Favorites"));
+    const auto item = action->menuItems(c.apps, QStringLiteral("Add to Favorites"));
     ASSERT_NE(item, nullptr) << c.what;
     EXPECT_EQ(item->isEnabled(), c.enabled) << c.what;
     EXPECT_EQ(item->validate(), c.enabled) << c.what;
   }
-  const auto single = AddToFavoritesAction::menuItem(installed[1].path);
+  const auto single = action->menuItem(installed[1].path);
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(single->title(), QStringLiteral("Add to Favorites"));
   EXPECT_EQ(single->representedObject().toStringList(), QStringList{installed[1].path});
@@ -85,15 +84,15 @@ TEST_F(AddToFavoritesActionTest, OfferedOnlyWhereTheRowExistsAndEnabledWhileSome
 TEST_F(AddToFavoritesActionTest, ChoosingTheItemAppendsTheAddableAppsInTheMenusOrder) {
   store->add({installed[1]}, 0);
   // C, B (already in the row), an app that has gone since the menu opened, then A.
-  const auto item = AddToFavoritesAction::menuItems({installed[2], installed[1], app("Gone"), installed[0]},
-                                                    QStringLiteral("Add 4 to Favorites"));
+  const auto item = action->menuItems({installed[2], installed[1], app("Gone"), installed[0]},
+                                      QStringLiteral("Add 4 to Favorites"));
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->performAction());
   EXPECT_EQ(row(), (QStringList{"B", "C", "A"}));
 
   // The paths are resolved again when chosen: an app uninstalled meanwhile is skipped.
   installed.append(app("Late"));
-  const auto offered = AddToFavoritesAction::menuItem(installed.last().path);
+  const auto offered = action->menuItem(installed.last().path);
   installed.removeLast();
   ASSERT_NE(offered, nullptr);
   offered->performAction();
@@ -101,7 +100,7 @@ TEST_F(AddToFavoritesActionTest, ChoosingTheItemAppendsTheAddableAppsInTheMenusO
 
   // An item whose represented object is not a list of paths adds nothing.
   offered->setRepresentedObject(installed[0].path);
-  AddToFavoritesAction::add(*offered);
+  action->add(*offered);
   EXPECT_EQ(row(), (QStringList{"B", "C", "A"}));
 }
 
