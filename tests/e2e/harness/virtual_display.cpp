@@ -20,6 +20,9 @@ namespace e2e {
 
 namespace {
 
+// The answer to a question about a window that went meanwhile: nothing to report.
+int ignoreWindowsGone(Display*, XErrorEvent*) { return 0; }
+
 // A short pause between the steps of one gesture or between keys: a hand is not instantaneous,
 // and the program reads some gestures from the time between events.
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -138,6 +141,9 @@ QList<ServerWindow> VirtualDisplay::windowsOf(pid_t pid) {
   if (!XQueryTree(display_, root, &rootReturn, &parent, &children, &count)) return found;
   const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+  // A window can go between the listing and the questions about it; the error that answers a
+  // question about a window gone would otherwise end the test process.
+  const XErrorHandler previous = XSetErrorHandler(ignoreWindowsGone);
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
@@ -153,6 +159,8 @@ QList<ServerWindow> VirtualDisplay::windowsOf(pid_t pid) {
     w.title = textProperty(display_, children[i], netName, utf8);
     found << w;
   }
+  XSync(display_, False);
+  XSetErrorHandler(previous);
   if (children) XFree(children);
   std::stable_sort(found.begin(), found.end(), [](const ServerWindow& a, const ServerWindow& b) {
     return qint64(a.frame.width()) * a.frame.height() > qint64(b.frame.width()) * b.frame.height();
