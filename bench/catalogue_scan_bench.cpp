@@ -44,6 +44,7 @@ bool sizedForTile(const QImage& icon) {
 }
 
 kit::TestBackend* gBackend = nullptr;
+RecordImageSources gImages;  // the records' icons, decoded directly
 QStringList gPlists;
 QStringList gEntryFiles;  // every entry file and icon file of the desktop tree
 
@@ -174,7 +175,9 @@ BENCHMARK(BM_RawReadInfoPlistsAndIcons1000)->Unit(benchmark::kMillisecond);
 void BM_ScanAndLoad1000(benchmark::State& state) {
   for (auto _ : state) {
     gBackend->standardUserDefaults().remove("savedApps");
-    AppManager catalogue(gBackend->standardUserDefaults(), {}, false);
+    AppManager::Settings settings;
+    settings.images = gImages;
+    AppManager catalogue(gBackend->standardUserDefaults(), std::move(settings), false);
     catalogue.loadApps(false);
     // The worker hands its result to the main queue, which this thread runs. It looks often,
     // but leaves the processor to the scan's threads in between, as an idle event loop would.
@@ -230,7 +233,7 @@ BENCHMARK(BM_DesktopIconIndex1000)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_DesktopEntryApps1000(benchmark::State& state) {
   makeDesktopTree();
   for (auto _ : state) {
-    const QList<AppInfo> apps = desktopEntryApps(gBackend->paths());
+    const QList<AppInfo> apps = desktopEntryApps(gBackend->paths(), gImages);
     if (apps.size() != kBundles) state.SkipWithError("not every entry was found");
     if (!sizedForTile(apps.first().icon)) state.SkipWithError("icons not decoded at the tile's size");
     benchmark::DoNotOptimize(apps.size());
@@ -248,7 +251,7 @@ int main(int argc, char** argv) {
   gBackend = &backend;
   // Decoded directly, as the grid's source does on a miss: a cache would serve later iterations.
   const int pixels = tileIconPixels();
-  recordImageSources().icon = [pixels](const QString& path, const std::optional<QString>&) {
+  gImages.icon = [pixels](const QString& path, const std::optional<QString>&) {
     return applicationIconAt(path, pixels, IconCache::drawnPixels(pixels));
   };
   benchmark::AddCustomContext("icon pixels", std::to_string(IconCache::drawnPixels(pixels)) + " drawn, " +

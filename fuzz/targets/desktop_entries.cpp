@@ -78,7 +78,7 @@ void run_desktop_entry(const QByteArray& input) {
   }
   (void)kit::readDesktopEntryFile(path);
   // The catalogue's scan of that folder: the entry's record, when it is shown.
-  for (const AppInfo& app : desktopEntryApps(kit::paths())) {
+  for (const AppInfo& app : desktopEntryApps(kit::paths(), directRecordImageSources())) {
     mustHold(app.path == path, "a scan finds only the entry that is there");
   }
 }

@@ -74,8 +74,8 @@ QList<QByteArray> seeds_launch_stats() {
 }
 
 void run_saved_records(const QByteArray& input) {
-  if (const auto apps = decodeAppInfos(input, AppInfo::IconReading::skipped)) {
-    mustHold(decodeAppInfos(encodeAppInfos(*apps), AppInfo::IconReading::skipped).has_value(),
+  if (const auto apps = decodeAppInfos(input)) {
+    mustHold(decodeAppInfos(encodeAppInfos(*apps)).has_value(),
              "saved tiles read encode and read again");
   }
   if (const auto folders = decodeFolders(input)) {

@@ -77,7 +77,7 @@ void run_settings(const QByteArray& input) {
       (void)defaults.typedInteger(key);
     }
     // The saved arrangement lives in the settings as JSON data.
-    if (const auto apps = defaults.data(AppManager::appsKey)) (void)decodeAppInfos(*apps, AppInfo::IconReading::skipped);
+    if (const auto apps = defaults.data(AppManager::appsKey)) (void)decodeAppInfos(*apps);
     if (const auto folders = defaults.data(AppManager::foldersKey)) (void)decodeFolders(*folders);
     defaults.set(QStringLiteral("fuzzProbe"), qint64(1));
   }

@@ -2,6 +2,7 @@
 
 #include "app/app_relaunch.h"
 #include "app/dock_wiring.h"
+#include "app/folder_tile_icon.h"
 #include "app/program_shell_services.h"
 #include "app/shell_settings_system.h"
 #include "app/status_wiring.h"
@@ -12,6 +13,7 @@
 #include "catalogue/empty_icon_appearance.h"
 #include "diagnostics/log_manager.h"
 #include "dock/launchpad_dock_controller.h"
+#include "grid/icon_cache.h"
 #include "grid/main_grid_tile_services.h"
 #include "kit/backend.h"
 #include "kit/qt_backend.h"
@@ -60,6 +62,11 @@ ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock, AppLaunc
   SettingsManager::provideSharedSystem(*system);
   connectSettingsToShell(SettingsManager::shared());
   AppManager::provideSharedLaunchHost(launchHost);
+  // Icons and folder backgrounds for every record the catalogue reads or builds, from its first
+  // scan on.
+  RecordImageSources images = iconCacheImageSources();
+  images.folderBackground = [] { return cachedFolderIconBackground(); };
+  AppManager::provideSharedImageSources(std::move(images));
   // Creating the catalogue starts the first scan of the installed applications. Its page
   // layout store follows it before that scan can finish on the main queue.
   LogManager::shared().setCatalogueSource(&AppManager::shared());

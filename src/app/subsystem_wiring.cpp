@@ -284,10 +284,6 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   const std::shared_ptr<AddToFavoritesAction> addToFavorites =
       installBarsWiring(SettingsManager::shared(), AppManager::shared());
 
-  // Icons and folder backgrounds for every tile read or built from here on.
-  installIconCacheAsImageSource();
-  recordImageSources().folderBackground = [] { return cachedFolderIconBackground(); };
-
   AppManager& catalogue = AppManager::shared();
   catalogue.hooks().makeFolderIcon = [](const QList<AppInfo>& apps, const QSet<QString>& hidden) {
     return makeFolderIcon(apps, hidden);

@@ -31,10 +31,10 @@ AppInfo installedWithTileIdentity(const AppInfo& installed, const AppInfo& tile)
   return app;
 }
 
-// The shared folder-tile background that every folder shows.
-QImage folderBackground() {
-  if (const auto& background = recordImageSources().folderBackground) return background();
-  return {};
+// The shared folder-tile background that every folder of `catalogue` shows.
+QImage folderBackground(const AppManager& catalogue) {
+  const auto& background = catalogue.imageSources().folderBackground;
+  return background ? background() : QImage();
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void LayoutBackupManager::applyBackup(const LayoutBackup& backup) {
     folder.id = saved.id;
     folder.name = saved.name;
     folder.createdAt = saved.createdAt;
-    folder.icon = folderBackground();
+    folder.icon = folderBackground(c);
     for (const AppInfo& tile : saved.apps) {
       if (tile.isEmptyIcon) {
         folder.apps << tile;

@@ -230,7 +230,7 @@ std::optional<AppManager::DiscoveredAppCandidate> AppManager::discoveredCandidat
 }
 
 AppManager::ScanNaming AppManager::scanNaming() const {
-  return ScanNaming{settings_.translateAppNamesOnNextLaunch(), settings_.appNamesLocalized()};
+  return ScanNaming{settings_.translateAppNamesOnNextLaunch(), settings_.appNamesLocalized(), settings_.images};
 }
 
 QList<AppInfo> AppManager::buildAppInfos(const QList<DiscoveredAppCandidate>& candidates,
@@ -269,7 +269,7 @@ AppInfo AppManager::makeAppInfo(const DiscoveredAppCandidate& candidate, const S
   app.id = QUuid::createUuid();
   app.name = name;
   app.bundleIdentifier = bundleIdentifierAt(candidate.contentPath);
-  if (const auto& icon = recordImageSources().icon) app.icon = icon(candidate.contentPath, app.bundleIdentifier);
+  if (naming.images.icon) app.icon = naming.images.icon(candidate.contentPath, app.bundleIdentifier);
   app.path = candidate.sourcePath;
   app.category = categoryForAppName(name);
   app.isAlias = candidate.isAlias;
@@ -405,7 +405,7 @@ AppManager::Scan AppManager::scanInstalledApps(const ScanInputs& inputs) {
     // The desktop's own applications, beside the bundles; their paths never meet a bundle's.
     QElapsedTimer t;
     t.start();
-    const QList<AppInfo> entries = desktopEntryApps(kit::paths(), walked);
+    const QList<AppInfo> entries = desktopEntryApps(kit::paths(), naming.images, walked);
     found += entries;
     log(QStringLiteral("APP DISCOVERY: Finished desktop entries %1 -> %2 apps in %3 ms")
             .arg(kit::desktopApplicationFolders(kit::paths()).join(QStringLiteral(", ")))

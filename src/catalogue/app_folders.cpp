@@ -31,11 +31,14 @@ AppInfo AppManager::makeFolderTile(const Folder& folder, const QUuid& id) {
 
 QString AppManager::folderTilePath(const QUuid& folderId) { return QStringLiteral("folder_") + uuidString(folderId); }
 
-bool AppManager::loadFolders(bool refresh, AppInfo::IconReading icons) {
+bool AppManager::loadFolders(bool refresh, bool readIcons) {
   log(QStringLiteral("FOLDERS: Loading saved folders from UserDefaults"));
   const QVariant stored = defaults_.object(foldersKey);
   std::optional<QList<Folder>> decoded;
-  if (stored.metaType().id() == QMetaType::QByteArray) decoded = decodeFolders(stored.toByteArray(), icons);
+  const RecordImageSources backgroundOnly{{}, settings_.images.folderBackground};
+  if (stored.metaType().id() == QMetaType::QByteArray) {
+    decoded = decodeFolders(stored.toByteArray(), readIcons ? &settings_.images : &backgroundOnly);
+  }
   if (!decoded) {
     if (stored.isValid()) {
       unreadableFolders_->reject(
@@ -133,7 +136,7 @@ void AppManager::refreshFolderApps(const std::optional<QList<AppInfo>>& fresh) {
       } else if (!stored.isAlias) {
         // Kept though the scan did not find it; a start that skipped the icons reads its own now.
         AppInfo kept = stored;
-        if (kept.icon.isNull() && recordImageSources().icon) kept.icon = recordImageSources().icon(kept.path, kept.bundleIdentifier);
+        if (kept.icon.isNull() && settings_.images.icon) kept.icon = settings_.images.icon(kept.path, kept.bundleIdentifier);
         apps << kept;
       }
     }
@@ -160,7 +163,7 @@ QList<AppInfo> AppManager::allAppsIncludingHidden() {
 
 QImage AppManager::makeFolderIcon(const QList<AppInfo>& apps, const QSet<QString>& hidden) const {
   if (hooks_.makeFolderIcon) return hooks_.makeFolderIcon(apps, hidden);
-  if (const auto& background = recordImageSources().folderBackground) return background();
+  if (settings_.images.folderBackground) return settings_.images.folderBackground();
   return {};
 }
 

@@ -38,14 +38,11 @@ QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
 
 QString uuidString(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
-RecordImageSources& recordImageSources() {
-  // Until the icon cache takes over, icons are read from the bundles directly.
-  static RecordImageSources sources{
-      [](const QString& path, const std::optional<QString>&) {
-        return path.startsWith(QLatin1String("folder_")) ? QImage() : applicationIconAt(path);
-      },
-      {}};
-  return sources;
+RecordImageSources directRecordImageSources() {
+  return {[](const QString& path, const std::optional<QString>&) {
+            return path.startsWith(QLatin1String("folder_")) ? QImage() : applicationIconAt(path);
+          },
+          {}};
 }
 
 QJsonObject AppInfo::toJson() const {
@@ -61,7 +58,7 @@ QJsonObject AppInfo::toJson() const {
   return o;
 }
 
-std::optional<AppInfo> AppInfo::fromJson(const QJsonObject& o, IconReading reading) {
+std::optional<AppInfo> AppInfo::fromJson(const QJsonObject& o, const RecordImageSources* images) {
   AppInfo app;
   const auto id = requiredUuid(o, "id");
   const auto name = requiredString(o, "name");
@@ -104,10 +101,8 @@ std::optional<AppInfo> AppInfo::fromJson(const QJsonObject& o, IconReading readi
   if (app.isEmptyIcon) {
     app.icon = EmptyIconAppearance::shared().isVisible() ? EmptyIconAppearance::placeholderImage()
                                                          : EmptyIconAppearance::clearImage();
-  } else if (reading == IconReading::skipped) {
-    // No icon: decoding it again here would be a second decode of every application.
-  } else if (const auto& icon = recordImageSources().icon) {
-    app.icon = icon(contentPath, app.bundleIdentifier);
+  } else if (images && images->icon) {
+    app.icon = images->icon(contentPath, app.bundleIdentifier);
   }
   return app;
 }
@@ -123,7 +118,7 @@ QJsonObject Folder::toJson() const {
   return o;
 }
 
-std::optional<Folder> Folder::fromJson(const QJsonObject& o, AppInfo::IconReading icons) {
+std::optional<Folder> Folder::fromJson(const QJsonObject& o, const RecordImageSources* images) {
   Folder f;
   const auto id = requiredUuid(o, "id");
   const auto name = requiredString(o, "name");
@@ -133,7 +128,7 @@ std::optional<Folder> Folder::fromJson(const QJsonObject& o, AppInfo::IconReadin
   f.name = *name;
   for (const QJsonValue& v : apps.toArray()) {
     if (!v.isObject()) return std::nullopt;
-    auto app = AppInfo::fromJson(v.toObject(), icons);
+    auto app = AppInfo::fromJson(v.toObject(), images);
     if (!app) return std::nullopt;
     f.apps.append(std::move(*app));
   }
@@ -145,7 +140,7 @@ std::optional<Folder> Folder::fromJson(const QJsonObject& o, AppInfo::IconReadin
   } else {
     return std::nullopt;
   }
-  if (const auto& background = recordImageSources().folderBackground) f.icon = background();
+  if (images && images->folderBackground) f.icon = images->folderBackground();
   return f;
 }
 
@@ -155,14 +150,14 @@ QByteArray encodeAppInfos(const QList<AppInfo>& apps) {
   return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json, AppInfo::IconReading icons) {
+std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json, const RecordImageSources* images) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
   QList<AppInfo> out;
   for (const QJsonValue& v : doc.array()) {
     if (!v.isObject()) return std::nullopt;
-    auto app = AppInfo::fromJson(v.toObject(), icons);
+    auto app = AppInfo::fromJson(v.toObject(), images);
     if (!app) return std::nullopt;
     out.append(std::move(*app));
   }
@@ -175,14 +170,14 @@ QByteArray encodeFolders(const QList<Folder>& folders) {
   return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<Folder>> decodeFolders(const QByteArray& json, AppInfo::IconReading icons) {
+std::optional<QList<Folder>> decodeFolders(const QByteArray& json, const RecordImageSources* images) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
   QList<Folder> out;
   for (const QJsonValue& v : doc.array()) {
     if (!v.isObject()) return std::nullopt;
-    auto folder = Folder::fromJson(v.toObject(), icons);
+    auto folder = Folder::fromJson(v.toObject(), images);
     if (!folder) return std::nullopt;
     out.append(std::move(*folder));
   }

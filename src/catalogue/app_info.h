@@ -13,6 +13,16 @@
 #include <QUuid>
 #include <optional>
 
+// Where decoding a record gets what the record does not store: the icon of a path (called on
+// any thread: scans build records on workers) and the folder background. Each catalogue holds
+// its own (AppManager::imageSources()).
+struct RecordImageSources {
+  std::function<QImage(const QString& path, const std::optional<QString>& bundleIdentifier)> icon;
+  std::function<QImage()> folderBackground;
+};
+// Icons read from the applications' own files; no folder background.
+RecordImageSources directRecordImageSources();
+
 struct AppInfo {
   QUuid id;
   QString name;
@@ -31,14 +41,11 @@ struct AppInfo {
   // Tiles are the same tile when their ids and custom names agree; nothing else counts.
   friend bool operator==(const AppInfo& a, const AppInfo& b) { return a.id == b.id && a.customName == b.customName; }
 
-  // Whether a record read from JSON gets its icon: a record that only says where a tile goes
-  // (the saved order, merged with the records of a scan) has no use for one.
-  enum class IconReading { read, skipped };
-
   QJsonObject toJson() const;
   // Fails (nothing) when a required key is missing or of the wrong type. Fills a missing
-  // bundle identifier from the bundle and picks the icon.
-  static std::optional<AppInfo> fromJson(const QJsonObject& object, IconReading icon = IconReading::read);
+  // bundle identifier from the bundle, and the icon from `images` (none: no icon, as for a
+  // record that only says where a tile goes: the saved order, merged with the records of a scan).
+  static std::optional<AppInfo> fromJson(const QJsonObject& object, const RecordImageSources* images = nullptr);
 };
 
 struct Folder {
@@ -49,8 +56,8 @@ struct Folder {
   QDateTime createdAt{};
 
   QJsonObject toJson() const;
-  static std::optional<Folder> fromJson(const QJsonObject& object,
-                                       AppInfo::IconReading icons = AppInfo::IconReading::read);
+  // Its applications' icons and its background from `images` (none: neither).
+  static std::optional<Folder> fromJson(const QJsonObject& object, const RecordImageSources* images = nullptr);
 };
 
 // Seconds since 2001-01-01 00:00 UTC, the stored form of dates in these records.
@@ -64,20 +71,10 @@ QString uuidString(const QUuid& id);
 
 // Lists of records as JSON arrays; a list with one bad element fails as a whole.
 QByteArray encodeAppInfos(const QList<AppInfo>& apps);
-std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json,
-                                             AppInfo::IconReading icons = AppInfo::IconReading::read);
+std::optional<QList<AppInfo>> decodeAppInfos(const QByteArray& json, const RecordImageSources* images = nullptr);
 QByteArray encodeFolders(const QList<Folder>& folders);
-std::optional<QList<Folder>> decodeFolders(const QByteArray& json,
-                                           AppInfo::IconReading icons = AppInfo::IconReading::read);
+std::optional<QList<Folder>> decodeFolders(const QByteArray& json, const RecordImageSources* images = nullptr);
 
-// Where tile and folder decoding get what they cannot know themselves: the icon of a path,
-// the folder background and the empty-tile placeholder. Filled by the icon cache and the
-// folder drawing when they exist; until then an empty image.
-struct RecordImageSources {
-  std::function<QImage(const QString& path, const std::optional<QString>& bundleIdentifier)> icon;
-  std::function<QImage()> folderBackground;
-};
-RecordImageSources& recordImageSources();
 
 // Records travel in notifications' user info.
 Q_DECLARE_METATYPE(AppInfo)

@@ -143,7 +143,7 @@ AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const
   // The saved order places the scanned records, whose icons the tiles show; its own would only
   // decode every icon a second time.
   if (stored.metaType().id() == QMetaType::QByteArray) {
-    saved = decodeAppInfos(stored.toByteArray(), AppInfo::IconReading::skipped);
+    saved = decodeAppInfos(stored.toByteArray());
   }
   if (!saved && stored.isValid()) {
     merged.unreadable = UnreadableSavedOrder{

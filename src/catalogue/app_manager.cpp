@@ -47,6 +47,7 @@ std::atomic<bool> AppManager::didLocalizeNamesThisLaunch{false};
 namespace {
 std::atomic<AppManager*> gSharedCatalogue{nullptr};
 AppLaunchHost* gSharedLaunchHost = nullptr;
+std::optional<RecordImageSources> gSharedImageSources;
 }
 
 void AppManager::provideSharedLaunchHost(AppLaunchHost& host) {
@@ -55,9 +56,17 @@ void AppManager::provideSharedLaunchHost(AppLaunchHost& host) {
   gSharedLaunchHost = &host;
 }
 
+void AppManager::provideSharedImageSources(RecordImageSources images) {
+  // Too late once the shared catalogue exists: it took its sources when it was made.
+  if (gSharedCatalogue.load()) qWarning("AppManager: the image sources were given after the shared catalogue was made");
+  gSharedImageSources = std::move(images);
+}
+
 AppManager& AppManager::shared() {
   static AppManager* instance = [] {
-    auto* catalogue = new AppManager(kit::standardUserDefaults(), sharedSettings(), false, gSharedLaunchHost);
+    AppManager::Settings settings = sharedSettings();
+    if (gSharedImageSources) settings.images = *gSharedImageSources;
+    auto* catalogue = new AppManager(kit::standardUserDefaults(), std::move(settings), false, gSharedLaunchHost);
     gSharedCatalogue = catalogue;
     // The first load starts once the instance can be found, so its completion reaches the
     // page layout store that the composition root puts over it.
@@ -76,8 +85,7 @@ AppManager::AppManager(kit::UserDefaults& defaults, Settings settings, bool star
   if (settings_.showDynamicCalendarIcon() && hooks_.scheduleCalendarRefresh) hooks_.scheduleCalendarRefresh();
   // A start that loads the applications refreshes the folders' records from the scan before
   // anything is shown: their icons are read there once, not first here on the main thread.
-  foundSavedFoldersAtStart_ =
-      loadFolders(false, startLoading ? AppInfo::IconReading::skipped : AppInfo::IconReading::read);
+  foundSavedFoldersAtStart_ = loadFolders(false, !startLoading);
   if (startLoading) loadApps(foundSavedFoldersAtStart_);
   updateFolderTilesInGrid();
   compactModeObserver_ =

@@ -54,6 +54,8 @@ struct AppManagerSettings {
   std::function<int()> normalModeRows = [] { return 5; };
   std::function<bool()> showDynamicCalendarIcon = [] { return false; };
   std::function<QString()> foldersListSortOption = [] { return QStringLiteral("NewestFirst"); };
+  // Where the catalogue's records get their icons and folders their background.
+  RecordImageSources images = directRecordImageSources();
 };
 
 class AppManager : public QObject, public CatalogueReportSource {
@@ -102,6 +104,7 @@ class AppManager : public QObject, public CatalogueReportSource {
 
   Hooks& hooks() { return hooks_; }
   const Settings& settings() const { return settings_; }
+  const RecordImageSources& imageSources() const { return settings_.images; }
 
   // --- published state -------------------------------------------------------------------
   const QList<AppInfo>& apps() const { return apps_; }
@@ -196,6 +199,7 @@ class AppManager : public QObject, public CatalogueReportSource {
   struct ScanNaming {
     bool translateAppNamesOnNextLaunch = false;
     bool appNamesLocalized = false;
+    RecordImageSources images;  // where the records' icons come from
   };
   // The current values; main thread.
   ScanNaming scanNaming() const;
@@ -267,7 +271,8 @@ class AppManager : public QObject, public CatalogueReportSource {
 
   // --- folders -------------------------------------------------------------------------------
   // Reads "savedFolders"; true when saved folders were decoded.
-  bool loadFolders(bool refresh, AppInfo::IconReading icons = AppInfo::IconReading::read);
+  // `readIcons` false: the folders' applications get no icon (their scan reads them).
+  bool loadFolders(bool refresh, bool readIcons = true);
   void saveFolders();
   // Orders the folders by the sort option; true when the order changed (and was saved).
   bool sortFolders(bool notify);
@@ -397,6 +402,9 @@ class AppManager : public QObject, public CatalogueReportSource {
   // The shared catalogue's launch host; given by the composition root before the shared
   // catalogue is made.
   static void provideSharedLaunchHost(AppLaunchHost& host);
+  // The shared catalogue's image sources (none given: directRecordImageSources()); given by the
+  // composition root before the shared catalogue is made.
+  static void provideSharedImageSources(RecordImageSources images);
   // Launches through this catalogue's host (catalogue/app_launching.h).
   void launchApp(const QUrl& applicationURL, const std::optional<QUrl>& scopedFolderURL, bool launcherHold,
                  bool recordLaunch);

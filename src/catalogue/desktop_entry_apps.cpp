@@ -49,7 +49,7 @@ QString desktopEntryIdentifier(const QString& path, const kit::Paths& paths) {
   return relative.endsWith(QLatin1String(".desktop")) ? relative.chopped(8) : relative;
 }
 
-QList<AppInfo> desktopEntryApps(const kit::Paths& paths, QStringList* walked) {
+QList<AppInfo> desktopEntryApps(const kit::Paths& paths, const RecordImageSources& images, QStringList* walked) {
   // A scan is when newly installed applications show up; their icons may be new as well.
   kit::forgetDesktopIconIndex();
   // One thread indexes the icon theme while the other lists the folders and reads every entry
@@ -86,7 +86,7 @@ QList<AppInfo> desktopEntryApps(const kit::Paths& paths, QStringList* walked) {
     app.name = entry->name;
     app.path = entry->path;
     app.bundleIdentifier = entry->id.chopped(QStringLiteral(".desktop").size());
-    if (const auto& icon = recordImageSources().icon) app.icon = icon(entry->path, app.bundleIdentifier);
+    if (images.icon) app.icon = images.icon(entry->path, app.bundleIdentifier);
     app.category = AppManager::categoryForAppName(entry->name);
     app.isAlias = false;
     built[i] = std::move(app);

@@ -24,7 +24,8 @@ QString desktopEntryIdentifier(const QString& path, const kit::Paths& paths);
 
 // Records of every entry the desktop's menu shows, icons read in parallel. Safe on any thread.
 // `walked`, when given, receives the folders read (kit::findDesktopEntryFiles).
-QList<AppInfo> desktopEntryApps(const kit::Paths& paths, QStringList* walked = nullptr);
+QList<AppInfo> desktopEntryApps(const kit::Paths& paths, const RecordImageSources& images,
+                                QStringList* walked = nullptr);
 
 // The entry's icon at most `pixels` wide and high, from the theme's image for a drawing of
 // `drawn` pixels (0: `pixels`); the generic application icon, with one log line, when the entry

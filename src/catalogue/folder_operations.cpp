@@ -17,10 +17,6 @@ bool holdsPath(const QList<AppInfo>& tiles, const QString& path) {
   return std::any_of(tiles.cbegin(), tiles.cend(), [&](const AppInfo& a) { return a.path == path; });
 }
 
-QImage sharedFolderBackground() {
-  const auto& background = recordImageSources().folderBackground;
-  return background ? background() : QImage();
-}
 
 }  // namespace
 
@@ -40,7 +36,7 @@ Folder AppManager::createFolder(const QString& name, const QList<AppInfo>& apps,
   folder.id = QUuid::createUuid();
   folder.name = name;
   folder.apps = apps;
-  folder.icon = sharedFolderBackground();
+  folder.icon = settings_.images.folderBackground ? settings_.images.folderBackground() : QImage();
   folder.createdAt = kit::clock().now();
 
   if (takeOffGrid) {

@@ -270,12 +270,14 @@ std::optional<int> expectedTilePixels() {
 
 }  // namespace
 
-void installIconCacheAsImageSource() {
+RecordImageSources iconCacheImageSources() {
   if (const auto pixels = expectedTilePixels()) IconCache::setRecordIconPixels(*pixels);
-  recordImageSources().icon = [](const QString& path, const std::optional<QString>& bundleIdentifier) {
+  RecordImageSources sources;
+  sources.icon = [](const QString& path, const std::optional<QString>& bundleIdentifier) {
     // Folder tiles draw their own composition; they have no icon of a path.
     return path.startsWith(QLatin1String("folder_")) ? QImage() : IconCache::shared().icon(path, bundleIdentifier);
   };
+  return sources;
 }
 
 bool prefersLightIconVariant() {

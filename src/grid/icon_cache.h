@@ -20,6 +20,7 @@ namespace kit {
 class DispatchQueue;
 }
 struct AppInfo;
+struct RecordImageSources;
 class SettingsManager;
 
 class IconCache {
@@ -127,9 +128,9 @@ class IconCache {
   mutable std::mutex mutex_;
 };
 
-// Makes the shared icon cache the source of icons for tile and folder records, decoding them at
-// the size the main grid's tiles will draw on the main screen under the current settings.
-void installIconCacheAsImageSource();
+// Icons of tile and folder records from the shared icon cache, decoded at the size the main
+// grid's tiles will draw on the main screen under the current settings; no folder background.
+RecordImageSources iconCacheImageSources();
 
 // --- Which icon variant a tile shows (main thread).
 bool prefersLightIconVariant();

@@ -36,7 +36,7 @@ class FolderRenameProcess : public LauncherProgram {
   static QString savedName(const QUuid& id) {
     const std::optional<QByteArray> stored = kit::standardUserDefaults().data(QStringLiteral("savedFolders"));
     if (!stored) return {};
-    for (const Folder& f : decodeFolders(*stored, AppInfo::IconReading::skipped).value_or(QList<Folder>())) {
+    for (const Folder& f : decodeFolders(*stored).value_or(QList<Folder>())) {
       if (f.id == id) return f.name;
     }
     return {};

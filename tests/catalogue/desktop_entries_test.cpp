@@ -82,7 +82,7 @@ TEST_F(DesktopEntriesTest, FixtureTreeBecomesTheMenusApplications) {
 
   ScopedEnv desktop("XDG_CURRENT_DESKTOP", "KDE");
   ScopedEnv language("LANGUAGE", "de");
-  const QList<AppInfo> apps = desktopEntryApps(backend.paths());
+  const QList<AppInfo> apps = desktopEntryApps(backend.paths(), directRecordImageSources());
 
   struct Case {
     const char* identifier;
@@ -165,7 +165,7 @@ TEST_F(DesktopEntriesTest, LinkedFoldersAreReadOnceEachUnderTheirOwnIds) {
                               "away-far.desktop " + system + "/away/far.desktop"}));
 
   // One tile for each entry, under the same ID.
-  const QList<AppInfo> apps = desktopEntryApps(backend.paths());
+  const QList<AppInfo> apps = desktopEntryApps(backend.paths(), directRecordImageSources());
   QStringList identifiers;
   for (const AppInfo& a : apps) identifiers << a.bundleIdentifier.value_or(QString());
   identifiers.sort();

@@ -99,15 +99,15 @@ TEST_F(LoadingTest, ALoadReadsEachApplicationsIconOnce) {
   backend.standardUserDefaults().set(
       "savedApps", encodeAppInfos({savedTile("Safari", apps + "/Safari.app", "com.apple.Safari"),
                                    savedTile("Mail", apps + "/Mail.app", "com.apple.mail")}));
-  const RecordImageSources saved = recordImageSources();
   QMap<QString, int> reads;
-  recordImageSources().icon = [&](const QString& path, const std::optional<QString>& identifier) {
+  AppManager::Settings settings;
+  settings.images.icon = [&, direct = directRecordImageSources()](const QString& path,
+                                                                  const std::optional<QString>& identifier) {
     ++reads[path];
-    return saved.icon(path, identifier);
+    return direct.icon(path, identifier);
   };
-  auto catalogue = makeCatalogue();
+  auto catalogue = makeCatalogue(std::move(settings));
   load(*catalogue);
-  recordImageSources() = saved;
   EXPECT_EQ(names(catalogue->apps()), (QStringList{"Safari", "Mail", "Notes"}));
   for (const AppInfo& app : catalogue->apps()) EXPECT_FALSE(app.icon.isNull()) << app.name.toStdString();
   // Read by the scan; the saved order only places the scanned records.
@@ -169,15 +169,15 @@ TEST_F(LoadingTest, TheStartReadsTheIconsOfFolderApplicationsOnlyInItsScan) {
   folder.apps = {savedTile("Notes", apps + "/Notes.app", "com.apple.Notes"),
                  savedTile("Drawing", elsewhere, "com.example.drawing")};
   backend.standardUserDefaults().set("savedFolders", encodeFolders({folder}));
-  const RecordImageSources saved = recordImageSources();
   QMap<QString, int> reads;
-  recordImageSources().icon = [&](const QString& path, const std::optional<QString>& identifier) {
+  AppManager::Settings settings;
+  settings.images.icon = [&, direct = directRecordImageSources()](const QString& path,
+                                                                  const std::optional<QString>& identifier) {
     ++reads[path];
-    return saved.icon(path, identifier);
+    return direct.icon(path, identifier);
   };
-  AppManager catalogue(backend.standardUserDefaults(), {}, true);
+  AppManager catalogue(backend.standardUserDefaults(), std::move(settings), true);
   backend.virtualClock().runUntilIdle();
-  recordImageSources() = saved;
   ASSERT_EQ(catalogue.folders().size(), 1);
   const QList<AppInfo>& held = catalogue.folders().first().apps;
   ASSERT_EQ(names(held), (QStringList{"Notes", "Drawing"}));

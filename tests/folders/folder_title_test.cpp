@@ -44,7 +44,7 @@ class FolderTitleTest : public FolderViewTest {
   QString savedName(const QUuid& id) {
     const std::optional<QByteArray> stored = backend.standardUserDefaults().data(QStringLiteral("savedFolders"));
     if (!stored) return QStringLiteral("<not saved>");
-    for (const Folder& f : decodeFolders(*stored, AppInfo::IconReading::skipped).value_or(QList<Folder>())) {
+    for (const Folder& f : decodeFolders(*stored).value_or(QList<Folder>())) {
       if (f.id == id) return f.name;
     }
     return QStringLiteral("<gone>");
