@@ -56,7 +56,7 @@ class AppTileContextMenuTest : public CatalogueFixture {
     AppTileContextMenu menu;
     menu.app = tile;
     menu.favoriteActions = std::move(favorites);
-    menu.environment = {catalogue.get(), settings.get(), history.get(), &backend.standardUserDefaults(), nullptr, {}, menus};
+    menu.environment = {catalogue.get(), settings.get(), history.get(), &backend.standardUserDefaults(), nullptr, {}, menus, {}};
     return menu;
   }
   QStringList lines(const AppTileContextMenu& menu) { return describeMenu(*menu.makeMenu()); }

@@ -112,7 +112,7 @@ class FolderAppButtonTest : public ::testing::Test {
   }
   // The test's catalogue, settings, launch and output.
   TileEnvironment environment(GridUndoHistory* undoHistory = nullptr) {
-    TileEnvironment environment{catalogue.get(), settings.get(), undoHistory, nullptr, nullptr, {}, {}};
+    TileEnvironment environment{catalogue.get(), settings.get(), undoHistory, nullptr, nullptr, {}, {}, {}};
     environment.launch = &launch;
     environment.printLine = [this](const QString& line) { printed << line; };
     environment.tiles = tileServices;

@@ -45,7 +45,7 @@ class NonDraggableAppButtonTest : public CatalogueFixture {
     config.layout.rowHeight = 110;
     config.globalIndex = globalIndex;
     config.favoriteActions = std::move(favorites);
-    TileEnvironment environment{catalogue.get(), settings.get(), nullptr, nullptr, nullptr, {}, {}};
+    TileEnvironment environment{catalogue.get(), settings.get(), nullptr, nullptr, nullptr, {}, {}, {}};
     environment.launch = &launch;
     environment.printLine = [this](const QString& line) { printed << line; };
     environment.tiles = tileServices;
