@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
       kit::application().holdMenuBar();
       // Menus, settings and onboarding windows, updates and relaunch, which the delegate drives;
       // made before it, they outlive it.
-      ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), program.relaunch);
+      ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), program.relaunch, program.settingsWindow);
       AppDelegate delegate({SettingsManager::shared(), WindowControl::shared(), WindowFadeState::shared(),
                             LaunchPresentationGate::shared(), UsageAnalyticsBridge::shared(), program.services, commands,
                             &AppManager::shared(), [](const QString& line) { LogManager::shared().log(line); },

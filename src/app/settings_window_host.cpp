@@ -31,11 +31,6 @@ QSizeF clampedSize(QSizeF size) {
 
 }  // namespace
 
-SettingsWindowContent& settingsWindowContent() {
-  static SettingsWindowContent content;
-  return content;
-}
-
 // Keeps user resizes within the window's limits: 400 wide, 300 to 747 high.
 class SettingsWindowDelegate : public kit::WindowDelegate {
  public:
@@ -52,8 +47,12 @@ QString SettingsWindowHost::title() { return settingsWindowTitle(); }
 SettingsWindowHost* SettingsWindowHost::forDelegate() { return delegateHost; }
 SettingsWindowHost* SettingsWindowHost::forScene() { return sceneHost; }
 
-SettingsWindowHost::SettingsWindowHost(Owner owner, SettingsManager& settings, std::function<void(const QString&)> log)
-    : owner_(owner), settings_(settings), log_(std::move(log)) {
+SettingsWindowHost::SettingsWindowHost(Owner owner, SettingsManager& settings, std::function<void(const QString&)> log,
+                                       std::shared_ptr<const SettingsWindowContent> content)
+    : owner_(owner),
+      settings_(settings),
+      log_(std::move(log)),
+      content_(content ? std::move(content) : std::make_shared<const SettingsWindowContent>()) {
   (owner_ == Owner::delegate ? delegateHost : sceneHost) = this;
 }
 
@@ -131,7 +130,7 @@ void SettingsWindowHost::createSettingsWindow() {
   const bool bringsFolder = folderToEdit_ || appForNewFolder_;
   const int tab = owner_ == Owner::scene && bringsFolder ? 1 : settings_.settingsSelectedTab();
   kit::ViewPtr root;
-  if (settingsWindowContent().makeRootView) root = settingsWindowContent().makeRootView(tab, folderToEdit_, appForNewFolder_);
+  if (content_->makeRootView) root = content_->makeRootView(tab, folderToEdit_, appForNewFolder_);
   window->setContentView(root ? root : emptyView(QRectF(0, 0, width, height)));
 
   configureSettingsWindowSize(*window);
@@ -302,8 +301,8 @@ void SettingsWindowHost::handleFolderEditRequest(const Folder& folder) {
     kit::application().activate(true);
     kit::notificationCenter().post(QStringLiteral("triggerFolderEdit"), {},
                                    {{QStringLiteral("folder"), QVariant::fromValue(folder)}});
-    FolderSheets::presentEditFolderSheet(0, [folder](std::function<void()> dismiss) {
-      const auto& make = settingsWindowContent().makeEditFolderView;
+    FolderSheets::presentEditFolderSheet(0, [folder, content = content_](std::function<void()> dismiss) {
+      const auto& make = content->makeEditFolderView;
       return sheetContentOrEmpty(make ? make(folder, std::move(dismiss)) : nullptr);
     });
     return;
@@ -321,8 +320,8 @@ void SettingsWindowHost::handleNewFolderRequest(const AppInfo& app) {
     kit::application().activate(true);
     kit::notificationCenter().post(QStringLiteral("triggerNewFolderCreation"), {},
                                    {{QStringLiteral("app"), QVariant::fromValue(app)}});
-    FolderSheets::presentCreateFolderSheet(0, [app](std::function<void()> dismiss) {
-      const auto& make = settingsWindowContent().makeCreateFolderView;
+    FolderSheets::presentCreateFolderSheet(0, [app, content = content_](std::function<void()> dismiss) {
+      const auto& make = content->makeCreateFolderView;
       return sheetContentOrEmpty(make ? make(app, std::move(dismiss)) : nullptr);
     });
     return;

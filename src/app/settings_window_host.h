@@ -35,8 +35,6 @@ struct SettingsWindowContent {
   std::function<kit::ViewPtr(const AppInfo& app, std::function<void()> dismiss)> makeCreateFolderView;
 };
 
-// The process-wide content builders (empty members: an empty view).
-SettingsWindowContent& settingsWindowContent();
 
 class SettingsWindowHost {
  public:
@@ -48,7 +46,10 @@ class SettingsWindowHost {
   static constexpr int delegateCompactLevel = 4;  // one above the floating compact launcher
   static QString title();                         // "Tilefold Settings"
 
-  SettingsWindowHost(Owner owner, SettingsManager& settings, std::function<void(const QString&)> log);
+  // The window's views come from `content` (none, or an empty member: an empty view), which the
+  // root fills.
+  SettingsWindowHost(Owner owner, SettingsManager& settings, std::function<void(const QString&)> log,
+                     std::shared_ptr<const SettingsWindowContent> content);
   ~SettingsWindowHost();
   SettingsWindowHost(const SettingsWindowHost&) = delete;
   SettingsWindowHost& operator=(const SettingsWindowHost&) = delete;
@@ -106,6 +107,7 @@ class SettingsWindowHost {
   Owner owner_;
   SettingsManager& settings_;
   std::function<void(const QString&)> log_;
+  std::shared_ptr<const SettingsWindowContent> content_;
   std::shared_ptr<kit::Window> window_;
   std::unique_ptr<class SettingsWindowDelegate> windowDelegate_;
   std::optional<quint64> escapeMonitor_;

@@ -20,8 +20,7 @@ SettingsTabContext settingsTabContext(SettingsManager& settings, AppManager& cat
 }
 
 void installSettingsWindowWiring(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo,
-                                 OptionSectionShell& optionsShell) {
-  SettingsWindowContent& content = settingsWindowContent();
+                                 OptionSectionShell& optionsShell, SettingsWindowContent& content) {
   content.makeRootView = [&settings, &catalogue, &undo, &optionsShell](int, const std::optional<Folder>& folder,
                                                         const std::optional<AppInfo>& app) -> kit::ViewPtr {
     // The root view decides its tab itself: Folders for a request, else the stored one.

@@ -9,10 +9,11 @@ class AppManager;
 class GridUndoHistory;
 class OptionSectionShell;
 class SettingsManager;
+struct SettingsWindowContent;
 
 // The tabs' context over the given objects and the shell's folder-sheet presenters.
 SettingsTabContext settingsTabContext(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo,
                                       OptionSectionShell& optionsShell);
-// Fills `settingsWindowContent()` over the given objects.
+// Fills the settings window's `content` over the given objects.
 void installSettingsWindowWiring(SettingsManager& settings, AppManager& catalogue, GridUndoHistory& undo,
-                                 OptionSectionShell& optionsShell);
+                                 OptionSectionShell& optionsShell, SettingsWindowContent& content);

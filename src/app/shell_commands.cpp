@@ -28,11 +28,14 @@ void logLine(const QString& line) { LogManager::shared().log(line); }
 
 }  // namespace
 
-ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue, AppRelaunch& relaunch)
+ShellCommands::ShellCommands(SettingsManager& settings, AppManager* catalogue, AppRelaunch& relaunch,
+                             std::shared_ptr<const SettingsWindowContent> settingsWindow)
     : settings_(settings),
       pruning_(std::make_unique<MenuPruning>()),
-      delegateSettings_(std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::delegate, settings, logLine)),
-      sceneSettings_(std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::scene, settings, logLine)) {
+      delegateSettings_(std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::delegate, settings, logLine,
+                                                             settingsWindow)),
+      sceneSettings_(std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::scene, settings, logLine,
+                                                          settingsWindow)) {
   OnboardingPresentation::Hooks onboardingHooks;
   onboardingHooks.makeView = makeOnboardingView;
   onboardingHooks.configureAutomaticUpdates = [&settings] {

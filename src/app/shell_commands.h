@@ -22,13 +22,16 @@ class MenuPruning;
 class OnboardingPresentation;
 class SettingsManager;
 class SettingsWindowHost;
+struct SettingsWindowContent;
 class TechnicalDataSending;
 class UpdatePermissionManager;
 
 class ShellCommands final : public ShellMenusAndWindows {
  public:
   // `relaunch`: the program's, which the menus and the onboarding restart it through.
-  ShellCommands(SettingsManager& settings, AppManager* catalogue, AppRelaunch& relaunch);
+  // The settings windows show `settingsWindow` (ComposedProgram::settingsWindow).
+  ShellCommands(SettingsManager& settings, AppManager* catalogue, AppRelaunch& relaunch,
+                std::shared_ptr<const SettingsWindowContent> settingsWindow);
   ~ShellCommands() override;
   ShellCommands(const ShellCommands&) = delete;
   ShellCommands& operator=(const ShellCommands&) = delete;

@@ -4,6 +4,7 @@
 #include "app/dock_wiring.h"
 #include "app/folder_tile_icon.h"
 #include "app/program_shell_services.h"
+#include "app/settings_window_host.h"
 #include "app/shell_settings_system.h"
 #include "app/status_wiring.h"
 #include "app/subsystem_wiring.h"
@@ -81,11 +82,13 @@ ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock, AppLaunc
   // What the tiles reach of the subsystems: one record, filled by the wirings below and handed
   // to every tile by the grid, the folder view and the bars that make them.
   auto tiles = std::make_shared<MainGridTileServices>();
-  MainGridViewFactory makeMainGridView = installSubsystemWiring(*system, *relaunch, tiles);
+  // The settings window's views, made by the wiring below for the shell's settings windows.
+  auto settingsWindow = std::make_shared<SettingsWindowContent>();
+  MainGridViewFactory makeMainGridView = installSubsystemWiring(*system, *relaunch, tiles, *settingsWindow);
   const bool watchMachine = dynamic_cast<kit::QtBackend*>(&kit::backend()) != nullptr;
   installStatusWiring(watchMachine, *tiles);
   // Made last: the main grid's maker comes from the wiring above.
   static ProgramShellServices* services = nullptr;
   services = new ProgramShellServices(*system, LayoutBackupManager::shared(), std::move(makeMainGridView), watchMachine);
-  return {*services, *relaunch, tiles};
+  return {*services, *relaunch, tiles, settingsWindow};
 }

@@ -13,6 +13,7 @@ class AppLaunchHost;
 class AppManager;
 class AppRelaunch;
 struct MainGridTileServices;
+struct SettingsWindowContent;
 class SettingsManager;
 class ShellServices;
 
@@ -34,6 +35,8 @@ struct ComposedProgram {
   AppRelaunch& relaunch;    // the program's relaunch, for the shell's commands
   // What the tiles reach of the subsystems, as the wirings filled it.
   std::shared_ptr<const MainGridTileServices> tiles;
+  // What the settings windows show, as the wirings filled it.
+  std::shared_ptr<const SettingsWindowContent> settingsWindow;
 };
 ComposedProgram installCompositionRoot(kit::InstanceLock& instanceLock, AppLaunchHost& launchHost);
 

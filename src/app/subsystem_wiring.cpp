@@ -274,7 +274,8 @@ void installFolderOpeningWiring(MainGridTileServices& tiles) {
 }  // namespace
 
 MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, AppRelaunch& relaunch,
-                                           std::shared_ptr<MainGridTileServices> tiles) {
+                                           std::shared_ptr<MainGridTileServices> tiles,
+                                           SettingsWindowContent& settingsWindow) {
   installGlobalEventWiring();
   installTriggerWiring(settingsSystem, *tiles);
   installGridKeyboardHubWiring();
@@ -340,7 +341,8 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   // The Options tab's relaunch, settings window and chosen icon: the program's own, for its life.
   static ProgramOptionSectionShell* optionsShell = nullptr;
   optionsShell = new ProgramOptionSectionShell(relaunch);
-  installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared(), *optionsShell);
+  installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared(), *optionsShell,
+                              settingsWindow);
   // Flights show once the program has its application delegate.
   AppLaunchIconFlight::readinessHook() = [] { return AppDelegate::shared() != nullptr; };
   installOnboardingWiring();

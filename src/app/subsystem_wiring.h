@@ -16,6 +16,7 @@ class ShellSettingsSystem;
 struct FolderPageServices;
 struct MainGridPagingServices;
 struct MainGridTileServices;
+struct SettingsWindowContent;
 namespace kit {
 class View;
 }
@@ -28,7 +29,8 @@ using MainGridViewFactory = std::function<std::shared_ptr<kit::View>()>;
 // record, which the subsystems' wirings fill and the grid hands to its tiles. Returns the maker
 // of the main grid view (installMainGridView's).
 MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, AppRelaunch& relaunch,
-                                           std::shared_ptr<MainGridTileServices> tiles);
+                                           std::shared_ptr<MainGridTileServices> tiles,
+                                           SettingsWindowContent& settingsWindow);
 
 // The layered folder zoom: the open folder's page changes that keep its container drawing, and
 // the input hub's paging that waits for a closing folder.

@@ -36,15 +36,13 @@ class BackgroundPictureWiringTest : public ShellTest {
   BackgroundPictureWiringTest() {
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
     undo = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
-    savedContent = settingsWindowContent();
-    installSettingsWindowWiring(*settings, *catalogue, *undo, optionsShell);
+    installSettingsWindowWiring(*settings, *catalogue, *undo, optionsShell, *content);
   }
   ~BackgroundPictureWiringTest() override {
     for (kit::Window* w : mainWindows()) w->close();
     if (host && host->settingsWindow()) host->settingsWindow()->close();
     advance(0);
     host.reset();
-    settingsWindowContent() = savedContent;
     ColorfulBlurBackgroundView::clearImageCache();
   }
 
@@ -94,7 +92,7 @@ class BackgroundPictureWiringTest : public ShellTest {
   std::unique_ptr<GridUndoHistory> undo;
   AppRelaunch relaunch{AppRelaunch::Steps{}};  // never asked for here
   ProgramOptionSectionShell optionsShell{relaunch};
-  SettingsWindowContent savedContent;
+  std::shared_ptr<SettingsWindowContent> content = std::make_shared<SettingsWindowContent>();
   std::unique_ptr<SettingsWindowHost> host;
 };
 
@@ -108,7 +106,8 @@ TEST_F(BackgroundPictureWiringTest, APictureChosenInTheOptionsTabShowsBehindTheF
   kit::Window& window = *mainWindows().front();
 
   settings->setSettingsSelectedTab(2);
-  host = std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::scene, *settings, [](const QString&) {});
+  host = std::make_unique<SettingsWindowHost>(SettingsWindowHost::Owner::scene, *settings, [](const QString&) {},
+                                              content);
   host->setShowSettings(true);
   ASSERT_NE(host->settingsWindow(), nullptr);
 

@@ -151,6 +151,7 @@ class CompositionRootProcess : public ::testing::Test {
       services = &program.services;
       relaunch = &program.relaunch;
       tiles = program.tiles;
+      settingsWindow = program.settingsWindow;
     }
   }
 
@@ -181,6 +182,7 @@ class CompositionRootProcess : public ::testing::Test {
   ShellServices* services = nullptr;  // what the program's delegate starts and asks
   AppRelaunch* relaunch = nullptr;    // the program's relaunch
   std::shared_ptr<const MainGridTileServices> tiles;  // what the program's tiles reach
+  std::shared_ptr<const SettingsWindowContent> settingsWindow;  // what the program's settings windows show
 };
 
 // The settings object as the program makes it reads each screen's desktop picture (here the
@@ -625,7 +627,7 @@ TEST_F(CompositionRootProcess, DISABLED_DockDrag) {
 
 TEST_F(CompositionRootProcess, DISABLED_ReloadApps) {
   ASSERT_TRUE(lock);
-  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch);
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch, settingsWindow);
   const QString refresh = QStringLiteral("APP REFRESH: Starting refreshApps(skipDiskReload=false, forceDiskReload=false)");
   const int before = countLogLines(refresh);
   kit::notificationCenter().post(QStringLiteral("ReloadApps"));
@@ -697,7 +699,7 @@ TEST_F(CompositionRootProcess, DISABLED_SelectionSeams) {
 // named here too: the size checks fail until it is.
 TEST_F(CompositionRootProcess, DISABLED_ShellPagingCatalogueRecords) {
   ASSERT_TRUE(lock);
-  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch);
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch, settingsWindow);
   const auto unset = [](std::initializer_list<std::pair<const char*, bool>> entries) {
     QStringList names;
     for (const auto& [name, set] : entries) {

@@ -26,7 +26,7 @@ TEST_F(OnboardingWiringProcess, DISABLED_Tutorial) {
   ASSERT_TRUE(lock);
   ASSERT_TRUE(launcherWindow());
   // The shell's commands as the program's entry makes them.
-  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch);
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch, settingsWindow);
   // The Help menu's "Show tutorial" path (a first start takes the same one).
   ASSERT_TRUE(OnboardingPresentation::shared());
   OnboardingPresentation::shared()->presentInitialOnboarding(true);

@@ -25,13 +25,13 @@ TEST(OptionsTabWiringTest, TheSettingsWindowShowsTheOptionsTabAndCarriesItsSheet
   SettingsManager settings(backend.standardUserDefaults());
   AppManager catalogue(backend.standardUserDefaults(), AppManager::Settings{}, false);
   GridUndoHistory undo(catalogue, {});
-  const SettingsWindowContent saved = settingsWindowContent();
+  auto content = std::make_shared<SettingsWindowContent>();
   AppRelaunch relaunch{AppRelaunch::Steps{}};  // never asked for here
   ProgramOptionSectionShell optionsShell(relaunch);
-  installSettingsWindowWiring(settings, catalogue, undo, optionsShell);
+  installSettingsWindowWiring(settings, catalogue, undo, optionsShell, *content);
 
   settings.setSettingsSelectedTab(2);
-  SettingsWindowHost host(SettingsWindowHost::Owner::scene, settings, [](const QString&) {});
+  SettingsWindowHost host(SettingsWindowHost::Owner::scene, settings, [](const QString&) {}, content);
   host.setShowSettings(true);
   ASSERT_NE(host.settingsWindow(), nullptr);
   auto* root = dynamic_cast<SettingsRootView*>(host.settingsWindow()->contentView());
@@ -53,7 +53,6 @@ TEST(OptionsTabWiringTest, TheSettingsWindowShowsTheOptionsTabAndCarriesItsSheet
 
   host.settingsWindow()->close();
   backend.virtualClock().advance(0);
-  settingsWindowContent() = saved;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ class SettingsWindowTest : public ::testing::Test {
     return *settings;
   }
   std::unique_ptr<SettingsWindowHost> makeHost(SettingsWindowHost::Owner owner) {
-    return std::make_unique<SettingsWindowHost>(owner, *settings, [this](const QString& line) { lines << line; });
+    return std::make_unique<SettingsWindowHost>(owner, *settings, [this](const QString& line) { lines << line; },
+                                                std::make_shared<SettingsWindowContent>());
   }
   void advance(double seconds) { backend.virtualClock().advance(seconds); }
 

@@ -40,10 +40,8 @@ class SettingsWindowWiringTest : public ::testing::Test {
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     catalogue = std::make_unique<AppManager>(backend.standardUserDefaults(), AppManager::Settings{}, false);
     undo = std::make_unique<GridUndoHistory>(*catalogue, GridUndoHistory::Environment{});
-    saved = settingsWindowContent();
-    installSettingsWindowWiring(*settings, *catalogue, *undo, optionsShell);
+    installSettingsWindowWiring(*settings, *catalogue, *undo, optionsShell, *content);
   }
-  ~SettingsWindowWiringTest() override { settingsWindowContent() = saved; }
 
   kit::TestBackend backend;
   std::unique_ptr<SettingsManager> settings;
@@ -51,12 +49,12 @@ class SettingsWindowWiringTest : public ::testing::Test {
   std::unique_ptr<GridUndoHistory> undo;
   AppRelaunch relaunch{AppRelaunch::Steps{}};  // never asked for here
   ProgramOptionSectionShell optionsShell{relaunch};
-  SettingsWindowContent saved;
+  std::shared_ptr<SettingsWindowContent> content = std::make_shared<SettingsWindowContent>();
 };
 
 TEST_F(SettingsWindowWiringTest, TheWindowShowsTheRootViewAndAFolderRequestItsSheet) {
   settings->setSettingsSelectedTab(0);
-  SettingsWindowHost host(SettingsWindowHost::Owner::scene, *settings, [](const QString&) {});
+  SettingsWindowHost host(SettingsWindowHost::Owner::scene, *settings, [](const QString&) {}, content);
   host.setShowSettings(true);
   ASSERT_NE(host.settingsWindow(), nullptr);
   auto* root = dynamic_cast<SettingsRootView*>(host.settingsWindow()->contentView());
@@ -69,7 +67,7 @@ TEST_F(SettingsWindowWiringTest, TheWindowShowsTheRootViewAndAFolderRequestItsSh
   Folder folder;
   folder.id = QUuid::createUuid();
   folder.name = QStringLiteral("Work");
-  SettingsWindowHost scene(SettingsWindowHost::Owner::scene, *settings, [](const QString&) {});
+  SettingsWindowHost scene(SettingsWindowHost::Owner::scene, *settings, [](const QString&) {}, content);
   scene.handleFolderEditRequest(folder);
   ASSERT_NE(scene.settingsWindow(), nullptr);
   root = dynamic_cast<SettingsRootView*>(scene.settingsWindow()->contentView());
@@ -85,7 +83,7 @@ TEST_F(SettingsWindowWiringTest, TheWindowShowsTheRootViewAndAFolderRequestItsSh
 TEST_F(SettingsWindowWiringTest, TheFoldersTabCarriesTheAISortingPanelInItsSlot) {
   settings->setSettingsSelectedTab(1);
   settings->setAiSortingCollapsedInSettings(false);
-  SettingsWindowHost host(SettingsWindowHost::Owner::scene, *settings, [](const QString&) {});
+  SettingsWindowHost host(SettingsWindowHost::Owner::scene, *settings, [](const QString&) {}, content);
   host.setShowSettings(true);
   kit::Window* window = host.settingsWindow();
   ASSERT_NE(window, nullptr);

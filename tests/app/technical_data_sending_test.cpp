@@ -27,8 +27,8 @@ class TechnicalDataTest : public ::testing::Test {
   TechnicalDataTest()
       : settings(backend.standardUserDefaults()),
         log(backend.notificationCenter(), backend.mainBundle(), 77, {}),
-        delegateHost(SettingsWindowHost::Owner::delegate, settings, [this](const QString& l) { log.log(l); }),
-        sceneHost(SettingsWindowHost::Owner::scene, settings, [this](const QString& l) { log.log(l); }),
+        delegateHost(SettingsWindowHost::Owner::delegate, settings, [this](const QString& l) { log.log(l); }, nullptr),
+        sceneHost(SettingsWindowHost::Owner::scene, settings, [this](const QString& l) { log.log(l); }, nullptr),
         sending({log, &delegateHost, &sceneHost}) {
     backend.simulatedScreens().setScreens(
         {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});

@@ -337,7 +337,7 @@ TEST_F(FullScreenAudit, DISABLED_Look) {
   audit.look(QStringLiteral("the full-screen grid"));
 
   // The settings window with every section of the Options tab open, each tab through its length.
-  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch);
+  ShellCommands commands(SettingsManager::shared(), &AppManager::shared(), *relaunch, settingsWindow);
   SettingsManager::shared().setCollapsedOtherSettingsSections({});
   commands.delegateSettings().openSettingsWindow();
   kit::Window* settings = nullptr;

@@ -125,6 +125,7 @@ class LauncherProgram : public ::testing::Test {
     const ComposedProgram program = installCompositionRoot(*lock, launchHost());
     ShellServices& services = program.services;
     relaunch = &program.relaunch;
+    settingsWindow = program.settingsWindow;
     SettingsManager::shared().setCompactMode(false);
     if (prepare) prepare(SettingsManager::shared());
     delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
@@ -202,6 +203,7 @@ class LauncherProgram : public ::testing::Test {
   TemporaryHome home;
   std::unique_ptr<kit::InstanceLock> lock;
   AppRelaunch* relaunch = nullptr;  // the program's, for the shell's commands a test makes
+  std::shared_ptr<const SettingsWindowContent> settingsWindow;  // what its settings windows show
   NoMenusAndWindows menus;
   std::unique_ptr<AppDelegate> delegate;
 };
