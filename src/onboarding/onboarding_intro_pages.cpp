@@ -109,20 +109,18 @@ QSizeF stack(const std::vector<std::pair<kit::View*, QSizeF>>& children, double 
 
 }  // namespace
 
-std::function<void()>& OnboardingPage1View::openGuide() {
-  static std::function<void()> open = [] {
-    const QString path = kit::pathForResource(kit::backend().mainBundle(), QStringLiteral("Tilefold | Docs"),
-                                              QStringLiteral("pdf"));
-    if (path.isEmpty()) return;
-    kit::application().openURL(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-  };
-  return open;
+void OnboardingPage1View::openBundledGuide() {
+  const QString path =
+      kit::pathForResource(kit::backend().mainBundle(), QStringLiteral("Tilefold | Docs"), QStringLiteral("pdf"));
+  if (path.isEmpty()) return;
+  kit::application().openURL(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 OnboardingPage1View::OnboardingPage1View(std::function<bool()> hasPlayedIntroAnimation,
                                          std::function<void(bool)> setHasPlayed, std::function<void()> onNext,
                                          std::function<void()> onRequestAutomaticImport,
-                                         std::function<void()> onRequestManualImport)
+                                         std::function<void()> onRequestManualImport,
+                                         std::function<void()> onOpenGuide)
     : hasPlayed_(std::move(hasPlayedIntroAnimation)), setHasPlayed_(std::move(setHasPlayed)) {
   const OnboardingColors c = colors();
   titleBlock_ = kit::View::make<kit::View>();
@@ -143,8 +141,8 @@ OnboardingPage1View::OnboardingPage1View(std::function<bool()> hasPlayedIntroAni
                      {kit::localized("Onboarding", "how it works", "Onboarding bullet 1 link text"), QFont::Normal,
                       c.link()}},
       22, false);
-  guideText_->onClick = [] {
-    if (openGuide()) openGuide()();
+  guideText_->onClick = [open = onOpenGuide ? std::move(onOpenGuide) : std::function<void()>(&openBundledGuide)] {
+    open();
   };
   auto openIt = kit::View::make<OnboardingTextView>(
       QList<TextRun>{{kit::localized("Onboarding", "Open it the way you want", "Onboarding bullet 2")}}, 22, false);

@@ -21,7 +21,7 @@ class OnboardingPage1View : public OnboardingPage {
 
   OnboardingPage1View(std::function<bool()> hasPlayedIntroAnimation, std::function<void(bool)> setHasPlayed,
                       std::function<void()> onNext, std::function<void()> onRequestAutomaticImport,
-                      std::function<void()> onRequestManualImport);
+                      std::function<void()> onRequestManualImport, std::function<void()> onOpenGuide = {});
 
   bool showTitleBlock() const { return showTitle_; }
   bool showBulletBlock() const { return showBullets_; }
@@ -32,8 +32,8 @@ class OnboardingPage1View : public OnboardingPage {
   OnboardingTextView& guideBullet() { return *guideText_; }
   OnboardingTextView& importHint() { return *hint_; }
 
-  // Opens the user guide; the default opens the help document with the desktop's viewer.
-  static std::function<void()>& openGuide();
+  // Opens the help document with the desktop's viewer: the guide when the page is given none.
+  static void openBundledGuide();
 
   void pageDidAppear() override;
   void layout() override;

@@ -46,4 +46,5 @@ struct OnboardingActions {
   std::function<void()> onFinishInCompactMode;   // "Finish"
   std::function<void()> onRequestAutomaticImport;
   std::function<void()> onRequestManualImport;
+  std::function<void()> onOpenGuide;  // "how it works"; none: the guide in the application's bundle
 };

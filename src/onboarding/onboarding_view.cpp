@@ -93,7 +93,7 @@ std::shared_ptr<OnboardingPage> OnboardingView::makePage(int index) {
     case 0:
       return kit::View::make<OnboardingPage1View>(
           [this] { return hasPlayedPage1_; }, [this](bool played) { hasPlayedPage1_ = played; }, forward,
-          actions_.onRequestAutomaticImport, actions_.onRequestManualImport);
+          actions_.onRequestAutomaticImport, actions_.onRequestManualImport, actions_.onOpenGuide);
     case 1: return kit::View::make<OnboardingVideoPage>(OnboardingVideoPage::Kind::gestures, forward, back);
     case 2: return kit::View::make<OnboardingVideoPage>(OnboardingVideoPage::Kind::dragAndDrop, forward, back);
     case 3: return kit::View::make<OnboardingVideoPage>(OnboardingVideoPage::Kind::movingToDock, forward, back);

@@ -31,6 +31,7 @@ class OnboardingViewTest : public OnboardingFixture {
     actions.onFinishInCompactMode = [this] { ends << "compact"; };
     actions.onRequestAutomaticImport = [this] { ends << "import"; };
     actions.onRequestManualImport = [this] { ends << "manual"; };
+    actions.onOpenGuide = [this] { ends << "guide"; };
     view = kit::View::make<OnboardingView>(model, actions, &monitorArtwork, &settingsArtwork);
     show(view);
     return *view;
@@ -111,13 +112,10 @@ TEST_F(OnboardingViewTest, PageOneEntersOncePerWindow) {
 TEST_F(OnboardingViewTest, PageOneClicksReachTheirActions) {
   makeView();
   auto& first = page<OnboardingPage1View>();
-  int guides = 0;
-  OnboardingPage1View::openGuide() = [&] { ++guides; };
   first.importHint().onClick();
   first.guideBullet().onClick();
   first.button(QStringLiteral("Import from Launchpad"));
-  EXPECT_EQ(ends, QStringList{"manual"});
-  EXPECT_EQ(guides, 1);
+  EXPECT_EQ(ends, (QStringList{"manual", "guide"}));
   first.button(OnboardingPage::nextTitle())->performClick();
   EXPECT_EQ(model.currentPage(), 1);
 }
