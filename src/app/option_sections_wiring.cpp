@@ -7,9 +7,6 @@
 void ProgramOptionSectionShell::relaunch() { relaunch_.relaunch(); }
 
 // The settings window the sheets go on: the one lookup the folder sheets use too.
-kit::Window* ProgramOptionSectionShell::visibleSettingsWindow() {
-  const auto& find = FolderSheets::findSettingsWindow();
-  return find ? find() : nullptr;
-}
+kit::Window* ProgramOptionSectionShell::visibleSettingsWindow() { return FolderSheets::defaultFindSettingsWindow(); }
 
 QImage ProgramOptionSectionShell::currentAppIcon() { return AppIconStore::shared().currentIcon(); }

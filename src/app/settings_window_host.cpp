@@ -400,38 +400,37 @@ void SettingsWindowHost::handleSceneKeyWindow(kit::Window* key) {
 
 // --- Folder sheets ------------------------------------------------------------------------------------
 
-std::function<kit::Window*()>& FolderSheets::findSettingsWindow() {
-  static std::function<kit::Window*()> find = &FolderSheets::defaultFindSettingsWindow;
-  return find;
-}
-
 kit::Window* FolderSheets::defaultFindSettingsWindow() {
   return ::findSettingsWindow([]() -> kit::Window* { return delegateHost ? delegateHost->visibleSettingsWindow() : nullptr; });
 }
 
 qint64 FolderSheets::sheetRequestGeneration() { return generationCounter; }
 
-void FolderSheets::presentEditFolderSheet(int attempt, Builder builder) { presentFolderSheet(attempt, std::move(builder)); }
+void FolderSheets::presentEditFolderSheet(int attempt, Builder builder, Finder find) {
+  presentFolderSheet(attempt, std::move(builder), std::move(find));
+}
 
-void FolderSheets::presentCreateFolderSheet(int attempt, Builder builder) { presentFolderSheet(attempt, std::move(builder)); }
+void FolderSheets::presentCreateFolderSheet(int attempt, Builder builder, Finder find) {
+  presentFolderSheet(attempt, std::move(builder), std::move(find));
+}
 
-void FolderSheets::presentFolderSheet(int attempt, Builder builder) {
+void FolderSheets::presentFolderSheet(int attempt, Builder builder, Finder find) {
   const qint64 generation = ++generationCounter;
-  kit::mainQueue().after(firstDelay, [generation, attempt, builder = std::move(builder)]() mutable {
-    kit::mainQueue().async([generation, attempt, builder = std::move(builder)]() mutable {
-      presentFolderSheetNow(generation, attempt, std::move(builder));
+  kit::mainQueue().after(firstDelay, [generation, attempt, builder = std::move(builder), find = std::move(find)]() mutable {
+    kit::mainQueue().async([generation, attempt, builder = std::move(builder), find = std::move(find)]() mutable {
+      presentFolderSheetNow(generation, attempt, std::move(builder), std::move(find));
     });
   });
 }
 
-void FolderSheets::presentFolderSheetNow(qint64 generation, int attempt, Builder builder) {
+void FolderSheets::presentFolderSheetNow(qint64 generation, int attempt, Builder builder, Finder find) {
   if (generation != generationCounter) return;
-  kit::Window* settingsWindow = findSettingsWindow() ? findSettingsWindow()() : nullptr;
+  kit::Window* settingsWindow = find ? find() : nullptr;
   if (!settingsWindow) {
     if (attempt >= lastAttempt) return;
-    kit::mainQueue().after(retryDelay, [generation, attempt, builder = std::move(builder)]() mutable {
-      kit::mainQueue().async([generation, attempt, builder = std::move(builder)]() mutable {
-        presentFolderSheetNow(generation, attempt + 1, std::move(builder));
+    kit::mainQueue().after(retryDelay, [generation, attempt, builder = std::move(builder), find = std::move(find)]() mutable {
+      kit::mainQueue().async([generation, attempt, builder = std::move(builder), find = std::move(find)]() mutable {
+        presentFolderSheetNow(generation, attempt + 1, std::move(builder), std::move(find));
       });
     });
     return;

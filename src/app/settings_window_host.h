@@ -129,21 +129,23 @@ class SettingsWindowHost {
 class FolderSheets {
  public:
   using Builder = std::function<kit::ViewPtr(std::function<void()> dismiss)>;
+  using Finder = std::function<kit::Window*()>;
   static constexpr double firstDelay = 0.05;
   static constexpr double retryDelay = 0.1;
   static constexpr int lastAttempt = 5;
   static constexpr double sheetWidth = 420;
   static constexpr double topPadding = 23;
 
-  static void presentEditFolderSheet(int attempt, Builder builder);
-  static void presentCreateFolderSheet(int attempt, Builder builder);
+  // The sheet goes on the window `find` gives (by default the settings window, below), asked
+  // again a few times while there is none yet.
+  static void presentEditFolderSheet(int attempt, Builder builder, Finder find = &defaultFindSettingsWindow);
+  static void presentCreateFolderSheet(int attempt, Builder builder, Finder find = &defaultFindSettingsWindow);
   static qint64 sheetRequestGeneration();
   // The settings window: the key window when it is one, else the delegate's visible one, else
-  // the first visible window titled as one; none without one. Tests may replace it.
-  static std::function<kit::Window*()>& findSettingsWindow();
+  // the first visible window titled as one; none without one.
   static kit::Window* defaultFindSettingsWindow();
 
  private:
-  static void presentFolderSheet(int attempt, Builder builder);
-  static void presentFolderSheetNow(qint64 generation, int attempt, Builder builder);
+  static void presentFolderSheet(int attempt, Builder builder, Finder find);
+  static void presentFolderSheetNow(qint64 generation, int attempt, Builder builder, Finder find);
 };

@@ -24,9 +24,7 @@ class SettingsWindowTest : public ::testing::Test {
   SettingsWindowTest() {
     backend.simulatedScreens().setScreens(
         {kit::ScreenInfo{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875), 1.0, 1, 60.0, QStringLiteral("main")}});
-    FolderSheets::findSettingsWindow() = &FolderSheets::defaultFindSettingsWindow;
   }
-  ~SettingsWindowTest() override { FolderSheets::findSettingsWindow() = &FolderSheets::defaultFindSettingsWindow; }
 
   SettingsManager& makeSettings(std::optional<double> storedHeight = std::nullopt) {
     if (storedHeight) backend.standardUserDefaults().set(QStringLiteral("settingsWindowHeight"), *storedHeight);
@@ -188,11 +186,10 @@ TEST_F(FolderSheetsTest, RetriesUntilTheSettingsWindowCanBeFound) {
   makeSettings(600);
   auto host = makeHost(SettingsWindowHost::Owner::delegate);
   int lookups = 0;
-  FolderSheets::findSettingsWindow() = [&lookups] {
+  FolderSheets::presentEditFolderSheet(0, builder(QStringLiteral("edit")), [&lookups] {
     ++lookups;
     return FolderSheets::defaultFindSettingsWindow();
-  };
-  FolderSheets::presentEditFolderSheet(0, builder(QStringLiteral("edit")));
+  });
   advance(0.05);
   EXPECT_EQ(lookups, 1);
   advance(0.1);
@@ -212,11 +209,10 @@ TEST_F(FolderSheetsTest, RetriesUntilTheSettingsWindowCanBeFound) {
 TEST_F(FolderSheetsTest, GivesUpAfterSixTries) {
   makeSettings();
   int lookups = 0;
-  FolderSheets::findSettingsWindow() = [&lookups]() -> kit::Window* {
+  FolderSheets::presentCreateFolderSheet(0, builder(QStringLiteral("create")), [&lookups]() -> kit::Window* {
     ++lookups;
     return nullptr;
-  };
-  FolderSheets::presentCreateFolderSheet(0, builder(QStringLiteral("create")));
+  });
   advance(0.05 + 5 * 0.1 + 0.001);
   EXPECT_EQ(lookups, 6);
   advance(5);
