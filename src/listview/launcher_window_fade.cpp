@@ -56,32 +56,22 @@ void MainThreadSettleWaiter::finish() {
 
 namespace LauncherWindowFade {
 
-namespace {
-WindowFadeState* stateOverride = nullptr;
-WindowAlphaAnimating* animatorOverride = nullptr;
-}  // namespace
-
-void setFadeState(WindowFadeState* state) { stateOverride = state; }
-WindowFadeState& fadeState() { return stateOverride ? *stateOverride : WindowFadeState::shared(); }
-void setAlphaAnimator(WindowAlphaAnimating* animator) { animatorOverride = animator; }
-WindowAlphaAnimating& alphaAnimator() {
-  return animatorOverride ? *animatorOverride : static_cast<WindowAlphaAnimating&>(WindowAlphaAnimator::shared());
-}
+Fader Fader::shared() { return {WindowFadeState::shared(), WindowAlphaAnimator::shared()}; }
 
 double fadeDuration(double from, double to) {
   const GestureLandingCurve curve = GestureLandingCurve::exit(0, from, to);
   return curve.end - curve.start;
 }
 
-void animateAlpha(kit::Window& window, double from, double to, std::function<void()> completion) {
+void animateAlpha(kit::Window& window, double from, double to, std::function<void()> completion, Fader fader) {
   const double now = kit::clock().mediaTime();
   const GestureLandingCurve curve = GestureLandingCurve::exit(now, from, to);
   const double duration = curve.end - curve.start;
   std::weak_ptr<kit::Window> weak = window.weak_from_this();
-  if (alphaAnimator().start(window, curve, false)) {
-    kit::mainQueue().after(duration + 0.02, [weak, to, completion = std::move(completion)] {
+  if (fader.animator.start(window, curve, false)) {
+    kit::mainQueue().after(duration + 0.02, [weak, to, completion = std::move(completion), fader] {
       // Ends the job at the end value whether or not its window still exists.
-      alphaAnimator().set(to, false);
+      fader.animator.set(to, false);
       if (const auto w = weak.lock()) w->setAlphaValue(to);
       if (completion) completion();
     });
@@ -103,27 +93,27 @@ void animateAlpha(kit::Window& window, double from, double to, std::function<voi
 }
 
 void applyStyleChange(SettingsManager& settings, bool newValue, kit::Window& window,
-                      std::function<void()> switchCallback, std::weak_ptr<kit::Window> previousKey) {
+                      std::function<void()> switchCallback, std::weak_ptr<kit::Window> previousKey, Fader fader) {
   settings.setMacOSLauncherStyle(newValue);
   std::weak_ptr<kit::Window> weak = window.weak_from_this();
-  waitForMainThreadToSettle(window, [weak, switchCallback = std::move(switchCallback), previousKey]() mutable {
+  waitForMainThreadToSettle(window, [weak, switchCallback = std::move(switchCallback), previousKey, fader]() mutable {
     if (const auto w = weak.lock()) {
-      revealAfterStyleChange(std::move(switchCallback), *w, previousKey);
+      revealAfterStyleChange(std::move(switchCallback), *w, previousKey, fader);
     } else {
       if (switchCallback) switchCallback();
-      fadeState().launcherStyleSwitchInProgress = false;
+      fader.state.launcherStyleSwitchInProgress = false;
     }
   });
 }
 
 void revealAfterStyleChange(std::function<void()> switchCallback, kit::Window& window,
-                            std::weak_ptr<kit::Window> previousKey) {
+                            std::weak_ptr<kit::Window> previousKey, Fader fader) {
   if (switchCallback) switchCallback();
   // A switch made from the settings window gives that window the focus back.
   if (const auto key = previousKey.lock(); key && key.get() != &window && key->isVisible()) {
     key->makeKeyAndOrderFront();
   }
-  animateAlpha(window, 0, 1, [] { fadeState().launcherStyleSwitchInProgress = false; });
+  animateAlpha(window, 0, 1, [fader] { fader.state.launcherStyleSwitchInProgress = false; }, fader);
 }
 
 void waitForMainThreadToSettle(kit::Window& window, std::function<void()> done) {
@@ -142,8 +132,8 @@ void waitForMainThreadToSettle(kit::Window& window, std::function<void()> done) 
 }
 
 bool switchLauncherStyle(SettingsManager& settings, bool newValue, kit::Window* launcherWindow, kit::Window* keyWindow,
-                         std::function<void()> switchCallback) {
-  WindowFadeState& state = fadeState();
+                         std::function<void()> switchCallback, Fader fader) {
+  WindowFadeState& state = fader.state;
   if (state.launcherStyleSwitchInProgress) return false;
   if (!launcherWindow || !launcherWindow->isVisible() || launcherWindow->alphaValue() <= 0.99) {
     settings.setMacOSLauncherStyle(newValue);
@@ -155,15 +145,16 @@ bool switchLauncherStyle(SettingsManager& settings, bool newValue, kit::Window* 
   std::weak_ptr<kit::Window> weak = launcherWindow->weak_from_this();
   SettingsManager* s = &settings;
   animateAlpha(*launcherWindow, 1, 0,
-               [s, newValue, weak, previousKey, switchCallback = std::move(switchCallback)]() mutable {
+               [s, newValue, weak, previousKey, switchCallback = std::move(switchCallback), fader]() mutable {
                  if (const auto w = weak.lock()) {
-                   applyStyleChange(*s, newValue, *w, std::move(switchCallback), previousKey);
+                   applyStyleChange(*s, newValue, *w, std::move(switchCallback), previousKey, fader);
                  } else {
                    s->setMacOSLauncherStyle(newValue);
                    if (switchCallback) switchCallback();
-                   fadeState().launcherStyleSwitchInProgress = false;
+                   fader.state.launcherStyleSwitchInProgress = false;
                  }
-               });
+               },
+               fader);
   return true;
 }
 

@@ -47,15 +47,25 @@ class MainThreadSettleWaiter : public std::enable_shared_from_this<MainThreadSet
 
 namespace LauncherWindowFade {
 
+// What a switch works with: the flag of a switch in progress and the animator that moves the
+// alpha off the main thread (the shared ones unless a test gives its own).
+struct Fader {
+  WindowFadeState& state;
+  WindowAlphaAnimating& animator;
+  static Fader shared();
+};
+
 // The fade's duration: 0.23 s per unit of alpha, 0.046 s below a change of 0.2.
 double fadeDuration(double from, double to);
 // Moves the window's alpha from `from` to `to` and then calls `completion`.
-void animateAlpha(kit::Window& window, double from, double to, std::function<void()> completion);
+void animateAlpha(kit::Window& window, double from, double to, std::function<void()> completion,
+                  Fader fader = Fader::shared());
 // The fade-out's end: stores the new style, waits for the main thread to settle, then reveals.
 void applyStyleChange(SettingsManager& settings, bool newValue, kit::Window& window,
-                      std::function<void()> switchCallback, std::weak_ptr<kit::Window> previousKey);
+                      std::function<void()> switchCallback, std::weak_ptr<kit::Window> previousKey,
+                      Fader fader = Fader::shared());
 void revealAfterStyleChange(std::function<void()> switchCallback, kit::Window& window,
-                            std::weak_ptr<kit::Window> previousKey);
+                            std::weak_ptr<kit::Window> previousKey, Fader fader = Fader::shared());
 // Calls `done` once when display frames arrive on time again (at the latest after 1.1 s).
 // `refreshRate` 0 takes the window's screen.
 void waitForMainThreadToSettle(kit::Window& window, std::function<void()> done);
@@ -63,14 +73,8 @@ void waitForMainThreadToSettle(kit::Window& window, std::function<void()> done);
 // The whole switch as the launcher-style option starts it: ignored while one runs; without a
 // fully shown window the setting changes at once. Returns whether a fade started.
 bool switchLauncherStyle(SettingsManager& settings, bool newValue, kit::Window* launcherWindow,
-                         kit::Window* keyWindow, std::function<void()> switchCallback);
+                         kit::Window* keyWindow, std::function<void()> switchCallback, Fader fader = Fader::shared());
 
-// The flag's holder (the shared fade state unless a test gives its own).
-void setFadeState(WindowFadeState* state);
-WindowFadeState& fadeState();
-// The animator that moves the alpha off the main thread (the shared window alpha animator unless
-// a test gives its own).
-void setAlphaAnimator(WindowAlphaAnimating* animator);
-WindowAlphaAnimating& alphaAnimator();
+
 
 }  // namespace LauncherWindowFade

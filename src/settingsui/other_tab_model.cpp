@@ -97,7 +97,7 @@ bool OtherTabModel::launcherStyleToggleValue() const {
 }
 
 void OtherTabModel::switchLauncherStyle(bool newValue) {
-  if (LauncherWindowFade::fadeState().launcherStyleSwitchInProgress) return;
+  if (WindowFadeState::shared().launcherStyleSwitchInProgress) return;
   launcherStyleSwitchTarget_ = newValue;
   heldMacOSLauncherStyle_ = settings_.macOSLauncherStyle();
   changed();

@@ -107,15 +107,10 @@ class RecordingAlphaAnimator final : public WindowAlphaAnimating {
 class StyleSwitchTest : public ::testing::Test {
  protected:
   StyleSwitchTest() : settings(backend.standardUserDefaults()) {
-    LauncherWindowFade::setFadeState(&fade);
-    LauncherWindowFade::setAlphaAnimator(&animator);
     window = kit::Window::create(QRectF(0, 0, 763, 632));
     window->makeKeyAndOrderFront();
   }
-  ~StyleSwitchTest() override {
-    LauncherWindowFade::setFadeState(nullptr);
-    LauncherWindowFade::setAlphaAnimator(nullptr);
-  }
+  LauncherWindowFade::Fader fader() { return {fade, animator}; }
   kit::TestBackend backend;
   RecordingAlphaAnimator animator;
   SettingsManager settings;
@@ -127,7 +122,7 @@ TEST_F(StyleSwitchTest, AnimatorJobEndsTwentyMillisecondsAfterTheCurve) {
   animator.takes = true;
   bool completed = false;
   const double now = backend.clock().mediaTime();
-  LauncherWindowFade::animateAlpha(*window, 1, 0, [&] { completed = true; });
+  LauncherWindowFade::animateAlpha(*window, 1, 0, [&] { completed = true; }, fader());
   ASSERT_EQ(animator.curves.size(), 1);
   EXPECT_DOUBLE_EQ(animator.curves[0].first, now);
   EXPECT_NEAR(animator.curves[0].second - now, 0.23, 1e-9);
@@ -142,7 +137,7 @@ TEST_F(StyleSwitchTest, AnimatorJobEndsTwentyMillisecondsAfterTheCurve) {
 
 TEST_F(StyleSwitchTest, RefusedJobFadesOnTheMainThreadOverTheSameTime) {
   bool completed = false;
-  LauncherWindowFade::animateAlpha(*window, 1, 0, [&] { completed = true; });
+  LauncherWindowFade::animateAlpha(*window, 1, 0, [&] { completed = true; }, fader());
   backend.virtualClock().advance(0.115);
   EXPECT_GT(window->alphaValue(), 0.2);
   EXPECT_LT(window->alphaValue(), 0.8);
@@ -156,10 +151,10 @@ TEST_F(StyleSwitchTest, ASwitchFadesOutSwitchesWaitsAndFadesBackIn) {
   settingsWindow->makeKeyAndOrderFront();
   int released = 0;
   ASSERT_TRUE(LauncherWindowFade::switchLauncherStyle(settings, true, window.get(), settingsWindow.get(),
-                                                      [&] { ++released; }));
+                                                      [&] { ++released; }, fader()));
   EXPECT_TRUE(fade.launcherStyleSwitchInProgress);
   // A second request while it runs is ignored.
-  EXPECT_FALSE(LauncherWindowFade::switchLauncherStyle(settings, false, window.get(), nullptr, {}));
+  EXPECT_FALSE(LauncherWindowFade::switchLauncherStyle(settings, false, window.get(), nullptr, {}, fader()));
   backend.virtualClock().advance(0.24);
   EXPECT_TRUE(settings.macOSLauncherStyle());
   EXPECT_EQ(released, 0);
@@ -179,13 +174,13 @@ TEST_F(StyleSwitchTest, ASwitchFadesOutSwitchesWaitsAndFadesBackIn) {
   EXPECT_FALSE(fade.launcherStyleSwitchInProgress);
   EXPECT_EQ(window->alphaValue(), 1);
   // The next request is accepted.
-  EXPECT_TRUE(LauncherWindowFade::switchLauncherStyle(settings, false, window.get(), nullptr, {}));
+  EXPECT_TRUE(LauncherWindowFade::switchLauncherStyle(settings, false, window.get(), nullptr, {}, fader()));
 }
 
 TEST_F(StyleSwitchTest, WithoutAShownWindowTheSettingChangesAtOnce) {
   window->setAlphaValue(0.5);
   int released = 0;
-  EXPECT_FALSE(LauncherWindowFade::switchLauncherStyle(settings, true, window.get(), nullptr, [&] { ++released; }));
+  EXPECT_FALSE(LauncherWindowFade::switchLauncherStyle(settings, true, window.get(), nullptr, [&] { ++released; }, fader()));
   EXPECT_TRUE(settings.macOSLauncherStyle());
   EXPECT_EQ(released, 1);
   EXPECT_FALSE(fade.launcherStyleSwitchInProgress);

@@ -298,7 +298,7 @@ TEST_F(OtherTabTest, LauncherStyleSwitchWithHiddenAndShownLauncherWindow) {
     EXPECT_FALSE(model.launcherStyleSwitchTarget());
     EXPECT_FALSE(model.heldMacOSLauncherStyle());
     EXPECT_TRUE(model.displayedMacOSLauncherStyle());
-    EXPECT_FALSE(LauncherWindowFade::fadeState().launcherStyleSwitchInProgress);
+    EXPECT_FALSE(WindowFadeState::shared().launcherStyleSwitchInProgress);
     launcher->close();
     defaults.remove(QStringLiteral("macOSLauncherStyle"));
   }
