@@ -191,7 +191,8 @@ void installDockWiring(MainGridTileServices& tiles) {
   // Badges: the tiles ask while they draw; the shell starts and stops the poll with the window.
   tiles.badgeCount = [](const AppInfo& app) { return appNotificationManager().badgeCount(app); };
   tiles.badgeCountForFolder = [](const Folder& folder) { return appNotificationManager().badgeCountForFolder(folder); };
-  notificationBadgeMonitoring() = [](bool on) { appNotificationManager().setMonitoring(on); };
+  QObject::connect(&SettingsManager::shared(), &SettingsManager::notificationBadgeMonitoringRequested,
+                   [](bool on) { appNotificationManager().setMonitoring(on); });
   // Created now: with the setting on, counts are read from the first load on.
   appNotificationManager();
 

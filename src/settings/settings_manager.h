@@ -393,6 +393,9 @@ class SettingsManager : public QObject {
   void appVisibilityApplyRequested();
   void openAtLoginApplyRequested();         // not sent while the setting follows the system's
   void updatePermissionRequested();
+  // The badges' switch, after the setting is stored: the Dock-badge poller reads the badges once
+  // and polls while the launcher shows (on), or stops polling and clears the counts (off).
+  void notificationBadgeMonitoringRequested(bool on);
   void fullScreenPresentationRefreshRequested();
   void accessibilityRequested();
   void launchpadDockRefreshRequested();

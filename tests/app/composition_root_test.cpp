@@ -529,8 +529,14 @@ TEST_F(CompositionRootProcess, DISABLED_WindowPresentation) {
 TEST_F(CompositionRootProcess, DISABLED_DockHooks) {
   ASSERT_TRUE(lock);
   ShellServices& shell = *services;
-  for (const bool set : {bool(notificationBadgeMonitoring()),
-                         bool(tiles->badgeCount),
+  // The badges' switch reaches the Dock-badge poller.
+  const bool badgesWereOn = SettingsManager::shared().showNotificationBadges();
+  SettingsManager::shared().showNotificationBadgesToggle(false);
+  EXPECT_FALSE(appNotificationManager().isMonitoringEnabled());
+  SettingsManager::shared().showNotificationBadgesToggle(true);
+  EXPECT_TRUE(appNotificationManager().isMonitoringEnabled());
+  SettingsManager::shared().showNotificationBadgesToggle(badgesWereOn);
+  for (const bool set : {bool(tiles->badgeCount),
                          bool(tiles->badgeCountForFolder), bool(makeFolderViewServices(tiles)->folderWillClose),
                          bool(makeFolderViewServices(tiles)->handDockBack),
                          bool(LayeredFolderZoom::shared().steps().folderWillOpen),

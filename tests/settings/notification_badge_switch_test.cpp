@@ -16,11 +16,12 @@ TEST(NotificationBadgeSwitch, StoresTheSettingThenDrivesThePoller) {
   SettingsManager settings(defaults);
   backend.virtualClock().runUntilIdle();
   QStringList calls;
-  notificationBadgeMonitoring() = [&](bool on) {
-    calls << QStringLiteral("monitoring=%1 stored=%2").arg(on).arg(defaults.object("showNotificationBadges").toBool());
-  };
+  const QMetaObject::Connection poller =
+      QObject::connect(&settings, &SettingsManager::notificationBadgeMonitoringRequested, [&](bool on) {
+        calls << QStringLiteral("monitoring=%1 stored=%2").arg(on).arg(defaults.object("showNotificationBadges").toBool());
+      });
   for (const bool on : {true, false, true}) settings.showNotificationBadgesToggle(on);
-  notificationBadgeMonitoring() = nullptr;
+  QObject::disconnect(poller);
   settings.showNotificationBadgesToggle(false);  // unwired: the setting alone
   EXPECT_EQ(calls, (QStringList{"monitoring=1 stored=1", "monitoring=0 stored=0", "monitoring=1 stored=1"}));
   EXPECT_FALSE(settings.showNotificationBadges());

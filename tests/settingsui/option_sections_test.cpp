@@ -26,9 +26,6 @@ class OptionSectionsTest : public ControlsFixture {
   OptionSectionsTest() {
     installEnglishStrings();
   }
-  ~OptionSectionsTest() override {
-    notificationBadgeMonitoring() = nullptr;
-  }
 
   // Settings over `stored` and an empty catalogue, and the tab's context over them.
   OptionsSectionContext& make(const QVariantMap& stored = {}) {
@@ -144,7 +141,8 @@ TEST_F(OptionSectionsTest, MenusShowTheDefaultsForUnknownValuesAndStoreChoices) 
 TEST_F(OptionSectionsTest, TheBadgesCheckboxIsTheSharedSwitch) {
   make();
   QList<bool> monitoring;
-  notificationBadgeMonitoring() = [&](bool on) { monitoring << on; };
+  QObject::connect(settings.get(), &SettingsManager::notificationBadgeMonitoringRequested,
+                   [&](bool on) { monitoring << on; });
   show(otherOptionsSection);
   CheckBox* badges = checkbox(QStringLiteral("Show notifications badges"));
   ASSERT_TRUE(badges);
