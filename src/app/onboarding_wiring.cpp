@@ -7,14 +7,12 @@
 #include "dock/dock_tile_shortcut_controller.h"
 #include "onboarding/about_window.h"
 #include "onboarding/app_icon_store.h"
-#include "onboarding/looping_video_view.h"
 #include "onboarding/onboarding_view.h"
 #include "settings/settings_manager.h"
 
 void showAboutWindow(SettingsManager& settings) { AboutWindowController::show(settings, AppIconStore::shared()); }
 
 void installOnboardingWiring() {
-  LoopingVideoPlayerView::setLog([](const QString& line) { LogManager::shared().log(line); });
   connectCompanionTileIcon(DockTileShortcutController::shared());
 }
 
@@ -30,5 +28,7 @@ void connectCompanionTileIcon(DockTileShortcutController& companion) {
 }
 
 kit::ViewPtr makeOnboardingView(OnboardingModel& model, const OnboardingActions& actions) {
-  return kit::View::make<OnboardingView>(model, actions);
+  OnboardingActions told = actions;
+  if (!told.logVideoFailure) told.logVideoFailure = [](const QString& line) { LogManager::shared().log(line); };
+  return kit::View::make<OnboardingView>(model, told);
 }

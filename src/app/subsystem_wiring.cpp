@@ -50,7 +50,6 @@
 #include "grid/draggable_app_button.h"
 #include "grid/icon_press_tracking.h"
 #include "grid/icon_cache.h"
-#include "grid/launch_icon_flight.h"
 #include "grid/grid_layout_metrics.h"
 #include "grid/launchpad_pager.h"
 #include "grid/main_grid_paging.h"
@@ -210,6 +209,9 @@ namespace {
 // through the hub's drags and record keyboard navigation beside it.
 void fillFolderHubServices(FolderViewServices& folder) {
   folder.isDragDropModeActive = [] { return GlobalEventManager::shared().isDragDropModeActive; };
+  folder.observeDragDropMode = [](std::function<void(bool)> changed) {
+    return GlobalEventManager::shared().observeDragDropMode(std::move(changed));
+  };
   folder.exitDragDropMode = [] {
     GlobalEventManager& hub = GlobalEventManager::shared();
     if (hub.hooks().exitDragDropMode) hub.hooks().exitDragDropMode();
@@ -343,8 +345,6 @@ MainGridViewFactory installSubsystemWiring(ShellSettingsSystem& settingsSystem, 
   optionsShell = new ProgramOptionSectionShell(relaunch);
   installSettingsWindowWiring(SettingsManager::shared(), AppManager::shared(), GridUndoHistory::shared(), *optionsShell,
                               settingsWindow);
-  // Flights show once the program has its application delegate.
-  AppLaunchIconFlight::readinessHook() = [] { return AppDelegate::shared() != nullptr; };
   installOnboardingWiring();
   return makeMainGridView;
 }
@@ -403,8 +403,10 @@ MainGridViewFactory installMainGridView(SettingsManager& settings, AppManager& c
   if (folderPager) installPagerHooks(*folderPager);
   // The open folders' views share one record of what they reach.
   std::shared_ptr<const FolderViewServices> folderServices = makeFolderViewServices(tiles);
-  // The tiles launch through the grid's catalogue.
-  auto tileLaunch = std::make_shared<ProgramTileLaunch>(catalogue);
+  // The tiles launch through the grid's catalogue; their icons fly once the program has its
+  // application delegate.
+  auto tileLaunch =
+      std::make_shared<ProgramTileLaunch>(catalogue, [] { return AppDelegate::shared() != nullptr; });
   return [&settings, &catalogue, &control, tiles, tileLaunch, pager, pacer, folderPager,
           folderServices]() -> std::shared_ptr<kit::View> {
     PagedGridView::Services services;

@@ -6,7 +6,6 @@
 #include "app/window_control.h"
 #include "catalogue/app_manager.h"
 #include "diagnostics/log_manager.h"
-#include "folders/folder_detail_view.h"
 #include "grid/draggable_app_button.h"
 #include "grid/folder_app_button.h"
 #include "kit/application.h"
@@ -23,7 +22,6 @@
 #include "window/gesture_window_presenter.h"
 #include "window/main_window_lookup.h"
 #include "window/pinch_gesture_manager.h"
-#include "window/pressure_touch_view.h"
 
 namespace {
 
@@ -82,10 +80,7 @@ void installTriggerWiring(ShellSettingsSystem& settingsSystem, MainGridTileServi
   tiles.shouldSuppressMouseDragDrop = [] { return GlobalEventManager::shared().shouldSuppressMouseDragDrop(); };
   tiles.shouldSuppressIconTap = [] { return GlobalEventManager::shared().shouldSuppressIconTap(); };
   // The tiles' pressure views keep the hub's Force Touch state.
-  PressureTrackingView::setForceTouchState(&GlobalEventManager::shared().forceTouch);
-  FolderDetailView::observeDragDropMode = [](std::function<void(bool)> changed) {
-    return GlobalEventManager::shared().observeDragDropMode(std::move(changed));
-  };
+  tiles.forceTouch = &GlobalEventManager::shared().forceTouch;
   installPinchWiring(settingsSystem);
   hub.observeDragDropMode([](bool) {
     for (kit::Window* window : kit::application().windows()) {

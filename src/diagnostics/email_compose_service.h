@@ -19,5 +19,8 @@ class EmailComposeService {
   virtual void perform(const QString& body, const QString& attachmentPath) = 0;
 };
 
-// Looks up the composer; null when there is none. Tests replace it.
-std::function<std::shared_ptr<EmailComposeService>()>& emailComposeServiceLookup();
+// Looks up the composer; null when there is none.
+using EmailComposeServiceLookup = std::function<std::shared_ptr<EmailComposeService>()>;
+
+// The desktop's composer: it takes no attachment, so the report always goes the mailto way.
+std::shared_ptr<EmailComposeService> mailtoOnlyComposer();

@@ -3,6 +3,7 @@
 // lines in memory, echoes each to the standard output, and counts a fixed set of interface
 // events announced by notification. It also builds the technical-data report.
 
+#include "diagnostics/email_compose_service.h"
 #include "diagnostics/report_sources.h"
 
 #include <QDateTime>
@@ -85,6 +86,8 @@ class LogManager {
   QString technicalDataEmailBody() const;
   static QUrl technicalDataMailtoURL(const QString& recipient, const QString& subject, const QString& body,
                                      const QString& reportPath);
+  // Where composeEmail finds the composer; the desktop's mailto-only one by default.
+  void setEmailComposer(EmailComposeServiceLookup lookup) { emailComposer_ = std::move(lookup); }
 
   // Where the report reads the catalogue and the backups; the later subsystems plug in here.
   void setCatalogueSource(const CatalogueReportSource* source) { catalogueSource_ = source; }
@@ -106,4 +109,5 @@ class LogManager {
   const CatalogueReportSource* catalogueSource_ = nullptr;
   const BackupReportSource* backupSource_ = nullptr;
   kit::UnifiedLogStore* unifiedLogStore_ = nullptr;
+  EmailComposeServiceLookup emailComposer_ = mailtoOnlyComposer;
 };

@@ -26,12 +26,7 @@ constexpr double kMailClientDelay = 1.0;
 
 }  // namespace
 
-std::function<std::shared_ptr<EmailComposeService>()>& emailComposeServiceLookup() {
-  static std::function<std::shared_ptr<EmailComposeService>()> lookup = [] {
-    return std::make_shared<MailtoOnlyComposer>();
-  };
-  return lookup;
-}
+std::shared_ptr<EmailComposeService> mailtoOnlyComposer() { return std::make_shared<MailtoOnlyComposer>(); }
 
 QString LogManager::technicalDataEmailSubject() const {
   QString version = bundle_.infoString(QStringLiteral("CFBundleShortVersionString"));
@@ -68,8 +63,7 @@ void LogManager::composeEmail(const QString& reportPath, std::function<void()> c
       log(QStringLiteral("Email composition completed - closing progress window"));
       if (completion) completion();
     };
-    const auto& lookup = emailComposeServiceLookup();
-    std::shared_ptr<EmailComposeService> service = lookup ? lookup() : nullptr;
+    std::shared_ptr<EmailComposeService> service = emailComposer_ ? emailComposer_() : nullptr;
     if (!service) {
       log(QStringLiteral("Failed to find email service"));
       if (completion) completion();

@@ -336,9 +336,6 @@ class FolderDetailView : public kit::View {
   kit::View* hitTest(QPointF point) override;
   // The content of the overlay (the box presentation); none until one is installed.
   kit::View* boxPresentation() const { return boxPresentation_.get(); }
-  // Subscribes to changes of drag-and-drop mode and returns what ends the subscription (empty:
-  // the global input publishes none yet).
-  inline static std::function<std::function<void()>(std::function<void(bool)>)> observeDragDropMode;
   bool isSubscribed() const { return !subscriptions_.empty(); }
   // --- folder_title.cpp: the folder's name above the box and its rename in place
   // The catalogue's record of the folder, or the view's own copy when the catalogue has none.

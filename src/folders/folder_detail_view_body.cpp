@@ -59,8 +59,8 @@ void FolderDetailView::subscribe() {
   };
 
   // 1. Drag-and-drop mode.
-  if (observeDragDropMode) {
-    subscriptions_.emplace_back(observeDragDropMode([this](bool active) { mirrorDragDropMode(active); }));
+  if (services().observeDragDropMode) {
+    subscriptions_.emplace_back(services().observeDragDropMode([this](bool active) { mirrorDragDropMode(active); }));
   }
   // 2, 3. The two ends of an opening's wait.
   notification(GridNotification::classicFolderOpenReleased,

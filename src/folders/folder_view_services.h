@@ -41,9 +41,10 @@ struct FolderViewServices {
   // tiles share; its keyboard launch holds and closes the launcher through it (null: an idle record).
   std::shared_ptr<const MainGridTileServices> tiles;
 
-  // GlobalEventManager: drag-and-drop mode and leaving it, an icon drag session, cancelling an
-  // icon drag (true when one was cancelled).
+  // GlobalEventManager: drag-and-drop mode, its changes (the subscription returns what ends it)
+  // and leaving it, an icon drag session, cancelling an icon drag (true when one was cancelled).
   std::function<bool()> isDragDropModeActive;
+  std::function<std::function<void()>(std::function<void(bool)> changed)> observeDragDropMode;
   std::function<void()> exitDragDropMode;
   std::function<bool()> isIconDragSessionActive;
   std::function<bool()> cancelIconDrag;

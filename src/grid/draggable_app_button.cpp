@@ -9,6 +9,7 @@
 #include "grid/icon_cache.h"
 #include "grid/jiggle_animation.h"
 #include "grid/launch_icon_flight.h"
+#include "grid/tile_launch.h"
 #include "grid/launchpad_layer_paging_row.h"
 #include "grid/launchpad_pager.h"
 #include "grid/liquid_glass_folder_plate.h"
@@ -109,6 +110,8 @@ AppManager& DraggableAppButton::tileCatalogue() const {
   AppManager* given = services().catalogue;
   return given ? *given : AppManager::shared();
 }
+
+TileLaunch& DraggableAppButton::tileLaunch() const { return config_.launch ? *config_.launch : idleTileLaunch(); }
 
 SettingsManager& DraggableAppButton::tileSettings() const {
   if (config_.settings) return *config_.settings;
@@ -422,9 +425,10 @@ void DraggableAppButton::beginPress() {
     return;
   }
   afterMainTurn([](DraggableAppButton& tile) {
-    if (!AppLaunchIconFlight::isFlying()) {
-      AppLaunchIconFlight::prepare(tile.config_.app, tile.launchMarkerId(), tile.config_.layout.iconSize,
-                                   kSnapshotCornerRadius);
+    TileLaunch& launch = tile.tileLaunch();
+    if (!launch.isFlying()) {
+      launch.prepareFlight(tile.config_.app, tile.launchMarkerId(), tile.config_.layout.iconSize,
+                           kSnapshotCornerRadius);
     }
     if (tile.services().recordIconPress) {
       tile.services().recordIconPress(tile.config_.app, tile.config_.layout.iconSize);
@@ -630,7 +634,7 @@ void DraggableAppButton::performTap() {
 void DraggableAppButton::startLaunchFlight() {
   if (config_.isOverlay || isLaunchFlightActive_) return;
   const bool light = prefersLightVariant(tileSettings());
-  if (AppLaunchIconFlight::start(config_.app, std::nullopt, light, config_.layout.iconSize, kSnapshotCornerRadius)) {
+  if (tileLaunch().startFlight(config_.app, launchMarkerId(), light, config_.layout.iconSize, kSnapshotCornerRadius)) {
     withoutAnimation([&] { isLaunchFlightActive_ = true; });
   }
 }
@@ -1100,7 +1104,7 @@ void DraggableAppButton::buildLayers() {
         [this] {
           if (hasForceTouchSurface()) performForceTouchAction();
         },
-        tileSettings());
+        tileSettings(), services().forceTouch);
     addSubview(d.pressure);
   }
 }

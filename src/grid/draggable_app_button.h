@@ -40,6 +40,8 @@ class Menu;
 }  // namespace kit
 
 
+class TileLaunch;
+
 class DraggableAppButton : public kit::View {
  public:
   struct Config {
@@ -62,6 +64,8 @@ class DraggableAppButton : public kit::View {
     bool rasterizesShadows = false;
     // What the tile reaches of the subsystems around it, from the grid that makes it.
     std::shared_ptr<const MainGridTileServices> services;
+    // How the tile's icon flies at a launch, from the grid that makes it; none: no flight.
+    TileLaunch* launch = nullptr;
     // The catalogue and the settings of the grid the tile belongs to; null: those of the services.
     AppManager* catalogue = nullptr;
     SettingsManager* settings = nullptr;
@@ -82,6 +86,8 @@ class DraggableAppButton : public kit::View {
   // What the tile reads and acts on: its grid's catalogue and settings, else the services' ones,
   // else the shared instances.
   AppManager& tileCatalogue() const;
+  // The launch of its Config (none: an idle one, which plays no flight).
+  TileLaunch& tileLaunch() const;
   SettingsManager& tileSettings() const;
 
   // The tile's size for a layout: the cell width by the row height.

@@ -107,7 +107,7 @@ FolderAppButton::FolderAppButton(Config config, TileEnvironment environment)
         [this] {
           if (hasForceTouchSurface()) handleForceClick();
         },
-        environment_.settingsManager());
+        environment_.settingsManager(), environment_.tileServices().forceTouch);
     addSubview(p.pressure);
   }
   installGestures();

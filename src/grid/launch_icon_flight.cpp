@@ -85,11 +85,6 @@ void makeOverlayWindowIfNeeded() {
 
 QString gridMarkerId(const QUuid& id) { return kGridMarkerPrefix + uuidString(id); }
 
-std::function<bool()>& readinessHook() {
-  static std::function<bool()> hook;
-  return hook;
-}
-
 bool isFlying() { return state().isFlying; }
 int generation() { return state().generation; }
 const std::optional<Prepared>& prepared() { return state().prepared; }
@@ -130,7 +125,6 @@ std::optional<QRectF> markerScreenFrame(const QString& markerId, kit::Window& wi
 
 std::optional<Prepared> prepare(const AppInfo& app, const QString& markerId, double iconSize, double cornerRadius) {
   if (app.isEmptyIcon || iconSize <= 0) return std::nullopt;
-  if (!readinessHook() || !readinessHook()()) return std::nullopt;
   kit::Window* launcher = findVisibleMainWindow();
   if (!launcher) return std::nullopt;
   const std::optional<QRectF> frame = markerScreenFrame(markerId, *launcher);

@@ -83,8 +83,4 @@ std::vector<Sample> samples();
 // event's time plus 8 ms, by at most 50 ms.
 double startTime(double now, const kit::Event* currentEvent);
 
-// Whether the program is far enough into its start to show flights (the application delegate
-// exists): set by the composition root, unset shows none; tests replace it.
-std::function<bool()>& readinessHook();
-
 }  // namespace AppLaunchIconFlight

@@ -21,6 +21,7 @@ class FolderAppButton;
 class FolderAppStableContextMenu;
 class SettingsManager;
 struct Folder;
+struct ForceTouchState;
 
 namespace kit {
 class Menu;
@@ -62,6 +63,8 @@ struct MainGridTileServices {
   std::function<void(bool)> setMouseDragDropMode;
   std::function<bool()> shouldSuppressMouseDragDrop;
   std::function<bool()> shouldSuppressIconTap;
+  // Where the tiles' pressure views keep the Force Touch state (null: a record nothing reads).
+  ForceTouchState* forceTouch = nullptr;
   std::function<void(double mediaTime)> suppressBackgroundCloseUntil;
   // Multi-selection.
   std::function<bool()> hasSelection;

@@ -107,7 +107,7 @@ NonDraggableAppButton::NonDraggableAppButton(Config config, TileEnvironment envi
       [this] {
         if (hasForceTouchHandler()) performForceTouchAction();
       },
-      environment_.settingsManager());
+      environment_.settingsManager(), environment_.tileServices().forceTouch);
   addSubview(p.pressure);
 
   installGestures();

@@ -58,6 +58,7 @@ class SearchResultsGridView : public kit::View {
         r.appIndex = i;
         r.isSelected = selected;
         r.services = grid_.services().tiles;
+        r.launch = grid_.services().tileLaunch.get();
         PagedGridView* grid = &grid_;
         tile = makeStandInTile(r, grid_.settings(), [grid](const AppInfo& app) { grid->activateSelectedTile(app); });
       }
@@ -96,6 +97,7 @@ class SearchResultsGridView : public kit::View {
         r.catalogue = &grid_.appManager();
         r.settings = &grid_.settings();
         r.services = grid_.services().tiles;
+        r.launch = grid_.services().tileLaunch.get();
         updateMainGridTile(*tiles_[i], r);
         tiles_[i]->setFrame(frames[static_cast<int>(i)]);
       }

@@ -48,6 +48,7 @@ PagedGridView::TileRequest PagedGridView::pageCellRequest(int indexInPage, const
   r.settings = &settings_;
   r.springLook = services_.springFolderLook.get();
   r.services = services_.tiles;
+  r.launch = services_.tileLaunch.get();
   return r;
 }
 

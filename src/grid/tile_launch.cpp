@@ -8,11 +8,13 @@ bool ProgramTileLaunch::isFlying() const { return AppLaunchIconFlight::isFlying(
 
 void ProgramTileLaunch::prepareFlight(const AppInfo& app, const QString& markerId, double iconSize,
                                       double cornerRadius) {
+  if (!flightsShow()) return;
   AppLaunchIconFlight::prepare(app, markerId, iconSize, cornerRadius);
 }
 
 bool ProgramTileLaunch::startFlight(const AppInfo& app, const QString& markerId, bool prefersLightVariant,
                                     double iconSize, double cornerRadius) {
+  if (!flightsShow()) return false;
   return AppLaunchIconFlight::start(app, markerId, prefersLightVariant, iconSize, cornerRadius);
 }
 

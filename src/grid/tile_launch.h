@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class TileLaunch {
@@ -30,9 +31,12 @@ class AppManager;
 
 // The program's launch: the launch icon flight, the security scope and the launch through
 // `catalogue`. The composition root makes one for each grid and hands it to the tiles' makers.
+// Flights play only once `flightsShow` answers true (the program is far enough into its start);
+// none: never.
 class ProgramTileLaunch final : public TileLaunch {
  public:
-  explicit ProgramTileLaunch(AppManager& catalogue) : catalogue_(catalogue) {}
+  ProgramTileLaunch(AppManager& catalogue, std::function<bool()> flightsShow)
+      : catalogue_(catalogue), flightsShow_(std::move(flightsShow)) {}
   bool isFlying() const override;
   void prepareFlight(const AppInfo& app, const QString& markerId, double iconSize, double cornerRadius) override;
   bool startFlight(const AppInfo& app, const QString& markerId, bool prefersLightVariant, double iconSize,
@@ -41,7 +45,10 @@ class ProgramTileLaunch final : public TileLaunch {
   void launch(const QUrl& url, const std::optional<QUrl>& scopedBase, bool launcherHold, bool record) override;
 
  private:
+  bool flightsShow() const { return flightsShow_ && flightsShow_(); }
+
   AppManager& catalogue_;
+  std::function<bool()> flightsShow_;
 };
 
 // What a tile made without a launch uses (an overlay copy): nothing flies, nothing launches.

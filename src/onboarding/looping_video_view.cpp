@@ -11,31 +11,6 @@
 #include <QPainter>
 #include <cmath>
 
-namespace {
-
-// One line per run at most: a machine without a media backend fails on every page.
-struct FailureLog {
-  std::function<void(const QString&)> sink;
-  bool logged = false;
-
-  void once(const QString& line) {
-    if (logged) return;
-    logged = true;
-    if (sink) sink(line);
-  }
-};
-
-FailureLog& failureLog() {
-  static FailureLog log;
-  return log;
-}
-
-}  // namespace
-
-void LoopingVideoPlayerView::setLog(std::function<void(const QString&)> sink) {
-  failureLog() = FailureLog{std::move(sink), false};
-}
-
 std::unique_ptr<LoopingVideoCoordinator> LoopingVideoCoordinator::make(const QString& resourceName) {
   const QString path = kit::pathForResource(kit::backend().mainBundle(), resourceName, QStringLiteral("mp4"));
   auto player = kit::loadVideo(path);
@@ -60,7 +35,8 @@ LoopingVideoCoordinator::~LoopingVideoCoordinator() {
   player_->pause();
 }
 
-LoopingVideoPlayerView::LoopingVideoPlayerView(QString resourceName) : resourceName_(std::move(resourceName)) {
+LoopingVideoPlayerView::LoopingVideoPlayerView(QString resourceName, std::shared_ptr<VideoFailureLog> log)
+    : resourceName_(std::move(resourceName)), log_(std::move(log)) {
   layer()->setMasksToBounds(true);
   layer()->setCornerRadius(cornerRadius);
   layer()->setContentsGravity(kit::ContentsGravity::Resize);
@@ -72,7 +48,7 @@ void LoopingVideoPlayerView::viewDidMoveToWindow() {
   if (!window() || coordinator_) return;
   coordinator_ = LoopingVideoCoordinator::make(resourceName_);
   if (!coordinator_) {
-    failureLog().once(QStringLiteral("ONBOARDING: video \"%1\" is missing").arg(resourceName_));
+    if (log_) log_->once(QStringLiteral("ONBOARDING: video \"%1\" is missing").arg(resourceName_));
     return;
   }
   std::weak_ptr<bool> alive = alive_;
@@ -80,8 +56,8 @@ void LoopingVideoPlayerView::viewDidMoveToWindow() {
   player.onFrame = [this, alive](const QImage& frame) {
     if (!alive.expired()) show(frame);
   };
-  player.onError = [name = resourceName_](const QString& message) {
-    failureLog().once(QStringLiteral("ONBOARDING: video \"%1\" cannot be played: %2").arg(name, message));
+  player.onError = [name = resourceName_, log = log_](const QString& message) {
+    if (log) log->once(QStringLiteral("ONBOARDING: video \"%1\" cannot be played: %2").arg(name, message));
   };
   // Started on the next turn, once the view is in place.
   kit::mainQueue().async([this, alive] {

@@ -15,6 +15,22 @@ namespace kit {
 class VideoPlayer;
 }
 
+// Where the videos of one onboarding tell their failures: one line at most, since a machine
+// without a media backend fails on every page.
+class VideoFailureLog {
+ public:
+  explicit VideoFailureLog(std::function<void(const QString&)> sink = {}) : sink_(std::move(sink)) {}
+  void once(const QString& line) {
+    if (logged_) return;
+    logged_ = true;
+    if (sink_) sink_(line);
+  }
+
+ private:
+  std::function<void(const QString&)> sink_;
+  bool logged_ = false;
+};
+
 // Plays the resource and restarts it at each end.
 class LoopingVideoCoordinator {
  public:
@@ -33,7 +49,8 @@ class LoopingVideoPlayerView : public kit::View {
  public:
   static constexpr double cornerRadius = 10;
 
-  explicit LoopingVideoPlayerView(QString resourceName);
+  // `log` hears of a missing or unplayable video; none: nobody.
+  explicit LoopingVideoPlayerView(QString resourceName, std::shared_ptr<VideoFailureLog> log = nullptr);
   ~LoopingVideoPlayerView() override;
 
   const QString& resourceName() const { return resourceName_; }
@@ -45,15 +62,12 @@ class LoopingVideoPlayerView : public kit::View {
   void layout() override;
   kit::View* hitTest(QPointF) override { return nullptr; }
 
-  // Where failures are told (the session log in the program); none: nowhere. Setting it also
-  // starts a new "once".
-  static void setLog(std::function<void(const QString&)> sink);
-
  private:
   void show(const QImage& frame);
   double backingScale() const;
 
   QString resourceName_;
+  std::shared_ptr<VideoFailureLog> log_;
   std::unique_ptr<LoopingVideoCoordinator> coordinator_;
   QImage lastFrame_;
   QImage shown_;

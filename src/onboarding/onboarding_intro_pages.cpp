@@ -239,7 +239,8 @@ void OnboardingPage1View::pageDidAppear() {
 
 // --- Pages 2 to 4
 
-OnboardingVideoPage::OnboardingVideoPage(Kind kind, std::function<void()> onNext, std::function<void()> onBack)
+OnboardingVideoPage::OnboardingVideoPage(Kind kind, std::function<void()> onNext, std::function<void()> onBack,
+                                         std::shared_ptr<VideoFailureLog> log)
     : kind_(kind) {
   const OnboardingColors c = colors();
   QList<TextRun> runs;
@@ -271,7 +272,7 @@ OnboardingVideoPage::OnboardingVideoPage(Kind kind, std::function<void()> onNext
   }
   text_ = kit::View::make<OnboardingTextView>(runs, 15);
   text_->setColor(c.primary());
-  video_ = kit::View::make<LoopingVideoPlayerView>(video);
+  video_ = kit::View::make<LoopingVideoPlayerView>(video, std::move(log));
   addSubview(text_);
   addSubview(video_);
   if (kind == Kind::dragAndDrop) {

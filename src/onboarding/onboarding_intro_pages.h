@@ -11,6 +11,7 @@
 #include <memory>
 
 class LoopingVideoPlayerView;
+class VideoFailureLog;
 class OnboardingTextView;
 
 class OnboardingPage1View : public OnboardingPage {
@@ -59,7 +60,9 @@ class OnboardingVideoPage : public OnboardingPage {
   enum class Kind { gestures, dragAndDrop, movingToDock };
   static constexpr double optionKeyDelay = 0.5;
 
-  OnboardingVideoPage(Kind kind, std::function<void()> onNext, std::function<void()> onBack);
+  // `log` hears of a video that cannot play (none: nobody).
+  OnboardingVideoPage(Kind kind, std::function<void()> onNext, std::function<void()> onBack,
+                      std::shared_ptr<VideoFailureLog> log = nullptr);
 
   Kind kind() const { return kind_; }
   LoopingVideoPlayerView& video() { return *video_; }

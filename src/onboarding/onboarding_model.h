@@ -47,4 +47,6 @@ struct OnboardingActions {
   std::function<void()> onRequestAutomaticImport;
   std::function<void()> onRequestManualImport;
   std::function<void()> onOpenGuide;  // "how it works"; none: the guide in the application's bundle
+  // A page's video is missing or cannot play: told once per onboarding; none: nowhere.
+  std::function<void(const QString& line)> logVideoFailure;
 };

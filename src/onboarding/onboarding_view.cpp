@@ -6,6 +6,7 @@
 #include "kit/screens.h"
 #include "kit/transaction.h"
 #include "onboarding/onboarding_grid_style_page.h"
+#include "onboarding/looping_video_view.h"
 #include "onboarding/onboarding_intro_pages.h"
 #include "onboarding/onboarding_monitor_artwork.h"
 #include "onboarding/onboarding_settings_page.h"
@@ -53,6 +54,7 @@ OnboardingView::OnboardingView(OnboardingModel& model, OnboardingActions actions
     : kit::View(QRectF(0, 0, kContentWidth + 2 * padding, kContentHeight + 2 * padding)),
       model_(model),
       actions_(std::move(actions)),
+      videoLog_(std::make_shared<VideoFailureLog>(actions_.logVideoFailure)),
       monitorArtwork_(monitorArtwork ? *monitorArtwork : OnboardingMonitorArtwork::shared()),
       settingsArtwork_(settingsArtwork ? *settingsArtwork : OnboardingSettingsArtwork::shared()) {
   layer()->setBackgroundColor(OnboardingColors::current().windowBackground());
@@ -94,9 +96,9 @@ std::shared_ptr<OnboardingPage> OnboardingView::makePage(int index) {
       return kit::View::make<OnboardingPage1View>(
           [this] { return hasPlayedPage1_; }, [this](bool played) { hasPlayedPage1_ = played; }, forward,
           actions_.onRequestAutomaticImport, actions_.onRequestManualImport, actions_.onOpenGuide);
-    case 1: return kit::View::make<OnboardingVideoPage>(OnboardingVideoPage::Kind::gestures, forward, back);
-    case 2: return kit::View::make<OnboardingVideoPage>(OnboardingVideoPage::Kind::dragAndDrop, forward, back);
-    case 3: return kit::View::make<OnboardingVideoPage>(OnboardingVideoPage::Kind::movingToDock, forward, back);
+    case 1: return kit::View::make<OnboardingVideoPage>(OnboardingVideoPage::Kind::gestures, forward, back, videoLog_);
+    case 2: return kit::View::make<OnboardingVideoPage>(OnboardingVideoPage::Kind::dragAndDrop, forward, back, videoLog_);
+    case 3: return kit::View::make<OnboardingVideoPage>(OnboardingVideoPage::Kind::movingToDock, forward, back, videoLog_);
     case 4: return kit::View::make<OnboardingPage5View>(forward, back, settingsArtwork_);
     case 5:
       return kit::View::make<OnboardingGridStylePageView>(

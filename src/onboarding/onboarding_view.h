@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class VideoFailureLog;
+
 class OnboardingMonitorArtwork;
 class OnboardingPage;
 class OnboardingSettingsArtwork;
@@ -49,6 +51,7 @@ class OnboardingView : public kit::View {
 
   OnboardingModel& model_;
   OnboardingActions actions_;
+  std::shared_ptr<VideoFailureLog> videoLog_;
   OnboardingMonitorArtwork& monitorArtwork_;
   OnboardingSettingsArtwork& settingsArtwork_;
   bool hasPlayedPage1_ = false;

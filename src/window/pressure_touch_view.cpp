@@ -7,24 +7,24 @@
 
 namespace {
 
-ForceTouchState* sharedState = nullptr;
 bool latch = false;
 
 double now() { return kit::clock().mediaTime(); }
 
+ForceTouchState& unreadForceTouchState() {
+  static ForceTouchState unread;
+  return unread;
+}
+
 }  // namespace
 
-PressureTrackingView::PressureTrackingView(std::function<void()> onForceClick, const SettingsManager& settings)
-    : onForceClick_(std::move(onForceClick)), settings_(settings) {}
+PressureTrackingView::PressureTrackingView(std::function<void()> onForceClick, const SettingsManager& settings,
+                                           ForceTouchState* state)
+    : onForceClick_(std::move(onForceClick)), settings_(settings), state_(state ? *state : unreadForceTouchState()) {}
 
 PressureTrackingView::~PressureTrackingView() { removeMonitor(); }
 
-void PressureTrackingView::setForceTouchState(ForceTouchState* state) { sharedState = state; }
 
-ForceTouchState& PressureTrackingView::forceTouchState() {
-  static ForceTouchState own;
-  return sharedState ? *sharedState : own;
-}
 
 bool PressureTrackingView::forceClickLatch() { return latch; }
 void PressureTrackingView::resetForceClickLatch() { latch = false; }
@@ -44,10 +44,9 @@ void PressureTrackingView::installMonitor() {
   std::weak_ptr<View> weak = weak_from_this();
   localMonitor_ = kit::application().addLocalMonitor(
       kit::EventMasks::pressure | kit::EventMasks::leftMouseDown,
-      [weak](const kit::Event& event) -> std::optional<kit::Event> {
+      [weak, &state = state_](const kit::Event& event) -> std::optional<kit::Event> {
         if (event.type == kit::EventType::leftMouseDown) {
           // A fresh click is never swallowed for an earlier Force Touch.
-          ForceTouchState& state = forceTouchState();
           if (!state.isForceTouchIconPressActive) state.suppressIconTapAfterForceTouchUntil.reset();
         } else if (const auto view = std::static_pointer_cast<PressureTrackingView>(weak.lock())) {
           view->handlePressure(event);
@@ -66,7 +65,7 @@ void PressureTrackingView::handlePressure(const kit::Event& event) {
   kit::Window* w = window();
   if (!w || event.window != w) return;
   if (!bounds().contains(locationOf(event))) return;
-  ForceTouchState& state = forceTouchState();
+  ForceTouchState& state = state_;
   if (event.stage >= 2) {
     state.isForceTouchIconPressActive = true;
     state.suppressMouseDragDropAfterForceTouchUntil = now() + kMouseDragDropSuppression;

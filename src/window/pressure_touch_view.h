@@ -20,13 +20,11 @@ class PressureTrackingView final : public kit::View {
   static constexpr double kIconTapSuppression = 1.5;
   static constexpr double kMouseDragDropSuppression = 0.2;
 
-  // `onForceClick` runs inside the handling of the pressure event that fires.
-  explicit PressureTrackingView(std::function<void()> onForceClick, const SettingsManager& settings);
+  // `onForceClick` runs inside the handling of the pressure event that fires; `state` is where
+  // the view keeps the Force Touch state (the input hub's in the program; null, for a tile made
+  // outside the program: a record nothing reads).
+  PressureTrackingView(std::function<void()> onForceClick, const SettingsManager& settings, ForceTouchState* state);
   ~PressureTrackingView() override;
-
-  // Where every pressure view writes the Force Touch state (null: a record of their own).
-  static void setForceTouchState(ForceTouchState* state);
-  static ForceTouchState& forceTouchState();
   // One deep push fires at most one view: set when any view fires, cleared by the next light
   // stage inside any view.
   static bool forceClickLatch();
@@ -46,6 +44,7 @@ class PressureTrackingView final : public kit::View {
 
   std::function<void()> onForceClick_;
   const SettingsManager& settings_;
+  ForceTouchState& state_;
   bool hasTriggered_ = false;
   std::optional<kit::MonitorToken> localMonitor_;
 };

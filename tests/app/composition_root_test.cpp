@@ -7,7 +7,6 @@
 #include "window/compact_window_frame.h"
 #include "window/compact_window_height_controller.h"
 #include "window/compact_window_height_reveal.h"
-#include "window/pressure_touch_view.h"
 #include "window/gesture_window_presenter.h"
 #include "app/app_relaunch.h"
 #include "app/dock_wiring.h"
@@ -371,14 +370,14 @@ TEST_F(CompositionRootProcess, DISABLED_TriggerHooks) {
   ASSERT_TRUE(lock);
   GlobalEventManager& hub = GlobalEventManager::shared();
   // The tiles' pressure views keep the hub's Force Touch state.
-  EXPECT_EQ(&PressureTrackingView::forceTouchState(), &hub.forceTouch);
+  EXPECT_EQ(tiles->forceTouch, &hub.forceTouch);
   const GlobalEventHooks& h = hub.hooks();
   for (const bool set : {bool(h.openShortcut), bool(h.customOpenShortcut), bool(h.closeMainWindow),
                          bool(h.extendLaunchAnimationHold), bool(h.applyAppVisibility), bool(h.usesMenuBarAlpha),
                          bool(h.hasHiddenMainWindow), bool(h.showMainWindow), bool(h.applyF4HardwareRemap),
                          bool(h.clearF4HardwareRemap), bool(h.isDragging), bool(h.draggedAppId), bool(h.cancelDrag),
                          bool(h.endDragging), bool(h.clearDropTarget), bool(h.cancelIconDrag), bool(h.exitDragDropMode),
-                         bool(FolderDetailView::observeDragDropMode)}) {
+                         bool(makeFolderViewServices(tiles)->observeDragDropMode)}) {
     EXPECT_TRUE(set);
   }
   EXPECT_TRUE(tiles->isDragDropModeActive && tiles->isJiggleModeActive && tiles->setMouseDragDropMode &&

@@ -28,7 +28,6 @@ class RecordingComposer : public EmailComposeService {
 class TechnicalDataEmailTest : public ::testing::Test {
  protected:
   TechnicalDataEmailTest() : log(backend.notificationCenter(), backend.mainBundle(), 77, {}) {}
-  ~TechnicalDataEmailTest() override { emailComposeServiceLookup() = saved; }
   QStringList composeLines() const {
     QStringList out;
     for (const QString& line : log.getAllLogs().split(u'\n')) {
@@ -40,7 +39,6 @@ class TechnicalDataEmailTest : public ::testing::Test {
 
   kit::TestBackend backend;
   LogManager log;
-  std::function<std::shared_ptr<EmailComposeService>()> saved = emailComposeServiceLookup();
   int completions = 0;
   const QString report = QStringLiteral("/home/user/Tilefold_logs_2026-03-03_14-05-00.txt");
 };
@@ -76,7 +74,7 @@ TEST_F(TechnicalDataEmailTest, TheMailtoFallbackRevealsTheFileThenOpensTheMessag
 
 TEST_F(TechnicalDataEmailTest, AComposerThatTakesTheReportFinishesHalfASecondLater) {
   auto composer = std::make_shared<RecordingComposer>();
-  emailComposeServiceLookup() = [composer] { return composer; };
+  log.setEmailComposer([composer] { return composer; });
   log.composeEmail(report, [this] { ++completions; });
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(composer->performedWith, report);
@@ -90,7 +88,7 @@ TEST_F(TechnicalDataEmailTest, AComposerThatTakesTheReportFinishesHalfASecondLat
 }
 
 TEST_F(TechnicalDataEmailTest, WithoutAComposerTheCompletionRunsAtOnce) {
-  emailComposeServiceLookup() = [] { return std::shared_ptr<EmailComposeService>(); };
+  log.setEmailComposer([] { return std::shared_ptr<EmailComposeService>(); });
   log.composeEmail(report, [this] { ++completions; });
   backend.virtualClock().runUntilIdle();
   EXPECT_EQ(completions, 1);

@@ -9,6 +9,7 @@
 #include "grid/launch_icon_flight.h"
 #include "grid/paged_grid_state.h"
 #include "grid/tile_badges.h"
+#include "grid/tile_launch.h"
 #include "kit/alert.h"
 #include "kit/application.h"
 #include "kit/compositor.h"
@@ -61,6 +62,7 @@ class TileTest : public ::testing::Test {
 
     MainGridTileServices& s = *tileServices;
     s.catalogue = catalogue.get();
+    tileLaunch = std::make_unique<ProgramTileLaunch>(*catalogue, [] { return true; });
     s.settings = settings.get();
     s.isDragDropModeActive = [this] { return editMode; };
     s.setMouseDragDropMode = [this](bool on) {
@@ -84,12 +86,9 @@ class TileTest : public ::testing::Test {
     window = kit::Window::create(QRectF(0, 0, 600, 400), kit::WindowStyle::titled);
     window->setIdentifier(QStringLiteral("TilefoldMainWindow"));
     window->makeKeyAndOrderFront();
-    savedReadiness = AppLaunchIconFlight::readinessHook();
-    AppLaunchIconFlight::readinessHook() = [] { return true; };
   }
   ~TileTest() override {
     AppLaunchIconFlight::tearDown();
-    AppLaunchIconFlight::readinessHook() = savedReadiness;
     backend.notificationCenter().removeObserver(showFolderObserver);
     window->contentView()->removeAllSubviews();
     tiles.clear();
@@ -117,6 +116,7 @@ class TileTest : public ::testing::Test {
     config.appIndex = index;
     config.springLook = springLook;
     config.services = tileServices;
+    config.launch = tileLaunch.get();
     auto tile = kit::View::make<DraggableAppButton>(config);
     tile->setFrame(QRectF(QPointF(20 + 130 * double(tiles.size()), 20), DraggableAppButton::cellSize(config.layout)));
     window->contentView()->addSubview(tile);
@@ -129,10 +129,10 @@ class TileTest : public ::testing::Test {
   void advance(double seconds) { backend.virtualClock().advance(seconds); }
 
   kit::TestBackend backend;
-  std::function<bool()> savedReadiness;
   std::unique_ptr<SettingsManager> settings;
   RecordingLaunchHost launchHost;
   std::unique_ptr<AppManager> catalogue;
+  std::unique_ptr<ProgramTileLaunch> tileLaunch;
   std::shared_ptr<MainGridTileServices> tileServices = std::make_shared<MainGridTileServices>();
   std::shared_ptr<kit::Window> window;
   std::vector<std::shared_ptr<DraggableAppButton>> tiles;
@@ -172,6 +172,33 @@ TEST_F(TileTest, TapOnAnApplicationPrintsLaunchesAndClosesInOrder) {
   backend.notificationCenter().post(QStringLiteral("ResetAppButtonState"));
   EXPECT_FALSE(tile->isPressed());
   EXPECT_FALSE(tile->isLaunchFlightActive());
+}
+
+TEST_F(TileTest, ALaunchBeforeTheProgramIsReadyPlaysNoFlight) {
+  // The program's launch answers "not yet" (no application delegate) and a tile made without a
+  // launch has the idle one: both still launch, neither flies.
+  bool ready = false;
+  tileLaunch = std::make_unique<ProgramTileLaunch>(*catalogue, [&ready] { return ready; });
+  auto notReady = makeTile(application(QStringLiteral("Notes")));
+  DraggableAppButton::Config config = notReady->config();
+  config.app = application(QStringLiteral("Maps"));
+  config.launch = nullptr;
+  auto withoutLaunch = kit::View::make<DraggableAppButton>(config);
+  for (DraggableAppButton* tile : {notReady.get(), withoutLaunch.get()}) {
+    calls.clear();
+    testing::internal::CaptureStdout();
+    tile->performTap();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(calls.contains(QStringLiteral("launch ") + tile->config().app.path));
+    EXPECT_FALSE(tile->isLaunchFlightActive());
+    EXPECT_FALSE(AppLaunchIconFlight::isFlying());
+  }
+  ready = true;
+  backend.notificationCenter().post(QStringLiteral("ResetAppButtonState"));
+  testing::internal::CaptureStdout();
+  notReady->performTap();
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(notReady->isLaunchFlightActive()) << "once ready, the same launch flies";
 }
 
 TEST_F(TileTest, TapIsStoppedByEachClaimInTurn) {

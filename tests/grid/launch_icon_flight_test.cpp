@@ -61,8 +61,6 @@ class LaunchIconFlightTest : public ::testing::Test {
   LaunchIconFlightTest() {
     backend.simulatedScreens().setScreens({kit::ScreenInfo{QRectF(0, 0, 1000, 800), QRectF(0, 0, 1000, 800), 2.0, 1,
                                                            120.0, QStringLiteral("Main")}});
-    savedReadiness = AppLaunchIconFlight::readinessHook();
-    AppLaunchIconFlight::readinessHook() = [] { return true; };
     launcher = kit::Window::create(QRectF(100, 50, 600, 400), kit::WindowStyle::borderless);
     launcher->setIdentifier(QStringLiteral("TilefoldMainWindow"));
     launcher->makeKeyAndOrderFront();
@@ -77,12 +75,10 @@ class LaunchIconFlightTest : public ::testing::Test {
   }
   ~LaunchIconFlightTest() override {
     AppLaunchIconFlight::tearDown();
-    AppLaunchIconFlight::readinessHook() = savedReadiness;
     launcher->orderOut();
   }
 
   kit::TestBackend backend;
-  std::function<bool()> savedReadiness;
   std::shared_ptr<kit::Window> launcher;
   std::shared_ptr<AppLaunchIconMarkerView> marker;
   AppInfo app;

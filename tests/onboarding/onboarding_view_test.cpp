@@ -32,6 +32,7 @@ class OnboardingViewTest : public OnboardingFixture {
     actions.onRequestAutomaticImport = [this] { ends << "import"; };
     actions.onRequestManualImport = [this] { ends << "manual"; };
     actions.onOpenGuide = [this] { ends << "guide"; };
+    actions.logVideoFailure = [this](const QString& line) { videoFailures << line; };
     view = kit::View::make<OnboardingView>(model, actions, &monitorArtwork, &settingsArtwork);
     show(view);
     return *view;
@@ -53,6 +54,7 @@ class OnboardingViewTest : public OnboardingFixture {
   OnboardingSettingsArtwork settingsArtwork;
   std::shared_ptr<OnboardingView> view;
   QStringList ends;
+  QStringList videoFailures;
 };
 
 TEST_F(OnboardingViewTest, PagesFollowTheModelAndTheDotsCountThem) {
@@ -284,15 +286,13 @@ TEST_F(OnboardingViewTest, TheWallpaperPageEndsTheOnboardingEitherWay) {
 }
 
 TEST_F(OnboardingViewTest, AVideoLoopsAndAMissingOneLeavesTheFrameEmpty) {
-  QStringList lines;
-  LoopingVideoPlayerView::setLog([&](const QString& line) { lines << line; });
   makeView();
   goTo(1);  // no video among the resources
   advance(0);
   EXPECT_EQ(page<OnboardingVideoPage>().video().coordinator(), nullptr);
   goTo(3);
   advance(0);
-  EXPECT_EQ(lines.size(), 1);
+  EXPECT_EQ(videoFailures.size(), 1) << "told once per onboarding";
 
   writeFile("Drag-and-drop.mp4");
   goTo(2);
@@ -306,7 +306,6 @@ TEST_F(OnboardingViewTest, AVideoLoopsAndAMissingOneLeavesTheFrameEmpty) {
   player->reachEnd();
   EXPECT_EQ(player->seeks(), 1);
   EXPECT_EQ(player->plays(), 2);
-  LoopingVideoPlayerView::setLog({});
 }
 
 TEST(AspectFillTest, TheFrameFillsTheViewAndIsCut) {

@@ -22,7 +22,6 @@ class PressureTouchViewTest : public ::testing::Test {
   PressureTouchViewTest() {
     settings = std::make_unique<SettingsManager>(backend.standardUserDefaults());
     settings->setForceTouchAction(ForceTouchAction::hideApp);
-    PressureTrackingView::setForceTouchState(&state);
     PressureTrackingView::resetForceClickLatch();
     window = kit::Window::create(QRectF(0, 0, 400, 200));
     window->setContentView(std::make_shared<kit::View>(QRectF(0, 0, 400, 200)));
@@ -31,7 +30,6 @@ class PressureTouchViewTest : public ::testing::Test {
   ~PressureTouchViewTest() override {
     views.clear();
     window->close();
-    PressureTrackingView::setForceTouchState(nullptr);
     PressureTrackingView::resetForceClickLatch();
   }
 
@@ -39,7 +37,7 @@ class PressureTouchViewTest : public ::testing::Test {
   std::shared_ptr<PressureTrackingView> tileAt(double x) {
     const size_t i = fired.size();
     fired.push_back(0);
-    auto view = std::make_shared<PressureTrackingView>([this, i] { ++fired[i]; }, *settings);
+    auto view = std::make_shared<PressureTrackingView>([this, i] { ++fired[i]; }, *settings, &state);
     view->setFrame(QRectF(x, 0, 100, 100));
     window->contentView()->addSubview(view);
     views.push_back(view);
