@@ -17,5 +17,5 @@ void AppFolderWatching::reload() {
     monitor_.noteChange();
     return;
   }
-  catalogue_.loadApps(false);
+  catalogue_.loadApps(false, true);
 }

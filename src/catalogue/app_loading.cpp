@@ -24,7 +24,7 @@ struct RetiredRecords {
 
 }  // namespace
 
-void AppManager::loadApps(bool refreshFolders) {
+void AppManager::loadApps(bool refreshFolders, bool inBackground) {
   if (isLoadingApps) {
     pendingFullReload = true;
     if (refreshFolders) pendingFolderRefresh = true;
@@ -47,7 +47,7 @@ void AppManager::loadApps(bool refreshFolders) {
   MergeInputs inputs = takeMergeInputs();
   // The publication finds the catalogue through a guard: a catalogue gone meanwhile takes nothing.
   QPointer<AppManager> self(this);
-  kit::DispatchQueue::global(kit::QualityOfService::UserInitiated)
+  kit::DispatchQueue::global(inBackground ? kit::QualityOfService::Background : kit::QualityOfService::UserInitiated)
       .async([self, refreshFolders, unhidden, installing, start, scanInputs = std::move(scanInputs),
               inputs = std::move(inputs)] {
         loadAppsWorker(self, refreshFolders, unhidden, installing, start, scanInputs, inputs);
@@ -120,7 +120,7 @@ void AppManager::publishScan(Scan scan, ScanInputs scanInputs, bool refreshFolde
   }
   finishLoadApps(merged.apps, merged.pathsChanged, unhidden, start, merged.unreadable);
   emit installedFoldersScanned(scan.walkedFolders);
-  kit::DispatchQueue::global(kit::QualityOfService::Background).async([retired = std::move(retired)] {});
+  kit::DispatchQueue::global(kit::QualityOfService::Utility).async([retired = std::move(retired)] {});
 }
 
 AppManager::Merged AppManager::mergeScanned(const QList<AppInfo>& scanned, const MergeInputs& inputs,

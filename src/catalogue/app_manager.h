@@ -222,7 +222,9 @@ class AppManager : public QObject, public CatalogueReportSource {
   static QString categoryForAppName(const QString& name);
 
   // --- loading and saving -------------------------------------------------------------------
-  void loadApps(bool refreshFolders = false);
+  // `inBackground`: nobody waits for this load (the program noticed a change on its own), so its
+  // scan gives way to all other work; a load asked for while one runs follows it as usual.
+  void loadApps(bool refreshFolders = false, bool inBackground = false);
   void saveApps();
   // What the discovery scan reads of the settings and the defaults, taken on the main thread: a
   // scan on a worker is handed this value and touches nothing of the catalogue, which may be gone

@@ -11,7 +11,15 @@
 namespace kit {
 namespace {
 thread_local const QString* tCurrentLabel = nullptr;
+// The priority of the work this thread runs: what it hands to concurrentPerform runs at it too.
+thread_local WorkPriority tCurrentPriority = WorkPriority::normal;
+
+// Only the background queue's work is background work: the other queues' work may be waited
+// for, by the main thread among others.
+WorkPriority priorityOf(QualityOfService qos) {
+  return qos == QualityOfService::Background ? WorkPriority::background : WorkPriority::normal;
 }
+}  // namespace
 
 struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State> {
   struct Task {
@@ -49,13 +57,19 @@ struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State>
       if (exclusive) exclusiveRunning = true;
       lock.unlock();
       auto self = shared_from_this();
-      backend().executor().run([self, work = std::move(task.work), exclusive] {
-        const QString* previous = tCurrentLabel;
-        tCurrentLabel = &self->label;
-        work();
-        tCurrentLabel = previous;
-        self->finished(exclusive);
-      });
+      const WorkPriority priority = priorityOf(qos);
+      backend().executor().run(
+          [self, work = std::move(task.work), exclusive, priority] {
+            const QString* previous = tCurrentLabel;
+            const WorkPriority previousPriority = tCurrentPriority;
+            tCurrentLabel = &self->label;
+            tCurrentPriority = priority;
+            work();
+            tCurrentLabel = previous;
+            tCurrentPriority = previousPriority;
+            self->finished(exclusive);
+          },
+          priority);
       lock.lock();
     }
   }
@@ -147,12 +161,19 @@ void concurrentPerform(qsizetype count, const std::function<void(qsizetype)>& wo
   const auto share = [&] {
     for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
   };
-  // The calling thread takes a share too: it would only wait otherwise.
+  // The calling thread takes a share too: it would only wait otherwise. The others run at its
+  // priority.
+  const WorkPriority priority = tCurrentPriority;
   for (int w = 1; w < workers; ++w) {
-    backend().executor().run([&] {
-      share();
-      done.release();
-    });
+    backend().executor().run(
+        [&, priority] {
+          const WorkPriority previous = tCurrentPriority;
+          tCurrentPriority = priority;
+          share();
+          tCurrentPriority = previous;
+          done.release();
+        },
+        priority);
   }
   share();
   done.acquire(workers - 1);

@@ -2,12 +2,15 @@
 // Dispatch queues: serial queues, concurrent queues with barrier writes, and the global queues
 // by quality of service. Work runs on the backend's executor.
 
+#include "kit/executor.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
 
 namespace kit {
 
+// Background work runs at the executor's background priority, the others at its normal one.
 enum class QualityOfService { UserInteractive, UserInitiated, Default, Utility, Background };
 
 class DispatchQueue {

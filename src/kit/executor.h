@@ -5,24 +5,29 @@
 
 namespace kit {
 
+// How a task stands beside the main thread when the processors are short: work that someone
+// waits for runs a little below it; background work, which nobody waits for (a refresh the
+// program starts on its own), gives way to all other work of the machine.
+enum class WorkPriority { normal, background };
+
 class Executor {
  public:
   virtual ~Executor() = default;
-  virtual void run(std::function<void()> task) = 0;
+  virtual void run(std::function<void()> task, WorkPriority priority) = 0;
 };
 
 // Runs each task at once on the calling thread.
 class InlineExecutor final : public Executor {
  public:
-  void run(std::function<void()> task) override { task(); }
+  void run(std::function<void()> task, WorkPriority) override { task(); }
 };
 
-// Runs tasks on a private pool of worker threads that grows as tasks block.
+// Runs tasks on private pools of worker threads, one per priority, that grow as tasks block.
 class ThreadPoolExecutor final : public Executor {
  public:
   ThreadPoolExecutor();
   ~ThreadPoolExecutor() override;
-  void run(std::function<void()> task) override;
+  void run(std::function<void()> task, WorkPriority priority) override;
   void waitForDone();
 
  private:

@@ -421,7 +421,7 @@ class HeldExecutor final : public kit::Executor {
       for (std::thread& t : threads) t.join();
     }
   }
-  void run(std::function<void()> task) override {
+  void run(std::function<void()> task, kit::WorkPriority) override {
     std::lock_guard lock(mutex_);
     if (released_) {
       threads_.emplace_back(std::move(task));

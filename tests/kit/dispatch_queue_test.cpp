@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
@@ -155,6 +156,37 @@ TEST_F(ThreadedDispatchQueueTest, QueueWorkRunsBelowTheMainThread) {
   ASSERT_TRUE(finished.tryAcquire(1, kDeadlockGuardMs));
   EXPECT_EQ(innerNice.load(), outerNice.load());
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mainNice);
+}
+
+// Background work gives way to everything: the background queue's work, and what it runs through
+// concurrentPerform, run at the lowest priority; the other queues' work stays a step below the
+// main thread.
+TEST_F(ThreadedDispatchQueueTest, BackgroundWorkRunsAtTheLowestPriority) {
+  const auto nice = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+  const int mainNice = nice();
+  std::atomic<int> maxNice = -100, minNice = 100;
+  QSemaphore done;
+  kit::DispatchQueue::global(kit::QualityOfService::Background).async([&] {
+    std::mutex m;
+    kit::concurrentPerform(8, [&](qsizetype) {
+      std::lock_guard lock(m);
+      maxNice = std::max(maxNice.load(), nice());
+      minNice = std::min(minNice.load(), nice());
+    });
+    done.release();
+  });
+  ASSERT_TRUE(done.tryAcquire(1, kDeadlockGuardMs));
+  EXPECT_EQ(maxNice.load(), 19);
+  EXPECT_EQ(minNice.load(), 19);
+  std::atomic<int> utilityNice = 0;
+  kit::DispatchQueue::global(kit::QualityOfService::Utility).async([&] {
+    utilityNice = nice();
+    done.release();
+  });
+  ASSERT_TRUE(done.tryAcquire(1, kDeadlockGuardMs));
+  EXPECT_GT(utilityNice.load(), mainNice);
+  EXPECT_LT(utilityNice.load(), 19);
+  EXPECT_EQ(nice(), mainNice);
 }
 
 // Sync work runs on the calling thread when the queue is free, and never before the work queued

@@ -9,7 +9,7 @@
 
 class HeldExecutor final : public kit::Executor {
  public:
-  void run(std::function<void()> task) override {
+  void run(std::function<void()> task, kit::WorkPriority) override {
     if (running_) {
       task();
     } else {
