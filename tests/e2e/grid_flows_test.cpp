@@ -58,6 +58,20 @@ TEST_F(GridFlows, TypingANameAndReturnLaunchesTheApplication) {
   EXPECT_TRUE(session->running()) << why();
 }
 
+// A click on a tile of the main grid launches its application, once, and the launcher, which
+// closes after a launch, goes away.
+TEST_F(GridFlows, AClickOnATileLaunchesItsApplicationAndTheLauncherGoes) {
+  startLauncher();
+  ASSERT_EQ(tileNames(session->jsonSetting(QStringLiteral("savedApps"))).value(2), QStringLiteral("Safari"));
+  waitForStillScreen(session->display());
+  session->display().click(places::mainGridTile(2, 0));
+  ASSERT_TRUE(waitUntil([&] { return session->launches().contains(QStringLiteral("Safari")); }))
+      << "launched: " << session->launches().join(u',').toStdString() << '\n' << why();
+  EXPECT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher stayed\n" << why();
+  EXPECT_EQ(session->launches(), QStringList{QStringLiteral("Safari")});
+  EXPECT_TRUE(session->running()) << why();
+}
+
 TEST_F(GridFlows, CtrlQEndsTheProgramWithStatusZero) {
   startLauncher();
   session->display().key(QStringLiteral("ctrl+q"));
