@@ -157,7 +157,7 @@ void Window::setAlphaValue(double alpha) {
   alpha_ = alpha;
   if (!peer_) return;
   if (takenBack) peer_->alphaTakenBack();
-  peer_->attributesChanged();
+  peer_->alphaChanged();
 }
 
 void Window::platformAlphaChanged(double alpha) {

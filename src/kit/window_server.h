@@ -47,6 +47,9 @@ class WindowPeer {
   virtual ~WindowPeer() = default;
   // Title, level, style, alpha, shadow, minimum size or background changed: read them again.
   virtual void attributesChanged() = 0;
+  // Only the alpha changed (a fade's step): the desktop applies it to what is on screen, so the
+  // content need not be drawn again.
+  virtual void alphaChanged() { attributesChanged(); }
   virtual void frameChanged() = 0;
   virtual void orderFront() = 0;
   virtual void orderOut() = 0;

@@ -694,6 +694,9 @@ class QtWindowPeer final : public WindowPeer {
   void attributesChanged() override {
     if (widget_) widget_->applyAttributes();
   }
+  void alphaChanged() override {
+    if (widget_) widget_->applyOpacity();
+  }
   void frameChanged() override {
     if (widget_ && widget_->geometry() != window_.frame().toRect()) widget_->setGeometry(window_.frame().toRect());
   }

@@ -1,5 +1,6 @@
 // A window whose flushing is disabled draws no frames on the qt backend (offscreen), yet has its
-// backing store ready at its size; the last enable brings a frame, and the calls nest.
+// backing store ready at its size; the last enable brings a frame, and the calls nest. A fade's
+// steps change the window's opacity and draw nothing.
 
 #include "kit/window.h"
 #include "kit/window_server_qt.h"
@@ -57,6 +58,33 @@ TEST(QtWindowFlushTest, AWindowHoldingItsFramesDrawsNoneUntilTheLastEnable) {
   window->enableFlushWindow();  // one enable too many changes nothing
   window->disableFlushWindow();
   EXPECT_TRUE(window->isFlushWindowDisabled());
+  native->removeEventFilter(&counter);
+}
+
+// Every step of a fade sets the alpha; the desktop applies it to what is on screen. Drawing the
+// whole window again at each step cost a full-screen frame per step during every show and hide.
+TEST(QtWindowFlushTest, AFadesStepsChangeTheOpacityWithoutDrawingTheWindowAgain) {
+  QtBackendScope qt;
+  auto window = kit::Window::create(QRectF(40, 40, 640, 360));
+  QWidget* native = kit::nativeParentOf(*window);
+  ASSERT_NE(native, nullptr);
+  PaintCounter counter;
+  native->installEventFilter(&counter);
+  window->makeKeyAndOrderFront();
+  ASSERT_TRUE(QtBackendScope::waitFor([&] { return counter.paints > 0; }));
+  processEventsFor(100);
+  const int painted = counter.paints;
+
+  for (int step = 1; step <= 7; ++step) {
+    window->setAlphaValue(1.0 - 0.1 * step);
+    QCoreApplication::processEvents();
+  }
+  processEventsFor(100);
+  EXPECT_EQ(counter.paints, painted);
+  EXPECT_NEAR(native->windowOpacity(), 0.3, 0.01);
+
+  window->setTitle(QStringLiteral("Renamed"));  // other attributes still draw the window again
+  EXPECT_TRUE(QtBackendScope::waitFor([&] { return counter.paints > painted; }));
   native->removeEventFilter(&counter);
 }
 
