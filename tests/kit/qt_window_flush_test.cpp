@@ -29,13 +29,26 @@ void processEventsFor(int milliseconds) {
   while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-TEST(QtWindowFlushTest, AWindowHoldingItsFramesDrawsNoneUntilTheLastEnable) {
+// A window on the qt backend whose paint events are counted.
+class QtWindowFlushTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = kit::Window::create(QRectF(40, 40, 640, 360));
+    native = kit::nativeParentOf(*window);
+    ASSERT_NE(native, nullptr);
+    native->installEventFilter(&counter);
+  }
+  void TearDown() override {
+    if (native) native->removeEventFilter(&counter);
+  }
+
   QtBackendScope qt;
-  auto window = kit::Window::create(QRectF(40, 40, 640, 360));
-  QWidget* native = kit::nativeParentOf(*window);
-  ASSERT_NE(native, nullptr);
+  std::shared_ptr<kit::Window> window;
+  QWidget* native = nullptr;
   PaintCounter counter;
-  native->installEventFilter(&counter);
+};
+
+TEST_F(QtWindowFlushTest, AWindowHoldingItsFramesDrawsNoneUntilTheLastEnable) {
 
   window->disableFlushWindow();
   window->disableFlushWindow();
@@ -58,18 +71,11 @@ TEST(QtWindowFlushTest, AWindowHoldingItsFramesDrawsNoneUntilTheLastEnable) {
   window->enableFlushWindow();  // one enable too many changes nothing
   window->disableFlushWindow();
   EXPECT_TRUE(window->isFlushWindowDisabled());
-  native->removeEventFilter(&counter);
 }
 
 // Every step of a fade sets the alpha; the desktop applies it to what is on screen. Drawing the
 // whole window again at each step cost a full-screen frame per step during every show and hide.
-TEST(QtWindowFlushTest, AFadesStepsChangeTheOpacityWithoutDrawingTheWindowAgain) {
-  QtBackendScope qt;
-  auto window = kit::Window::create(QRectF(40, 40, 640, 360));
-  QWidget* native = kit::nativeParentOf(*window);
-  ASSERT_NE(native, nullptr);
-  PaintCounter counter;
-  native->installEventFilter(&counter);
+TEST_F(QtWindowFlushTest, AFadesStepsChangeTheOpacityWithoutDrawingTheWindowAgain) {
   window->makeKeyAndOrderFront();
   ASSERT_TRUE(QtBackendScope::waitFor([&] { return counter.paints > 0; }));
   processEventsFor(100);
@@ -85,7 +91,6 @@ TEST(QtWindowFlushTest, AFadesStepsChangeTheOpacityWithoutDrawingTheWindowAgain)
 
   window->setTitle(QStringLiteral("Renamed"));  // other attributes still draw the window again
   EXPECT_TRUE(QtBackendScope::waitFor([&] { return counter.paints > painted; }));
-  native->removeEventFilter(&counter);
 }
 
 }  // namespace
