@@ -23,14 +23,15 @@ int threadNiceness() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid
 // Brings the calling thread to its pool's `niceness` once. A thread inherits the value of the
 // thread that made it, so one made from queue work of its pool is there already: the value is
 // the executor's maker's plus the step, never a step per generation of threads. A pool's threads
-// only run that pool's tasks. One made from background work starts at the lowest value, which
-// only a privileged process may lower again: without the privilege it stays there.
+// only run that pool's tasks. One made from background work (a background task handing work to
+// another queue while the pool has no idle thread) starts at the lowest value, which only a
+// privileged process may lower again: without the privilege it stays there.
 void lowerThisThreadOnce(int niceness) {
   thread_local bool lowered = false;
   if (lowered) return;
   lowered = true;
   // Per thread on Linux; raising the value needs no privilege. Left as it is where refused.
-  if (threadNiceness() < niceness) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
+  if (threadNiceness() != niceness) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
 }
 
 void configure(QThreadPool& pool) {
