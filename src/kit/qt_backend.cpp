@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -132,17 +133,36 @@ struct QtBackend::Impl {
   std::unique_ptr<MainThreadStallWatch> stallWatch;
 };
 
+namespace {
+
+// The platform's accessibility bridge connects to the session bus when the first window shows,
+// and the main thread waits there for the bus daemon's replies. Connected at the start, on a
+// thread of its own beside the rest of the start, the connection is ready by then. Connecting
+// reads the bus's address from the environment outside Qt's lock: changes to it wait until it is
+// made. It also reads the application object twice, first whether there is one, then its thread:
+// a process that ends quickly (a second start handing over to the first, a short test) must not
+// take the object apart between the two, so the object waits for the connection before it goes.
+class BusConnectingApplication final : public QApplication {
+ public:
+  BusConnectingApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    auto connected = std::make_shared<std::promise<void>>();
+    connected_ = connected->get_future();
+    QThreadPool::globalInstance()->start([reading = std::make_shared<EnvironmentReading>(), connected]() mutable {
+      QDBusConnection::sessionBus();
+      reading.reset();
+      connected->set_value();
+    });
+  }
+  ~BusConnectingApplication() override { connected_.wait(); }
+
+ private:
+  std::future<void> connected_;
+};
+
+}  // namespace
+
 std::unique_ptr<QGuiApplication> makeQtApplication(int& argc, char** argv) {
-  auto application = std::make_unique<QApplication>(argc, argv);
-  // The platform's accessibility bridge connects to the session bus when the first window shows,
-  // and the main thread waits there for the bus daemon's replies. Connected now, on a thread of
-  // its own beside the rest of the start, the connection is ready by then. Connecting reads the
-  // bus's address from the environment outside Qt's lock: changes to it wait until it is made.
-  QThreadPool::globalInstance()->start([reading = std::make_shared<EnvironmentReading>()]() mutable {
-    QDBusConnection::sessionBus();
-    reading.reset();
-  });
-  return application;
+  return std::make_unique<BusConnectingApplication>(argc, argv);
 }
 
 QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {
