@@ -102,23 +102,136 @@ struct Compositor::Context {
   double nextChange = std::numeric_limits<double>::infinity();
   QRectF changedArea;
   bool changesAnywhere = false;
+  // The layers from the root down to the floor: the last layer whose opaque contents cover all
+  // that is drawn. Until the floor's contents are drawn, nothing off that path is drawn, and the
+  // layers on it draw only what comes after their sublayers (their borders).
+  std::vector<const Layer*> floorPath;
+  size_t depth = 0;  // of the layer being drawn, the root being at 0
+  bool beneathFloor = false;
 };
 
-bool Compositor::render(QPainter& painter, const Layer& root, double time) {
+namespace {
+
+// The whole device pixels inside `r`: those it covers completely.
+QRect innerPixels(const QRectF& r) {
+  constexpr double slack = 1e-6;
+  const int left = static_cast<int>(std::ceil(r.left() - slack)), top = static_cast<int>(std::ceil(r.top() - slack));
+  const int right = static_cast<int>(std::floor(r.right() + slack));
+  const int bottom = static_cast<int>(std::floor(r.bottom() + slack));
+  return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+bool axisAligned(const QTransform& t) { return t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0 && !t.isRotating() && t.m13() == 0 && t.m23() == 0; }
+
+}  // namespace
+
+bool Compositor::opaqueContents(const Layer& layer) {
+  const QImage& image = layer.contents();
+  if (!image.hasAlphaChannel()) return true;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32) return false;
+  LayerRenderCache& cache = renderCache(layer);
+  if (cache.opacityKey != image.cacheKey()) {
+    cache.opacityKey = image.cacheKey();
+    cache.opaque = true;
+    for (int y = 0; y < image.height() && cache.opaque; ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      QRgb all = 0xff000000u;
+      for (int x = 0; x < image.width(); ++x) all &= line[x];
+      cache.opaque = (all & 0xff000000u) == 0xff000000u;
+    }
+  }
+  return cache.opaque;
+}
+
+bool Compositor::findFloor(const Layer& layer, const LayerValues& values, const QTransform& superlayerDevice,
+                           double opacity, QRect clip, const QRect& target, double time,
+                           std::vector<const Layer*>& path) {
+  if (layer.isHidden()) return false;
+  opacity *= clamp01(values.opacity);
+  // Anything drawn translucently, cut by a mask or turned lets what lies beneath show.
+  const QTransform device = values.toSuperlayer() * superlayerDevice;
+  if (opacity < 1.0 || layer.mask() || (layer.masksToBounds() && values.cornerRadius > 0)) return false;
+  if (!axisAligned(device)) return false;
+  const QRectF deviceBounds = device.mapRect(values.bounds);
+  if (layer.masksToBounds()) {
+    clip &= innerPixels(deviceBounds);
+    if (!clip.contains(target)) return false;
+  }
+
+  // The sublayers draw after the layer's own contents: the last of them that holds a floor wins.
+  const auto& sublayers = layer.sublayers();
+  if (!sublayers.empty() && innerPixels(deviceBounds).contains(target)) {
+    const QTransform sublayerDevice = values.sublayerTransformAboutAnchor() * device;
+    std::vector<std::pair<const Layer*, LayerValues>> items;
+    items.reserve(sublayers.size());
+    for (const LayerPtr& l : sublayers) {
+      if (!l->isHidden()) items.emplace_back(l.get(), l->hasAnimations() ? l->presentation(time) : l->model());
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.second.zPosition < b.second.zPosition; });
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      if (findFloor(*it->first, it->second, sublayerDevice, opacity, clip, target, time, path)) {
+        path.insert(path.begin(), &layer);
+        return true;
+      }
+    }
+  }
+
+  const QImage& image = layer.contents();
+  if (image.isNull() || layer.compositingFilter() != CompositingFilter::Normal) return false;
+  const ContentsGravity gravity = layer.contentsGravity();
+  if (gravity != ContentsGravity::Resize && gravity != ContentsGravity::ResizeAspectFill) return false;
+  const QRectF drawn = device.mapRect(contentsRect(values.bounds, QSizeF(image.size()) / layer.contentsScale(), gravity));
+  // Copied pixel for pixel, the image covers whole pixels from its rounded corner; filtered, its
+  // edges are blended into what lies beneath.
+  // Only the image itself is sure to be opaque, not the reductions a smaller size draws from.
+  if (layer.minificationFilter() == MinificationFilter::Trilinear && (drawn.width() < image.width() || drawn.height() < image.height())) return false;
+  if (drawn.width() * 2 <= image.width() && drawn.height() * 2 <= image.height()) return false;
+  const bool pixelForPixel = std::abs(drawn.width() - image.width()) <= kPixelSnapSlack &&
+                             std::abs(drawn.height() - image.height()) <= kPixelSnapSlack;
+  QRect covered = pixelForPixel ? QRect(QPoint(static_cast<int>(std::round(drawn.left())),
+                                               static_cast<int>(std::round(drawn.top()))),
+                                        image.size())
+                                : innerPixels(drawn.adjusted(1, 1, -1, -1));
+  if (layer.masksToBounds()) covered &= innerPixels(deviceBounds);
+  if (!(covered & clip).contains(target) || !opaqueContents(layer)) return false;
+  path.assign(1, &layer);
+  return true;
+}
+
+bool Compositor::render(QPainter& painter, const Layer& root, double time, const QColor& clear) {
   Context context;
   context.time = time;
   context.devicePixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  // Leaves outside the painter's clip would draw nothing: they are skipped as outside a piece.
+  // Leaves outside the painter's clip, or outside the device, would draw nothing: they are
+  // skipped as outside a piece.
   if (painter.hasClipping()) context.piece = painter.deviceTransform().mapRect(painter.clipBoundingRect());
   root.changePending_ = false;
+  const LayerValues rootValues = root.hasAnimations() ? root.presentation(time) : root.model();
+
+  // What this frame draws on, in device pixels; what lies beneath the floor is never seen.
+  if (QPaintDevice* device = painter.device()) {
+    // A widget measures itself in points, an image in pixels.
+    const double scale = device->devType() == QInternal::Widget ? context.devicePixelRatio : 1.0;
+    QRect target(0, 0, qCeil(device->width() * scale), qCeil(device->height() * scale));
+    if (context.piece) target &= context.piece->toAlignedRect();
+    context.piece = context.piece ? context.piece->intersected(QRectF(target)) : QRectF(target);
+    if (!target.isEmpty()) {
+      findFloor(root, rootValues, painter.deviceTransform(), 1.0, target, target, time, context.floorPath);
+    }
+  }
+  context.beneathFloor = !context.floorPath.empty();
+  if (clear.isValid() && !context.beneathFloor) {
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height())), clear);
+    painter.restore();
+  }
+
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  if (root.hasAnimations()) {
-    const LayerValues values = root.presentation(time);
-    drawLayer(painter, root, values, 1.0, context);
-  } else {
-    drawLayer(painter, root, root.model(), 1.0, context);
-  }
+  drawLayer(painter, root, rootValues, 1.0, context);
   painter.restore();
   changes_ = Changes{};
   if (context.animating) {
@@ -141,6 +254,13 @@ QImage Compositor::renderToImage(const Layer& root, QSize size, double time, dou
 void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
                            Context& context) {
   if (layer.isHidden()) return;
+  // Beneath the floor only the way to it is drawn; what changes there is never seen.
+  const bool onFloorPath = context.beneathFloor;
+  if (onFloorPath &&
+      (context.depth >= context.floorPath.size() || context.floorPath[context.depth] != &layer)) {
+    ++stats_.layersBeneathFloor;
+    return;
+  }
   const bool animating = layer.hasAnimations() && layer.isAnimating(context.time);
   opacity *= clamp01(values.opacity);
   if (opacity <= kInvisibleOpacity && !animating) return;
@@ -164,7 +284,7 @@ void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerVal
   }
 
   const bool rounded = values.cornerRadius > 0;
-  if (values.shadowOpacity > 0 && values.shadowColor.alpha() > 0 && !layer.masksToBounds()) {
+  if (!onFloorPath && values.shadowOpacity > 0 && values.shadowColor.alpha() > 0 && !layer.masksToBounds()) {
     drawShadow(painter, layer, values, opacity, context);
   }
   if (layer.mask() || (layer.masksToBounds() && rounded)) {
@@ -197,8 +317,12 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
                                Context& context) {
   const QRectF& bounds = values.bounds;
   const double radius = std::min(values.cornerRadius, std::min(bounds.width(), bounds.height()) / 2);
+  // On the way to the floor, the background, gradient and contents lie beneath it; the floor's
+  // own contents are the first thing drawn.
+  const bool beneath = context.beneathFloor;
+  const bool isFloor = beneath && &layer == context.floorPath.back();
 
-  if (values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0) {
+  if (!beneath && values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0) {
     painter.setOpacity(opacity);
     if (radius > 0) {
       if (!drawCachedBackground(painter, layer, bounds, radius, values.backgroundColor)) {
@@ -213,7 +337,7 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
     }
   }
 
-  if (const auto& gradient = layer.gradient(); gradient && !gradient->colors.isEmpty() && !bounds.isEmpty()) {
+  if (const auto& gradient = layer.gradient(); !beneath && gradient && !gradient->colors.isEmpty() && !bounds.isEmpty()) {
     painter.setOpacity(opacity);
     const auto at = [&bounds](QPointF unit) {
       return QPointF(bounds.left() + unit.x() * bounds.width(), bounds.top() + unit.y() * bounds.height());
@@ -235,7 +359,11 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
     }
   }
 
-  if (!layer.contents().isNull()) {
+  if (isFloor) {
+    painter.setOpacity(opacity);
+    drawContents(painter, layer, values, context);
+    context.beneathFloor = false;
+  } else if (!beneath && !layer.contents().isNull()) {
     painter.setOpacity(opacity);
     if (layer.compositingFilter() == CompositingFilter::PlusLighter) {
       const QPainter::CompositionMode mode = painter.compositionMode();
@@ -256,6 +384,7 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
     for (const LayerPtr& l : sublayers) {
       if (l->model().zPosition != 0 || l->hasAnimations()) ordered = false;
     }
+    ++context.depth;
     if (ordered) {
       for (const LayerPtr& l : sublayers) drawLayer(painter, *l, l->model(), opacity, context);
     } else {
@@ -268,6 +397,7 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
                        [](const auto& a, const auto& b) { return a.second.zPosition < b.second.zPosition; });
       for (const auto& [l, v] : items) drawLayer(painter, *l, v, opacity, context);
     }
+    --context.depth;
     painter.setWorldTransform(world);
   }
 
@@ -290,7 +420,7 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
   }
 }
 
-void Compositor::drawContents(QPainter& painter, const Layer& layer, const LayerValues& values, Context&) {
+void Compositor::drawContents(QPainter& painter, const Layer& layer, const LayerValues& values, Context& context) {
   const QImage& image = layer.contents();
   const QSizeF points = QSizeF(image.size()) / layer.contentsScale();
   const QRectF target = contentsRect(values.bounds, points, layer.contentsGravity());
@@ -367,6 +497,14 @@ void Compositor::drawContents(QPainter& painter, const Layer& layer, const Layer
       }
     }
   }
+  // The floor's pixels are all opaque: read as having no alpha, Qt copies them instead of
+  // blending each one over what lies beneath.
+  QImage opaqueView;
+  if (context.beneathFloor && &layer == context.floorPath.back() && source == &image &&
+      (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32)) {
+    opaqueView = QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
+    source = &opaqueView;
+  }
   const QTransform device = painter.deviceTransform();
   // Contents rasterised for their frame have a whole number of pixels, the frame's device size
   // rounded: within half a pixel of it, they are drawn one image pixel per device pixel.
@@ -376,11 +514,18 @@ void Compositor::drawContents(QPainter& painter, const Layer& layer, const Layer
   if (pixelForPixel) {
     // Copied onto whole device pixels it stays sharp, and the copy is many times cheaper than
     // filtering (which Qt spreads over its thread pool on every draw).
+    // Drawn in device pixels, with nothing left of the layer's transform (which may scale by a
+    // hair, as a zoom counter-scaled back does), Qt blends the image, or copies an opaque one,
+    // line by line instead of sampling it through a transform.
     const QPointF origin = device.map(target.topLeft());
     const QRectF snapped(QPointF(std::round(origin.x()), std::round(origin.y())), QSizeF(source->size()));
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform world = painter.worldTransform();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(device.inverted().mapRect(snapped), *source, QRectF(source->rect()));
+    painter.drawImage(snapped, *source, QRectF(source->rect()));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setWorldTransform(world);
   } else {
     painter.drawImage(target, *source, QRectF(source->rect()));
   }

@@ -46,6 +46,8 @@ struct LayerRenderCache {
   QImage background;      // the four corners of a large rounded background at device scale
   quint64 cornerMaskKey = 0;
   QImage cornerMask;      // the four antialiased corners of a rounded clip, at device scale
+  qint64 opacityKey = 0;  // cacheKey of the contents image `opaque` was found for
+  bool opaque = false;    // whether every pixel of the contents is opaque
 };
 
 class Compositor {
@@ -55,6 +57,7 @@ class Compositor {
     int contentsReduced = 0;
     int scratchPasses = 0;
     int backgroundsRasterised = 0;
+    int layersBeneathFloor = 0;  // left undrawn, as the floor hides them
   };
 
   // What the animations of the last render will change next: when (media time; infinite when
@@ -66,10 +69,14 @@ class Compositor {
   };
 
   // Draws `root` into `painter`'s current coordinate space (the root's superlayer space).
-  // Draws over what is there: the caller clears when it needs to. With the painter clipped, only
-  // what meets the clip is drawn. Returns whether an animation in the drawn tree will still
-  // change what it shows after `time` (keep drawing frames; see changes() for when and where).
-  bool render(QPainter& painter, const Layer& root, double time);
+  // Draws over what is there, or, with a valid `clear` colour, over the target filled with it.
+  // With the painter clipped, only what meets the clip is drawn. Returns whether an animation in
+  // the drawn tree will still change what it shows after `time` (keep drawing frames; see
+  // changes() for when and where).
+  // Nothing is drawn beneath the floor: the last layer in drawing order whose opaque contents
+  // (every pixel opaque, drawn at full opacity, filling its bounds, unmasked, not turned) cover
+  // all of the target; nor is the target cleared then.
+  bool render(QPainter& painter, const Layer& root, double time, const QColor& clear = QColor());
   const Changes& changes() const { return changes_; }
   // An image of `size` points at `devicePixelRatio`, cleared to transparent, with `root` drawn.
   QImage renderToImage(const Layer& root, QSize size, double time, double devicePixelRatio = 1.0);
@@ -97,6 +104,13 @@ class Compositor {
                             const QColor& color);
 
   static LayerRenderCache& renderCache(const Layer& layer);
+  // Whether every pixel of the layer's contents is opaque (found once per image).
+  static bool opaqueContents(const Layer& layer);
+  // Looks for the floor in `layer`'s subtree; on finding it, `path` holds the layers from
+  // `layer` down to it. `clip` is what the square clips of the superlayers leave of the target.
+  static bool findFloor(const Layer& layer, const LayerValues& values, const QTransform& superlayerDevice,
+                        double opacity, QRect clip, const QRect& target, double time,
+                        std::vector<const Layer*>& path);
 
   Stats stats_;
   Changes changes_;

@@ -397,12 +397,10 @@ class WindowWidget final : public QWidget {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // A translucent window's backing store clears what is repainted before each frame; filling it
     // with a clear background again would only write every pixel a second time.
+    // The compositor leaves the clearing out where an opaque layer covers the window anyway.
     const QColor background = window_.backgroundColor();
-    if (background.alpha() > 0 || !testAttribute(Qt::WA_TranslucentBackground)) {
-      painter.setCompositionMode(QPainter::CompositionMode_Source);
-      painter.fillRect(rect(), background);
-      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    const QColor clear =
+        background.alpha() > 0 || !testAttribute(Qt::WA_TranslucentBackground) ? background : QColor();
     bool animating = false;
     if (View* content = window_.contentView()) {
       Layer& root = *content->layer();
@@ -410,7 +408,11 @@ class WindowWidget final : public QWidget {
       root.setTreeChangedHandler([self] {
         if (self) self->scheduleFrame();
       });
-      animating = compositor_.render(painter, root, clock_.mediaTime());
+      animating = compositor_.render(painter, root, clock_.mediaTime(), clear);
+    } else if (clear.isValid()) {
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.fillRect(rect(), clear);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     traceFrame(e->region());
     runAfterNextFrame();

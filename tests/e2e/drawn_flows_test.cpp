@@ -90,5 +90,22 @@ TEST_F(DrawnFlows, TheShortcutRecorderAndTheTileHintShowAtRestInTheSettingsWindo
   EXPECT_TRUE(session->responsive()) << why();
 }
 
+// The main window is drawn over its wallpaper without being cleared first: where the search's
+// results stood, the grid and the wallpaper come back as they were, with nothing left over.
+TEST_F(DrawnFlows, TheGridLooksAsBeforeOnceASearchIsTypedAndDeleted) {
+  startLauncher();
+  VirtualDisplay& display = session->display();
+  const QImage grid = waitForStillScreen(display);
+  ASSERT_FALSE(grid.isNull()) << why();
+  display.type(QStringLiteral("Safari"));
+  ASSERT_TRUE(waitUntil([&] { return !samePicture(display.grab(), grid); })) << "no search results\n" << why();
+  waitForStillScreen(display);
+  for (int i = 0; i < 6; ++i) display.key(QStringLiteral("BackSpace"));
+  EXPECT_TRUE(waitUntil([&] { return samePicture(display.grab(), grid); }))
+      << "the grid differs from before the search\n" << session->saveScreenshot(QStringLiteral("after")).toStdString()
+      << '\n' << why();
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -584,3 +584,127 @@ TEST_F(CompositorTest, TrilinearFilterShrinksWithoutAStepAtAHalving) {
   // Drawn at its own size it stays sharp whatever the filter.
   EXPECT_EQ(spread(kit::MinificationFilter::Trilinear, 64), 255);
 }
+
+// A window's wallpaper covers everything drawn before it: nothing beneath it is drawn, the target
+// is not cleared, and the wallpaper's pixels are copied. What comes after it (sublayers, and the
+// border of a layer on the way to it) still shows; anything that lets what is beneath show
+// (a single see-through pixel, opacity, letterboxing, a rounded clip, a gap) keeps it drawn.
+class CompositorFloorTest : public CompositorTest {
+ public:
+  static QImage picture(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 4, y * 5, 128));
+    }
+    return image;
+  }
+
+  void build(const QImage& contents) {
+    root = Layer::create();
+    root->setFrame(QRectF(0, 0, 64, 48));
+    root->addSublayer(solid(QRectF(0, 0, 64, 48), Qt::red));
+    frame = solid(QRectF(0, 0, 64, 48), Qt::green);
+    frame->setMasksToBounds(true);
+    frame->setBorderWidth(2);
+    frame->setBorderColor(Qt::blue);
+    root->addSublayer(frame);
+    frame->addSublayer(solid(QRectF(10, 10, 10, 10), Qt::yellow));
+    wallpaper = Layer::create();
+    wallpaper->setFrame(QRectF(0, 0, 64, 48));
+    wallpaper->setContents(contents);
+    wallpaper->setContentsGravity(kit::ContentsGravity::ResizeAspectFill);
+    frame->addSublayer(wallpaper);
+    frame->addSublayer(solid(QRectF(20, 20, 8, 8), QColor(255, 255, 255, 128)));
+  }
+
+  // Drawn over magenta, with transparent as the clear colour.
+  QImage draw(std::optional<QRect> clip = std::nullopt) {
+    QImage target(64, 48, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::magenta);
+    QPainter painter(&target);
+    if (clip) painter.setClipRect(*clip);
+    compositor.render(painter, *root, now, Qt::transparent);
+    return target;
+  }
+
+  LayerPtr root, frame, wallpaper;
+};
+
+TEST_F(CompositorFloorTest, NothingBeneathAnOpaqueCoveringLayerIsDrawnAndWhatComesAfterItShows) {
+  const QImage contents = picture(64, 48);
+  build(contents);
+  const QImage image = draw();
+  EXPECT_EQ(compositor.stats().layersBeneathFloor, 2);  // the red layer and the yellow one
+  EXPECT_EQ(image.pixel(5, 5), contents.pixel(5, 5));
+  EXPECT_EQ(image.pixel(15, 15), contents.pixel(15, 15)) << "the yellow layer lies beneath";
+  EXPECT_EQ(QColor::fromRgba(image.pixel(0, 0)), QColor(Qt::blue)) << "the border is drawn after the sublayers";
+  const QRgb tile = image.pixel(24, 24), under = contents.pixel(24, 24);
+  EXPECT_NEAR(qRed(tile), (qRed(under) + 255) / 2, 2) << "the half-white tile above is blended";
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) ASSERT_NE(QColor::fromRgba(image.pixel(x, y)), QColor(Qt::magenta)) << x << "," << y;
+  }
+
+  // A zoom that scales the content and scales the wallpaper back leaves it a hair off its size:
+  // still the floor, still copied pixel for pixel.
+  root->setSublayerTransform(QTransform::fromScale(1.07, 1.07));
+  frame->setTransform(QTransform::fromScale(1 / 1.07, 1 / 1.07));
+  const QImage zoomed = draw();
+  EXPECT_EQ(compositor.stats().layersBeneathFloor, 4);
+  EXPECT_EQ(zoomed.pixel(5, 5), contents.pixel(5, 5));
+  EXPECT_EQ(zoomed.pixel(40, 30), contents.pixel(40, 30));
+
+  // A frame of part of the window needs the floor over that part only.
+  root->setSublayerTransform(QTransform());
+  frame->setTransform(QTransform());
+  wallpaper->setFrame(QRectF(0, 0, 64, 24));
+  const QImage part = draw(QRect(0, 0, 64, 20));
+  EXPECT_EQ(compositor.stats().layersBeneathFloor, 6);
+  EXPECT_EQ(QColor::fromRgba(part.pixel(5, 30)), QColor(Qt::magenta)) << "outside the clip";
+}
+
+TEST_F(CompositorFloorTest, WhatLetsTheLayersBeneathShowKeepsThemDrawn) {
+  struct Case {
+    const char* label;
+    std::function<void(CompositorFloorTest&)> change;
+    QPoint where;  // a pixel where the frame's green shows through
+  };
+  const Case cases[] = {
+      {"one see-through pixel",
+       [](CompositorFloorTest& t) {
+         QImage c = picture(64, 48);
+         c.setPixel(30, 30, qRgba(0, 0, 0, 0));
+         t.wallpaper->setContents(c);
+       },
+       QPoint(30, 30)},
+      {"drawn at less than full opacity", [](CompositorFloorTest& t) { t.wallpaper->setOpacity(0.2f); }, QPoint(40, 40)},
+      {"letterboxed", [](CompositorFloorTest& t) {
+         t.wallpaper->setContents(picture(64, 24));
+         t.wallpaper->setContentsGravity(kit::ContentsGravity::ResizeAspect);
+       },
+       QPoint(30, 4)},
+      {"a gap at the bottom", [](CompositorFloorTest& t) { t.wallpaper->setFrame(QRectF(0, 0, 64, 40)); },
+       QPoint(30, 43)},
+      {"turned", [](CompositorFloorTest& t) {
+         QTransform turn;
+         turn.rotate(3);
+         t.wallpaper->setTransform(turn);
+       },
+       QPoint(3, 44)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    compositor = kit::Compositor();
+    build(picture(64, 48));
+    c.change(*this);
+    const QImage image = draw();
+    EXPECT_EQ(compositor.stats().layersBeneathFloor, 0);
+    const QColor seen = QColor::fromRgba(image.pixel(c.where));
+    EXPECT_GT(seen.green(), seen.red()) << qPrintable(seen.name(QColor::HexArgb));
+  }
+
+  // A rounded clip on the way shows the red layer at its corners.
+  build(picture(64, 48));
+  frame->setCornerRadius(10);
+  const QImage rounded = draw();
+  EXPECT_EQ(QColor::fromRgba(rounded.pixel(0, 0)), QColor(Qt::red));
+}
