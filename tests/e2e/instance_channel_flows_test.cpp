@@ -98,6 +98,27 @@ TEST_F(InstanceChannelFlows, ASecondStartReachesTheFirstAsASignalOnTheSessionBus
   EXPECT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
 }
 
+// A second start hands over and ends at once, before its own start has settled; it ends with
+// status 0 every time, and the first one shows and hides along.
+TEST_F(InstanceChannelFlows, SecondStartsInQuickSuccessionEachEndWithStatusZero) {
+  startLauncher();
+  const QStringList environment = programEnvironment();
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    QProcess second;
+    second.setEnvironment(environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(TILEFOLD_E2E_PROGRAM), {});
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
+    const QString said = QString::fromUtf8(second.readAll());
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << said.toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+    const bool shownAfter = i % 2 == 1;  // it was shown at first: the first toggle hides it
+    EXPECT_TRUE(waitUntil([&] { return launcherShown() == shownAfter; })) << why();
+  }
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
 TEST_F(InstanceChannelFlows, TheCompanionTileTogglesTheWindowOverTheBus) {
   startLauncher();
   const QStringList environment = programEnvironment();
