@@ -46,7 +46,7 @@ bool sizedForTile(const QImage& icon) {
 kit::TestBackend* gBackend = nullptr;
 RecordImageSources gImages;  // the records' icons, decoded directly
 QStringList gPlists;
-QStringList gEntryFiles;  // every entry file and icon file of the desktop tree
+QStringList gEntryFiles;  // every entry file of the desktop tree, and the icon file the scan picks for each
 
 // An icon with some drawing in it, so that decoding it costs what a real one does.
 QImage drawnIcon(int size, int seed) {
@@ -138,16 +138,11 @@ void makeDesktopTree() {
       "rx='12' fill='#3d7bd9'/><circle cx='32' cy='32' r='12' fill='#fff'/></svg>\n";
   for (int i = 0; i < kBundles; ++i) {
     const QString icon = QStringLiteral("bench-app-%1").arg(i);
-    QString chosen;
     for (int k = 0; k < 4; ++k) {
       const QString file = hicolor + QStringLiteral("/%1x%1/apps/").arg(sizes[k]) + icon + ".png";
       writeBytes(file, pngs[k][i % 8]);
-      if (sizes[k] == 256) chosen = file;
     }
-    if (i % 3 == 0) {
-      chosen = hicolor + "/scalable/apps/" + icon + ".svg";
-      writeBytes(chosen, svg);
-    }
+    if (i % 3 == 0) writeBytes(hicolor + "/scalable/apps/" + icon + ".svg", svg);
     const QString folder = share + (i % 10 == 0 ? QStringLiteral("/applications/group") : QStringLiteral("/applications"));
     const QString entry = folder + QStringLiteral("/bench-app-%1.desktop").arg(i, 4, 10, QLatin1Char('0'));
     writeBytes(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=Application %1\nName[de]=Anwendung %1\n"
@@ -155,8 +150,16 @@ void makeDesktopTree() {
                           .arg(i)
                           .arg(icon)
                           .toUtf8());
-    gEntryFiles << entry << chosen;
+    gEntryFiles << entry;
   }
+  // The icon file the scan picks for each entry, at the size it draws icons at.
+  kit::forgetDesktopIconIndex();
+  const int pixels = tileIconPixels(), drawn = IconCache::drawnPixels(pixels);
+  for (int i = 0; i < kBundles; ++i) {
+    const auto chosen = kit::desktopIconFile(QStringLiteral("bench-app-%1").arg(i), std::min(drawn, pixels), gBackend->paths());
+    if (chosen) gEntryFiles << *chosen;
+  }
+  kit::forgetDesktopIconIndex();
 }
 
 void BM_RawReadInfoPlistsAndIcons1000(benchmark::State& state) {
