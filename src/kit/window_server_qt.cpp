@@ -59,6 +59,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 #include <QTabletEvent>
 #include <QPointer>
@@ -845,7 +846,9 @@ struct QtWindowServer::Impl : HotKeyGrabber {
   X11Library* x11 = nullptr;  // the process's display connection
   ClipboardPasteboard clipboard;
   QTimer globalTimer;
-  QTimer activeWindowTimer;
+  // The root window's properties that say which window is in front and which workspace shows.
+  X11Library::Atom activeWindowAtom = 0, currentDesktopAtom = 0;
+  bool activeWindowLookDue = false;  // a change was read; the look at it runs on the next turn
   EventMask watched = 0;
   bool overrideCursor = false;
   // The last outside state seen, to turn polls into events.
@@ -889,9 +892,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     QObject::connect(&rawInputPoll, &QTimer::timeout, &rawInputPoll, [this] { pollGlobal(); });
     if (x11->available()) {
       watchXInput();
-      activeWindowTimer.setInterval(250);
-      QObject::connect(&activeWindowTimer, &QTimer::timeout, &activeWindowTimer, [this] { pollActiveWindow(); });
-      activeWindowTimer.start();
+      watchActiveWindow();
     }
     auto screensChanged = [] {
       if (hasBackend()) notificationCenter().post(AppNotification::didChangeScreenParameters);
@@ -1141,10 +1142,39 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     x11->freeEventData(x11->display, &cookie);
   }
 
+  // The desktop says which window is in front, and which workspace shows, in properties of the
+  // root window: they are looked at when they change, and once now, instead of being asked for
+  // every so often (each ask waits for the display server, behind the frames it is copying).
+  void watchActiveWindow() {
+    activeWindowAtom = x11->internAtom(x11->display, "_NET_ACTIVE_WINDOW", 0);
+    currentDesktopAtom = x11->internAtom(x11->display, "_NET_CURRENT_DESKTOP", 0);
+    x11->selectInput(x11->display, x11->root, X11Library::kPropertyChangeMask);
+    x11->flush(x11->display);
+    watchX11Events();
+    lookAtActiveWindowSoon();
+  }
+
+  // Events are read inside other looks at the connection too: the look at the window in front,
+  // which asks the server again, waits for the event loop.
+  void lookAtActiveWindowSoon() {
+    if (std::exchange(activeWindowLookDue, true)) return;
+    QTimer::singleShot(0, &globalTimer, [this] {
+      activeWindowLookDue = false;
+      pollActiveWindow();
+    });
+  }
+
   void watchX11Events() {
     if (x11Events) return;
     x11Events = std::make_unique<QSocketNotifier>(x11->connectionNumber(x11->display), QSocketNotifier::Read);
     QObject::connect(x11Events.get(), &QSocketNotifier::activated, x11Events.get(), [this] { readX11Events(); });
+    // Events that arrived while the connection waited for a reply are in the library's queue,
+    // not on the socket any more: read them before the event loop waits for the socket.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, x11Events.get(), [this] {
+        if (x11->eventsQueued(x11->display, X11Library::kQueuedAlready) > 0) readX11Events();
+      });
+    }
   }
 
   // The connection also queues events while it waits for replies to other requests, so every
@@ -1161,6 +1191,13 @@ struct QtWindowServer::Impl : HotKeyGrabber {
           rawInputArrived(type);
         } else {
           handleRootPinch(event);
+        }
+        continue;
+      }
+      if (event.type == X11Library::kPropertyNotify) {
+        if (event.xproperty.window == x11->root &&
+            (event.xproperty.atom == activeWindowAtom || event.xproperty.atom == currentDesktopAtom)) {
+          lookAtActiveWindowSoon();
         }
         continue;
       }

@@ -46,6 +46,8 @@ X11Library::X11Library() {
   load(pending, "XPending");
   load(nextEvent, "XNextEvent");
   load(connectionNumber, "XConnectionNumber");
+  load(selectInput, "XSelectInput");
+  load(eventsQueued, "XEventsQueued");
   load(moveWindow, "XMoveWindow");
   load(queryTree, "XQueryTree");
   load(getWindowAttributes, "XGetWindowAttributes");
@@ -61,7 +63,7 @@ X11Library::X11Library() {
   }
   if (!openDisplay || !closeDisplay || !defaultRootWindow || !queryPointer || !queryKeymap || !keycodeToKeysym ||
       !internAtom || !getWindowProperty || !sendEvent || !flush || !free || !getSelectionOwner || !defaultScreen || !grabKey || !ungrabKey || !keysymToKeycode || !sync ||
-      !setErrorHandler || !pending || !nextEvent || !connectionNumber) {
+      !setErrorHandler || !pending || !nextEvent || !connectionNumber || !selectInput || !eventsQueued) {
     return;
   }
   display = openDisplay(nullptr);

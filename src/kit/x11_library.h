@@ -38,6 +38,8 @@ struct X11Library {
   // uses Qt's KeyPress or None undefines Xlib's macros after this header.
   static constexpr int kClientMessage = ClientMessage;
   static constexpr int kKeyPress = KeyPress;
+  static constexpr int kPropertyNotify = PropertyNotify;
+  static constexpr long kPropertyChangeMask = PropertyChangeMask;
   static constexpr int kGenericEvent = GenericEvent;
   static constexpr int kXIAllMasterDevices = XIAllMasterDevices;
   static constexpr int kXIGesturePinchBegin = XI_GesturePinchBegin, kXIGesturePinchUpdate = XI_GesturePinchUpdate,
@@ -76,6 +78,10 @@ struct X11Library {
   decltype(&::XPending) pending = nullptr;
   decltype(&::XNextEvent) nextEvent = nullptr;
   decltype(&::XConnectionNumber) connectionNumber = nullptr;
+  // The events of a window this connection is told of (the root's property changes).
+  decltype(&::XSelectInput) selectInput = nullptr;
+  decltype(&::XEventsQueued) eventsQueued = nullptr;
+  static constexpr int kQueuedAlready = QueuedAlready;
 
   // Optional: null where the library lacks them.
   decltype(&::XMoveWindow) moveWindow = nullptr;

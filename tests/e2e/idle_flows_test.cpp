@@ -232,6 +232,27 @@ TEST_F(IdleFlows, AProgramInFrontAtTheStartLeavesTheCompactLauncherShown) {
   EXPECT_FALSE(session->output().contains(QStringLiteral("begin timed close"))) << why();
 }
 
+// Another program coming forward while the launcher is shown (the desktop names its window in
+// _NET_ACTIVE_WINDOW) closes the launcher; the desktop's word is taken when it changes, not at
+// the launcher's next look at it.
+TEST_F(IdleFlows, AnotherProgramComingForwardClosesTheLauncher) {
+  ASSERT_NO_FATAL_FAILURE(setUpSession());
+  ASSERT_TRUE(session->presetSettings({{QStringLiteral("hasCompletedOnboarding"), true}}))
+      << session->lastError().toStdString();
+  WindowInFront terminal(session->display().name());  // the program it is started from
+  ASSERT_TRUE(terminal.ready());
+  ASSERT_TRUE(session->launch()) << session->lastError().toStdString();
+  ASSERT_TRUE(session->waitForOutput(QStringLiteral("first appearance starts"))) << why();
+  ASSERT_TRUE(waitUntil([&] { return launcherShown(); })) << why();
+  waitForStillScreen(session->display());
+  ASSERT_TRUE(launcherShown()) << "the launcher went away by itself\n" << why();
+
+  WindowInFront editor(session->display().name());
+  ASSERT_TRUE(editor.ready());
+  EXPECT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher stayed in front\n" << why();
+  EXPECT_TRUE(session->running()) << why();
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstStart, CompactFirstStart,
                          ::testing::Values(FirstStartCase{"welcome pages to see", false},
                                            FirstStartCase{"welcome pages seen", true}),
