@@ -121,7 +121,10 @@ QRect innerPixels(const QRectF& r) {
   return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
 }
 
-bool axisAligned(const QTransform& t) { return t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0 && !t.isRotating() && t.m13() == 0 && t.m23() == 0; }
+// Upright and unflipped: scaled and moved only.
+bool axisAligned(const QTransform& t) {
+  return t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0 && t.m13() == 0 && t.m23() == 0;
+}
 
 }  // namespace
 
@@ -181,12 +184,14 @@ bool Compositor::findFloor(const Layer& layer, const LayerValues& values, const 
   if (image.isNull() || layer.compositingFilter() != CompositingFilter::Normal) return false;
   const ContentsGravity gravity = layer.contentsGravity();
   if (gravity != ContentsGravity::Resize && gravity != ContentsGravity::ResizeAspectFill) return false;
-  const QRectF drawn = device.mapRect(contentsRect(values.bounds, QSizeF(image.size()) / layer.contentsScale(), gravity));
+  const QRectF drawn =
+      device.mapRect(contentsRect(values.bounds, QSizeF(image.size()) / layer.contentsScale(), gravity));
+  // Only the image itself is known to be opaque, not the reductions a smaller size draws from.
+  const bool shrunk = drawn.width() < image.width() || drawn.height() < image.height();
+  if (layer.minificationFilter() == MinificationFilter::Trilinear && shrunk) return false;
+  if (drawn.width() * 2 <= image.width() && drawn.height() * 2 <= image.height()) return false;
   // Copied pixel for pixel, the image covers whole pixels from its rounded corner; filtered, its
   // edges are blended into what lies beneath.
-  // Only the image itself is sure to be opaque, not the reductions a smaller size draws from.
-  if (layer.minificationFilter() == MinificationFilter::Trilinear && (drawn.width() < image.width() || drawn.height() < image.height())) return false;
-  if (drawn.width() * 2 <= image.width() && drawn.height() * 2 <= image.height()) return false;
   const bool pixelForPixel = std::abs(drawn.width() - image.width()) <= kPixelSnapSlack &&
                              std::abs(drawn.height() - image.height()) <= kPixelSnapSlack;
   QRect covered = pixelForPixel ? QRect(QPoint(static_cast<int>(std::round(drawn.left())),
@@ -337,7 +342,8 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
     }
   }
 
-  if (const auto& gradient = layer.gradient(); !beneath && gradient && !gradient->colors.isEmpty() && !bounds.isEmpty()) {
+  if (const auto& gradient = layer.gradient();
+      !beneath && gradient && !gradient->colors.isEmpty() && !bounds.isEmpty()) {
     painter.setOpacity(opacity);
     const auto at = [&bounds](QPointF unit) {
       return QPointF(bounds.left() + unit.x() * bounds.width(), bounds.top() + unit.y() * bounds.height());
