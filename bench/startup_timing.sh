@@ -23,9 +23,9 @@
 #        (a Release build gives the real figures)
 # TILEFOLD_BIN=<program> measures another build of the program with the build folder's tools.
 # TIMING_CPUS=<list> changes the processors the program runs on (taskset -c; 0,1 by default);
-# TIMING_SERVER_CPUS=<list> the processors of the display server (by default 2,3 when the machine
-# has more than three, so that the server's copies of each frame do not take the program's;
-# "any" leaves it unpinned);
+# TIMING_SERVER_CPUS=<list> the processors of the display server (by default 2,3 when the program
+# runs on the default ones and the machine has more than three, so that the server's copies of
+# each frame do not take the program's; "any" leaves it unpinned);
 # TIMING_DISPLAY=<n> runs the display server as :n instead of the first free one from :90;
 # SAMPLE_APPS=<n> makes the samples set that many applications instead of 100.
 set -euo pipefail
@@ -63,7 +63,7 @@ for n in $(seq 90 120); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then DISPLAY_NUMBER=$n; break; fi
 done
 SERVER_CPUS=${TIMING_SERVER_CPUS:-}
-[ -z "$SERVER_CPUS" ] && [ "$(nproc)" -gt 3 ] && SERVER_CPUS=2,3
+[ -z "$SERVER_CPUS" ] && [ -z "${TIMING_CPUS:-}" ] && [ "$(nproc)" -gt 3 ] && SERVER_CPUS=2,3
 [ "$SERVER_CPUS" = any ] && SERVER_CPUS=""
 if [ -n "$SERVER_CPUS" ]; then
   taskset -c "$SERVER_CPUS" Xvfb ":$DISPLAY_NUMBER" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &

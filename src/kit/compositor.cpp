@@ -22,6 +22,17 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 // copied pixel for pixel: rounding a size to whole pixels moves it by half a pixel at most.
 constexpr double kPixelSnapSlack = 0.5 + 1e-6;
 
+// Whether an image of `pixels` drawn at `drawn` device pixels is drawn one pixel per pixel.
+bool withinHalfAPixel(QSizeF drawn, QSize pixels) {
+  return std::abs(drawn.width() - pixels.width()) <= kPixelSnapSlack &&
+         std::abs(drawn.height() - pixels.height()) <= kPixelSnapSlack;
+}
+
+// Upright and unflipped: scaled and moved only.
+bool axisAligned(const QTransform& t) {
+  return t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0 && t.m13() == 0 && t.m23() == 0;
+}
+
 // Rounded backgrounds of at least this many device pixels are drawn from cached corners.
 constexpr double kCachedBackgroundArea = 512.0 * 512.0;
 
@@ -121,10 +132,6 @@ QRect innerPixels(const QRectF& r) {
   return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
 }
 
-// Upright and unflipped: scaled and moved only.
-bool axisAligned(const QTransform& t) {
-  return t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0 && t.m13() == 0 && t.m23() == 0;
-}
 
 }  // namespace
 
@@ -192,8 +199,7 @@ bool Compositor::findFloor(const Layer& layer, const LayerValues& values, const 
   if (drawn.width() * 2 <= image.width() && drawn.height() * 2 <= image.height()) return false;
   // Copied pixel for pixel, the image covers whole pixels from its rounded corner; filtered, its
   // edges are blended into what lies beneath.
-  const bool pixelForPixel = std::abs(drawn.width() - image.width()) <= kPixelSnapSlack &&
-                             std::abs(drawn.height() - image.height()) <= kPixelSnapSlack;
+  const bool pixelForPixel = withinHalfAPixel(drawn.size(), image.size());
   QRect covered = pixelForPixel ? QRect(QPoint(static_cast<int>(std::round(drawn.left())),
                                                static_cast<int>(std::round(drawn.top()))),
                                         image.size())
@@ -514,9 +520,7 @@ void Compositor::drawContents(QPainter& painter, const Layer& layer, const Layer
   const QTransform device = painter.deviceTransform();
   // Contents rasterised for their frame have a whole number of pixels, the frame's device size
   // rounded: within half a pixel of it, they are drawn one image pixel per device pixel.
-  const bool pixelForPixel = device.m12() == 0 && device.m21() == 0 && device.m11() > 0 && device.m22() > 0 &&
-                             std::abs(deviceWidth - source->width()) <= kPixelSnapSlack &&
-                             std::abs(deviceHeight - source->height()) <= kPixelSnapSlack;
+  const bool pixelForPixel = axisAligned(device) && withinHalfAPixel(QSizeF(deviceWidth, deviceHeight), source->size());
   if (pixelForPixel) {
     // Copied onto whole device pixels it stays sharp, and the copy is many times cheaper than
     // filtering (which Qt spreads over its thread pool on every draw).
@@ -540,7 +544,7 @@ void Compositor::drawContents(QPainter& painter, const Layer& layer, const Layer
 bool Compositor::drawCachedBackground(QPainter& painter, const Layer& layer, const QRectF& bounds, double radius,
                                       const QColor& color) {
   const QTransform device = painter.deviceTransform();
-  if (device.m12() != 0 || device.m21() != 0 || device.m11() <= 0 || device.m22() <= 0) return false;
+  if (!axisAligned(device)) return false;
   const double sx = device.m11(), sy = device.m22();
   const QSizeF deviceSize(bounds.width() * sx, bounds.height() * sy);
   if (deviceSize.width() * deviceSize.height() < kCachedBackgroundArea) return false;
@@ -668,7 +672,7 @@ void Compositor::drawShadow(QPainter& painter, const Layer& layer, const LayerVa
 bool Compositor::drawRoundedClip(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
                                  Context& context, const QRectF& clip, double cornerRadius) {
   const QTransform device = painter.deviceTransform();
-  if (device.m12() != 0 || device.m21() != 0 || device.m11() <= 0 || device.m22() <= 0) return false;
+  if (!axisAligned(device)) return false;
   const QRectF& b = clip;
   const double radius = std::max(0.0, std::min(cornerRadius, std::min(b.width(), b.height()) / 2));
   // The clip's pieces on whole device pixels: a cross inside the corners, clipped plainly, and

@@ -16,7 +16,7 @@ namespace {
 // cores) it goes first, as the platform's user-interactive main thread does before queue work.
 // Background work takes the lowest value there is: it runs when nothing else wants a processor.
 constexpr int kWorkerNiceness = 4;
-constexpr int kLowestNiceness = 19;
+constexpr int kBackgroundNiceness = 19;
 
 int threadNiceness() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
 
@@ -48,7 +48,7 @@ struct ThreadPoolExecutor::Impl {
   QThreadPool backgroundPool;
   // The niceness of queue work: that of the thread that made the executor (the main thread),
   // lowered by a step; background work at the lowest.
-  int workerNiceness = std::min(threadNiceness() + kWorkerNiceness, kLowestNiceness);
+  int workerNiceness = std::min(threadNiceness() + kWorkerNiceness, kBackgroundNiceness);
 };
 
 ThreadPoolExecutor::ThreadPoolExecutor() : impl_(new Impl) {
@@ -64,7 +64,7 @@ ThreadPoolExecutor::~ThreadPoolExecutor() {
 void ThreadPoolExecutor::run(std::function<void()> task, WorkPriority priority) {
   const bool background = priority == WorkPriority::background;
   QThreadPool& pool = background ? impl_->backgroundPool : impl_->pool;
-  pool.start([task = std::move(task), niceness = background ? kLowestNiceness : impl_->workerNiceness] {
+  pool.start([task = std::move(task), niceness = background ? kBackgroundNiceness : impl_->workerNiceness] {
     lowerThisThreadOnce(niceness);
     task();
   });

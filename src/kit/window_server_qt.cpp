@@ -1160,7 +1160,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     if (std::exchange(activeWindowLookDue, true)) return;
     QTimer::singleShot(0, &globalTimer, [this] {
       activeWindowLookDue = false;
-      pollActiveWindow();
+      lookAtActiveWindow();
     });
   }
 
@@ -1256,7 +1256,7 @@ struct QtWindowServer::Impl : HotKeyGrabber {
     keys = current;
   }
 
-  void pollActiveWindow() {
+  void lookAtActiveWindow() {
     // The window manager's workspaces are the desktop's Spaces.
     const QList<unsigned long> desktop = x11->longs(x11->root, "_NET_CURRENT_DESKTOP", 6 /* XA_CARDINAL */);
     if (!desktop.isEmpty()) {

@@ -107,5 +107,23 @@ TEST_F(DrawnFlows, TheGridLooksAsBeforeOnceASearchIsTypedAndDeleted) {
   EXPECT_TRUE(session->responsive()) << why();
 }
 
+// A show fades the wallpaper in with the grid, so its frames draw everything; once it has
+// settled, the window is drawn over the wallpaper alone again. Hidden with Escape and shown with a
+// second start, the launcher looks as it did, with nothing of the fade left over.
+TEST_F(DrawnFlows, TheGridLooksAsBeforeAfterAHideAndAShow) {
+  startLauncher();
+  VirtualDisplay& display = session->display();
+  const QImage grid = waitForStillScreen(display);
+  ASSERT_FALSE(grid.isNull()) << why();
+  display.key(QStringLiteral("Escape"));
+  ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
+  ASSERT_NO_FATAL_FAILURE(startSecondInstance());
+  ASSERT_TRUE(waitUntil([&] { return launcherShown(); })) << "the launcher did not show again\n" << why();
+  EXPECT_TRUE(waitUntil([&] { return samePicture(waitForStillScreen(display), grid); }))
+      << "the grid differs after the show\n" << session->saveScreenshot(QStringLiteral("shown")).toStdString() << '\n'
+      << why();
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
 }  // namespace
 }  // namespace e2e
