@@ -276,6 +276,12 @@ class WindowWidget final : public QWidget {
       if (std::exchange(wholeFrame_, false) || !animatedArea_) update();
       else update(*animatedArea_);
     });
+    pacingTimer_.setTimerType(Qt::PreciseTimer);
+    pacingTimer_.setSingleShot(true);
+    QObject::connect(&pacingTimer_, &QTimer::timeout, this, [this] {
+      QEvent request(QEvent::UpdateRequest);
+      QCoreApplication::sendEvent(this, &request);
+    });
     applyAttributes();
     setGeometry(window_.frame().toRect());
   }
@@ -376,6 +382,21 @@ class WindowWidget final : public QWidget {
     return static_cast<int>(1000.0 / rate);
   }
 
+  // Frames follow one another at least a frame interval apart, as a display shows them. A request
+  // for one sooner (a hosted control that takes the focus just after the window's first frame, a
+  // key typed into a field during an animation) waits for the rest of the interval: drawn at once,
+  // its frame would wait inside the backing store for the display server to take in the one
+  // before. Qt keeps the region to draw and posts no other request meanwhile; the timer's request
+  // draws all of it.
+  bool holdsFrameBack() {
+    if (lastFrameAt_ < 0) return false;
+    const double left = lastFrameAt_ + frameInterval() / 1000.0 - clock_.mediaTime();
+    // A request within a millisecond of the interval's end is drawn now: timers come that late.
+    if (left <= 0.001) return false;
+    if (!pacingTimer_.isActive()) pacingTimer_.start(static_cast<int>(std::ceil(left * 1000.0)));
+    return true;
+  }
+
   // While the window's flushing is disabled nothing is painted (the hosted controls neither), so
   // nothing goes to the display server. Meanwhile the backing store is made and its pages faulted
   // in off the main thread: the first frame afterwards is only drawing. Enabling asks for a frame.
@@ -416,6 +437,7 @@ class WindowWidget final : public QWidget {
       painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     traceFrame(e->region());
+    lastFrameAt_ = clock_.mediaTime();
     runAfterNextFrame();
     if (animating) scheduleAnimationFrame();
   }
@@ -561,6 +583,7 @@ class WindowWidget final : public QWidget {
     // A widget whose window has gone only waits for its own deletion.
     if (released_) return e->type() == QEvent::DeferredDelete && QWidget::event(e);
     const HandlingScope scope(handling_);
+    if (e->type() == QEvent::UpdateRequest && holdsFrameBack()) return true;
     if (e->type() == QEvent::NativeGesture) {
       const auto* gesture = static_cast<QNativeGestureEvent*>(e);
       feedPinchFrames(*gesture);
@@ -581,6 +604,7 @@ class WindowWidget final : public QWidget {
   void release() {
     released_ = true;
     frameTimer_.stop();
+    pacingTimer_.stop();
     if (watchedHandle_) watchedHandle_->removeEventFilter(this);
     hide();
     deleteLater();
@@ -652,6 +676,8 @@ class WindowWidget final : public QWidget {
   Clock& clock_;
   Compositor& compositor_;
   QTimer frameTimer_;
+  QTimer pacingTimer_;
+  double lastFrameAt_ = -1;  // media time at the end of the last frame drawn; none yet: -1
   // What the next timed frame draws: all of the window after a change of the tree, else the
   // area of the animations (none: all).
   bool wholeFrame_ = false;

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -122,6 +123,43 @@ TEST_F(DrawnFlows, TheGridLooksAsBeforeAfterAHideAndAShow) {
   EXPECT_TRUE(waitUntil([&] { return samePicture(waitForStillScreen(display), grid); }))
       << "the grid differs after the show\n" << session->saveScreenshot(QStringLiteral("shown")).toStdString() << '\n'
       << why();
+  EXPECT_TRUE(session->responsive()) << why();
+}
+
+// The wall-clock times (ms) of the launcher window's frames that the program reported (frame
+// trace) in its output from `from` on.
+QList<qint64> launcherFrameTimes(const QString& output, qsizetype from) {
+  static const QRegularExpression line(QStringLiteral("^FRAME (\\d+) window=TilefoldMainWindow "),
+                                       QRegularExpression::MultilineOption);
+  QList<qint64> times;
+  for (auto it = line.globalMatch(output.mid(from)); it.hasNext();) times << it.next().captured(1).toLongLong();
+  return times;
+}
+
+// Frames come at most one a display frame (60 a second here): the search field, which takes the
+// focus as the shown window becomes the key window, draws with the next frame of the fade rather
+// than right after the first one, and so do the letters typed into it. Drawn at once, such a
+// frame waited for the display server to take in the frame before it.
+TEST_F(DrawnFlows, FramesOfAShowAndOfTypingComeAFrameApart) {
+  LauncherSession::Options options;
+  options.environment << QStringLiteral("TILEFOLD_FRAME_TRACE=1");
+  ASSERT_NO_FATAL_FAILURE(startLauncher(options));
+  VirtualDisplay& display = session->display();
+  display.key(QStringLiteral("Escape"));
+  ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
+  ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
+  const qsizetype mark = session->outputMark();
+  ASSERT_NO_FATAL_FAILURE(startSecondInstance());
+  ASSERT_TRUE(waitUntil([&] { return launcherShown(); })) << "the launcher did not show again\n" << why();
+  ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
+  display.type(QStringLiteral("vim"));
+  ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
+  const QList<qint64> frames = launcherFrameTimes(session->output(), mark);
+  ASSERT_GE(frames.size(), 5) << "too few frames traced\n" << why();
+  // The trace counts whole milliseconds of a 16 ms interval.
+  for (qsizetype i = 1; i < frames.size(); ++i) {
+    EXPECT_GE(frames[i] - frames[i - 1], 15) << "frames " << i - 1 << " and " << i << " of " << frames.size();
+  }
   EXPECT_TRUE(session->responsive()) << why();
 }
 
