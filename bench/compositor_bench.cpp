@@ -95,6 +95,38 @@ void BM_CompositorGridPageZooming(benchmark::State& state) {
 }
 BENCHMARK(BM_CompositorGridPageZooming)->Unit(benchmark::kMillisecond);
 
+// A frame of the full-screen show's fade: the wallpaper and its black backings fade in with the
+// page (all at half opacity). Over a clear colour the backings and the clear colour are one
+// colour, filled once under the wallpaper; drawn over what is there, every fill is drawn.
+void BM_CompositorShowFadeFrame(benchmark::State& state) {
+  const bool overClearColour = state.range(0) == 1;
+  GridPage page;
+  kit::LayerPtr backdrop = page.root->sublayers().front();
+  backdrop->removeFromSuperlayer();
+  kit::LayerPtr backing = kit::Layer::create(QStringLiteral("backing"));
+  backing->setFrame(page.root->bounds());
+  backing->setBackgroundColor(Qt::black);
+  backdrop->setBackgroundColor(Qt::black);
+  backing->addSublayer(backdrop);
+  page.root->insertSublayer(backing, 0);
+  backing->setOpacity(0.5f);
+  page.carrier->setOpacity(0.5f);
+  QImage target(kFrame, QImage::Format_RGB32);
+  kit::Compositor compositor;
+  for (auto _ : state) {
+    QPainter painter(&target);
+    if (overClearColour) {
+      compositor.render(painter, *page.root, 0, Qt::black);
+    } else {
+      painter.fillRect(target.rect(), Qt::black);
+      compositor.render(painter, *page.root, 0);
+    }
+    painter.end();
+    benchmark::DoNotOptimize(target.constBits());
+  }
+}
+BENCHMARK(BM_CompositorShowFadeFrame)->ArgName("over_clear_colour")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The floor: one plain draw of a full-window image.
 void BM_DrawImageFloor(benchmark::State& state) {
   const QImage backdrop = backdropImage();

@@ -132,6 +132,81 @@ QRect innerPixels(const QRectF& r) {
   return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
 }
 
+// A colour as premultiplied channels from 0 to 1, for working out fills drawn over one another.
+struct PremultipliedColor {
+  double red = 0, green = 0, blue = 0, alpha = 0;
+
+  static PremultipliedColor of(const QColor& c) {
+    const double a = c.alphaF();
+    return {c.redF() * a, c.greenF() * a, c.blueF() * a, a};
+  }
+  // `c` filled over this at `opacity`, as the painter blends it.
+  void fillOver(const QColor& c, double opacity) {
+    const double a = c.alphaF() * opacity;
+    red = c.redF() * a + red * (1 - a);
+    green = c.greenF() * a + green * (1 - a);
+    blue = c.blueF() * a + blue * (1 - a);
+    alpha = a + alpha * (1 - a);
+  }
+  QColor color() const {
+    if (alpha <= 0) return QColor(0, 0, 0, 0);
+    return QColor::fromRgbF(float(std::clamp(red / alpha, 0.0, 1.0)), float(std::clamp(green / alpha, 0.0, 1.0)),
+                            float(std::clamp(blue / alpha, 0.0, 1.0)), float(std::clamp(alpha, 0.0, 1.0)));
+  }
+};
+
+// The sublayers of a layer in drawing order, with their values at `time`; the hidden left out.
+std::vector<std::pair<const Layer*, LayerValues>> sublayersInOrder(const Layer& layer, double time) {
+  std::vector<std::pair<const Layer*, LayerValues>> items;
+  items.reserve(layer.sublayers().size());
+  for (const LayerPtr& l : layer.sublayers()) {
+    if (!l->isHidden()) items.emplace_back(l.get(), l->hasAnimations() ? l->presentation(time) : l->model());
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const auto& a, const auto& b) { return a.second.zPosition < b.second.zPosition; });
+  return items;
+}
+
+bool castsShadow(const Layer& layer, const LayerValues& values) {
+  return values.shadowOpacity > 0 && values.shadowColor.alpha() > 0 && !layer.masksToBounds();
+}
+
+bool fillsBackground(const LayerValues& values) {
+  return values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0;
+}
+
+// Whether `layer`'s subtree, drawn at `opacity` over the target, leaves it one colour: it draws
+// nothing there, or only square backgrounds that each cover all of it (filled over `under`).
+// A running animation counts as drawing: its changes are noted only as it is drawn.
+bool fillsUniformly(const Layer& layer, const LayerValues& values, const QTransform& superlayerDevice, double opacity,
+                    const QRect& target, double time, PremultipliedColor& under) {
+  if (layer.isHidden()) return true;
+  if (layer.hasAnimations() && layer.isAnimating(time)) return false;
+  opacity *= clamp01(values.opacity);
+  if (opacity <= kInvisibleOpacity) return true;
+  if (layer.mask() || castsShadow(layer, values) || !layer.contents().isNull()) return false;
+  if ((layer.gradient() && !layer.gradient()->colors.isEmpty()) ||
+      (values.borderWidth > 0 && values.borderColor.alpha() > 0)) {
+    return false;
+  }
+  const QTransform device = values.toSuperlayer() * superlayerDevice;
+  const bool covers = axisAligned(device) && innerPixels(device.mapRect(values.bounds)).contains(target);
+  const bool rounded = values.cornerRadius > 0;
+  if (fillsBackground(values)) {
+    if (rounded || !covers) return false;
+    under.fillOver(values.backgroundColor, opacity);
+  }
+  const auto sublayers = sublayersInOrder(layer, time);
+  if (sublayers.empty()) return true;
+  // A clip that cuts into the target would shape the sublayers' fills.
+  if (layer.masksToBounds() && (rounded || !covers)) return false;
+  const QTransform sublayerDevice = values.sublayerTransformAboutAnchor() * device;
+  for (const auto& [l, v] : sublayers) {
+    if (!fillsUniformly(*l, v, sublayerDevice, opacity, target, time, under)) return false;
+  }
+  return true;
+}
+
 
 }  // namespace
 
@@ -154,13 +229,15 @@ bool Compositor::opaqueContents(const Layer& layer) {
 }
 
 bool Compositor::findFloor(const Layer& layer, const LayerValues& values, const QTransform& superlayerDevice,
-                           double opacity, QRect clip, const QRect& target, double time,
+                           double opacity, QRect clip, const QRect& target, double time, bool fades,
                            std::vector<const Layer*>& path) {
   if (layer.isHidden()) return false;
   opacity *= clamp01(values.opacity);
-  // Anything drawn translucently, cut by a mask or turned lets what lies beneath show.
+  // Anything drawn translucently (unless fades are looked for), cut by a mask or turned lets what
+  // lies beneath show.
   const QTransform device = values.toSuperlayer() * superlayerDevice;
-  if (opacity < 1.0 || layer.mask() || (layer.masksToBounds() && values.cornerRadius > 0)) return false;
+  if (fades ? opacity <= kInvisibleOpacity : opacity < 1.0) return false;
+  if (layer.mask() || (layer.masksToBounds() && values.cornerRadius > 0)) return false;
   if (!axisAligned(device)) return false;
   const QRectF deviceBounds = device.mapRect(values.bounds);
   if (layer.masksToBounds()) {
@@ -172,15 +249,9 @@ bool Compositor::findFloor(const Layer& layer, const LayerValues& values, const 
   const auto& sublayers = layer.sublayers();
   if (!sublayers.empty() && innerPixels(deviceBounds).contains(target)) {
     const QTransform sublayerDevice = values.sublayerTransformAboutAnchor() * device;
-    std::vector<std::pair<const Layer*, LayerValues>> items;
-    items.reserve(sublayers.size());
-    for (const LayerPtr& l : sublayers) {
-      if (!l->isHidden()) items.emplace_back(l.get(), l->hasAnimations() ? l->presentation(time) : l->model());
-    }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const auto& a, const auto& b) { return a.second.zPosition < b.second.zPosition; });
+    const auto items = sublayersInOrder(layer, time);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-      if (findFloor(*it->first, it->second, sublayerDevice, opacity, clip, target, time, path)) {
+      if (findFloor(*it->first, it->second, sublayerDevice, opacity, clip, target, time, fades, path)) {
         path.insert(path.begin(), &layer);
         return true;
       }
@@ -210,6 +281,43 @@ bool Compositor::findFloor(const Layer& layer, const LayerValues& values, const 
   return true;
 }
 
+std::optional<QColor> Compositor::colorBeneath(const Layer& root, const LayerValues& rootValues,
+                                               const QTransform& rootDevice, const std::vector<const Layer*>& path,
+                                               const QRect& target, double time, const QColor& clear) {
+  PremultipliedColor under = PremultipliedColor::of(clear);
+  const Layer* layer = &root;
+  LayerValues values = rootValues;
+  QTransform device = values.toSuperlayer() * rootDevice;
+  double opacity = clamp01(values.opacity);
+  for (size_t i = 0;; ++i) {
+    // What each layer on the way draws before its sublayers lies beneath the floor, and the
+    // floor's own background beneath its contents.
+    if (castsShadow(*layer, values) || (layer->gradient() && !layer->gradient()->colors.isEmpty())) return std::nullopt;
+    if (fillsBackground(values)) {
+      if (values.cornerRadius > 0) return std::nullopt;
+      under.fillOver(values.backgroundColor, opacity);
+    }
+    if (i + 1 == path.size()) return under.color();
+    if (!layer->contents().isNull()) return std::nullopt;
+    // Then the sublayers before the next one on the way.
+    const QTransform sublayerDevice = values.sublayerTransformAboutAnchor() * device;
+    const Layer* next = path[i + 1];
+    bool found = false;
+    for (const auto& [l, v] : sublayersInOrder(*layer, time)) {
+      if (l == next) {
+        values = v;
+        found = true;
+        break;
+      }
+      if (!fillsUniformly(*l, v, sublayerDevice, opacity, target, time, under)) return std::nullopt;
+    }
+    if (!found) return std::nullopt;
+    layer = next;
+    device = values.toSuperlayer() * sublayerDevice;
+    opacity *= clamp01(values.opacity);
+  }
+}
+
 bool Compositor::render(QPainter& painter, const Layer& root, double time, const QColor& clear) {
   Context context;
   context.time = time;
@@ -221,22 +329,34 @@ bool Compositor::render(QPainter& painter, const Layer& root, double time, const
   const LayerValues rootValues = root.hasAnimations() ? root.presentation(time) : root.model();
 
   // What this frame draws on, in device pixels; what lies beneath the floor is never seen.
+  std::optional<QColor> fill;  // what the target is filled with first
   if (QPaintDevice* device = painter.device()) {
     // A widget measures itself in points, an image in pixels.
     const double scale = device->devType() == QInternal::Widget ? context.devicePixelRatio : 1.0;
     QRect target(0, 0, qCeil(device->width() * scale), qCeil(device->height() * scale));
     if (context.piece) target &= context.piece->toAlignedRect();
     context.piece = context.piece ? context.piece->intersected(QRectF(target)) : QRectF(target);
-    if (!target.isEmpty()) {
-      findFloor(root, rootValues, painter.deviceTransform(), 1.0, target, target, time, context.floorPath);
+    const QTransform rootDevice = painter.deviceTransform();
+    if (!target.isEmpty() &&
+        !findFloor(root, rootValues, rootDevice, 1.0, target, target, time, false, context.floorPath) &&
+        clear.isValid()) {
+      // A floor fading in or out over the clear colour and square fills (a wallpaper over its
+      // backing, both fading with the window's content): beneath it all is one colour, filled
+      // once, and the floor is blended over that.
+      std::vector<const Layer*> faded;
+      if (findFloor(root, rootValues, rootDevice, 1.0, target, target, time, true, faded)) {
+        fill = colorBeneath(root, rootValues, rootDevice, faded, target, time, clear);
+        if (fill) context.floorPath = std::move(faded);
+      }
     }
   }
   context.beneathFloor = !context.floorPath.empty();
-  if (clear.isValid() && !context.beneathFloor) {
+  if (!fill && !context.beneathFloor && clear.isValid()) fill = clear;
+  if (fill) {
     painter.save();
     painter.resetTransform();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height())), clear);
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height())), *fill);
     painter.restore();
   }
 

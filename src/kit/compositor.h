@@ -75,7 +75,9 @@ class Compositor {
   // changes() for when and where).
   // Nothing is drawn beneath the floor: the last layer in drawing order whose opaque contents
   // (every pixel opaque, drawn at full opacity, filling its bounds, unmasked, not turned) cover
-  // all of the target; nor is the target cleared then.
+  // all of the target; nor is the target cleared then. Over a valid `clear` colour, a floor drawn
+  // at less than full opacity serves as well where what lies beneath it is one colour (the clear
+  // colour under square fills that cover the target): the target is filled with that colour once.
   bool render(QPainter& painter, const Layer& root, double time, const QColor& clear = QColor());
   const Changes& changes() const { return changes_; }
   // An image of `size` points at `devicePixelRatio`, cleared to transparent, with `root` drawn.
@@ -108,9 +110,15 @@ class Compositor {
   static bool opaqueContents(const Layer& layer);
   // Looks for the floor in `layer`'s subtree; on finding it, `path` holds the layers from
   // `layer` down to it. `clip` is what the square clips of the superlayers leave of the target.
+  // With `fades`, a floor may be drawn at less than full opacity.
   static bool findFloor(const Layer& layer, const LayerValues& values, const QTransform& superlayerDevice,
-                        double opacity, QRect clip, const QRect& target, double time,
+                        double opacity, QRect clip, const QRect& target, double time, bool fades,
                         std::vector<const Layer*>& path);
+  // The one colour that the clear colour and what is drawn before a floor on `path` leave over
+  // all of the target; none when they leave more than one, or draw what is not a square fill.
+  static std::optional<QColor> colorBeneath(const Layer& root, const LayerValues& rootValues,
+                                            const QTransform& rootDevice, const std::vector<const Layer*>& path,
+                                            const QRect& target, double time, const QColor& clear);
 
   Stats stats_;
   Changes changes_;

@@ -163,5 +163,53 @@ TEST_F(DrawnFlows, FramesOfAShowAndOfTypingComeAFrameApart) {
   EXPECT_TRUE(session->responsive()) << why();
 }
 
+// The full-screen show fades the wallpaper in from black with the grid: every picture of a corner
+// of the background taken during the fade is the settled one darkened evenly, never another
+// colour (the backings beneath the wallpaper and the window's own fill are worked out as one).
+TEST_F(DrawnFlows, TheBackgroundFadesInFromBlackEvenly) {
+  startLauncher();
+  VirtualDisplay& display = session->display();
+  const QRect corner(8, 8, 48, 48);
+  const QImage settled = waitForStillScreen(display, corner);
+  ASSERT_FALSE(settled.isNull()) << why();
+  display.key(QStringLiteral("Escape"));
+  ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
+  ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
+  ASSERT_NO_FATAL_FAILURE(startSecondInstance());
+  QList<QImage> fading;
+  const auto until = std::chrono::steady_clock::now() + kDeadline;
+  while (std::chrono::steady_clock::now() < until) {
+    const QImage now = display.grab(corner);
+    if (samePicture(now, settled)) break;
+    if (fading.isEmpty() || now != fading.last()) fading << now;
+  }
+  ASSERT_TRUE(samePicture(display.grab(corner), settled)) << "the background did not settle\n" << why();
+  int between = 0;
+  for (const QImage& picture : fading) {
+    qint64 seen = 0, full = 0;
+    for (int y = 0; y < corner.height(); ++y) {
+      for (int x = 0; x < corner.width(); ++x) {
+        const QRgb a = picture.pixel(x, y), b = settled.pixel(x, y);
+        seen += qRed(a) + qGreen(a) + qBlue(a);
+        full += qRed(b) + qGreen(b) + qBlue(b);
+      }
+    }
+    if (full == 0 || seen == 0 || seen >= full) continue;
+    ++between;
+    const double k = double(seen) / double(full);
+    for (int y = 0; y < corner.height(); ++y) {
+      for (int x = 0; x < corner.width(); ++x) {
+        const QRgb a = picture.pixel(x, y), b = settled.pixel(x, y);
+        const int off = std::max({std::abs(qRed(a) - int(std::lround(k * qRed(b)))),
+                                  std::abs(qGreen(a) - int(std::lround(k * qGreen(b)))),
+                                  std::abs(qBlue(a) - int(std::lround(k * qBlue(b))))});
+        ASSERT_LE(off, 4) << "at " << x << "," << y << " with the background at " << k << " of its brightness: "
+                          << qPrintable(QColor(a).name()) << " against " << qPrintable(QColor(b).name());
+      }
+    }
+  }
+  EXPECT_GT(between, 0) << fading.size() << " pictures taken during the fade, none between black and the settled one";
+}
+
 }  // namespace
 }  // namespace e2e

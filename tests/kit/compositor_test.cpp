@@ -708,3 +708,78 @@ TEST_F(CompositorFloorTest, WhatLetsTheLayersBeneathShowKeepsThemDrawn) {
   const QImage rounded = draw();
   EXPECT_EQ(QColor::fromRgba(rounded.pixel(0, 0)), QColor(Qt::red));
 }
+
+// A wallpaper fading in with its backing over the clear colour: beneath it is one colour, so the
+// target is filled with that once and the fills beneath are not drawn one over the other. The
+// picture is the one drawing every layer gives, within rounding.
+TEST_F(CompositorFloorTest, AFadingFloorOverSquareFillsIsDrawnOverTheirColourAlone) {
+  struct Case {
+    const char* label;
+    std::function<void(CompositorFloorTest&)> change;
+    bool fadedFloor;
+  };
+  const Case cases[] = {
+      {"the frame and the wallpaper fading", [](CompositorFloorTest& t) {
+         t.frame->setOpacity(0.6f);
+         t.wallpaper->setOpacity(0.5f);
+       },
+       true},
+      {"the wallpaper's own backing beneath it", [](CompositorFloorTest& t) {
+         t.wallpaper->setBackgroundColor(QColor(0, 0, 80));
+         t.wallpaper->setOpacity(0.3f);
+       },
+       true},
+      {"a translucent fill over the clear colour", [](CompositorFloorTest& t) {
+         t.frame->setBackgroundColor(QColor(0, 255, 0, 100));
+         t.wallpaper->setOpacity(0.7f);
+       },
+       true},
+      {"a rounded backing", [](CompositorFloorTest& t) {
+         t.frame->setCornerRadius(6);
+         t.frame->setMasksToBounds(false);
+         t.wallpaper->setOpacity(0.5f);
+       },
+       false},
+      {"a backing whose opacity is animated", [](CompositorFloorTest& t) {
+         kit::BasicAnimation fade(QStringLiteral("opacity"));
+         fade.from = kit::AnimationValue(0.2);
+         fade.to = kit::AnimationValue(1.0);
+         fade.duration = 10;
+         t.root->sublayers().front()->addAnimation(fade, QStringLiteral("fade"));
+         t.wallpaper->setOpacity(0.5f);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    build(picture(64, 48));
+    // The yellow square over the frame's fill would leave two colours beneath the wallpaper.
+    frame->sublayers().front()->setHidden(true);
+    c.change(*this);
+    compositor = kit::Compositor();
+    QImage floored(64, 48, QImage::Format_ARGB32_Premultiplied);
+    floored.fill(Qt::magenta);
+    {
+      QPainter painter(&floored);
+      compositor.render(painter, *root, now, QColor(20, 20, 20));
+    }
+    EXPECT_EQ(compositor.stats().layersBeneathFloor > 0, c.fadedFloor);
+    // Every layer drawn over the clear colour, which no floor search starts from.
+    QImage drawn(64, 48, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(QColor(20, 20, 20));
+    {
+      QPainter painter(&drawn);
+      kit::Compositor().render(painter, *root, now);
+    }
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const QRgb a = floored.pixel(x, y), b = drawn.pixel(x, y);
+        ASSERT_LE(std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                            std::abs(qAlpha(a) - qAlpha(b))}),
+                  2)
+            << x << "," << y << ": " << qPrintable(QColor::fromRgba(a).name(QColor::HexArgb)) << " against "
+            << qPrintable(QColor::fromRgba(b).name(QColor::HexArgb));
+      }
+    }
+  }
+}
