@@ -3,6 +3,7 @@
 #include "catalogue/app_manager.h"
 #include "catalogue/empty_icon_appearance.h"
 #include "grid/app_store_progress_item.h"
+#include "grid/deferred_tile_update.h"
 #include "grid/grid_notifications.h"
 #include "grid/ease_in_out_animation.h"
 #include "grid/finished_icons.h"
@@ -136,7 +137,7 @@ struct DraggableAppButton::Impl : TileLayers {
   int effectsToken = 0;
   const PageContentEffects* observedEffects = nullptr;
 
-  bool updateScheduled = false;
+  std::shared_ptr<DeferredTileUpdate> deferredUpdate;
   std::optional<QUuid> lastDraggedAppId;
   bool draggedAppIdSeen = false;
   bool lastRenaming = false;
@@ -224,7 +225,9 @@ void DraggableAppButton::setConfig(const Config& config) {
   }
   if (sizeChanged) setFrame(QRectF(frame().topLeft(), cellSize(config_.layout)));
   setNeedsLayout();
-  update();
+  // A change of the catalogue gives every tile a new configuration and asks for its update as
+  // well: the one already asked for draws the new configuration, on a turn of its own.
+  if (!d_->deferredUpdate || !d_->deferredUpdate->isScheduled()) update();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -938,16 +941,10 @@ void DraggableAppButton::installGestures() {
 void DraggableAppButton::subscribe() {
   std::weak_ptr<Impl> weak = d_;
   DraggableAppButton* self = this;
-  auto scheduleUpdate = [weak, self] {
-    auto impl = weak.lock();
-    if (!impl || impl->updateScheduled) return;
-    impl->updateScheduled = true;
-    kit::mainQueue().async([weak, self] {
-      auto impl = weak.lock();
-      if (!impl) return;
-      impl->updateScheduled = false;
-      self->update();
-    });
+  // The update object lives in the tile's parts, which end with the tile.
+  if (!d_->deferredUpdate) d_->deferredUpdate = DeferredTileUpdate::make([self] { self->update(); });
+  auto scheduleUpdate = [deferred = std::weak_ptr<DeferredTileUpdate>(d_->deferredUpdate)] {
+    if (auto update = deferred.lock()) update->schedule();
   };
   if (d_->observers.empty()) {
     kit::NotificationCenter& center = kit::notificationCenter();

@@ -3,6 +3,7 @@
 #include "catalogue/app_manager.h"
 #include "catalogue/empty_icon_appearance.h"
 #include "grid/app_store_progress_item.h"
+#include "grid/deferred_tile_update.h"
 #include "grid/grid_notifications.h"
 #include "grid/draggable_app_button.h"
 #include "grid/ease_in_out_animation.h"
@@ -59,7 +60,7 @@ struct FolderAppButton::Parts : TileLayers {
   std::shared_ptr<kit::LongPressGesture> pressTracker;
   std::vector<kit::ObserverToken> observers;
   std::vector<QMetaObject::Connection> connections;
-  bool updateScheduled = false;
+  std::shared_ptr<DeferredTileUpdate> deferredUpdate;
   std::unique_ptr<JiggleAnimationModifier> jiggle;  // edit mode's wobble of this tile's icon
   QUuid jiggleAppId;
   bool badgeShown = false;
@@ -512,17 +513,10 @@ void FolderAppButton::subscribe() {
      [this](const kit::Notification& n) { triggerKeyboardLaunch(n.userInfo); });
   on(QStringLiteral("CancelDragDropDrag"), [this](const kit::Notification&) { cancelDrag(); });
 
-  std::weak_ptr<Parts> weakParts = parts_;
-  auto scheduleUpdate = [weakParts, this] {
-    auto parts = weakParts.lock();
-    if (!parts || parts->updateScheduled) return;
-    parts->updateScheduled = true;
-    kit::mainQueue().async([weakParts, this] {
-      auto parts = weakParts.lock();
-      if (!parts) return;
-      parts->updateScheduled = false;
-      update();
-    });
+  // The update object lives in the tile's parts, which end with the tile.
+  if (!parts_->deferredUpdate) parts_->deferredUpdate = DeferredTileUpdate::make([this] { update(); });
+  auto scheduleUpdate = [deferred = std::weak_ptr<DeferredTileUpdate>(parts_->deferredUpdate)] {
+    if (auto update = deferred.lock()) update->schedule();
   };
   on(GridNotification::notificationBadgesChanged, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
   // Selection changes redraw at once, inside the animation that made them.

@@ -4,6 +4,7 @@
 #include "catalogue/empty_icon_appearance.h"
 #include "grid/grid_notifications.h"
 #include "grid/context_menu_open_observer.h"
+#include "grid/deferred_tile_update.h"
 #include "grid/draggable_app_button.h"
 #include "grid/ease_in_out_animation.h"
 #include "grid/icon_cache.h"
@@ -66,7 +67,7 @@ struct NonDraggableAppButton::Parts : TileLayers {
   std::shared_ptr<kit::LongPressGesture> pressTracker;
   std::vector<kit::ObserverToken> observers;
   std::vector<QMetaObject::Connection> connections;
-  bool updateScheduled = false;
+  std::shared_ptr<DeferredTileUpdate> deferredUpdate;
   bool appliedPressed = false;  // the pressed state the cell's scale shows
   // A folder tile's mini-grid (on its plate for the glass variant); hidden on other tiles.
   FolderTileFace folderFace;
@@ -541,17 +542,10 @@ void NonDraggableAppButton::subscribe() {
      [this](const kit::Notification& n) { handleTriggerAnimation(n.userInfo); });
   on(QStringLiteral("ResetAppButtonState"), [this](const kit::Notification&) { resetButtonState(); });
 
-  std::weak_ptr<Parts> weakParts = parts_;
-  auto scheduleUpdate = [weakParts, this] {
-    auto parts = weakParts.lock();
-    if (!parts || parts->updateScheduled) return;
-    parts->updateScheduled = true;
-    kit::mainQueue().async([weakParts, this] {
-      auto parts = weakParts.lock();
-      if (!parts) return;
-      parts->updateScheduled = false;
-      update();
-    });
+  // The update object lives in the tile's parts, which end with the tile.
+  if (!parts_->deferredUpdate) parts_->deferredUpdate = DeferredTileUpdate::make([this] { update(); });
+  auto scheduleUpdate = [deferred = std::weak_ptr<DeferredTileUpdate>(parts_->deferredUpdate)] {
+    if (auto update = deferred.lock()) update->schedule();
   };
   on(GridNotification::notificationBadgesChanged, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
   on(kUpdateIndicatorsChangedNotification, [scheduleUpdate](const kit::Notification&) { scheduleUpdate(); });
