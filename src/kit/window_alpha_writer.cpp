@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +25,21 @@
 namespace kit {
 namespace {
 
+// Waits until the display server has taken every request the main thread sent so far, on the
+// toolkit's connection and on the kit's own, with a round trip on each. Unlike
+// QGuiApplication::sync(), it handles none of the events that came in meanwhile: an expose handled
+// there would draw the window's first frame inside the turn that shows it.
+void syncMainThreadConnections() {
+  const X11Library& x11 = X11Library::shared();
+  auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11.sync || !native || !native->display()) {
+    QGuiApplication::sync();
+    return;
+  }
+  x11.sync(native->display(), False);
+  if (x11.display) x11.sync(x11.display, False);
+}
+
 // Writes through an X connection of the writing thread's own.
 class X11WindowAlphaWriter final : public WindowAlphaWriter {
  public:
@@ -33,7 +49,7 @@ class X11WindowAlphaWriter final : public WindowAlphaWriter {
     const auto id = static_cast<unsigned long>(widget->winId());
     // The main thread's own requests (the window's map, its alpha so far) reach the server
     // first: a value of the writer's never lands before an older one of the main thread's.
-    QGuiApplication::sync();
+    syncMainThreadConnections();
     return Target{id, &window};
   }
 
