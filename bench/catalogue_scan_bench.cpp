@@ -11,6 +11,7 @@
 #include "grid/grid_layout_metrics.h"
 #include "grid/icon_cache.h"
 #include "kit/desktop_entries.h"
+#include "kit/dispatch_queue.h"
 #include "kit/property_list.h"
 #include "kit/test_backend.h"
 
@@ -231,6 +232,22 @@ void BM_DesktopIconIndex1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DesktopIconIndex1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Decoding alone: the icon file the scan picks for each entry, read and decoded at the record
+// size on as many threads as the scan uses, without parsing an entry or looking an icon up. What
+// the source costs beyond the raw read is mostly this.
+void BM_DecodeDesktopIcons1000(benchmark::State& state) {
+  makeDesktopTree();
+  const QStringList icons = gEntryFiles.mid(kBundles);
+  const int pixels = tileIconPixels(), drawn = IconCache::drawnPixels(pixels);
+  for (auto _ : state) {
+    QList<QImage> decoded(icons.size());
+    kit::concurrentPerform(icons.size(), [&](qsizetype i) { decoded[i] = readIconFile(icons[i], pixels, drawn); });
+    if (!sizedForTile(decoded.first())) state.SkipWithError("icons not decoded at the tile's size");
+    benchmark::DoNotOptimize(decoded.size());
+  }
+}
+BENCHMARK(BM_DecodeDesktopIcons1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The desktop-entry source alone: parse, filter, find and decode each icon at the record size.
 void BM_DesktopEntryApps1000(benchmark::State& state) {
