@@ -154,7 +154,12 @@ TEST_F(DrawnFlows, FramesOfAShowAndOfTypingComeAFrameApart) {
   ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
   display.type(QStringLiteral("vim"));
   ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
-  const QList<qint64> frames = launcherFrameTimes(session->output(), mark);
+  // The trace reports each region Qt draws: two within a millisecond or two are one pass over
+  // the window, sent to the display server as one frame.
+  QList<qint64> frames;
+  for (const qint64 t : launcherFrameTimes(session->output(), mark)) {
+    if (frames.isEmpty() || t - frames.last() > 2) frames << t;
+  }
   ASSERT_GE(frames.size(), 5) << "too few frames traced\n" << why();
   // The trace counts whole milliseconds of a 16 ms interval.
   for (qsizetype i = 1; i < frames.size(); ++i) {
