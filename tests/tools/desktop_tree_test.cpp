@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -47,6 +48,13 @@ TEST(DesktopTree, EveryEntryIsShownWithItsIconAtEverySize) {
       ASSERT_TRUE(file.has_value()) << pixels;
       ASSERT_TRUE(QFileInfo(*file).isFile()) << file->toStdString();
       EXPECT_EQ(QFileInfo(*file).suffix(), svg ? QStringLiteral("svg") : QStringLiteral("png"));
+      // The icon renderer draws the square in its colour (a colour it cannot read comes out black).
+      if (svg && pixels == 256) {
+        const QImage drawn(*file);
+        ASSERT_FALSE(drawn.isNull());
+        const QColor square = drawn.pixelColor(drawn.width() / 8, drawn.height() / 2);
+        EXPECT_GT(square.hsvSaturation(), 100) << qPrintable(square.name());
+      }
       // A bitmap from the theme comes in the size asked for, or the next larger one.
       if (!byPath && !svg) {
         const int size = pixels == 96 ? 128 : pixels;

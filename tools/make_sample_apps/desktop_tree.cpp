@@ -3,6 +3,7 @@
 #include "make_sample_apps/app_icon.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QHash>
 #include <QSaveFile>
@@ -31,13 +32,14 @@ QByteArray pngBytes(const QImage& image) {
   return bytes;
 }
 
-// A scalable icon whose colour follows its number, as a rounded square with a mark.
+// A scalable icon whose colour follows its number, as a rounded square with a mark. The colour is
+// written in hex: SVG Tiny, which the icon renderer reads, has no hsl() and draws such a fill black.
 QByteArray svgBytes(int number) {
-  const int hue = (number * 47) % 360;
+  const QColor fill = QColor::fromHsl((number * 47) % 360, 153, 115);
   return QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
-                        "<rect x='4' y='4' width='56' height='56' rx='12' fill='hsl(%1, 60%, 45%)'/>"
+                        "<rect x='4' y='4' width='56' height='56' rx='12' fill='%1'/>"
                         "<circle cx='32' cy='32' r='13' fill='#fff'/></svg>\n")
-      .arg(hue)
+      .arg(fill.name())
       .toUtf8();
 }
 
