@@ -629,6 +629,20 @@ void Compositor::drawContents(QPainter& painter, const Layer& layer, const Layer
       }
     }
   }
+  // A picture in RGBA byte order (the blurred wallpaper is one) is blended through a conversion of
+  // every pixel, at every frame and on Qt's thread pool: it is drawn from a copy in the painter's
+  // own order, made once.
+  if (source == &image && (image.format() == QImage::Format_RGBX8888 || image.format() == QImage::Format_RGBA8888 ||
+                           image.format() == QImage::Format_RGBA8888_Premultiplied)) {
+    LayerRenderCache& cache = renderCache(layer);
+    if (cache.nativeKey != image.cacheKey()) {
+      cache.native = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32);
+      cache.nativeKey = image.cacheKey();
+      ++stats_.contentsConverted;
+    }
+    source = &cache.native;
+  }
   // The floor's pixels are all opaque: read as having no alpha, Qt copies them instead of
   // blending each one over what lies beneath.
   QImage opaqueView;

@@ -48,6 +48,8 @@ struct LayerRenderCache {
   QImage cornerMask;      // the four antialiased corners of a rounded clip, at device scale
   qint64 opacityKey = 0;  // cacheKey of the contents image `opaque` was found for
   bool opaque = false;    // whether every pixel of the contents is opaque
+  qint64 nativeKey = 0;   // cacheKey of the contents image `native` was converted from
+  QImage native;          // contents in RGBA byte order, converted to the painter's own
 };
 
 class Compositor {
@@ -58,6 +60,7 @@ class Compositor {
     int scratchPasses = 0;
     int backgroundsRasterised = 0;
     int layersBeneathFloor = 0;  // left undrawn, as the floor hides them
+    int contentsConverted = 0;   // pictures in RGBA byte order converted for drawing
   };
 
   // What the animations of the last render will change next: when (media time; infinite when

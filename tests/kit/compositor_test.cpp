@@ -266,6 +266,44 @@ TEST_F(CompositorTest, RasterisesShadowsAndReductionsOnlyWhenTheirSourceChanges)
 // An icon rasterised at its frame's device size rounded to whole pixels (here 19 pixels for a
 // 9.4 point frame at 2x) is copied pixel for pixel: a one-pixel checker keeps every pixel pure,
 // where filtering it down by a fraction of a pixel would blend neighbours to grey.
+// A picture in RGBA byte order (the blurred wallpaper's) is drawn from one conversion to the
+// painter's own order: the picture it shows is the converted one's, at full opacity and faded.
+TEST_F(CompositorTest, APictureInRgbaByteOrderIsConvertedOnceForDrawing) {
+  QImage rgbx(32, 24, QImage::Format_RGBX8888);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 32; ++x) rgbx.setPixel(x, y, qRgb(x * 7, y * 9, 200));
+  }
+  LayerPtr root = Layer::create();
+  root->setFrame(QRectF(0, 0, 32, 24));
+  LayerPtr picture = Layer::create();
+  picture->setFrame(QRectF(0, 0, 32, 24));
+  picture->setContents(rgbx);
+  root->addSublayer(picture);
+  for (const float opacity : {1.0f, 0.5f}) {
+    SCOPED_TRACE(opacity);
+    picture->setOpacity(opacity);
+    QImage drawn(32, 24, QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    QPainter painter(&drawn);
+    compositor.render(painter, *root, now);
+    painter.end();
+    QImage expected(32, 24, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    QPainter reference(&expected);
+    reference.setOpacity(opacity);
+    reference.drawImage(0, 0, rgbx.convertToFormat(QImage::Format_RGB32));
+    reference.end();
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+        ASSERT_LE(std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}), 1)
+            << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(compositor.stats().contentsConverted, 1);
+}
+
 TEST_F(CompositorTest, CopiesContentsWithinHalfAPixelOfTheirDeviceSizeOntoWholePixels) {
   QImage checker(19, 19, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < 19; ++y) {
