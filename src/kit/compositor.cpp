@@ -171,6 +171,8 @@ bool castsShadow(const Layer& layer, const LayerValues& values) {
   return values.shadowOpacity > 0 && values.shadowColor.alpha() > 0 && !layer.masksToBounds();
 }
 
+bool drawsGradient(const Layer& layer) { return layer.gradient() && !layer.gradient()->colors.isEmpty(); }
+
 bool fillsBackground(const LayerValues& values) {
   return values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0;
 }
@@ -185,10 +187,7 @@ bool fillsUniformly(const Layer& layer, const LayerValues& values, const QTransf
   opacity *= clamp01(values.opacity);
   if (opacity <= kInvisibleOpacity) return true;
   if (layer.mask() || castsShadow(layer, values) || !layer.contents().isNull()) return false;
-  if ((layer.gradient() && !layer.gradient()->colors.isEmpty()) ||
-      (values.borderWidth > 0 && values.borderColor.alpha() > 0)) {
-    return false;
-  }
+  if (drawsGradient(layer) || (values.borderWidth > 0 && values.borderColor.alpha() > 0)) return false;
   const QTransform device = values.toSuperlayer() * superlayerDevice;
   const bool covers = axisAligned(device) && innerPixels(device.mapRect(values.bounds)).contains(target);
   const bool rounded = values.cornerRadius > 0;
@@ -292,7 +291,7 @@ std::optional<QColor> Compositor::colorBeneath(const Layer& root, const LayerVal
   for (size_t i = 0;; ++i) {
     // What each layer on the way draws before its sublayers lies beneath the floor, and the
     // floor's own background beneath its contents.
-    if (castsShadow(*layer, values) || (layer->gradient() && !layer->gradient()->colors.isEmpty())) return std::nullopt;
+    if (castsShadow(*layer, values) || drawsGradient(*layer)) return std::nullopt;
     if (fillsBackground(values)) {
       if (values.cornerRadius > 0) return std::nullopt;
       under.fillOver(values.backgroundColor, opacity);
@@ -415,7 +414,7 @@ void Compositor::drawLayer(QPainter& painter, const Layer& layer, const LayerVal
   }
 
   const bool rounded = values.cornerRadius > 0;
-  if (!onFloorPath && values.shadowOpacity > 0 && values.shadowColor.alpha() > 0 && !layer.masksToBounds()) {
+  if (!onFloorPath && castsShadow(layer, values)) {
     drawShadow(painter, layer, values, opacity, context);
   }
   if (layer.mask() || (layer.masksToBounds() && rounded)) {
@@ -453,7 +452,7 @@ void Compositor::drawLayerBody(QPainter& painter, const Layer& layer, const Laye
   const bool beneath = context.beneathFloor;
   const bool isFloor = beneath && &layer == context.floorPath.back();
 
-  if (!beneath && values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0) {
+  if (!beneath && fillsBackground(values)) {
     painter.setOpacity(opacity);
     if (radius > 0) {
       if (!drawCachedBackground(painter, layer, bounds, radius, values.backgroundColor)) {
@@ -734,7 +733,7 @@ bool Compositor::drawCachedBackground(QPainter& painter, const Layer& layer, con
 
 void Compositor::drawShadow(QPainter& painter, const Layer& layer, const LayerValues& values, double opacity,
                             Context& context) {
-  const bool hasBackground = values.backgroundColor.isValid() && values.backgroundColor.alpha() > 0;
+  const bool hasBackground = fillsBackground(values);
   const QImage& contents = layer.contents();
   if (!hasBackground && contents.isNull()) return;
   const QRectF& bounds = values.bounds;

@@ -27,8 +27,7 @@ qsizetype countLines(const QString& output, const QString& needle) { return outp
 class CatalogueRefreshFlows : public CatalogueFlows {
  protected:
   void hide() {
-    session->display().key(QStringLiteral("Escape"));
-    ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
+    ASSERT_NO_FATAL_FAILURE(hideWithEscape());
   }
 };
 

@@ -116,10 +116,8 @@ TEST_F(DrawnFlows, TheGridLooksAsBeforeAfterAHideAndAShow) {
   VirtualDisplay& display = session->display();
   const QImage grid = waitForStillScreen(display);
   ASSERT_FALSE(grid.isNull()) << why();
-  display.key(QStringLiteral("Escape"));
-  ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
-  ASSERT_NO_FATAL_FAILURE(startSecondInstance());
-  ASSERT_TRUE(waitUntil([&] { return launcherShown(); })) << "the launcher did not show again\n" << why();
+  ASSERT_NO_FATAL_FAILURE(hideWithEscape());
+  ASSERT_NO_FATAL_FAILURE(showWithSecondStart());
   EXPECT_TRUE(waitUntil([&] { return samePicture(waitForStillScreen(display), grid); }))
       << "the grid differs after the show\n" << session->saveScreenshot(QStringLiteral("shown")).toStdString() << '\n'
       << why();
@@ -145,12 +143,10 @@ TEST_F(DrawnFlows, FramesOfAShowAndOfTypingComeAFrameApart) {
   options.environment << QStringLiteral("TILEFOLD_FRAME_TRACE=1");
   ASSERT_NO_FATAL_FAILURE(startLauncher(options));
   VirtualDisplay& display = session->display();
-  display.key(QStringLiteral("Escape"));
-  ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
+  ASSERT_NO_FATAL_FAILURE(hideWithEscape());
   ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
   const qsizetype mark = session->outputMark();
-  ASSERT_NO_FATAL_FAILURE(startSecondInstance());
-  ASSERT_TRUE(waitUntil([&] { return launcherShown(); })) << "the launcher did not show again\n" << why();
+  ASSERT_NO_FATAL_FAILURE(showWithSecondStart());
   ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
   display.type(QStringLiteral("vim"));
   ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
@@ -177,8 +173,7 @@ TEST_F(DrawnFlows, TheBackgroundFadesInFromBlackEvenly) {
   const QRect corner(8, 8, 48, 48);
   const QImage settled = waitForStillScreen(display, corner);
   ASSERT_FALSE(settled.isNull()) << why();
-  display.key(QStringLiteral("Escape"));
-  ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
+  ASSERT_NO_FATAL_FAILURE(hideWithEscape());
   ASSERT_FALSE(waitForStillScreen(display).isNull()) << why();
   ASSERT_NO_FATAL_FAILURE(startSecondInstance());
   QList<QImage> fading;

@@ -51,8 +51,7 @@ class InstanceChannelFlows : public LauncherFlow {
   }
 
   void hide() {
-    session->display().key(QStringLiteral("Escape"));
-    ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
+    ASSERT_NO_FATAL_FAILURE(hideWithEscape());
   }
 };
 

@@ -46,6 +46,18 @@ class LauncherFlow : public ::testing::Test {
     return window && window->size() == QSize(VirtualDisplay::kWidth, VirtualDisplay::kHeight);
   }
 
+  // Escape, and the launcher window leaves the screen.
+  void hideWithEscape() {
+    session->display().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return !launcherShown(); })) << "the launcher did not hide\n" << why();
+  }
+
+  // A second start, and the launcher window is on the screen again.
+  void showWithSecondStart() {
+    ASSERT_NO_FATAL_FAILURE(startSecondInstance());
+    ASSERT_TRUE(waitUntil([&] { return launcherShown(); })) << "the launcher did not show again\n" << why();
+  }
+
   // Starts the program a second time, with the running one's environment, as the user or the
   // desktop does, and waits until that start has ended: it asks the running one to reopen.
   void startSecondInstance() {
